@@ -1,0 +1,188 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+RunLoop::RunLoop() : clock_(std::make_shared<SteadyClock>()), mainThread_(std::this_thread::get_id()) {}
+
+std::shared_ptr<Clock> RunLoop::clock() const {
+    std::lock_guard guard(mutex_);
+    return clock_;
+}
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard guard(mutex_);
+    clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
+    wake_.notify_all();
+}
+
+std::shared_ptr<ManualClock> RunLoop::manualClock() const {
+    return std::dynamic_pointer_cast<ManualClock>(clock());
+}
+
+bool RunLoop::isMainThread() const {
+    std::lock_guard guard(mutex_);
+    return std::this_thread::get_id() == mainThread_;
+}
+
+void RunLoop::adoptCurrentThread() {
+    std::lock_guard guard(mutex_);
+    mainThread_ = std::this_thread::get_id();
+}
+
+void RunLoop::post(Task task) {
+    if (!task) return;
+    std::lock_guard guard(mutex_);
+    tasks_.push_back(std::move(task));
+    wake_.notify_all();
+}
+
+RunLoop::TimerId RunLoop::addTimer(TimePoint fireAt, Duration interval, Task task) {
+    std::lock_guard guard(mutex_);
+    TimerId id = nextTimerId_++;
+    timers_[id] = TimerEntry{fireAt, interval, std::make_shared<Task>(std::move(task))};
+    wake_.notify_all();
+    return id;
+}
+
+void RunLoop::cancelTimer(TimerId id) {
+    std::lock_guard guard(mutex_);
+    timers_.erase(id);
+}
+
+bool RunLoop::hasTimer(TimerId id) const {
+    std::lock_guard guard(mutex_);
+    return timers_.count(id) != 0;
+}
+
+bool RunLoop::nextTimerDue(TimePoint& at) const {
+    bool found = false;
+    for (const auto& [id, entry] : timers_) {
+        if (!found || entry.fireAt < at) {
+            at = entry.fireAt;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool RunLoop::runDueTimer() {
+    std::shared_ptr<Task> task;
+    {
+        std::lock_guard guard(mutex_);
+        TimePoint now = clock_->now();
+        auto earliest = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+            // Equal fire times keep the order in which the timers were made.
+            if (it->second.fireAt <= now && (earliest == timers_.end() || it->second.fireAt < earliest->second.fireAt))
+                earliest = it;
+        }
+        if (earliest == timers_.end()) return false;
+        task = earliest->second.task;
+        if (earliest->second.interval > Duration::zero()) {
+            // A repeating timer keeps its own rhythm; missed beats are not replayed.
+            TimePoint next = earliest->second.fireAt + earliest->second.interval;
+            if (next <= now) next = now + earliest->second.interval;
+            earliest->second.fireAt = next;
+        } else {
+            timers_.erase(earliest);
+        }
+    }
+    (*task)();
+    return true;
+}
+
+bool RunLoop::runOnce() {
+    std::deque<Task> batch;
+    {
+        std::lock_guard guard(mutex_);
+        batch.swap(tasks_);
+    }
+    bool ran = !batch.empty();
+    for (auto& task : batch) task();
+    // Timers fire one at a time so that one cancelled by an earlier one stays silent.
+    int guardCount = 0;
+    while (runDueTimer()) {
+        ran = true;
+        if (++guardCount > 10000) break;  // a zero-interval storm must not hang the loop
+    }
+    return ran;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, Duration realTimeout) {
+    auto realDeadline = std::chrono::steady_clock::now() + realTimeout;
+    while (true) {
+        runOnce();
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= realDeadline) return pred();
+        std::unique_lock lock(mutex_);
+        if (!tasks_.empty()) continue;
+        auto wakeAt = std::min(realDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+        if (!manualClockLocked()) {
+            TimePoint due;
+            if (nextTimerDue(due) && due < wakeAt) wakeAt = due;
+        }
+        wake_.wait_until(lock, wakeAt);
+    }
+}
+
+void RunLoop::advance(Duration d) {
+    auto manual = manualClock();
+    if (!manual) throw std::logic_error("RunLoop::advance needs a ManualClock");
+    TimePoint target = manual->now() + d;
+    while (true) {
+        runOnce();
+        TimePoint due;
+        bool found;
+        {
+            std::lock_guard guard(mutex_);
+            found = nextTimerDue(due) && due <= target;
+        }
+        if (!found) break;
+        manual->setNow(due);
+    }
+    manual->setNow(target);
+    runOnce();
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard guard(mutex_);
+        stopRequested_ = false;
+    }
+    while (true) {
+        runOnce();
+        std::unique_lock lock(mutex_);
+        if (stopRequested_) break;
+        if (!tasks_.empty()) continue;
+        TimePoint due;
+        bool manual = manualClockLocked();
+        if (!manual && nextTimerDue(due))
+            wake_.wait_until(lock, due);
+        else if (manual)
+            wake_.wait_for(lock, std::chrono::milliseconds(5));
+        else
+            wake_.wait(lock);
+    }
+}
+
+void RunLoop::stop() {
+    std::lock_guard guard(mutex_);
+    stopRequested_ = true;
+    wake_.notify_all();
+}
+
+void RunLoop::reset() {
+    std::lock_guard guard(mutex_);
+    tasks_.clear();
+    timers_.clear();
+    stopRequested_ = false;
+}
+
+}  // namespace platform
