@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::optional<std::string> readFile(const std::filesystem::path& path);
+// Writes to a temporary file beside path, flushes it, then renames it over
+// path, so a crash never leaves a half-written file. false on failure.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace platform

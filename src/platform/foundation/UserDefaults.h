@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// Settings of the user under string keys, kept as JSON values. Persisted to
+// one file under the data root ("Library/Preferences/<bundle id>.json"),
+// written atomically (temporary file, then rename) by synchronize().
+// Registered defaults answer for keys that were never set and are not saved.
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    std::optional<nlohmann::json> objectForKey(const std::string& key) const;
+    bool hasKey(const std::string& key) const;  // set or registered
+    void setObject(const std::string& key, nlohmann::json value);
+    void removeObject(const std::string& key);
+
+    // Typed readers: a missing key or a value of another kind gives the fallback.
+    std::string stringForKey(const std::string& key, const std::string& fallback = "") const;
+    long long integerForKey(const std::string& key, long long fallback = 0) const;
+    double doubleForKey(const std::string& key, double fallback = 0) const;
+    bool boolForKey(const std::string& key, bool fallback = false) const;
+
+    void registerDefaults(const nlohmann::json& defaults);  // an object of key/values
+
+    bool synchronize();  // writes the file; false when it could not be written
+    // Forgets what is in memory and reads the file of the current data root
+    // again (start of a new launch); a missing or broken file gives no values.
+    void reload();
+    std::filesystem::path filePath() const;
+
+private:
+    UserDefaults() = default;
+    mutable std::mutex mutex_;
+    nlohmann::json values_ = nlohmann::json::object();
+    nlohmann::json registered_ = nlohmann::json::object();
+    bool loaded_ = false;
+    void ensureLoadedLocked() const;
+    nlohmann::json lookupLocked(const std::string& key) const;  // null when absent
+};
+
+}  // namespace platform
