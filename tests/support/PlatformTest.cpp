@@ -1,17 +1,59 @@
 #include "support/PlatformTest.h"
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+
 namespace testsupport {
+
+namespace {
+
+std::filesystem::path makeDataRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data root");
+    return pattern;
+}
+
+// The assets directory the program was built with, captured before any test changes it.
+const std::filesystem::path& sourceAssets() {
+    static const std::filesystem::path assets = platform::Localization::shared().assetsDirectory();
+    return assets;
+}
+
+}  // namespace
 
 void PlatformTest::SetUp() {
     clock = std::make_shared<platform::ManualClock>();
     loop().reset();
     loop().adoptCurrentThread();
     loop().setClock(clock);
+
+    dataRoot = makeDataRoot();
+    platform::Directories::standard().setRoot(dataRoot);
+    platform::Settings::shared().reset();
+    platform::Device::registerDefaults();
+    platform::UserDefaults::standard().reload();
+    platform::NotificationCenter::defaultCenter().removeAllObservers();
+    auto& texts = platform::Localization::shared();
+    texts.setAssetsDirectory(sourceAssets());
+    texts.setLanguage("");  // the device's language
 }
 
 void PlatformTest::TearDown() {
+    platform::NotificationCenter::defaultCenter().removeAllObservers();
     loop().reset();
     loop().setClock(nullptr);
+    if (!dataRoot.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataRoot, ec);
+    }
 }
 
 }  // namespace testsupport

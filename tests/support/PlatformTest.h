@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/foundation/Clock.h"
@@ -9,7 +10,10 @@
 
 namespace testsupport {
 
-// A fresh main run loop on a manual clock for each test.
+// Each test gets a fresh main run loop on a manual clock, its own empty data
+// root (removed afterwards), settings back to their defaults, user defaults
+// read from that root, no notification observers, and texts from the source
+// assets in the device's language.
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -22,6 +26,7 @@ protected:
     }
 
     std::shared_ptr<platform::ManualClock> clock;
+    std::filesystem::path dataRoot;
 };
 
 }  // namespace testsupport

@@ -52,8 +52,14 @@ RunLoop::TimerId RunLoop::addTimer(TimePoint fireAt, Duration interval, Task tas
 }
 
 void RunLoop::cancelTimer(TimerId id) {
+    // The entry's task may hold the last reference to its Timer, whose destructor
+    // cancels again; it is destroyed after the lock is released.
+    std::shared_ptr<Task> dropped;
     std::lock_guard guard(mutex_);
-    timers_.erase(id);
+    if (auto it = timers_.find(id); it != timers_.end()) {
+        dropped = std::move(it->second.task);
+        timers_.erase(it);
+    }
 }
 
 bool RunLoop::hasTimer(TimerId id) const {
@@ -179,10 +185,16 @@ void RunLoop::stop() {
 }
 
 void RunLoop::reset() {
-    std::lock_guard guard(mutex_);
-    tasks_.clear();
-    timers_.clear();
-    stopRequested_ = false;
+    // What the tasks and timers hold is released after the lock, since their
+    // destructors may post or cancel timers themselves.
+    std::deque<Task> tasks;
+    std::map<TimerId, TimerEntry> timers;
+    {
+        std::lock_guard guard(mutex_);
+        tasks.swap(tasks_);
+        timers.swap(timers_);
+        stopRequested_ = false;
+    }
 }
 
 }  // namespace platform

@@ -39,9 +39,10 @@ public:
 private:
     UserDefaults() = default;
     mutable std::mutex mutex_;
-    nlohmann::json values_ = nlohmann::json::object();
+    // Read lazily on first use, so the file comes from the data root chosen by then.
+    mutable nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json registered_ = nlohmann::json::object();
-    bool loaded_ = false;
+    mutable bool loaded_ = false;
     void ensureLoadedLocked() const;
     nlohmann::json lookupLocked(const std::string& key) const;  // null when absent
 };

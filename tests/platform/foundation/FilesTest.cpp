@@ -1,0 +1,50 @@
+#include <sys/stat.h>
+
+#include "platform/foundation/Files.h"
+#include "support/PlatformTest.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+class FilesTest : public testsupport::PlatformTest {};
+
+TEST_F(FilesTest, ReadFileGivesNothingForMissingFilesAndDirectories) {
+    EXPECT_FALSE(readFile(dataRoot / "missing").has_value());
+    EXPECT_FALSE(readFile(dataRoot).has_value());
+}
+
+TEST_F(FilesTest, AtomicWriteMakesParentsReplacesContentAndLeavesNoTemporaryFile) {
+    auto path = dataRoot / "a" / "b" / "state.bin";
+    std::string bytes("one\0two", 7);
+    ASSERT_TRUE(writeFileAtomically(path, bytes));
+    EXPECT_EQ(readFile(path), bytes);
+    ASSERT_TRUE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(readFile(path), "new");
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+        (void)entry;
+        ++count;
+    }
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(FilesTest, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
+    auto fresh = dataRoot / "fresh";
+    ASSERT_TRUE(writeFileAtomically(fresh, "x"));
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    auto shared = dataRoot / "shared";
+    ASSERT_TRUE(writeFileAtomically(shared, "x"));
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(writeFileAtomically(shared, "y"));
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(FilesTest, AtomicWriteFailsCleanlyWhereNoFileCanBe) {
+    auto blocker = dataRoot / "blocker";
+    ASSERT_TRUE(writeFileAtomically(blocker, "file, not a directory"));
+    EXPECT_FALSE(writeFileAtomically(blocker / "child", "x"));
+    EXPECT_FALSE(writeFileAtomically(dataRoot / "", "x"));
+    EXPECT_EQ(readFile(blocker), "file, not a directory");
+}

@@ -1,0 +1,51 @@
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/Timer.h"
+#include "support/PlatformTest.h"
+
+using namespace platform;
+
+class RunLoopTest : public testsupport::PlatformTest {};
+
+TEST_F(RunLoopTest, TimerInvalidatedByAnEarlierTimerDueAtTheSameTimeDoesNotFire) {
+    std::vector<std::string> log;
+    std::shared_ptr<Timer> second;
+    auto first = Timer::scheduled(1, false, [&](auto&) {
+        log.push_back("first");
+        second->invalidate();
+    });
+    second = Timer::scheduled(1, false, [&](auto&) { log.push_back("second"); });
+    advance(2);
+    EXPECT_EQ(log, std::vector<std::string>{"first"});
+}
+
+TEST_F(RunLoopTest, RunUntilGivesFalseWhenRealTimeRunsOut) {
+    // A timer due on the manual clock cannot satisfy the wait, as the clock never moves.
+    bool fired = false;
+    auto timer = Timer::scheduled(0.001, false, [&](auto&) { fired = true; });
+    EXPECT_FALSE(pumpUntil([&] { return fired; }, 0.02));
+    EXPECT_FALSE(fired);
+}
+
+TEST_F(RunLoopTest, AdvanceFiresARepeatingTimerOncePerInterval) {
+    for (int n : {1, 5, 60}) {
+        int count = 0;
+        auto timer = Timer::scheduled(1, true, [&](auto&) { ++count; });
+        advance(n);
+        EXPECT_EQ(count, n) << n;
+        timer->invalidate();
+    }
+}
+
+TEST_F(RunLoopTest, ResetDropsPendingTimersWhoseOwnersLetGo) {
+    // The loop holds the only reference, so dropping its entry destroys the
+    // Timer, which cancels itself on the same loop.
+    Timer::scheduled(5, false, [](auto&) {});
+    Timer::scheduled(1, true, [](auto&) {});
+    loop().reset();
+    int fired = 0;
+    auto timer = Timer::scheduled(1, false, [&](auto&) { ++fired; });
+    advance(10);
+    EXPECT_EQ(fired, 1);
+}

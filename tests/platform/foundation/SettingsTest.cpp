@@ -1,0 +1,61 @@
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
+#include "support/PlatformTest.h"
+
+using namespace platform;
+
+class SettingsTest : public testsupport::PlatformTest {
+protected:
+    Settings& settings = Settings::shared();
+};
+
+TEST_F(SettingsTest, FileOverridesDefaultsAndResetForgetsIt) {
+    settings.registerDefaults({{"service.web_api", "http://default.invalid"}, {"service.timeout", 30}});
+    auto file = dataRoot / "settings.json";
+    ASSERT_TRUE(writeFileAtomically(file, R"({"service.web_api": "http://127.0.0.1:8080", "feature.on": "YES"})"));
+    std::string error;
+    ASSERT_TRUE(settings.loadFile(file, &error)) << error;
+
+    EXPECT_EQ(settings.string("service.web_api"), "http://127.0.0.1:8080");
+    EXPECT_EQ(settings.number("service.timeout"), 30);
+    EXPECT_EQ(settings.string("service.timeout"), "30");
+    EXPECT_TRUE(settings.flag("feature.on"));
+    EXPECT_EQ(settings.string("unknown"), "");
+    EXPECT_FALSE(settings.value("unknown").has_value());
+
+    settings.reset();
+    EXPECT_EQ(settings.string("service.web_api"), "http://default.invalid");
+}
+
+TEST_F(SettingsTest, MissingFileIsNoErrorAndBrokenFilesKeepTheValues) {
+    settings.set("app.key", "secret-value-123");
+    EXPECT_TRUE(settings.loadFile(dataRoot / "absent.json"));
+
+    auto file = dataRoot / "settings.json";
+    for (const char* content : {R"({"app.key": "other", )", "[\"app.key\"]", "secret-value-123"}) {
+        ASSERT_TRUE(writeFileAtomically(file, content));
+        std::string error;
+        EXPECT_FALSE(settings.loadFile(file, &error)) << content;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find("secret-value"), std::string::npos) << "the message must not quote the file";
+        EXPECT_EQ(settings.string("app.key"), "secret-value-123");
+    }
+}
+
+TEST_F(SettingsTest, DeviceFactsAreSettingsWithDefaults) {
+    EXPECT_EQ(Device::screenHeight(), 568);
+    EXPECT_EQ(Device::language(), "zh-Hans");
+    EXPECT_EQ(Device::rawNetworkType(), 5);
+    EXPECT_EQ(Device::model(), "iPhone6,1");
+    EXPECT_EQ(Device::systemVersion(), "7.1");
+    EXPECT_EQ(Device::bundleIdentifier(), "com.zorvek.Zorvek");
+    EXPECT_EQ(Device::appVersion(), "1.0");
+
+    settings.set("device.screen_height", 480);
+    settings.set("device.network_type", 0);
+    settings.set("device.language", "en");
+    EXPECT_EQ(Device::screenHeight(), 480);
+    EXPECT_EQ(Device::rawNetworkType(), 0);
+    EXPECT_EQ(Device::language(), "en");
+}

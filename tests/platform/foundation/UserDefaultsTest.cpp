@@ -1,0 +1,124 @@
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/PlatformTest.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+class UserDefaultsTest : public testsupport::PlatformTest {
+protected:
+    UserDefaults& defaults = UserDefaults::standard();
+};
+
+TEST_F(UserDefaultsTest, FileLivesUnderTheDataRootNamedByTheBundle) {
+    EXPECT_EQ(defaults.filePath(), dataRoot / "Library" / "Preferences" / "com.zorvek.Zorvek.json");
+}
+
+TEST_F(UserDefaultsTest, SynchronizedValuesSurviveTheNextLaunchAndOthersDoNot) {
+    defaults.setObject("uid", "u-17");
+    defaults.setObject("volume", 0.5);
+    defaults.setObject("history", {1, 2, 3});
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.setObject("unsaved", true);
+
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("uid"), "u-17");
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("volume"), 0.5);
+    EXPECT_EQ(defaults.objectForKey("history"), nlohmann::json({1, 2, 3}));
+    EXPECT_FALSE(defaults.hasKey("unsaved"));
+
+    // The write leaves the file alone beside no temporary files.
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(defaults.filePath().parent_path())) files.push_back(e.path());
+    EXPECT_EQ(files, std::vector<fs::path>{defaults.filePath()});
+    EXPECT_TRUE(nlohmann::json::parse(*readFile(defaults.filePath())).is_object());
+}
+
+TEST_F(UserDefaultsTest, RemovingAndStoringNullForgetTheKey) {
+    defaults.setObject("a", 1);
+    defaults.setObject("b", 2);
+    defaults.removeObject("a");
+    defaults.setObject("b", nullptr);
+    EXPECT_FALSE(defaults.hasKey("a"));
+    EXPECT_FALSE(defaults.objectForKey("b").has_value());
+}
+
+TEST_F(UserDefaultsTest, CorruptFileGivesNoValuesAndIsReplacedOnlyBySynchronize) {
+    ASSERT_TRUE(writeFileAtomically(defaults.filePath(), "{\"uid\": \"u-1\", trunc"));
+    defaults.reload();
+    EXPECT_FALSE(defaults.hasKey("uid"));
+    defaults.setObject("uid", "u-2");
+    EXPECT_EQ(*readFile(defaults.filePath()), "{\"uid\": \"u-1\", trunc");  // untouched so far
+
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("uid"), "u-2");
+}
+
+TEST_F(UserDefaultsTest, FileHoldingSomethingOtherThanAnObjectGivesNoValues) {
+    for (const char* content : {"[1,2]", "", "\"text\"", "null"}) {
+        ASSERT_TRUE(writeFileAtomically(defaults.filePath(), content));
+        defaults.reload();
+        EXPECT_FALSE(defaults.hasKey("0")) << content;
+        EXPECT_EQ(defaults.integerForKey("x", 9), 9) << content;
+    }
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerForUnsetKeysButAreNotSaved) {
+    defaults.registerDefaults({{"autoPlay", true}, {"quality", 2}});
+    defaults.setObject("quality", 3);
+    EXPECT_TRUE(defaults.boolForKey("autoPlay"));
+    EXPECT_EQ(defaults.integerForKey("quality"), 3);
+    ASSERT_TRUE(defaults.synchronize());
+    auto saved = nlohmann::json::parse(*readFile(defaults.filePath()));
+    EXPECT_FALSE(saved.contains("autoPlay"));
+    EXPECT_FALSE(saved.contains("AppleLanguages"));
+    defaults.removeObject("quality");
+    EXPECT_EQ(defaults.integerForKey("quality"), 2);
+}
+
+TEST_F(UserDefaultsTest, TypedReadersConvertBetweenKinds) {
+    defaults.setObject("int", 42);
+    defaults.setObject("real", 2.5);
+    defaults.setObject("whole", 3.0);
+    defaults.setObject("intText", " 17 ");
+    defaults.setObject("realText", "0.25");
+    defaults.setObject("word", "hello");
+    defaults.setObject("yes", "YES");
+    defaults.setObject("true", "true");
+    defaults.setObject("one", "1");
+    defaults.setObject("no", "NO");
+    defaults.setObject("flag", true);
+    defaults.setObject("list", {1});
+
+    EXPECT_EQ(defaults.stringForKey("int"), "42");
+    EXPECT_EQ(defaults.stringForKey("real"), "2.5");
+    EXPECT_EQ(defaults.stringForKey("whole"), "3");
+    EXPECT_EQ(defaults.stringForKey("list", "fb"), "fb");
+    EXPECT_EQ(defaults.stringForKey("missing", "fb"), "fb");
+
+    EXPECT_EQ(defaults.integerForKey("intText"), 17);
+    EXPECT_EQ(defaults.integerForKey("real"), 2);
+    EXPECT_EQ(defaults.integerForKey("word", -1), -1);
+    EXPECT_EQ(defaults.integerForKey("flag"), 1);
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("realText"), 0.25);
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("int"), 42);
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("word", 7.5), 7.5);
+
+    for (const char* key : {"yes", "true", "one", "flag", "int"}) EXPECT_TRUE(defaults.boolForKey(key)) << key;
+    for (const char* key : {"no"}) EXPECT_FALSE(defaults.boolForKey(key, true)) << key;
+    EXPECT_TRUE(defaults.boolForKey("word", true));
+    EXPECT_FALSE(defaults.boolForKey("missing"));
+}
+
+TEST_F(UserDefaultsTest, PreferredLanguagesFollowTheDeviceAtEachLaunch) {
+    EXPECT_EQ(defaults.objectForKey("AppleLanguages"), nlohmann::json::array({"zh-Hans"}));
+    Settings::shared().set("device.language", "en");
+    defaults.reload();
+    EXPECT_EQ(defaults.objectForKey("AppleLanguages")->at(0), "en");
+}
