@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// Typed reads of one field of a decoded web-API answer. The service is loose
+// about types (an id may be a number or a text, a count a text, a missing
+// field null or absent), so every field is read through these: a text or a
+// number is converted, anything else (absent key, null, array, object, or a
+// value that is not an object at all) gives the default.
+//
+// Booleans count as numbers (1 and 0), as the platform's decoder delivers them.
+
+// Integer value of a text (leading white space, optional sign, digits up to
+// the first other character) or of a number (cut toward zero). Saturates at
+// the 32-bit limits, the width of the fields filled from it.
+std::int32_t integerForKey(const nlohmann::json& dictionary, std::string_view key);
+std::int32_t integerForKey(const nlohmann::json& dictionary, std::string_view key,
+                           std::int32_t defaultValue);
+
+// A text as it is; a number as its ordinary decimal text ("12", "1.5");
+// true and false as "1" and "0".
+std::string stringForKey(const nlohmann::json& dictionary, std::string_view key);
+std::string stringForKey(const nlohmann::json& dictionary, std::string_view key,
+                         const std::string& defaultValue);
+
+// A text is true when, after white space, an optional sign and leading
+// zeros, its next character is Y, y, T, t or a digit 1-9; a number when it is
+// not zero.
+bool boolForKey(const nlohmann::json& dictionary, std::string_view key);
+bool boolForKey(const nlohmann::json& dictionary, std::string_view key, bool defaultValue);
+
+// Single-precision value of a text (the longest decimal prefix, with optional
+// fraction and exponent, after white space) or of a number.
+float floatForKey(const nlohmann::json& dictionary, std::string_view key);
+float floatForKey(const nlohmann::json& dictionary, std::string_view key, float defaultValue);
