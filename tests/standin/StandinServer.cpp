@@ -1,1 +1,285 @@
-// placeholder until the stand-in service lands
+#include "standin/StandinServer.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "standin/ConnectionDrop.h"
+#include "standin/WebApiBasics.h"
+
+namespace standin {
+
+namespace {
+constexpr const char* kHost = "127.0.0.1";
+// Held requests each keep a server thread; leave room for plenty of them.
+constexpr size_t kServerThreads = 32;
+}  // namespace
+
+StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Server>()) {
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+
+    server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        serve(logRequestHead(request), request, response);
+    });
+    // Bodies are read here rather than by the library so that large form
+    // bodies are not refused and multipart parts keep their order.
+    server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+        LoggedRequest logged = logRequestHead(request);
+        if (request.is_multipart_form_data()) {
+            reader(
+                [&logged](const httplib::MultipartFormData& header) {
+                    logged.parts.push_back({header.name, header.filename, header.content_type, {}});
+                    return true;
+                },
+                [&logged](const char* data, size_t size) {
+                    if (!logged.parts.empty()) logged.parts.back().data.append(data, size);
+                    return true;
+                });
+            for (const auto& part : logged.parts)
+                if (part.fileName.empty()) logged.form.emplace(part.name, part.data);
+        } else {
+            reader([&logged](const char* data, size_t size) {
+                logged.body.append(data, size);
+                return true;
+            });
+            if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+                logged.form = parseFormText(logged.body);
+        }
+        serve(std::move(logged), request, response);
+    });
+
+    port_ = port == 0 ? server_->bind_to_any_port(kHost) : (server_->bind_to_port(kHost, port) ? port : -1);
+    if (port_ <= 0) throw std::runtime_error("stand-in: cannot listen on " + std::string(kHost));
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs; wait for it.
+    for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    webApi_ = std::make_unique<WebApiBasics>(*this);
+}
+
+StandinServer::~StandinServer() {
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string StandinServer::baseUrl() const { return "http://" + std::string(kHost) + ":" + std::to_string(port_) + "/"; }
+
+std::string StandinServer::url(const std::string& path) const { return baseUrl() + normalise(path).substr(1); }
+
+std::string StandinServer::normalise(const std::string& path) {
+    if (path.empty() || path.front() != '/') return "/" + path;
+    return path;
+}
+
+void StandinServer::route(const std::string& method, const std::string& path, Handler handler) {
+    std::lock_guard guard(mutex_);
+    routes_[{method, normalise(path)}] = std::move(handler);
+}
+
+StandinServer::Handler StandinServer::findRoute(const std::string& method, const std::string& path) const {
+    for (const auto& m : {method, std::string("*")}) {
+        auto exact = routes_.find({m, path});
+        if (exact != routes_.end()) return exact->second;
+    }
+    Handler best;
+    size_t bestLength = 0;
+    for (const auto& [key, handler] : routes_) {
+        const auto& [m, pattern] = key;
+        if ((m != method && m != "*") || pattern.empty() || pattern.back() != '*') continue;
+        std::string prefix = pattern.substr(0, pattern.size() - 1);
+        if (path.rfind(prefix, 0) == 0 && prefix.size() >= bestLength) {
+            best = handler;
+            bestLength = prefix.size();
+        }
+    }
+    return best;
+}
+
+void StandinServer::setAnswer(const std::string& path, Answer answer) {
+    std::lock_guard guard(mutex_);
+    rules_[normalise(path)].answer = std::move(answer);
+}
+
+void StandinServer::setJsonAnswer(const std::string& path, const nlohmann::json& value, int status) {
+    setAnswer(path, Answer::json(value, status));
+}
+
+void StandinServer::clearAnswer(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    rules_[normalise(path)].answer.reset();
+}
+
+void StandinServer::fail(const std::string& path, Failure failure, int times) {
+    std::lock_guard guard(mutex_);
+    auto& rules = rules_[normalise(path)];
+    rules.failure = failure;
+    rules.failuresLeft = times;
+}
+
+void StandinServer::clearFailure(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    rules_[normalise(path)].failure.reset();
+}
+
+void StandinServer::setDelay(const std::string& path, std::chrono::milliseconds delay) {
+    std::lock_guard guard(mutex_);
+    rules_[normalise(path)].delay = delay;
+}
+
+void StandinServer::hold(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    rules_[normalise(path)].holding = true;
+}
+
+void StandinServer::release(const std::string& path) {
+    {
+        std::lock_guard guard(mutex_);
+        rules_[normalise(path)].holding = false;
+    }
+    changed_.notify_all();
+}
+
+bool StandinServer::waitUntilHeld(const std::string& path, size_t count, std::chrono::milliseconds timeout) {
+    std::string key = normalise(path);
+    return waitFor([&] { return rules_[key].held >= count; }, timeout);
+}
+
+bool StandinServer::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, condition);
+}
+
+std::vector<LoggedRequest> StandinServer::requests() const {
+    std::lock_guard guard(mutex_);
+    return log_;
+}
+
+std::vector<LoggedRequest> StandinServer::requestsTo(const std::string& path) const {
+    std::string key = normalise(path);
+    std::lock_guard guard(mutex_);
+    std::vector<LoggedRequest> matching;
+    for (const auto& entry : log_)
+        if (entry.path == key) matching.push_back(entry);
+    return matching;
+}
+
+size_t StandinServer::requestCount(const std::string& path) const { return requestsTo(path).size(); }
+
+bool StandinServer::waitForRequests(const std::string& path, size_t count, std::chrono::milliseconds timeout) const {
+    std::string key = normalise(path);
+    return waitFor(
+        [&] {
+            size_t seen = 0;
+            for (const auto& entry : log_)
+                if (entry.path == key) ++seen;
+            return seen >= count;
+        },
+        timeout);
+}
+
+void StandinServer::clearLog() {
+    std::lock_guard guard(mutex_);
+    log_.clear();
+}
+
+std::vector<nlohmann::json> StandinServer::statisticEvents() const { return webApi_->statisticEvents(); }
+
+std::vector<std::map<std::string, std::string>> StandinServer::counterUpdates() const {
+    return webApi_->counterUpdates();
+}
+
+std::string StandinServer::fixturePath(const std::string& name) { return std::string(ZORVEK_STANDIN_FIXTURES) + "/" + name; }
+
+std::string StandinServer::readFixture(const std::string& name) {
+    std::ifstream in(fixturePath(name), std::ios::binary);
+    if (!in) throw std::runtime_error("stand-in: missing fixture " + name);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+nlohmann::json StandinServer::readJsonFixture(const std::string& name) { return nlohmann::json::parse(readFixture(name)); }
+
+void StandinServer::serve(LoggedRequest logged, const httplib::Request& request, httplib::Response& response) {
+    const std::string path = logged.path;
+    const std::string method = logged.method;
+    std::optional<Answer> fixed;
+    std::optional<Failure> failure;
+    Handler handler;
+    {
+        std::unique_lock lock(mutex_);
+        log_.push_back(logged);
+        changed_.notify_all();
+
+        auto& rules = rules_[path];
+        if (rules.holding) {
+            ++rules.held;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return stopping_ || !rules_[path].holding; });
+            --rules_[path].held;
+        }
+        auto delay = rules_[path].delay;
+        if (delay.count() > 0) changed_.wait_for(lock, delay, [&] { return stopping_; });
+        if (stopping_) {
+            dropConnection(request);
+            return;
+        }
+
+        auto& current = rules_[path];
+        if (current.failure && current.failuresLeft != 0) {
+            failure = current.failure;
+            if (current.failuresLeft > 0 && --current.failuresLeft == 0) current.failure.reset();
+        }
+        fixed = current.answer;
+        handler = findRoute(method, path);
+    }
+
+    if (failure == Failure::Drop) {
+        dropConnection(request);
+        return;
+    }
+    if (failure == Failure::ServerError) {
+        writeAnswer(Answer::json({{"status", 0}, {"msg", "internal server error"}}, 500), response);
+        return;
+    }
+    Answer answer = fixed ? *fixed
+                          : handler ? handler(logged)
+                                    : Answer::json({{"status", 0}, {"msg", "no such path"}}, 404);
+    if (failure == Failure::EmptyBody) {
+        answer.status = 200;
+        answer.body.clear();
+    }
+    if (failure == Failure::Truncate) {
+        if (answer.body.size() < 2) answer.body = R"({"status":1,"data":"cut short"})";
+        auto whole = std::make_shared<std::string>(std::move(answer.body));
+        response.status = answer.status;
+        // Announce the whole length, send half, then give up: the client sees
+        // the connection end in the middle of the answer.
+        response.set_content_provider(whole->size(), answer.contentType,
+                                      [whole](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0) return false;
+                                          sink.write(whole->data(), whole->size() / 2);
+                                          return true;
+                                      });
+        return;
+    }
+    // The library cuts the body to the asked range; the status has to say so.
+    if (answer.status == 200 && !request.ranges.empty()) answer.status = 206;
+    writeAnswer(answer, response);
+}
+
+void StandinServer::writeAnswer(const Answer& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    response.set_content(answer.body, answer.contentType);
+}
+
+}  // namespace standin

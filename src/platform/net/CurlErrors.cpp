@@ -1,0 +1,51 @@
+#include "platform/net/CurlErrors.h"
+
+namespace platform {
+
+namespace {
+// URL-domain codes the header does not name because only this file makes them.
+constexpr long kURLErrorUnsupportedURL = -1002;
+constexpr long kURLErrorCannotFindHost = -1003;
+constexpr long kURLErrorHTTPTooManyRedirects = -1007;
+constexpr long kURLErrorCannotDecodeContentData = -1016;
+constexpr long kURLErrorSecureConnectionFailed = -1200;
+constexpr long kURLErrorServerCertificateUntrusted = -1202;
+
+long urlErrorCode(CURLcode code) {
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
+        case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return kURLErrorCannotFindHost;
+        case CURLE_COULDNT_CONNECT: return kURLErrorCannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR: return kURLErrorNetworkConnectionLost;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return kURLErrorBadServerResponse;
+        case CURLE_TOO_MANY_REDIRECTS: return kURLErrorHTTPTooManyRedirects;
+        case CURLE_BAD_CONTENT_ENCODING: return kURLErrorCannotDecodeContentData;
+        case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_CACERT_BADFILE: return kURLErrorSecureConnectionFailed;
+        case CURLE_ABORTED_BY_CALLBACK: return kURLErrorCancelled;
+        default: return kURLErrorUnknown;
+    }
+}
+}  // namespace
+
+HttpError httpErrorFromCurl(CURLcode code, const std::string& curlText) {
+    HttpError error;
+    error.code = urlErrorCode(code);
+    error.description = curlText.empty() ? std::string(curl_easy_strerror(code)) : curlText;
+    return error;
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standin/Answer.h"
+#include "standin/LoggedRequest.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace standin {
+
+class WebApiBasics;
+
+// Ways a path can be made to misbehave.
+enum class Failure {
+    ServerError,  // status 500 with a JSON body
+    EmptyBody,    // status 200 with nothing in the body
+    Drop,         // the connection closes before any answer
+    Truncate,     // headers and half the body, then the connection closes
+};
+
+// The local stand-in for the maker's services: an HTTP server on 127.0.0.1
+// on its own thread, answering routes, logging every request and misbehaving
+// on demand. Each test makes its own; the destructor stops it.
+class StandinServer {
+public:
+    using Handler = std::function<Answer(const LoggedRequest&)>;
+
+    // port 0 picks a free port.
+    explicit StandinServer(int port = 0);
+    ~StandinServer();
+    StandinServer(const StandinServer&) = delete;
+    StandinServer& operator=(const StandinServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const;               // "http://127.0.0.1:PORT/"
+    std::string url(const std::string& path) const;  // baseUrl() + path without its leading '/'
+
+    // Routes: method "GET", "POST" or "*" (either); path with or without its
+    // leading '/'; a path ending in '*' answers every path it begins (the
+    // longest such prefix wins, an exact path beats any prefix). A later route
+    // for the same method and path replaces the earlier.
+    void route(const std::string& method, const std::string& path, Handler handler);
+
+    // Fixed answers that take precedence over routes, for any method.
+    void setAnswer(const std::string& path, Answer answer);
+    void setJsonAnswer(const std::string& path, const nlohmann::json& value, int status = 200);
+    void clearAnswer(const std::string& path);
+
+    // Failure injection, per path. times < 0: every request until cleared.
+    void fail(const std::string& path, Failure failure, int times = -1);
+    void clearFailure(const std::string& path);
+    void setDelay(const std::string& path, std::chrono::milliseconds delay);
+    // Requests to a held path wait, logged, until release() (or the server stops).
+    void hold(const std::string& path);
+    void release(const std::string& path);
+    // Waits in real time until count requests to path are being held.
+    bool waitUntilHeld(const std::string& path, size_t count = 1,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // The request log.
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requestsTo(const std::string& path) const;
+    size_t requestCount(const std::string& path) const;
+    bool waitForRequests(const std::string& path, size_t count = 1,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    void clearLog();
+
+    // What the built-in web-API routes kept.
+    std::vector<nlohmann::json> statisticEvents() const;            // each uploaded usage event
+    std::vector<std::map<std::string, std::string>> counterUpdates() const;  // action, fid / md5sum
+
+    // Fixture files shipped with the stand-in.
+    static std::string fixturePath(const std::string& name);
+    static std::string readFixture(const std::string& name);  // throws when missing
+    static nlohmann::json readJsonFixture(const std::string& name);
+
+private:
+    struct PathRules {
+        std::optional<Answer> answer;
+        std::optional<Failure> failure;
+        int failuresLeft = 0;  // < 0: unlimited
+        std::chrono::milliseconds delay{0};
+        bool holding = false;
+        size_t held = 0;
+    };
+
+    static std::string normalise(const std::string& path);
+    Handler findRoute(const std::string& method, const std::string& path) const;  // mutex_ held
+    void serve(LoggedRequest logged, const httplib::Request& request, httplib::Response& response);
+    void writeAnswer(const Answer& answer, httplib::Response& response);
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
+    std::map<std::string, PathRules> rules_;
+    std::vector<LoggedRequest> log_;
+    std::unique_ptr<WebApiBasics> webApi_;
+};
+
+}  // namespace standin
