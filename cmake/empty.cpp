@@ -1,0 +1,1 @@
+// Keeps a folder that holds only headers a linkable library.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Error.h"
+
+// The program's own errors, with fixed negative codes and localised texts.
+class VLError {
+public:
+    static constexpr const char* kDomain = "com.zorvek.Zorvek";
+    static constexpr const char* kTable = "VLError";
+
+    enum Code : long {
+        ConnectFailed = -1000,
+        InvalidStreamUrl = -999,
+        PlayStreamFailed = -998,
+        SignupFailed = -997,
+        EmailExists = -996,
+        LoginFailed = -995,
+        UserNotExists = -994,
+        UpdateUserInfoFailed = -993,
+        InvalidLyricKey = -992,
+    };
+
+    static platform::Error errorWithCode(long code);
+    static platform::Error errorWithCode(long code, const std::string& desc);
+    // {"NSLocalizedDescription": text}
+    static nlohmann::json userInfo(long code);
+    // The localisation key of a code, "" for codes outside the table.
+    static std::string keyForCode(long code);
+};

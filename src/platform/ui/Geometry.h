@@ -1,0 +1,39 @@
+#pragma once
+
+namespace platform {
+
+struct Point {
+    double x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct Size {
+    double width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+    Point origin;
+    Size size;
+    Rect() = default;
+    Rect(double x, double y, double w, double h) : origin{x, y}, size{w, h} {}
+    double minX() const { return origin.x; }
+    double minY() const { return origin.y; }
+    double maxX() const { return origin.x + size.width; }
+    double maxY() const { return origin.y + size.height; }
+    double width() const { return size.width; }
+    double height() const { return size.height; }
+    bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    bool operator==(const Rect&) const = default;
+};
+
+struct Color {
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    static Color clear() { return {0, 0, 0, 0}; }
+    static Color white() { return {1, 1, 1, 1}; }
+    static Color black() { return {0, 0, 0, 1}; }
+    static Color gray(double white, double alpha = 1) { return {white, white, white, alpha}; }
+    bool operator==(const Color&) const = default;
+};
+
+}  // namespace platform

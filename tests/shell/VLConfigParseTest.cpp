@@ -1,0 +1,90 @@
+#include "platform/foundation/UserDefaults.h"
+#include "shell/VLConfig.h"
+#include "support/AppTest.h"
+
+class VLConfigParseTest : public testsupport::AppTest {
+protected:
+    VLConfig fromAnswer(const char* json) {
+        VLConfig::parseJsonIntoUserDefaults(nlohmann::json::parse(json));
+        return VLConfig();
+    }
+};
+
+TEST_F(VLConfigParseTest, WithNothingStoredEveryValueIsItsDefault) {
+    VLConfig config;
+    EXPECT_EQ(config.recordVersion(), "1");
+    EXPECT_FLOAT_EQ(config.recordTime(), 15);
+    EXPECT_FLOAT_EQ(config.preRecordTime(), 3);
+    EXPECT_FLOAT_EQ(config.startTimeout(), 5);
+    EXPECT_FLOAT_EQ(config.resumeTimeout(), 5);
+    EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
+    EXPECT_EQ(config.speexParamWIFI(), 10);
+    EXPECT_EQ(config.speexParam3G(), 8);
+    EXPECT_EQ(config.speexParam2G(), 8);
+    EXPECT_EQ(config.alternateIP(), AppSettings::defaultAlternateIP());
+    EXPECT_FLOAT_EQ(config.minStartStopInterval(), 6);
+    EXPECT_FLOAT_EQ(config.configUpdateInterval(), 1);
+    EXPECT_EQ(config.time(), "");
+    EXPECT_EQ(config.lang(), "");
+    EXPECT_EQ(config.vfVersion(), "1");
+    EXPECT_TRUE(config.enableDownload());
+}
+
+TEST_F(VLConfigParseTest, ValuesAreConvertedAsTheReadersSay) {
+    auto config = fromAnswer(R"({"ios_record_conf": {"record_time": "12", "speex_param_wifi": "9.8",
+        "speex_param_3g": 7.9, "vid": 3, "pre_record_time": "abc", "alternate_ip": "10.0.0.8"}})");
+    EXPECT_FLOAT_EQ(config.recordTime(), 12);
+    EXPECT_EQ(config.speexParamWIFI(), 9);
+    EXPECT_EQ(config.speexParam3G(), 7);
+    EXPECT_EQ(config.recordVersion(), "3");
+    EXPECT_FLOAT_EQ(config.preRecordTime(), 0);  // a text that is no number reads as 0
+    EXPECT_EQ(config.alternateIP(), "10.0.0.8");
+
+    struct Case {
+        nlohmann::json value;
+        bool expected;
+    };
+    for (const auto& c : {Case{0, false}, Case{"false", false}, Case{"no", false}, Case{"1", true}, Case{"YES", true},
+                          Case{true, true}, Case{"007", true}}) {
+        auto answer = nlohmann::json{{"ios_view_or_funciton_conf", {{"is_download", c.value}}}};
+        VLConfig::parseJsonIntoUserDefaults(answer);
+        EXPECT_EQ(VLConfig().enableDownload(), c.expected) << c.value.dump();
+    }
+}
+
+TEST_F(VLConfigParseTest, PartialAnswersChangeOnlyWhatTheyHold) {
+    fromAnswer(R"({"ios_record_conf": {"record_time": 12}})");
+    auto config = fromAnswer(R"({"ios_view_or_funciton_conf": {"vid": "4", "is_download": 0}})");
+    EXPECT_FLOAT_EQ(config.recordTime(), 12);
+    EXPECT_EQ(config.vfVersion(), "4");
+    EXPECT_FALSE(config.enableDownload());
+    EXPECT_EQ(config.recordVersion(), "1");
+}
+
+TEST_F(VLConfigParseTest, NullsArraysObjectsAndBadAddressesAreIgnored) {
+    fromAnswer(R"({"ios_record_conf": {"record_time": 12, "alternate_ip": "10.0.0.8"}})");
+    auto config = fromAnswer(R"({"ios_record_conf": {"record_time": null, "stop_timeout_time": [1],
+        "vid": {"a": 1}, "alternate_ip": "10.0.0.8/evil?x="}, "ios_view_or_funciton_conf": "x"})");
+    EXPECT_FLOAT_EQ(config.recordTime(), 12);
+    EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
+    EXPECT_EQ(config.recordVersion(), "1");
+    EXPECT_EQ(config.alternateIP(), "10.0.0.8");
+
+    for (auto [text, ok] : std::vector<std::pair<std::string, bool>>{{"10.0.0.8", true},
+                                                                      {"search.zorvek.example", true},
+                                                                      {"localhost", true},
+                                                                      {"256.1.1.1", false},
+                                                                      {"1.2.3", false},
+                                                                      {"", false},
+                                                                      {"host:80", false},
+                                                                      {"a b", false},
+                                                                      {"-bad.example", false},
+                                                                      {"http://x", false}})
+        EXPECT_EQ(VLConfig::isAcceptableHost(text), ok) << text;
+}
+
+TEST_F(VLConfigParseTest, StoredValuesSurviveToTheNextLaunch) {
+    fromAnswer(R"({"ios_record_conf": {"record_time": 12}})");
+    platform::UserDefaults::standard().reload();
+    EXPECT_FLOAT_EQ(VLConfig().recordTime(), 12);
+}
