@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+class Image;
+
+// What a view draws with. Coordinates are points in the view's own space;
+// the renderer implements it with Cairo at the screen's scale.
+class Painter {
+public:
+    virtual ~Painter() = default;
+
+    virtual void save() = 0;
+    virtual void restore() = 0;
+    virtual void translate(double x, double y) = 0;
+    virtual void concat(const AffineTransform& transform) = 0;
+    virtual void clipRect(Rect rect, double cornerRadius = 0) = 0;
+    // Multiplies the opacity of everything drawn until the matching restore().
+    virtual void multiplyAlpha(double alpha) = 0;
+
+    virtual void fillRect(Rect rect, Color color, double cornerRadius = 0) = 0;
+    virtual void strokeRect(Rect rect, Color color, double lineWidth, double cornerRadius = 0) = 0;
+    virtual void fillEllipse(Rect rect, Color color) = 0;
+    virtual void strokeEllipse(Rect rect, Color color, double lineWidth) = 0;
+    virtual void drawLine(Point from, Point to, Color color, double lineWidth) = 0;
+    // maxLines 0 = as many as fit; text that does not fit ends in an ellipsis.
+    virtual void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
+                          TextAlignment alignment = TextAlignment::Left, int maxLines = 1) = 0;
+    virtual void drawImage(const Image& image, Rect rect) = 0;
+};
+
+// Text size in points, measured the way the renderer will draw it.
+Size measureText(const std::string& utf8, const Font& font, double maxWidth = 0, int maxLines = 0);
+
+}  // namespace platform
