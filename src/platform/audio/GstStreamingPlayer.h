@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/audio/GstRuntime.h"
+#include "platform/audio/StreamingPlayer.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+namespace platform {
+
+// A stream on GStreamer's playbin: http(s) addresses and local files (file
+// URLs or plain paths). A thread of its own watches the pipeline's bus, turns
+// its messages into status, duration and buffering changes and tells the
+// observer there. Network streams pause while their queue refills.
+class GstStreamingPlayer final : public StreamingPlayer {
+public:
+    GstStreamingPlayer(std::string url, GstRuntime::Output output);
+    ~GstStreamingPlayer() override;
+    GstStreamingPlayer(const GstStreamingPlayer&) = delete;
+    GstStreamingPlayer& operator=(const GstStreamingPlayer&) = delete;
+
+    const std::string& url() const override { return url_; }
+    void play() override;
+    void pause() override;
+    void stop() override;
+    StreamStatus status() const override;
+    double duration() const override;
+    double currentTime() const override;
+    void setCurrentTime(double seconds) override;
+    double bufferingRatio() const override;
+    std::optional<Error> error() const override;
+    void setObserver(Observer observer) override;
+
+    // Fetches and decodes up to the first sample without playing (the
+    // pre-buffer hint); status stays idle.
+    void preroll();
+
+    // The address GStreamer is given: URLs as they are, plain paths as file URIs.
+    static std::string uriFor(const std::string& url);
+
+private:
+    void busLoop();
+    void handle(GstMessage* message);
+    void onStateChanged(int oldState, int newState, int pending);
+    void onBuffering(int percent);
+    void refreshDuration();
+    void refreshBufferingRatio(int percent);
+    void setStatus(StreamStatus status);
+    void fail(Error error);
+    void notify(StreamChange change);
+    void shutDown();
+
+    const std::string url_;
+    const bool network_;
+    GstElement* pipeline_ = nullptr;  // owned; released in the destructor
+    std::thread busThread_;
+    std::atomic<bool> quitting_{false};
+
+    mutable std::mutex mutex_;
+    StreamStatus status_ = StreamStatus::Idle;
+    int target_ = 0;          // GstState the owner asked for; 0 none yet
+    bool buffering_ = false;  // paused by us while a network queue refills
+    bool stopped_ = false;
+    double duration_ = 0;
+    double lastPosition_ = 0;
+    double ratio_ = 0;
+    std::optional<Error> error_;
+
+    std::mutex observerMutex_;  // held while the observer runs
+    Observer observer_;
+};
+
+// Real streams; a hinted address is prerolled and handed out by the next
+// makeStream for it.
+class GstStreamingPlayerFactory final : public StreamingPlayerFactory {
+public:
+    explicit GstStreamingPlayerFactory(GstRuntime::Output output = GstRuntime::Output::Automatic) : output_(output) {}
+    std::shared_ptr<StreamingPlayer> makeStream(const std::string& url) override;
+    void setHint(const std::string& url) override;
+
+private:
+    GstRuntime::Output output_;
+    std::mutex mutex_;
+    std::shared_ptr<GstStreamingPlayer> hinted_;
+};
+
+}  // namespace platform
