@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "standin/ConnectionDrop.h"
+#include "standin/HistorySyncService.h"
 #include "standin/WebApiBasics.h"
 
 namespace standin {
@@ -58,6 +59,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     webApi_ = std::make_unique<WebApiBasics>(*this);
+    historySync_ = std::make_unique<HistorySyncService>(*this);
 }
 
 StandinServer::~StandinServer() {

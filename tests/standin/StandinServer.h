@@ -25,6 +25,7 @@ struct Response;
 namespace standin {
 
 class WebApiBasics;
+class HistorySyncService;
 
 // Ways a path can be made to misbehave.
 enum class Failure {
@@ -84,6 +85,7 @@ public:
     // What the built-in web-API routes kept.
     std::vector<nlohmann::json> statisticEvents() const;            // each uploaded usage event
     std::vector<std::map<std::string, std::string>> counterUpdates() const;  // action, fid / md5sum
+    HistorySyncService& historySync() { return *historySync_; }  // the history/download-list mirror
 
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
@@ -117,6 +119,7 @@ private:
     std::map<std::string, PathRules> rules_;
     std::vector<LoggedRequest> log_;
     std::unique_ptr<WebApiBasics> webApi_;
+    std::unique_ptr<HistorySyncService> historySync_;
 };
 
 }  // namespace standin
