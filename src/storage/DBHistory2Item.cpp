@@ -1,0 +1,270 @@
+#include "storage/DBHistory2Item.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <nlohmann/json.hpp>
+
+#include "common/DictionaryAccessors.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/RunLoop.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/SqlUtils.h"
+
+namespace {
+
+using Items = std::vector<std::shared_ptr<DBHistory2Item>>;
+
+// The one place a table name becomes SQL text; only the two fixed names pass.
+std::string tableName(std::string_view table) {
+    return DBHistory2Item::isHistoryTable(table) ? std::string(table) : std::string();
+}
+
+std::string createSql(const std::string& table) {
+    return "CREATE TABLE IF NOT EXISTS " + table +
+           " (id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT, path TEXT, result TEXT, "
+           "recognized INTEGER DEFAULT 0, removed INTEGER DEFAULT 0, serverid INTEGER DEFAULT 0, userid TEXT)";
+}
+
+std::shared_ptr<DBHistory2Item> readRow(SQLite::Statement& stmt, bool withResult) {
+    auto item = std::make_shared<DBHistory2Item>();
+    item->historyID = SqlUtils::integer(stmt, "id");
+    item->time = SqlUtils::text(stmt, "time");
+    item->path = SqlUtils::text(stmt, "path");
+    item->recognized = SqlUtils::integer(stmt, "recognized") != 0;
+    item->removed = SqlUtils::integer(stmt, "removed") != 0 ? 1 : 0;
+    item->serverID = SqlUtils::integer(stmt, "serverid");
+    item->userID = SqlUtils::optionalText(stmt, "userid");
+    if (withResult) {
+        item->result = SqlUtils::text(stmt, "result");
+        item->tracks = DBHistory2Item::parseTracksFromResult(item->result);
+    }
+    return item;
+}
+
+void readAll(SQLite::Statement& stmt, bool withResult, Items& out) {
+    while (stmt.executeStep()) out.push_back(readRow(stmt, withResult));
+}
+
+// Runs one statement of the given table with bound values on the queue.
+template <typename Bind>
+bool runOn(DatabaseQueue& queue, std::string_view table, const std::string& sqlBeforeTable,
+           const std::string& sqlAfterTable, Bind bind) {
+    const auto name = tableName(table);
+    if (name.empty()) return false;
+    bool ok = false;
+    queue.inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, sqlBeforeTable + name + sqlAfterTable);
+        bind(stmt);
+        ok = SqlUtils::run(stmt);
+    });
+    return ok;
+}
+
+}  // namespace
+
+bool DBHistory2Item::isHistoryTable(std::string_view table) {
+    return table == kManualTable || table == kAutoTable;
+}
+
+std::string DBHistory2Item::nowTimeText() {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", platform::RunLoop::main().clock()->secondsSince1970());
+    return buffer;
+}
+
+void DBHistory2Item::createTable(SQLite::Database& db) {
+    SqlUtils::execQuietly(db, createSql(kManualTable));
+    SqlUtils::execQuietly(db, createSql(kAutoTable));
+}
+
+bool DBHistory2Item::insertToTable(std::string_view table, const std::string& time, const std::string& path,
+                                   const std::optional<std::string>& result, const std::optional<std::string>& uid,
+                                   SQLite::Database& db) {
+    const auto name = tableName(table);
+    if (name.empty()) return false;
+    try {
+        SQLite::Statement stmt(db, "INSERT INTO " + name +
+                                       " (time, path, result, recognized, removed, serverid, userid)"
+                                       " VALUES (?, ?, ?, ?, 0, 0, ?)");
+        stmt.bind(1, time);
+        stmt.bind(2, path);
+        stmt.bind(3, result.value_or(std::string()));
+        stmt.bind(4, result ? 1 : 0);
+        SqlUtils::bindText(stmt, 5, uid);
+        return SqlUtils::run(stmt);
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
+}
+
+bool DBHistory2Item::insertToTable(std::string_view table, const std::string& time, const std::string& path,
+                                   const std::optional<std::string>& result, const std::optional<std::string>& uid,
+                                   DatabaseQueue& queue) {
+    bool ok = false;
+    queue.inDatabase([&](SQLite::Database& db) { ok = insertToTable(table, time, path, result, uid, db); });
+    return ok;
+}
+
+bool DBHistory2Item::insertToTableWithServerID(std::string_view table, const std::string& time,
+                                               std::int64_t serverID, const std::optional<std::string>& result,
+                                               const std::optional<std::string>& uid, DatabaseQueue& queue) {
+    return runOn(queue, table, "INSERT INTO ",
+                 " (time, path, result, recognized, removed, serverid, userid) VALUES (?, '', ?, ?, 0, ?, ?)",
+                 [&](SQLite::Statement& stmt) {
+                     stmt.bind(1, time);
+                     stmt.bind(2, result.value_or(std::string()));
+                     stmt.bind(3, result ? 1 : 0);
+                     stmt.bind(4, static_cast<std::int64_t>(serverID));
+                     SqlUtils::bindText(stmt, 5, uid);
+                 });
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllDisplayableHistoryFromTable(
+    std::string_view table, DatabaseQueue& queue) {
+    Items items;
+    const auto name = tableName(table);
+    if (name.empty()) return items;
+    queue.inTransaction([&](SQLite::Database& db, bool&) {
+        // Columns named explicitly: the waiting rows never read their result.
+        SQLite::Statement waiting(db, "SELECT id, time, path, recognized, removed, serverid, userid FROM " + name +
+                                          " WHERE removed = 0 AND recognized = 0 ORDER BY time DESC");
+        readAll(waiting, false, items);
+        SQLite::Statement answered(db, "SELECT id, time, path, result, recognized, removed, serverid, userid FROM " +
+                                           name + " WHERE removed = 0 AND recognized = 1 ORDER BY time DESC");
+        readAll(answered, true, items);
+    });
+    return items;
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getMoreDisplayableHistoryFromTable(
+    std::string_view table, std::int64_t afterID, DatabaseQueue& queue) {
+    Items items;
+    const auto name = tableName(table);
+    if (name.empty()) return items;
+    queue.inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "SELECT * FROM " + name +
+                                       " WHERE removed = 0 AND recognized = 1 AND id > ? ORDER BY time DESC");
+        stmt.bind(1, static_cast<std::int64_t>(afterID));
+        readAll(stmt, true, items);
+    });
+    return items;
+}
+
+bool DBHistory2Item::updateResultInTable(std::string_view table, std::int64_t id, const std::string& result,
+                                         DatabaseQueue& queue) {
+    const auto now = nowTimeText();
+    return runOn(queue, table, "UPDATE ", " SET recognized = 1, result = ?, time = ? WHERE id = ?",
+                 [&](SQLite::Statement& stmt) {
+                     stmt.bind(1, result);
+                     stmt.bind(2, now);
+                     stmt.bind(3, static_cast<std::int64_t>(id));
+                 });
+}
+
+bool DBHistory2Item::markRemovedInTable(std::string_view table, std::int64_t id, std::int32_t removed,
+                                        DatabaseQueue& queue) {
+    return runOn(queue, table, "UPDATE ", " SET removed = ? WHERE id = ?", [&](SQLite::Statement& stmt) {
+        stmt.bind(1, removed);
+        stmt.bind(2, static_cast<std::int64_t>(id));
+    });
+}
+
+bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+                                        std::int32_t removed, DatabaseQueue& queue) {
+    const auto name = tableName(table);
+    if (name.empty()) return false;
+    return queue.inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "UPDATE " + name + " SET removed = ? WHERE id = ?");
+        for (auto id : ids) {
+            stmt.reset();
+            stmt.bind(1, removed);
+            stmt.bind(2, static_cast<std::int64_t>(id));
+            SqlUtils::run(stmt);
+        }
+    });
+}
+
+bool DBHistory2Item::markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue) {
+    return runOn(queue, table, "UPDATE ", " SET serverid = -1 WHERE id = ?",
+                 [&](SQLite::Statement& stmt) { stmt.bind(1, static_cast<std::int64_t>(id)); });
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllPushableHistoryFromTable(
+    std::string_view table, const std::string& userID, DatabaseQueue& queue) {
+    Items rows;
+    const auto name = tableName(table);
+    if (name.empty()) return rows;
+    queue.inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "SELECT * FROM " + name +
+                                       " WHERE removed = 0 AND recognized = 1 AND serverid = 0 AND userid = ?");
+        stmt.bind(1, userID);
+        readAll(stmt, true, rows);
+    });
+    Items pushable;
+    for (auto& row : rows)
+        if (row->tracks.size() == 1) pushable.push_back(row);
+    return pushable;
+}
+
+bool DBHistory2Item::updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue) {
+    return runOn(queue, table, "UPDATE ",
+                 " SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL",
+                 [&](SQLite::Statement& stmt) { stmt.bind(1, userID); });
+}
+
+std::string DBHistory2Item::getMaxServerID(std::string_view table, const std::string&, DatabaseQueue& queue) {
+    const auto name = tableName(table);
+    std::int64_t max = 0;
+    if (name.empty()) return "0";
+    queue.inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT serverid FROM " + name + " ORDER BY serverid DESC LIMIT 1");
+        if (stmt.executeStep()) max = SqlUtils::integer(stmt, "serverid");
+    });
+    return std::to_string(max > 0 ? max : 0);
+}
+
+RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
+                                                                 DatabaseQueue& queue) {
+    RemovableHistory removable;
+    Items rows;
+    const auto name = tableName(table);
+    if (name.empty()) return removable;
+    queue.inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "SELECT * FROM " + name +
+                                       " WHERE removed = 1 AND serverid > 0 AND userid = ? AND recognized = 1");
+        stmt.bind(1, userID);
+        readAll(stmt, true, rows);
+    });
+    for (auto& row : rows) {
+        if (row->tracks.size() != 1) continue;
+        removable.ids.push_back(row->historyID);
+        removable.md5s.push_back(row->tracks.front().md5);
+    }
+    return removable;
+}
+
+std::vector<DBHistory2TrackItem> DBHistory2Item::parseTracksFromResult(const std::optional<std::string>& result) {
+    std::vector<DBHistory2TrackItem> tracks;
+    if (!result || result->empty()) return tracks;
+    const auto answer = nlohmann::json::parse(*result, nullptr, false);
+    if (!answer.is_array() || answer.empty()) return tracks;
+    for (const auto& song : answer) {
+        if (!song.is_object()) continue;
+        tracks.push_back({stringForKey(song, "image"), stringForKey(song, "name"), stringForKey(song, "artist_name"),
+                          stringForKey(song, "album")});
+    }
+    return tracks;
+}
+
+bool DBHistory2Item::removeLocalFile() const {
+    const auto name = std::filesystem::path(path).filename();
+    // Only a plain file name inside the documents directory is ever removed.
+    if (name.empty() || name == "." || name == "..") return false;
+    const auto file = platform::Directories::standard().documents() / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    return std::filesystem::remove(file, ec) && !ec;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+
+#include "platform/foundation/Object.h"
+
+class DatabaseQueue;
+
+// One song named by a history row's answer.
+struct DBHistory2TrackItem {
+    std::string md5;  // the song's id (the answer's "image")
+    std::string title;
+    std::string artist;
+    std::string album;
+};
+
+// The history rows' ids and songs the service is to be told were deleted;
+// both lists have the same length.
+struct RemovableHistory {
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> md5s;
+};
+
+// One row of a recognition history table (manual runs in "history2m",
+// automatic listening in "history2a"), and every statement on those tables.
+//
+// Table names are checked against those two names; any other name makes an
+// operation do nothing (or give an empty answer), so outside text can never
+// reach the SQL.
+struct DBHistory2Item : platform::Object {
+    static constexpr const char* kManualTable = "history2m";
+    static constexpr const char* kAutoTable = "history2a";
+
+    std::int64_t historyID = 0;
+    std::string time;    // seconds since 1970 in "%f" form, or the service's text
+    std::string path;    // recording of a run stored without an answer
+    std::string result;  // the answer text; empty for a waiting row
+    bool recognized = false;
+    std::vector<DBHistory2TrackItem> tracks;
+    std::int32_t removed = 0;     // 0 shown, 1 removed here, 2 removal confirmed
+    std::int64_t serverID = 0;    // 0 never sent, -1 pushed, > 0 the service's id
+    std::optional<std::string> userID;  // unset while written signed out
+    bool checked = false;         // selection in the history screen, never stored
+
+    // Deletes the row's recording, looked up by its file name in the current
+    // documents directory. True only when the file existed and was removed.
+    bool removeLocalFile() const;
+
+    static bool isHistoryTable(std::string_view table);
+
+    // Creates both tables, each only when missing.
+    static void createTable(SQLite::Database& db);
+
+    // Inserts a row written on this device (no answer: a waiting recording).
+    static bool insertToTable(std::string_view table, const std::string& time, const std::string& path,
+                              const std::optional<std::string>& result, const std::optional<std::string>& uid,
+                              SQLite::Database& db);
+    static bool insertToTable(std::string_view table, const std::string& time, const std::string& path,
+                              const std::optional<std::string>& result, const std::optional<std::string>& uid,
+                              DatabaseQueue& queue);
+    // Inserts a row pulled from the service, keeping the service's id.
+    static bool insertToTableWithServerID(std::string_view table, const std::string& time, std::int64_t serverID,
+                                          const std::optional<std::string>& result,
+                                          const std::optional<std::string>& uid, DatabaseQueue& queue);
+
+    // Visible rows: waiting recordings first, then answered runs, each newest first.
+    static std::vector<std::shared_ptr<DBHistory2Item>> getAllDisplayableHistoryFromTable(std::string_view table,
+                                                                                           DatabaseQueue& queue);
+    // Visible answered rows with an id above afterID, newest first.
+    static std::vector<std::shared_ptr<DBHistory2Item>> getMoreDisplayableHistoryFromTable(
+        std::string_view table, std::int64_t afterID, DatabaseQueue& queue);
+
+    // Stores a late answer; the row's time becomes now.
+    static bool updateResultInTable(std::string_view table, std::int64_t id, const std::string& result,
+                                    DatabaseQueue& queue);
+    static bool markRemovedInTable(std::string_view table, std::int64_t id, std::int32_t removed,
+                                   DatabaseQueue& queue);
+    static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+                                   std::int32_t removed, DatabaseQueue& queue);
+    static bool markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue);
+
+    // Visible answered rows of that user never sent, whose answer names exactly one song.
+    static std::vector<std::shared_ptr<DBHistory2Item>> getAllPushableHistoryFromTable(std::string_view table,
+                                                                                       const std::string& userID,
+                                                                                       DatabaseQueue& queue);
+    // Gives rows written while signed out (not removed, never sent) to userID.
+    static bool updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
+    // The highest serverid of the table as decimal text; "0" when none is positive.
+    // The user id does not narrow the selection.
+    static std::string getMaxServerID(std::string_view table, const std::string& userID, DatabaseQueue& queue);
+    // Rows of that user removed here whose removal the service must be told.
+    static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
+                                                           DatabaseQueue& queue);
+
+    static std::vector<DBHistory2TrackItem> parseTracksFromResult(const std::optional<std::string>& result);
+
+    // Now as seconds since 1970 in "%f" form, on the run loop's clock.
+    static std::string nowTimeText();
+};

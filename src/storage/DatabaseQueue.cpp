@@ -1,0 +1,121 @@
+#include "storage/DatabaseQueue.h"
+
+#include <map>
+#include <stdexcept>
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include "platform/dispatch/DispatchQueue.h"
+
+namespace {
+
+// The open queues of the process by file, so a second open of a file reuses
+// its handle instead of racing it with a second connection.
+struct Registry {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::weak_ptr<DatabaseQueue>> queues;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+std::filesystem::path registryKey(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto key = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path.lexically_normal() : key;
+}
+
+}  // namespace
+
+std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& path) {
+    const auto key = registryKey(path);
+    auto& reg = registry();
+    std::lock_guard guard(reg.mutex);
+    if (auto existing = reg.queues[key].lock()) return existing;
+    auto queue = std::make_shared<DatabaseQueue>(Private{}, key);
+    // Only a usable handle is shared; an unavailable file is tried again by
+    // the next open (it may have been repaired or removed meanwhile).
+    if (queue->isOpen()) reg.queues[key] = queue;
+    else reg.queues.erase(key);
+    return queue;
+}
+
+DatabaseQueue::DatabaseQueue(Private, std::filesystem::path path)
+    : path_(std::move(path)), executor_(platform::DispatchQueue::serial("velmo.db." + path_.filename().string())) {
+    try {
+        auto db = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Opening is lazy in SQLite: a file of another kind is only refused at
+        // its first read, so read the schema now, before anything can write.
+        db->exec("SELECT count(*) FROM sqlite_master");
+        db_ = std::move(db);
+    } catch (const SQLite::Exception& e) {
+        openError_ = path_.filename().string() + ": " + e.what();
+    }
+}
+
+DatabaseQueue::~DatabaseQueue() {
+    // Let blocks already handed over finish before the handle goes.
+    if (executor_ && !executor_->isCurrent()) executor_->sync([] {});
+}
+
+bool DatabaseQueue::isCurrent() const { return executor_->isCurrent(); }
+
+void DatabaseQueue::runSync(const std::function<void()>& work) {
+    if (executor_->isCurrent())
+        throw std::logic_error("a block on database queue " + path_.filename().string() +
+                               " submitted work to its own queue");
+    executor_->sync(work);
+}
+
+bool DatabaseQueue::inDatabase(const Block& block) {
+    if (!db_ || !block) return false;
+    bool ok = true;
+    runSync([&] {
+        try {
+            block(*db_);
+        } catch (const SQLite::Exception&) {
+            ok = false;
+        }
+    });
+    return ok;
+}
+
+bool DatabaseQueue::inTransaction(const TransactionBlock& block) {
+    if (!db_ || !block) return false;
+    bool committed = false;
+    runSync([&] {
+        try {
+            db_->exec("BEGIN");
+        } catch (const SQLite::Exception&) {
+            return;
+        }
+        bool rollback = false;
+        try {
+            block(*db_, rollback);
+        } catch (const SQLite::Exception&) {
+            rollback = true;
+        } catch (...) {
+            // A broken invariant still must not leave the transaction open.
+            if (sqlite3_get_autocommit(db_->getHandle()) == 0) db_->tryExec("ROLLBACK");
+            throw;
+        }
+        if (!rollback) {
+            try {
+                db_->exec("COMMIT");
+                committed = true;
+                return;
+            } catch (const SQLite::Exception&) {
+            }
+        }
+        if (sqlite3_get_autocommit(db_->getHandle()) == 0) {
+            try {
+                db_->exec("ROLLBACK");
+            } catch (const SQLite::Exception&) {
+            }
+        }
+    });
+    return committed;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <SQLiteCpp/Database.h>
+
+namespace platform {
+class DispatchQueue;
+}
+
+// One SQLite file behind one serial executor. Every statement on the file runs
+// inside a block handed to the queue; the caller waits until the block has
+// run, so callers on any thread are serialised against each other.
+//
+// There is at most one open handle per file in the process: opening a path
+// that is already open hands back the same queue.
+//
+// A file that cannot be opened, or that is not an SQLite database, gives an
+// unavailable queue: it keeps the reason, runs no block and leaves the file
+// exactly as it was, so nothing stored in it is overwritten.
+class DatabaseQueue {
+public:
+    using Block = std::function<void(SQLite::Database& db)>;
+    using TransactionBlock = std::function<void(SQLite::Database& db, bool& rollback)>;
+
+    // The queue of the file at path, created (with the file when missing) on
+    // first use. Never null; check isOpen() / openError().
+    static std::shared_ptr<DatabaseQueue> open(const std::filesystem::path& path);
+
+    ~DatabaseQueue();
+    DatabaseQueue(const DatabaseQueue&) = delete;
+    DatabaseQueue& operator=(const DatabaseQueue&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool isOpen() const { return db_ != nullptr; }
+    // Why the file could not be used; empty when it is open.
+    const std::string& openError() const { return openError_; }
+
+    // Runs block on the queue and waits; each statement commits by itself.
+    // False when the queue is unavailable (block not run) or the block ended
+    // with an SQLite error, which is caught here.
+    bool inDatabase(const Block& block);
+
+    // Runs block between BEGIN and COMMIT and waits. When the block sets
+    // rollback, or ends with an SQLite error, the work is rolled back.
+    // True only when the work was committed.
+    bool inTransaction(const TransactionBlock& block);
+
+    // True when the calling thread is running a block of this queue. A block
+    // must never submit to its own queue; doing so is a broken invariant.
+    bool isCurrent() const;
+
+    struct Private {};
+    DatabaseQueue(Private, std::filesystem::path path);
+
+private:
+    void runSync(const std::function<void()>& work);
+
+    std::filesystem::path path_;
+    std::unique_ptr<SQLite::Database> db_;
+    std::string openError_;
+    std::shared_ptr<platform::DispatchQueue> executor_;
+};

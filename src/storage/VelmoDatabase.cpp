@@ -1,0 +1,169 @@
+#include "storage/VelmoDatabase.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/UserDefaults.h"
+#include "storage/DatabaseQueue.h"
+
+namespace {
+
+constexpr const char* kDeviceIdentifierKey = "uuid_md5sum";
+
+struct FacadeState {
+    // Recursive: the migration may ask for the user id, whose provider may
+    // in turn ask for the queue that is being set up on this thread.
+    std::recursive_mutex mutex;
+    std::shared_ptr<DatabaseQueue> queue;
+    std::filesystem::path openedPath;
+    VelmoDatabase::UserIDProvider userID;
+    std::function<std::string()> deviceIdentifier;
+};
+
+FacadeState& state() {
+    static FacadeState instance;
+    return instance;
+}
+
+}  // namespace
+
+std::filesystem::path VelmoDatabase::path() { return platform::Directories::standard().documents() / kFileName; }
+
+std::shared_ptr<DatabaseQueue> VelmoDatabase::queue() {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    const auto current = path();
+    if (s.queue && s.openedPath == current) return s.queue;
+    s.queue = DatabaseQueue::open(current);
+    s.openedPath = current;
+    if (!s.queue->isOpen()) {
+        // A clear error, once per open; the file is kept as it is.
+        std::fprintf(stderr, "main database unavailable, file left untouched: %s\n", s.queue->openError().c_str());
+        return s.queue;
+    }
+    createTables(*s.queue);
+    return s.queue;
+}
+
+std::optional<std::string> VelmoDatabase::openError() {
+    auto q = queue();
+    if (q->isOpen()) return std::nullopt;
+    return q->openError();
+}
+
+void VelmoDatabase::closeForRelaunch() {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.queue.reset();
+    s.openedPath.clear();
+}
+
+void VelmoDatabase::setCurrentUserIDProvider(UserIDProvider provider) {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.userID = std::move(provider);
+}
+
+std::optional<std::string> VelmoDatabase::currentUserID() {
+    UserIDProvider provider;
+    {
+        auto& s = state();
+        std::lock_guard guard(s.mutex);
+        provider = s.userID;
+    }
+    if (!provider) return std::nullopt;
+    return provider();
+}
+
+void VelmoDatabase::setDeviceIdentifierProvider(std::function<std::string()> provider) {
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.deviceIdentifier = std::move(provider);
+}
+
+std::string VelmoDatabase::deviceIdentifier() {
+    std::function<std::string()> provider;
+    {
+        auto& s = state();
+        std::lock_guard guard(s.mutex);
+        provider = s.deviceIdentifier;
+    }
+    if (provider) return provider();
+    return platform::UserDefaults::standard().stringForKey(kDeviceIdentifierKey);
+}
+
+// --- recognition history ------------------------------------------------------
+
+bool VelmoDatabase::addToHistory(const std::string& table, const std::string& path,
+                                 const std::optional<std::string>& result) {
+    return DBHistory2Item::insertToTable(table, DBHistory2Item::nowTimeText(), path, result, currentUserID(),
+                                         *queue());
+}
+
+bool VelmoDatabase::addToHistoryFromServer(const std::string& table, const std::string& md5sum,
+                                           const std::string& title, const std::string& artist, const std::string&,
+                                           const std::string& time, const std::optional<std::string>& userID,
+                                           std::int64_t serverID) {
+    // The one-song answer the recognition service would have given, so the
+    // row lists and synchronises like one answered here.
+    const nlohmann::json answer = nlohmann::json::array({{{"md5sum", md5sum},
+                                                          {"image", md5sum},
+                                                          {"name", title},
+                                                          {"artist_name", artist},
+                                                          {"album", ""}}});
+    return DBHistory2Item::insertToTableWithServerID(table, time, serverID,
+                                                     answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                                     userID, *queue());
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> VelmoDatabase::getAllDisplayableHistorys(const std::string& table) {
+    return DBHistory2Item::getAllDisplayableHistoryFromTable(table, *queue());
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> VelmoDatabase::getMoreDisplayableHistorys(const std::string& table,
+                                                                                       std::int64_t afterID) {
+    return DBHistory2Item::getMoreDisplayableHistoryFromTable(table, afterID, *queue());
+}
+
+bool VelmoDatabase::updateHistoryResultInTable(const std::string& table, std::int64_t id, const std::string& result) {
+    return DBHistory2Item::updateResultInTable(table, id, result, *queue());
+}
+
+bool VelmoDatabase::markHistoryRemovedInTable(const std::string& table, std::int64_t id, std::int32_t removed) {
+    return DBHistory2Item::markRemovedInTable(table, id, removed, *queue());
+}
+
+bool VelmoDatabase::markHistoryRemovedInTable(const std::string& table, const std::vector<std::int64_t>& ids,
+                                              std::int32_t removed) {
+    return DBHistory2Item::markRemovedInTable(table, ids, removed, *queue());
+}
+
+bool VelmoDatabase::markHistoryPushedInTable(const std::string& table, std::int64_t id) {
+    return DBHistory2Item::markPushedInTable(table, id, *queue());
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> VelmoDatabase::getAllPushableHistorys(const std::string& table,
+                                                                                   const std::string& userID) {
+    return DBHistory2Item::getAllPushableHistoryFromTable(table, userID, *queue());
+}
+
+std::string VelmoDatabase::getHistoryServerMaxID(const std::string& table, const std::string& userID) {
+    return DBHistory2Item::getMaxServerID(table, userID, *queue());
+}
+
+RemovableHistory VelmoDatabase::getAllRemovableHistoryFromTable(const std::string& table, const std::string& userID) {
+    return DBHistory2Item::getAllRemovableHistoryFromTable(table, userID, *queue());
+}
+
+void VelmoDatabase::updateUserID(const std::string& userID) {
+    auto q = queue();
+    DBHistory2Item::updateUserIDInTable(DBHistory2Item::kManualTable, userID, *q);
+    DBHistory2Item::updateUserIDInTable(DBHistory2Item::kAutoTable, userID, *q);
+}
+
+void VelmoDatabase::createTables(DatabaseQueue& queue) {
+    queue.inDatabase([](SQLite::Database& db) { DBHistory2Item::createTable(db); });
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/DBHistory2Item.h"
+
+class DatabaseQueue;
+
+// The main database facade: class operations only. Its one queue belongs to
+// the file Documents/Zorvek.db, opened, created and migrated to the current
+// schema the first time the facade is used for that file. Row classes of
+// other areas keep their rows in the same file through queue().
+class VelmoDatabase {
+public:
+    static constexpr const char* kFileName = "Zorvek.db";
+
+    VelmoDatabase() = delete;
+
+    // The main queue (never null). When the file cannot be used the queue is
+    // unavailable: it runs nothing, lists read from it are empty, and the
+    // file is left untouched; openError() says why.
+    static std::shared_ptr<DatabaseQueue> queue();
+    static std::filesystem::path path();
+    static std::optional<std::string> openError();
+
+    // The signed-in user's id when a user object has already been restored;
+    // the database never starts the restoring itself, since that reads the
+    // user table through this same queue. Unset (no provider) means signed out.
+    using UserIDProvider = std::function<std::optional<std::string>()>;
+    static void setCurrentUserIDProvider(UserIDProvider provider);
+    static std::optional<std::string> currentUserID();
+
+    // The device identifier written with usage events; by default the
+    // user-defaults value "uuid_md5sum".
+    static void setDeviceIdentifierProvider(std::function<std::string()> provider);
+    static std::string deviceIdentifier();
+
+    // Forgets the open queue, so the next use opens the file again and runs
+    // the schema check as a new launch would (tests and relaunch in place).
+    static void closeForRelaunch();
+
+    // --- recognition history (tables "history2m" and "history2a") ---------------
+    static bool addToHistory(const std::string& table, const std::string& path,
+                             const std::optional<std::string>& result);
+    static bool addToHistoryFromServer(const std::string& table, const std::string& md5sum, const std::string& title,
+                                       const std::string& artist, const std::string& iconUrl,
+                                       const std::string& time, const std::optional<std::string>& userID,
+                                       std::int64_t serverID);
+    static std::vector<std::shared_ptr<DBHistory2Item>> getAllDisplayableHistorys(const std::string& table);
+    static std::vector<std::shared_ptr<DBHistory2Item>> getMoreDisplayableHistorys(const std::string& table,
+                                                                                   std::int64_t afterID);
+    static bool updateHistoryResultInTable(const std::string& table, std::int64_t id, const std::string& result);
+    static bool markHistoryRemovedInTable(const std::string& table, std::int64_t id, std::int32_t removed);
+    static bool markHistoryRemovedInTable(const std::string& table, const std::vector<std::int64_t>& ids,
+                                          std::int32_t removed);
+    static bool markHistoryPushedInTable(const std::string& table, std::int64_t id);
+    static std::vector<std::shared_ptr<DBHistory2Item>> getAllPushableHistorys(const std::string& table,
+                                                                               const std::string& userID);
+    static std::string getHistoryServerMaxID(const std::string& table, const std::string& userID);
+    static RemovableHistory getAllRemovableHistoryFromTable(const std::string& table, const std::string& userID);
+    // Gives rows written while signed out to userID: both history tables, then the download list.
+    static void updateUserID(const std::string& userID);
+
+private:
+    static void createTables(DatabaseQueue& queue);
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <SQLiteCpp/Database.h>
+
+#include "platform/foundation/Directories.h"
+#include "storage/VelmoDatabase.h"
+#include "support/PlatformTest.h"
+
+namespace storagetest {
+
+// A platform test whose main database starts closed, with nobody signed in.
+class StorageTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        VelmoDatabase::closeForRelaunch();
+        VelmoDatabase::setCurrentUserIDProvider(nullptr);
+        VelmoDatabase::setDeviceIdentifierProvider(nullptr);
+    }
+    void TearDown() override {
+        VelmoDatabase::closeForRelaunch();
+        VelmoDatabase::setCurrentUserIDProvider(nullptr);
+        VelmoDatabase::setDeviceIdentifierProvider(nullptr);
+        PlatformTest::TearDown();
+    }
+
+    std::filesystem::path documents() const { return platform::Directories::standard().documents(); }
+
+    void signIn(const std::string& uid) {
+        VelmoDatabase::setCurrentUserIDProvider([uid] { return std::optional<std::string>(uid); });
+    }
+
+    // Builds a database file from SQL text, as an earlier version left it.
+    static void writeDatabase(const std::filesystem::path& file, const std::string& sql) {
+        SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(sql);
+    }
+    static void writeFixture(const std::filesystem::path& file, const std::string& fixtureName) {
+        std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / fixtureName);
+        std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        writeDatabase(file, sql);
+    }
+    static long long count(const std::filesystem::path& file, const std::string& sql) {
+        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        return db.execAndGet(sql).getInt64();
+    }
+};
+
+}  // namespace storagetest
