@@ -8,6 +8,7 @@
 
 #include "standin/ConnectionDrop.h"
 #include "standin/HistorySyncService.h"
+#include "standin/MusicService.h"
 #include "standin/WebApiBasics.h"
 
 namespace standin {
@@ -60,6 +61,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
 
     webApi_ = std::make_unique<WebApiBasics>(*this);
     historySync_ = std::make_unique<HistorySyncService>(*this);
+    music_ = std::make_unique<MusicService>(*this);
 }
 
 StandinServer::~StandinServer() {

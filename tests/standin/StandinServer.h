@@ -26,6 +26,7 @@ namespace standin {
 
 class WebApiBasics;
 class HistorySyncService;
+class MusicService;
 
 // Ways a path can be made to misbehave.
 enum class Failure {
@@ -86,6 +87,7 @@ public:
     std::vector<nlohmann::json> statisticEvents() const;            // each uploaded usage event
     std::vector<std::map<std::string, std::string>> counterUpdates() const;  // action, fid / md5sum
     HistorySyncService& historySync() { return *historySync_; }  // the history/download-list mirror
+    MusicService& music() { return *music_; }  // stream addresses, lyrics, audio files
 
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
@@ -120,6 +122,7 @@ private:
     std::vector<LoggedRequest> log_;
     std::unique_ptr<WebApiBasics> webApi_;
     std::unique_ptr<HistorySyncService> historySync_;
+    std::unique_ptr<MusicService> music_;
 };
 
 }  // namespace standin

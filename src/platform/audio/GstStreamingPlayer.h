@@ -69,7 +69,7 @@ private:
     bool buffering_ = false;  // paused by us while a network queue refills
     bool stopped_ = false;
     double duration_ = 0;
-    double lastPosition_ = 0;
+    mutable double lastPosition_ = 0;  // the last position the pipeline gave
     double ratio_ = 0;
     std::optional<Error> error_;
 

@@ -1,0 +1,367 @@
+#include "platform/audio/GstStreamingPlayer.h"
+
+#include <gst/gst.h>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// playbin's "flags" bits (GstPlayFlags is not in a public header).
+constexpr guint kPlayFlagVideo = 1u << 0;
+constexpr guint kPlayFlagAudio = 1u << 1;
+constexpr guint kPlayFlagText = 1u << 2;
+constexpr guint kPlayFlagDownload = 1u << 7;
+
+constexpr const char* kErrorDomain = "GStreamer";
+
+bool isNetworkAddress(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+double toSecondsFromNs(gint64 ns) { return ns <= 0 ? 0 : double(ns) / double(GST_SECOND); }
+
+}  // namespace
+
+std::string GstStreamingPlayer::uriFor(const std::string& url) {
+    if (url.find("://") != std::string::npos) return url;
+    GstRuntime::shared();
+    gchar* uri = gst_filename_to_uri(url.c_str(), nullptr);
+    if (!uri) return url;
+    std::string result(uri);
+    g_free(uri);
+    return result;
+}
+
+GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output output)
+    : url_(std::move(url)), network_(isNetworkAddress(url_)) {
+    GstRuntime& runtime = GstRuntime::shared();
+    pipeline_ = gst_element_factory_make("playbin", nullptr);
+    if (!pipeline_) {
+        error_ = Error{kErrorDomain, -1, "The audio player cannot be created"};
+        status_ = StreamStatus::Error;
+        stopped_ = true;
+        return;
+    }
+    gst_object_ref_sink(pipeline_);
+    guint flags = 0;
+    g_object_get(pipeline_, "flags", &flags, nullptr);
+    flags &= ~(kPlayFlagVideo | kPlayFlagText);
+    flags |= kPlayFlagAudio;
+    // Network streams are kept whole while they arrive, so the buffering
+    // ratio can say how much of the song is here and seeking back is cheap.
+    if (network_) flags |= kPlayFlagDownload;
+    g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
+                 runtime.makeAudioSink(output), nullptr);
+    busThread_ = std::thread([this] { busLoop(); });
+}
+
+GstStreamingPlayer::~GstStreamingPlayer() {
+    shutDown();
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+}
+
+void GstStreamingPlayer::shutDown() {
+    if (quitting_.exchange(true)) return;
+    if (!busThread_.joinable()) return;
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_post(bus, gst_message_new_application(GST_OBJECT(pipeline_), gst_structure_new_empty("wake")));
+    gst_object_unref(bus);
+    if (busThread_.get_id() == std::this_thread::get_id())
+        busThread_.detach();
+    else
+        busThread_.join();
+}
+
+void GstStreamingPlayer::busLoop() {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    while (!quitting_.load()) {
+        GstMessage* message = gst_bus_timed_pop(bus, GST_CLOCK_TIME_NONE);
+        if (!message) continue;
+        if (!quitting_.load()) handle(message);
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+}
+
+void GstStreamingPlayer::handle(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ERROR: {
+            GError* gerror = nullptr;
+            gst_message_parse_error(message, &gerror, nullptr);
+            Error error{kErrorDomain, gerror ? gerror->code : -1,
+                        gerror && gerror->message ? gerror->message : "Playback failed"};
+            if (gerror) g_error_free(gerror);
+            fail(std::move(error));
+            break;
+        }
+        case GST_MESSAGE_EOS:
+            refreshDuration();
+            {
+                std::lock_guard guard(mutex_);
+                lastPosition_ = duration_;
+            }
+            setStatus(StreamStatus::Finished);
+            break;
+        case GST_MESSAGE_STATE_CHANGED: {
+            if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_)) break;
+            GstState oldState, newState, pending;
+            gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+            onStateChanged(oldState, newState, pending);
+            break;
+        }
+        case GST_MESSAGE_BUFFERING: {
+            gint percent = 0;
+            gst_message_parse_buffering(message, &percent);
+            onBuffering(percent);
+            break;
+        }
+        case GST_MESSAGE_DURATION_CHANGED:
+            refreshDuration();
+            break;
+        case GST_MESSAGE_ASYNC_DONE:
+            refreshDuration();
+            if (!network_) refreshBufferingRatio(100);
+            break;
+        default:
+            break;
+    }
+}
+
+void GstStreamingPlayer::onStateChanged(int, int newState, int pending) {
+    StreamStatus next;
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || status_ == StreamStatus::Error || status_ == StreamStatus::Finished) return;
+        if (newState == GST_STATE_PLAYING && !buffering_ && target_ == GST_STATE_PLAYING)
+            next = StreamStatus::Playing;
+        else if (newState == GST_STATE_PAUSED && target_ == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING)
+            next = StreamStatus::Paused;
+        else
+            return;
+    }
+    setStatus(next);
+}
+
+void GstStreamingPlayer::onBuffering(int percent) {
+    refreshBufferingRatio(percent);
+    if (!network_) return;
+    enum { None, Wait, Resume } action = None;
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || target_ != GST_STATE_PLAYING) return;
+        if (percent < 100 && !buffering_) {
+            buffering_ = true;
+            action = Wait;
+        } else if (percent >= 100 && buffering_) {
+            buffering_ = false;
+            action = Resume;
+        }
+    }
+    if (action == Wait) {
+        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        setStatus(StreamStatus::Buffering);
+    } else if (action == Resume) {
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+}
+
+void GstStreamingPlayer::refreshDuration() {
+    gint64 ns = 0;
+    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns <= 0) return;
+    {
+        std::lock_guard guard(mutex_);
+        double seconds = toSecondsFromNs(ns);
+        if (seconds == duration_) return;
+        duration_ = seconds;
+    }
+    notify(StreamChange::Duration);
+}
+
+void GstStreamingPlayer::refreshBufferingRatio(int percent) {
+    double ratio = network_ ? bufferingRatioOf(percent, 100) : 1.0;
+    if (network_) {
+        // In download mode the queue answers how far the file has arrived.
+        GstQuery* query = gst_query_new_buffering(GST_FORMAT_BYTES);
+        if (gst_element_query(pipeline_, query)) {
+            GstFormat format;
+            gint64 start = 0, stop = 0, total = 0;
+            gst_query_parse_buffering_range(query, &format, &start, &stop, &total);
+            gint64 size = 0;
+            if (format == GST_FORMAT_BYTES && gst_element_query_duration(pipeline_, GST_FORMAT_BYTES, &size))
+                ratio = bufferingRatioOf(double(stop), double(size));
+            else if (format == GST_FORMAT_PERCENT)
+                ratio = bufferingRatioOf(double(stop), double(GST_FORMAT_PERCENT_MAX));
+        }
+        gst_query_unref(query);
+    }
+    {
+        std::lock_guard guard(mutex_);
+        if (ratio == ratio_) return;
+        ratio_ = ratio;
+    }
+    notify(StreamChange::BufferingRatio);
+}
+
+void GstStreamingPlayer::setStatus(StreamStatus status) {
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || status_ == status) return;
+        status_ = status;
+    }
+    notify(StreamChange::Status);
+}
+
+void GstStreamingPlayer::fail(Error error) {
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_) return;
+        error_ = std::move(error);
+    }
+    setStatus(StreamStatus::Error);
+}
+
+void GstStreamingPlayer::notify(StreamChange change) {
+    std::lock_guard guard(observerMutex_);
+    if (observer_) observer_(change);
+}
+
+void GstStreamingPlayer::setObserver(Observer observer) {
+    std::lock_guard guard(observerMutex_);
+    observer_ = std::move(observer);
+}
+
+void GstStreamingPlayer::preroll() {
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || target_ != 0) return;
+    }
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+}
+
+void GstStreamingPlayer::play() {
+    bool starting = false;
+    bool waitForQueue = false;
+    bool failed = false;
+    {
+        std::lock_guard guard(mutex_);
+        failed = status_ == StreamStatus::Error;
+        if (stopped_ && !failed) return;
+        if (!failed) {
+            target_ = GST_STATE_PLAYING;
+            starting = status_ == StreamStatus::Idle || status_ == StreamStatus::Finished;
+            waitForQueue = buffering_;
+        }
+    }
+    if (failed) {
+        // Say it again, so an owner that started observing late learns it.
+        notify(StreamChange::Status);
+        return;
+    }
+    if (starting) {
+        setStatus(StreamStatus::Buffering);
+        bool finished = false;
+        {
+            std::lock_guard guard(mutex_);
+            finished = lastPosition_ > 0 && lastPosition_ >= duration_;
+        }
+        if (finished) setCurrentTime(0);
+    }
+    if (waitForQueue) return;  // the buffering handler starts it when the queue is full
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        fail(Error{kErrorDomain, -1, "The audio could not be played"});
+}
+
+void GstStreamingPlayer::pause() {
+    bool wasWaiting = false;
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || status_ == StreamStatus::Error) return;
+        target_ = GST_STATE_PAUSED;
+        wasWaiting = buffering_;
+        buffering_ = false;
+    }
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    // Already paused for the queue: no state change will be reported.
+    if (wasWaiting) setStatus(StreamStatus::Paused);
+}
+
+void GstStreamingPlayer::stop() {
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_) return;
+        stopped_ = true;
+        target_ = GST_STATE_NULL;
+        status_ = StreamStatus::Idle;
+    }
+    shutDown();
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+}
+
+StreamStatus GstStreamingPlayer::status() const {
+    std::lock_guard guard(mutex_);
+    return status_;
+}
+
+double GstStreamingPlayer::duration() const {
+    std::lock_guard guard(mutex_);
+    return duration_;
+}
+
+double GstStreamingPlayer::currentTime() const {
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || status_ == StreamStatus::Finished) return lastPosition_;
+    }
+    gint64 ns = 0;
+    std::lock_guard guard(mutex_);
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) && ns >= 0) lastPosition_ = toSecondsFromNs(ns);
+    return lastPosition_;
+}
+
+void GstStreamingPlayer::setCurrentTime(double seconds) {
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || !pipeline_) return;
+        lastPosition_ = seconds > 0 ? seconds : 0;
+    }
+    gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                            gint64((seconds > 0 ? seconds : 0) * double(GST_SECOND)));
+}
+
+double GstStreamingPlayer::bufferingRatio() const {
+    std::lock_guard guard(mutex_);
+    return ratio_;
+}
+
+std::optional<Error> GstStreamingPlayer::error() const {
+    std::lock_guard guard(mutex_);
+    return error_;
+}
+
+std::shared_ptr<StreamingPlayer> GstStreamingPlayerFactory::makeStream(const std::string& url) {
+    {
+        std::lock_guard guard(mutex_);
+        if (hinted_ && hinted_->url() == url) return std::move(hinted_);
+    }
+    return std::make_shared<GstStreamingPlayer>(url, output_);
+}
+
+void GstStreamingPlayerFactory::setHint(const std::string& url) {
+    std::shared_ptr<GstStreamingPlayer> next;
+    if (!url.empty()) {
+        next = std::make_shared<GstStreamingPlayer>(url, output_);
+        next->preroll();
+    }
+    std::shared_ptr<GstStreamingPlayer> previous;
+    {
+        std::lock_guard guard(mutex_);
+        previous = std::exchange(hinted_, next);
+    }
+}
+
+}  // namespace platform

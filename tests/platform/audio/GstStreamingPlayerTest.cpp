@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "platform/audio/GstStreamingPlayer.h"
+#include "platform/audio/StreamRecorder.h"
+#include "standin/MusicService.h"
+#include "standin/StandinServer.h"
+#include "support/PlatformTest.h"
+
+namespace {
+
+using platform::GstRuntime;
+using platform::GstStreamingPlayer;
+using platform::StreamStatus;
+using Clock = std::chrono::steady_clock;
+
+class GstStreamingPlayerTest : public testsupport::PlatformTest {
+protected:
+    std::string writeFile(const std::string& name, const std::string& bytes) {
+        auto path = dataRoot / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    static double millisecondsSince(Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+};
+
+TEST_F(GstStreamingPlayerTest, PlaysALocalFileToItsEndOnTheNullSink) {
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(0.5));
+    GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    EXPECT_EQ(stream.status(), StreamStatus::Idle);
+
+    auto start = Clock::now();
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+    std::cout << "[ timing ] local file, play to playing: " << millisecondsSince(start) << " ms\n";
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+
+    auto statuses = recorder.statuses();
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), StreamStatus::Buffering);
+    EXPECT_EQ(statuses.back(), StreamStatus::Finished);
+    EXPECT_NEAR(stream.duration(), 0.5, 0.05);
+    EXPECT_NEAR(stream.currentTime(), stream.duration(), 0.01);
+    EXPECT_DOUBLE_EQ(stream.bufferingRatio(), 1.0);  // a file is all here
+    EXPECT_GE(recorder.durationReports(), 1);
+    // sync=true keeps real-time pace even with no device.
+    EXPECT_GE(millisecondsSince(start), 450);
+}
+
+TEST_F(GstStreamingPlayerTest, AutomaticOutputFallsBackToTheNullSinkWithoutADevice) {
+    // On a machine with a sound device this plays aloud; either way it ends.
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(0.2));
+    GstStreamingPlayer stream(path, GstRuntime::Output::Automatic);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished));
+}
+
+TEST_F(GstStreamingPlayerTest, PlaysAnHttpStreamToItsEndWithItsBufferingRatio) {
+    standin::StandinServer server;
+    server.music().addSong("song1", standin::MusicService::makeWav(0.6, 16000));
+    GstStreamingPlayer stream(server.music().audioUrl("song1.wav"), GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+
+    auto start = Clock::now();
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+    std::cout << "[ timing ] http on loopback, play to playing: " << millisecondsSince(start) << " ms\n";
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    EXPECT_NEAR(stream.duration(), 0.6, 0.05);
+    EXPECT_DOUBLE_EQ(stream.bufferingRatio(), 1.0);
+    auto ratios = recorder.ratios();
+    ASSERT_FALSE(ratios.empty());
+    for (double r : ratios) {
+        EXPECT_GE(r, 0.0);
+        EXPECT_LE(r, 1.0);
+    }
+    EXPECT_GE(server.requestCount("/audio/song1.wav"), 1u);
+}
+
+TEST_F(GstStreamingPlayerTest, PausesResumesAndSeeks) {
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(3.0));
+    GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+    stream.pause();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Paused));
+    EXPECT_EQ(stream.status(), StreamStatus::Paused);
+
+    stream.setCurrentTime(2.0);
+    // The seek lands asynchronously; the position follows within a moment.
+    for (int i = 0; i < 100 && std::abs(stream.currentTime() - 2.0) > 0.1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NEAR(stream.currentTime(), 2.0, 0.1);
+
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    auto statuses = recorder.statuses();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), StreamStatus::Playing), 2);
+}
+
+TEST_F(GstStreamingPlayerTest, ReportsAnErrorForWhatCannotBePlayed) {
+    standin::StandinServer server;
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"missing file on the server", server.music().audioUrl("nothing.wav")},
+        {"a local file that is not audio", writeFile("notes.wav", "this is not audio at all")},
+        {"a local file that does not exist", (dataRoot / "gone.wav").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GstStreamingPlayer stream(c.url, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error));
+        ASSERT_TRUE(stream.error().has_value());
+        EXPECT_FALSE(stream.error()->localizedDescription.empty());
+    }
+}
+
+TEST_F(GstStreamingPlayerTest, StopEndsReportsAndReleasesTheStream) {
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(3.0));
+    GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+    stream.stop();
+    EXPECT_EQ(stream.status(), StreamStatus::Idle);
+    size_t reported = recorder.statuses().size();
+    stream.play();  // a stopped stream stays stopped
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(recorder.statuses().size(), reported);
+    EXPECT_EQ(stream.status(), StreamStatus::Idle);
+}
+
+TEST_F(GstStreamingPlayerTest, HintedStreamIsPrerolledAndHandedOut) {
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(0.3));
+    platform::GstStreamingPlayerFactory factory(GstRuntime::Output::Null);
+    factory.setHint(path);
+    auto hinted = factory.makeStream(path);
+    auto other = factory.makeStream(path);  // the hint is used once
+    EXPECT_NE(hinted, other);
+    audiotest::StreamRecorder recorder(*hinted);
+    EXPECT_EQ(hinted->status(), StreamStatus::Idle);
+    hinted->play();
+    EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished));
+}
+
+TEST(GstStreamingPlayerUri, PlainPathsBecomeFileUris) {
+    EXPECT_EQ(GstStreamingPlayer::uriFor("http://127.0.0.1:1/a.mp3"), "http://127.0.0.1:1/a.mp3");
+    EXPECT_EQ(GstStreamingPlayer::uriFor("/tmp/a b.mp3"), "file:///tmp/a%20b.mp3");
+}
+
+TEST(BufferingRatio, NeverDividesByZero) {
+    EXPECT_EQ(platform::bufferingRatioOf(100, 0), 0);
+    EXPECT_EQ(platform::bufferingRatioOf(0, 0), 0);
+    EXPECT_EQ(platform::bufferingRatioOf(100, -1), 0);
+    EXPECT_DOUBLE_EQ(platform::bufferingRatioOf(50, 200), 0.25);
+    EXPECT_DOUBLE_EQ(platform::bufferingRatioOf(300, 200), 1.0);
+}
+
+}  // namespace
