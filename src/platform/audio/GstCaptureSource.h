@@ -44,8 +44,10 @@ private:
     std::string description_;  // for messages: "input device" or the file name
     std::filesystem::path file_;
     bool loop_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards handlers and lastError_
+    std::mutex startMutex_;     // one start or stop at a time
     std::unique_ptr<Pipeline> pipeline_;
+    std::atomic<std::thread::id> pullThread_{};
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};

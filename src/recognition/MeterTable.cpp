@@ -1,0 +1,31 @@
+#include "recognition/MeterTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+MeterTable::MeterTable(float minDecibels, std::size_t tableSize, float root) : minDecibels_(minDecibels) {
+    if (minDecibels >= 0 || tableSize < 2 || root <= 0) throw std::invalid_argument("bad meter table");
+    decibelResolution_ = minDecibels / float(tableSize - 1);
+    scaleFactor_ = 1.0f / decibelResolution_;
+    double minAmp = std::pow(10.0, 0.05 * minDecibels);
+    double ampRange = 1.0 - minAmp;
+    double invAmpRange = 1.0 / ampRange;
+    double rroot = 1.0 / root;
+    table_.resize(tableSize);
+    for (std::size_t i = 0; i < tableSize; ++i) {
+        double decibels = double(i) * decibelResolution_;
+        double amp = std::pow(10.0, 0.05 * decibels);
+        double adjAmp = (amp - minAmp) * invAmpRange;
+        table_[i] = float(std::pow(std::max(0.0, adjAmp), rroot));
+    }
+}
+
+float MeterTable::valueAt(float decibels) const {
+    if (decibels < minDecibels_) return 0.0f;
+    if (decibels >= 0.0f) return 1.0f;
+    int index = int(decibels * scaleFactor_);  // truncated toward zero
+    if (index < 0) index = 0;
+    if (std::size_t(index) >= table_.size()) index = int(table_.size() - 1);
+    return table_[std::size_t(index)];
+}
