@@ -1,0 +1,222 @@
+#include "storage/VelmoCache.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
+#include "support/PlatformTest.h"
+
+namespace fs = std::filesystem;
+
+class VelmoCacheTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        directory = dataRoot / "cache";
+        cache = VelmoCache::create(directory);
+    }
+    void TearDown() override {
+        if (cache) cache->waitUntilIdle();
+        cache.reset();
+        PlatformTest::TearDown();
+    }
+    // A restart: the old instance goes (saving a pending index) and a new one opens the folder.
+    void restart() {
+        cache->waitUntilIdle();
+        cache.reset();
+        cache = VelmoCache::create(directory);
+    }
+    nlohmann::json indexOnDisk() const {
+        auto text = platform::readFile(directory / VelmoCache::kIndexFileName);
+        return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    }
+    fs::path directory;
+    std::shared_ptr<VelmoCache> cache;
+};
+
+TEST_F(VelmoCacheTest, StoresAndReadsTextUnderItsKey) {
+    const std::string lyric = "[00:01.00]\xe7\xac\xac\xe4\xb8\x80\xe5\x8f\xa5\n[00:05.00]second line";
+    cache->setString(lyric, "0f3a9c8e2b1d4f6a");
+    cache->waitUntilIdle();
+    EXPECT_TRUE(cache->hasCacheForKey("0f3a9c8e2b1d4f6a"));
+    EXPECT_EQ(cache->stringForKey("0f3a9c8e2b1d4f6a"), lyric);
+    EXPECT_EQ(platform::readFile(directory / "0f3a9c8e2b1d4f6a"), lyric);
+    EXPECT_DOUBLE_EQ(*cache->dateForKey("0f3a9c8e2b1d4f6a"), clock->secondsSince1970() + 2'592'000);
+
+    EXPECT_FALSE(cache->hasCacheForKey("never-stored"));
+    EXPECT_FALSE(cache->stringForKey("never-stored"));
+    EXPECT_FALSE(cache->dateForKey("never-stored"));
+}
+
+TEST_F(VelmoCacheTest, StoringAgainReplacesTheEntryAndMovesItsExpiry) {
+    cache->setString("first", "k", 100);
+    advance(10);
+    for (int i = 0; i < 20; ++i) cache->setString("version " + std::to_string(i), "k", 200);
+    cache->waitUntilIdle();
+    EXPECT_EQ(cache->stringForKey("k"), "version 19");
+    EXPECT_DOUBLE_EQ(*cache->dateForKey("k"), clock->secondsSince1970() + 200);
+}
+
+TEST_F(VelmoCacheTest, ATimeoutOfZeroOrLessLeavesNoEntry) {
+    for (double timeout : {0.0, -5.0}) {
+        cache->setString("kept", "k", 100);
+        cache->setString("text", "k", timeout);
+        cache->waitUntilIdle();
+        EXPECT_FALSE(cache->dateForKey("k")) << timeout;
+        EXPECT_FALSE(cache->hasCacheForKey("k")) << timeout;
+        EXPECT_FALSE(cache->stringForKey("k")) << timeout;
+    }
+}
+
+TEST_F(VelmoCacheTest, AnExpiredEntryIsHiddenAtOnceAndDeletedAtTheNextStart) {
+    cache->setString("short", "short-lived", 10);
+    cache->setString("long", "long-lived", 1000);
+    cache->waitUntilIdle();
+    advance(9.9);
+    EXPECT_TRUE(cache->hasCacheForKey("short-lived"));
+    advance(0.1);  // expiry must lie strictly in the future
+    EXPECT_FALSE(cache->hasCacheForKey("short-lived"));
+    EXPECT_FALSE(cache->dataForKey("short-lived"));
+    EXPECT_TRUE(fs::exists(directory / "short-lived"));
+
+    restart();
+    EXPECT_FALSE(fs::exists(directory / "short-lived"));
+    EXPECT_FALSE(cache->dateForKey("short-lived"));
+    EXPECT_EQ(cache->stringForKey("long-lived"), "long");
+}
+
+TEST_F(VelmoCacheTest, TheIndexNameIsReserved) {
+    cache->setString("{\"evil\": 1}", VelmoCache::kIndexFileName, 100);
+    cache->setCacheTimeoutInterval(100, VelmoCache::kIndexFileName);
+    cache->waitUntilIdle();
+    advance(1);
+    cache->waitUntilIdle();
+    EXPECT_FALSE(fs::exists(directory / VelmoCache::kIndexFileName));
+    EXPECT_FALSE(cache->hasCacheForKey(VelmoCache::kIndexFileName));
+    EXPECT_EQ(cache->indexSaveCount(), 0u);
+}
+
+TEST_F(VelmoCacheTest, ChangesWithinHalfASecondAreSavedInOneIndexWrite) {
+    for (int i = 0; i < 10; ++i) {
+        cache->setString("lyric", "song" + std::to_string(i));
+        advance(0.04);
+        cache->waitUntilIdle();
+    }
+    EXPECT_EQ(cache->indexSaveCount(), 0u);
+    EXPECT_FALSE(fs::exists(directory / VelmoCache::kIndexFileName));
+    advance(0.2);  // 0.5 s after the first change
+    ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 1; }));
+    cache->waitUntilIdle();
+    EXPECT_EQ(indexOnDisk().size(), 10u);
+    advance(5);
+    cache->waitUntilIdle();
+    EXPECT_EQ(cache->indexSaveCount(), 1u);
+
+    cache->setString("lyric", "song10");  // a later change schedules its own save
+    cache->waitUntilIdle();
+    advance(0.5);
+    ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 2; }));
+    cache->waitUntilIdle();
+    EXPECT_EQ(indexOnDisk().size(), 11u);
+}
+
+TEST_F(VelmoCacheTest, EntriesSurviveARestart) {
+    cache->setString("words", "a", 1000);
+    cache->waitUntilIdle();
+    advance(0.5);
+    ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 1; }));
+    restart();
+    EXPECT_EQ(cache->stringForKey("a"), "words");
+}
+
+TEST_F(VelmoCacheTest, AnInterruptedWriteLosesNothingAlreadyStored) {
+    cache->setString("old words", "a", 1000);
+    cache->waitUntilIdle();
+    advance(0.5);
+    ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 1; }));
+    cache->waitUntilIdle();
+    const auto index = platform::readFile(directory / VelmoCache::kIndexFileName);
+    cache.reset();
+    // A crash in the middle of rewriting the entry and the index leaves only
+    // their temporary files half-written; the real files are untouched.
+    ASSERT_TRUE(platform::writeFileAtomically(directory / "a.tmp-0123456789abcdef", "new wo"));
+    ASSERT_TRUE(platform::writeFileAtomically(directory / "VelmoCache.plist.tmp-00000000000000ff", "{\"a\": 12"));
+
+    cache = VelmoCache::create(directory);
+    EXPECT_EQ(cache->stringForKey("a"), "old words");
+    EXPECT_EQ(platform::readFile(directory / VelmoCache::kIndexFileName), index);
+    EXPECT_FALSE(fs::exists(directory / "a.tmp-0123456789abcdef"));
+    EXPECT_FALSE(fs::exists(directory / "VelmoCache.plist.tmp-00000000000000ff"));
+}
+
+TEST_F(VelmoCacheTest, ADamagedIndexStartsEmpty) {
+    for (std::string damaged : {"{\"a\": 17000", "not json", "[1,2]", ""}) {
+        cache.reset();
+        ASSERT_TRUE(platform::writeFileAtomically(directory / "a", "text"));
+        ASSERT_TRUE(platform::writeFileAtomically(directory / VelmoCache::kIndexFileName, damaged));
+        cache = VelmoCache::create(directory);
+        EXPECT_FALSE(cache->hasCacheForKey("a")) << damaged;
+        cache->setString("fresh", "b");
+        cache->waitUntilIdle();
+        EXPECT_EQ(cache->stringForKey("b"), "fresh") << damaged;
+    }
+}
+
+TEST_F(VelmoCacheTest, StartDropsKeysWithoutADateAndTheirFiles) {
+    cache.reset();
+    ASSERT_TRUE(platform::writeFileAtomically(directory / "dated", "kept"));
+    ASSERT_TRUE(platform::writeFileAtomically(directory / "undated", "dropped"));
+    nlohmann::json index = {{"dated", clock->secondsSince1970() + 60}, {"undated", "yesterday"}};
+    ASSERT_TRUE(platform::writeFileAtomically(directory / VelmoCache::kIndexFileName, index.dump()));
+    cache = VelmoCache::create(directory);
+    EXPECT_EQ(cache->stringForKey("dated"), "kept");
+    EXPECT_FALSE(cache->dateForKey("undated"));
+    EXPECT_FALSE(fs::exists(directory / "undated"));
+}
+
+TEST_F(VelmoCacheTest, KeysFromServiceTextStayInsideTheDirectory) {
+    for (std::string key : {"../outside", "../../escape", "AC/DC - Back In Black", "..", "/etc/passwd"}) {
+        cache->setString("lyric of " + key, key);
+        cache->waitUntilIdle();
+        EXPECT_EQ(cache->stringForKey(key), "lyric of " + key) << key;
+    }
+    EXPECT_FALSE(fs::exists(directory.parent_path() / "outside"));
+    EXPECT_FALSE(fs::exists(dataRoot / "escape"));
+    for (const auto& entry : fs::directory_iterator(directory)) EXPECT_EQ(entry.path().parent_path(), directory);
+
+    cache->setString("nothing", "");
+    cache->setString("nothing", std::string(300, 'x'));
+    cache->waitUntilIdle();
+    EXPECT_FALSE(cache->hasCacheForKey(""));
+    EXPECT_FALSE(cache->hasCacheForKey(std::string(300, 'x')));
+}
+
+TEST_F(VelmoCacheTest, AMissingEntryFileIsAMiss) {
+    cache->setString("text", "k");
+    cache->waitUntilIdle();
+    fs::remove(directory / "k");
+    EXPECT_TRUE(cache->dateForKey("k"));
+    EXPECT_FALSE(cache->hasCacheForKey("k"));
+    EXPECT_FALSE(cache->stringForKey("k"));
+}
+
+TEST_F(VelmoCacheTest, TheGlobalCacheLivesUnderTheBundleIdentifierInTheCaches) {
+    platform::Settings::shared().set("app.bundle_identifier", "com.example.Player");
+    auto caches = platform::Directories::standard().caches();
+    EXPECT_EQ(VelmoCache::defaultDirectory(), caches / "com.example.Player" / "VelmoCache");
+    platform::Settings::shared().set("app.bundle_identifier", "../../x");
+    EXPECT_EQ(VelmoCache::defaultDirectory().parent_path().parent_path(), caches);
+}
+
+TEST_F(VelmoCacheTest, StartRemovesThePreviousGenerationsFolder) {
+    const fs::path previous = dataRoot / "old" / "VelmoCache";
+    ASSERT_TRUE(platform::writeFileAtomically(previous / "stale", "x"));
+    cache->setString("mine", "k");
+    restart();
+    auto other = VelmoCache::create(directory, previous);
+    EXPECT_FALSE(fs::exists(previous));
+    // A previous folder that is the cache's own is left alone.
+    auto same = VelmoCache::create(directory, directory);
+    EXPECT_TRUE(fs::exists(directory / "k"));
+}
