@@ -1,0 +1,83 @@
+#include "storage/VLSyncPayload.h"
+
+#include "platform/foundation/Crypto.h"
+
+namespace {
+
+// Service text may carry bytes that are not UTF-8; they must not stop the request.
+std::string compact(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json parseObject(const std::string& bytes) {
+    auto value = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    return value.is_object() ? value : nlohmann::json();
+}
+
+bool statusIsOne(const nlohmann::json& root) {
+    if (!root.is_object() || !root.contains("status")) return false;
+    const auto& status = root["status"];
+    return status.is_number_integer() && status.get<long long>() == 1;
+}
+
+std::string text(const nlohmann::json& object, const char* key) {
+    if (!object.contains(key)) return "";
+    const auto& value = object[key];
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    return "";
+}
+
+long long identifier(const nlohmann::json& object) {
+    if (!object.contains("id")) return 0;
+    const auto& value = object["id"];
+    if (value.is_number_integer()) return value.get<long long>();
+    if (value.is_string()) {
+        const auto& digits = value.get_ref<const std::string&>();
+        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoll(digits);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string VLSyncPayload::encode(const nlohmann::json& value) {
+    return platform::base64Encode(compact(value), /*urlSafe=*/true);
+}
+
+std::string VLSyncPayload::pushData(const std::vector<PushEntry>& entries) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& entry : entries) list.push_back({{"md5sum", entry.md5sum}, {"timestamp", entry.timestamp}});
+    return encode(list);
+}
+
+std::string VLSyncPayload::deleteData(const std::vector<std::string>& md5sums) {
+    return encode(nlohmann::json(md5sums));
+}
+
+bool VLSyncPayload::isAccepted(const std::string& bytes) { return statusIsOne(parseObject(bytes)); }
+
+std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::pulledEntries(const std::string& bytes) {
+    auto root = parseObject(bytes);
+    if (!statusIsOne(root)) return std::nullopt;
+    std::vector<PulledEntry> entries;
+    if (!root.contains("data") || !root["data"].is_array()) return entries;
+    for (const auto& item : root["data"]) {
+        if (!item.is_object()) continue;
+        PulledEntry entry;
+        entry.id = identifier(item);
+        nlohmann::json song = item.contains("songinfo") && item["songinfo"].is_object() ? item["songinfo"]
+                                                                                         : nlohmann::json::object();
+        entry.md5sum = text(song, "md5sum");
+        entry.title = text(song, "title");
+        entry.artist = text(song, "artist");
+        entry.timestamp = text(song, "timestamp");
+        // An id of 0 or less would read as "never sent" (or "pushed from here")
+        // and be pushed back; a row without a song cannot be shown or played.
+        if (entry.id <= 0 || entry.md5sum.empty()) continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}

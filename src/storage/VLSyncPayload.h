@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// The wire forms of the list synchronisation: the "data" field of push and
+// delete requests, and the reading of the service's answers.
+class VLSyncPayload {
+public:
+    struct PushEntry {
+        std::string md5sum;
+        std::string timestamp;
+    };
+    // One entry of a pull answer.
+    struct PulledEntry {
+        long long id = 0;
+        std::string md5sum;
+        std::string title;
+        std::string artist;
+        std::string timestamp;
+    };
+
+    // Compact JSON [{"md5sum":..,"timestamp":..},..] as padded URL-safe Base64.
+    static std::string pushData(const std::vector<PushEntry>& entries);
+    // Compact JSON ["md5sum",..] as padded URL-safe Base64.
+    static std::string deleteData(const std::vector<std::string>& md5sums);
+    static std::string encode(const nlohmann::json& value);
+
+    // True only for a JSON object whose integer "status" is 1.
+    static bool isAccepted(const std::string& bytes);
+    // The entries of an accepted pull answer whose "data" is an array; nullopt
+    // when the answer is not accepted. Elements that are not objects, and
+    // entries without a positive id or a song id, are skipped.
+    static std::optional<std::vector<PulledEntry>> pulledEntries(const std::string& bytes);
+};

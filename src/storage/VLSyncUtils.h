@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "storage/VLSyncUser.h"
+
+// Mirrors three local lists of the signed-in user with the user's account on
+// the service: manual history ("history2m"), automatic history ("history2a")
+// and downloaded songs ("download"). Each list has push (entries made here
+// that the service has not seen), pull (entries the service holds) and delete
+// (entries removed here). Callers fire an operation and never wait; nothing
+// reports back. Every operation does nothing while nobody is signed in.
+//
+// No instances: the only state is one in-flight flag per push and delete
+// operation, so a second call while its request runs returns at once and its
+// rows go with the next call.
+class VLSyncUtils {
+public:
+    static constexpr const char* kUpdatePath = "apptest/v2.php/sns/history/update";
+    static constexpr const char* kGetPath = "apptest/v2.php/sns/history/get";
+    static constexpr const char* kDeletePath = "apptest/v2.php/sns/history/delete";
+    static constexpr const char* kManualType = "active_search";
+    static constexpr const char* kAutoType = "auto_search";
+    static constexpr const char* kDownloadType = "download";
+    static constexpr const char* kPullCount = "100";
+    static constexpr const char* kNotificationUpdateUserSubInfo = "kNotificationUpdateUserSubInfo";
+
+    enum class Operation { PushManual, PushAuto, PushDownload, DeleteManual, DeleteAuto, DeleteDownload };
+
+    VLSyncUtils() = delete;
+
+    // Who is signed in: the account area registers its user here; no
+    // provider, or one that answers nullopt, means signed out.
+    using CurrentUserProvider = std::function<std::optional<VLSyncUser>()>;
+    static void setCurrentUserProvider(CurrentUserProvider provider);
+
+    static void pushManualHistory();
+    static void pushAutoHistory();
+    static void pullManualHistory();
+    static void pullAutoHistory();
+    static void deleteManualHistory();
+    static void deleteAutoHistory();
+    static void pushDownload();
+    static void pullDownload();
+    static void deleteDownload();
+
+    // True while the operation's request runs.
+    static bool isInFlight(Operation operation);
+
+private:
+    static std::optional<VLSyncUser> currentUser();
+    static bool begin(Operation operation);
+    static void end(Operation operation);
+    static void pushHistory(const char* table, const char* type, Operation operation);
+    static void pullHistory(const char* table, const char* type);
+    static void deleteHistory(const char* table, const char* type, Operation operation);
+    // POSTs to path with token and the extra query values in the query string
+    // and uid in the form; done gets the body, or nullopt after a transport failure.
+    static void post(const char* path, const VLSyncUser& user,
+                     std::vector<std::pair<std::string, std::string>> query,
+                     std::vector<std::pair<std::string, std::string>> form,
+                     std::function<void(const std::optional<std::string>& body)> done);
+};

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Crypto.h"
+#include "standin/HistorySyncService.h"
+#include "standin/StandinServer.h"
+#include "storage/VLSyncUtils.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/VelmoDatabase.h"
+#include "storage/VLSyncTest.h"
+
+namespace {
+
+using Op = VLSyncUtils::Operation;
+using standin::HistorySyncService;
+
+class VLSyncUtilsHistoryTest : public synctest::VLSyncTest {
+protected:
+    void addRow(const std::string& table, const std::string& song, double at) {
+        clock->setSecondsSince1970(at);
+        VelmoDatabase::addToHistory(table, "", oneSong(song));
+    }
+    long long column(const std::string& table, long long id, const std::string& name) {
+        return count(VelmoDatabase::path(), "SELECT " + name + " FROM " + table + " WHERE id = " + std::to_string(id));
+    }
+};
+
+TEST_F(VLSyncUtilsHistoryTest, SignedOutNothingIsSent) {
+    VelmoDatabase::addToHistory(kManual, "", oneSong("s1"));
+    signOut();
+    for (auto operation : {&VLSyncUtils::pushManualHistory, &VLSyncUtils::pushAutoHistory,
+                           &VLSyncUtils::pullManualHistory, &VLSyncUtils::pullAutoHistory,
+                           &VLSyncUtils::deleteManualHistory, &VLSyncUtils::deleteAutoHistory,
+                           &VLSyncUtils::pushDownload, &VLSyncUtils::pullDownload, &VLSyncUtils::deleteDownload})
+        operation();
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+    for (auto op : kAllOperations) EXPECT_FALSE(VLSyncUtils::isInFlight(op));
+}
+
+TEST_F(VLSyncUtilsHistoryTest, PushSendsTheExactBodyAndMarksTheRowsPushed) {
+    addRow(kManual, "s1", 1'700'000'001.25);
+    clock->setSecondsSince1970(1'700'000'002.5);
+    VelmoDatabase::addToHistory(kManual, "", twoSongs("s2", "s3"));  // candidates are never pushed
+    addRow(kManual, "s4", 1'700'000'003.0);
+
+    VLSyncUtils::pushManualHistory();
+    waitUntilIdle(Op::PushManual);
+
+    auto sent = server.requestsTo(HistorySyncService::kUpdatePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].queryValue("token"), kToken);
+    EXPECT_EQ(sent[0].queryValue("type"), "active_search");
+    EXPECT_EQ(sent[0].formValue("uid"), kUser);
+    const std::string json =
+        R"([{"md5sum":"s1","timestamp":"1700000001.250000"},{"md5sum":"s4","timestamp":"1700000003.000000"}])";
+    EXPECT_EQ(sent[0].formValue("data"), platform::base64Encode(json, true));
+    EXPECT_EQ(*sent[0].formValue("data"), "W3sibWQ1c3VtIjoiczEiLCJ0aW1lc3RhbXAiOiIxNzAwMDAwMDAxLjI1MDAwMCJ9LHsibWQ1c3Vt"
+                                          "IjoiczQiLCJ0aW1lc3RhbXAiOiIxNzAwMDAwMDAzLjAwMDAwMCJ9XQ==");
+    // The query is percent-encoded: the token's '&' and '=' arrive intact.
+    EXPECT_NE(server.requestsTo(HistorySyncService::kUpdatePath)[0].queryValue("token")->find("&"), std::string::npos);
+
+    EXPECT_EQ(column(kManual, 1, "serverid"), -1);
+    EXPECT_EQ(column(kManual, 2, "serverid"), 0);
+    EXPECT_EQ(column(kManual, 3, "serverid"), -1);
+    EXPECT_EQ(server.historySync().entries(kUser, "active_search").size(), 2u);
+
+    VLSyncUtils::pushManualHistory();  // nothing left to send
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u);
+}
+
+TEST_F(VLSyncUtilsHistoryTest, AutomaticHistoryGoesWithItsOwnType) {
+    addRow(kAuto, "a1", 1'700'000'001.0);
+    addRow(kManual, "m1", 1'700'000'002.0);
+    VLSyncUtils::pushAutoHistory();
+    waitUntilIdle(Op::PushAuto);
+    auto sent = server.requestsTo(HistorySyncService::kUpdatePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("type"), "auto_search");
+    EXPECT_EQ(column(kAuto, 1, "serverid"), -1);
+    EXPECT_EQ(column(kManual, 1, "serverid"), 0);
+}
+
+TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPushLeavesTheRowsForTheNextPush) {
+    for (const auto& failure : failureCases()) {
+        resetServerPath(HistorySyncService::kUpdatePath);
+        addRow(kManual, "s-" + failure.what, 1'700'000'010.0);
+        failure.apply(server, HistorySyncService::kUpdatePath);
+        VLSyncUtils::pushManualHistory();
+        waitUntilIdle(Op::PushManual);
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << failure.what;
+        EXPECT_EQ(VelmoDatabase::getAllPushableHistorys(kManual, kUser).size(), 1u) << failure.what;
+
+        resetServerPath(HistorySyncService::kUpdatePath);
+        VLSyncUtils::pushManualHistory();  // sent again, now accepted
+        waitUntilIdle(Op::PushManual);
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << failure.what;
+        EXPECT_TRUE(VelmoDatabase::getAllPushableHistorys(kManual, kUser).empty()) << failure.what;
+    }
+}
+
+TEST_F(VLSyncUtilsHistoryTest, ASecondPushWhileOneRunsSendsNothing) {
+    addRow(kManual, "s1", 1'700'000'001.0);
+    server.hold(HistorySyncService::kUpdatePath);
+    VLSyncUtils::pushManualHistory();
+    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kUpdatePath));
+    EXPECT_TRUE(VLSyncUtils::isInFlight(Op::PushManual));
+    EXPECT_FALSE(VLSyncUtils::isInFlight(Op::PushAuto));
+
+    addRow(kManual, "s2", 1'700'000'002.0);
+    VLSyncUtils::pushManualHistory();
+    server.release(HistorySyncService::kUpdatePath);
+    waitUntilIdle(Op::PushManual);
+    settle();
+    ASSERT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u);
+    EXPECT_EQ(column(kManual, 1, "serverid"), -1);
+    EXPECT_EQ(column(kManual, 2, "serverid"), 0);  // it goes with the next push
+
+    VLSyncUtils::pushManualHistory();
+    waitUntilIdle(Op::PushManual);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 2u);
+    EXPECT_EQ(column(kManual, 2, "serverid"), -1);
+}
+
+TEST_F(VLSyncUtilsHistoryTest, PullStoresEveryFetchedEntryAsAnAnsweredRow) {
+    server.historySync().setSongInfo("p1", "Title One", "Artist One");
+    auto first = server.historySync().addEntry(kUser, "active_search", "p1", "1600000000.500000");
+    auto second = server.historySync().addEntry(kUser, "active_search", "p2", "1600000001.000000");
+    server.historySync().addEntry(kUser, "auto_search", "other list", "1");
+
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 2; }));
+    auto sent = server.requestsTo(HistorySyncService::kGetPath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("token"), kToken);
+    EXPECT_EQ(sent[0].queryValue("type"), "active_search");
+    EXPECT_EQ(sent[0].queryValue("max_id"), "0");
+    EXPECT_EQ(sent[0].queryValue("count"), "100");
+    EXPECT_EQ(sent[0].queryValue("obj_uid"), kUser);
+    EXPECT_EQ(sent[0].formValue("uid"), kUser);
+
+    auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
+    std::map<long long, std::shared_ptr<DBHistory2Item>> byServerID;
+    for (const auto& row : rows) byServerID[row->serverID] = row;
+    ASSERT_TRUE(byServerID.count(first));
+    const auto& row = *byServerID[first];
+    EXPECT_EQ(row.time, "1600000000.500000");
+    EXPECT_EQ(row.userID, kUser);
+    EXPECT_TRUE(row.recognized);
+    EXPECT_EQ(row.removed, 0);
+    EXPECT_EQ(row.path, "");
+    ASSERT_EQ(row.tracks.size(), 1u);
+    EXPECT_EQ(row.tracks[0].md5, "p1");
+    EXPECT_EQ(row.tracks[0].title, "Title One");
+    EXPECT_EQ(row.tracks[0].artist, "Artist One");
+    EXPECT_EQ(nlohmann::json::parse(row.result)[0]["md5sum"], "p1");
+    EXPECT_TRUE(byServerID.count(second));
+    EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys(kAuto).empty());
+
+    // The next pull asks for what lies beyond the highest id held.
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(server.waitForRequests(HistorySyncService::kGetPath, 2));
+    settle();
+    EXPECT_EQ(server.requestsTo(HistorySyncService::kGetPath)[1].queryValue("max_id"), std::to_string(second));
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u);
+}
+
+TEST_F(VLSyncUtilsHistoryTest, AFetchedEntryAlreadyHeldBecomesASecondRow) {
+    nlohmann::json entry = {{"id", 7}, {"songinfo", {{"md5sum", "p1"}, {"title", "T"}, {"artist", "A"}, {"timestamp", "5"}}}};
+    server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {entry, "not an object", 3}}});
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 1; }));
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 2; }));
+    for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kManual)) EXPECT_EQ(row->serverID, 7);
+}
+
+TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPullStoresNothing) {
+    server.historySync().addEntry(kUser, "active_search", "p1", "1");
+    auto cases = failureCases();
+    cases.push_back({"data not an array", [](standin::StandinServer& s, const std::string& path) {
+                         s.setJsonAnswer(path, {{"status", 1}, {"data", {{"id", 1}}}});
+                     }});
+    for (const auto& failure : cases) {
+        resetServerPath(HistorySyncService::kGetPath);
+        failure.apply(server, HistorySyncService::kGetPath);
+        VLSyncUtils::pullManualHistory();
+        ASSERT_TRUE(server.waitForRequests(HistorySyncService::kGetPath, 1)) << failure.what;
+        settle();
+        EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys(kManual).empty()) << failure.what;
+    }
+}
+
+TEST_F(VLSyncUtilsHistoryTest, DeleteSendsOnlyRowsTheServiceKnowsAndConfirmsThem) {
+    server.historySync().addEntry(kUser, "active_search", "p1", "1");
+    server.historySync().addEntry(kUser, "active_search", "p2", "2");
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 2; }));
+    addRow(kManual, "local", 1'700'000'100.0);  // row 3, pushed from here
+    VLSyncUtils::pushManualHistory();
+    waitUntilIdle(Op::PushManual);
+    ASSERT_EQ(column(kManual, 3, "serverid"), -1);
+
+    VelmoDatabase::markHistoryRemovedInTable(kManual, std::vector<std::int64_t>{1, 3}, 1);
+    VLSyncUtils::deleteManualHistory();
+    waitUntilIdle(Op::DeleteManual);
+
+    auto sent = server.requestsTo(HistorySyncService::kDeletePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("token"), kToken);
+    EXPECT_EQ(sent[0].queryValue("type"), "active_search");
+    EXPECT_EQ(sent[0].formValue("uid"), kUser);
+    EXPECT_EQ(sent[0].formValue("data"), platform::base64Encode(R"(["p1"])", true));
+    EXPECT_EQ(column(kManual, 1, "removed"), 2);
+    EXPECT_EQ(column(kManual, 3, "removed"), 1);  // pushed from here: never told
+    EXPECT_EQ(column(kManual, 2, "removed"), 0);
+    auto kept = server.historySync().entries(kUser, "active_search");
+    ASSERT_EQ(kept.size(), 2u);  // p2 and the pushed row
+    EXPECT_EQ(kept[0].md5sum, "p2");
+
+    VLSyncUtils::deleteManualHistory();  // nothing removable is left
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
+}
+
+TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedDeleteKeepsTheRowsRemovedHere) {
+    server.historySync().addEntry(kUser, "auto_search", "p1", "1");
+    VLSyncUtils::pullAutoHistory();
+    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kAuto).size() == 1; }));
+    VelmoDatabase::markHistoryRemovedInTable(kAuto, 1, 1);
+    for (const auto& failure : failureCases()) {
+        resetServerPath(HistorySyncService::kDeletePath);
+        failure.apply(server, HistorySyncService::kDeletePath);
+        VLSyncUtils::deleteAutoHistory();
+        waitUntilIdle(Op::DeleteAuto);
+        EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u) << failure.what;
+        EXPECT_EQ(column(kAuto, 1, "removed"), 1) << failure.what;
+    }
+    resetServerPath(HistorySyncService::kDeletePath);
+    VLSyncUtils::deleteAutoHistory();
+    waitUntilIdle(Op::DeleteAuto);
+    EXPECT_EQ(column(kAuto, 1, "removed"), 2);
+    EXPECT_TRUE(server.historySync().entries(kUser, "auto_search").empty());
+}
+
+TEST_F(VLSyncUtilsHistoryTest, ARowWithCandidateSongsIsNeverSentForDeletion) {
+    // A two-song row the service somehow knows: removal stays local.
+    VelmoDatabase::addToHistory(kManual, "", twoSongs("c1", "c2"));
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) { db.exec("UPDATE history2m SET serverid = 9"); });
+    VelmoDatabase::markHistoryRemovedInTable(kManual, 1, 1);
+    VLSyncUtils::deleteManualHistory();
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
+    EXPECT_FALSE(VLSyncUtils::isInFlight(Op::DeleteManual));
+    EXPECT_EQ(column(kManual, 1, "removed"), 1);
+}
+
+}  // namespace
