@@ -7,7 +7,13 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/UserDefaults.h"
+#include "library/DBDownloadItem.h"
+#include "storage/DBLocalItem.h"
+#include "storage/DBNewsItem.h"
+#include "storage/DBUserStatistic.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/MainDatabaseMigration.h"
+#include "storage/OldGenerationFile.h"
 
 namespace {
 
@@ -162,8 +168,76 @@ void VelmoDatabase::updateUserID(const std::string& userID) {
     auto q = queue();
     DBHistory2Item::updateUserIDInTable(DBHistory2Item::kManualTable, userID, *q);
     DBHistory2Item::updateUserIDInTable(DBHistory2Item::kAutoTable, userID, *q);
+    DBDownloadItem::updateDownloadItemUserID(userID);
 }
 
-void VelmoDatabase::createTables(DatabaseQueue& queue) {
-    queue.inDatabase([](SQLite::Database& db) { DBHistory2Item::createTable(db); });
+void VelmoDatabase::createTables(DatabaseQueue& queue) { MainDatabaseMigration::run(queue, currentUserID()); }
+
+std::size_t VelmoDatabase::loadOldDB() { return OldGenerationFile::importHistory(*queue(), currentUserID()); }
+
+// --- local songs ----------------------------------------------------------------
+
+void VelmoDatabase::addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,
+                                        const std::function<void()>& block) {
+    DBLocalItem::addtoLocalWithItems(collections, block, *queue());
+}
+
+void VelmoDatabase::scanDownloadedItemInLocal(const std::function<void()>& block) {
+    DBLocalItem::scanDownloadedItemInLocal(block, *queue());
+}
+
+bool VelmoDatabase::addToLocalWithMD5(const std::string& md5sum, const std::string& title, const std::string& album,
+                                      const std::string& artist, const std::string& path) {
+    return DBLocalItem::addToLocalWithMD5(md5sum, title, album, artist, path, *queue());
+}
+
+std::int32_t VelmoDatabase::getLocalCount() { return DBLocalItem::getLocalCount(*queue()); }
+
+std::vector<std::shared_ptr<DBLocalItem>> VelmoDatabase::getAllLocal() { return DBLocalItem::getAllLocal(*queue()); }
+
+bool VelmoDatabase::removeSongFromLocal(const std::optional<std::string>& md5sum) {
+    return DBLocalItem::removeSongFromLocal(md5sum, *queue());
+}
+
+// --- usage events -----------------------------------------------------------------
+
+bool VelmoDatabase::addUserStatistic(const std::string& method, const std::optional<std::string>& param) {
+    return DBUserStatistic::addUserStatistic(method, param, deviceIdentifier(), currentUserID(), *queue());
+}
+
+std::vector<std::shared_ptr<DBUserStatistic>> VelmoDatabase::getUserStatistic() {
+    return DBUserStatistic::getUserStatistic(*queue());
+}
+
+bool VelmoDatabase::removeUserStatistic(const std::vector<std::shared_ptr<DBUserStatistic>>& events) {
+    return DBUserStatistic::removeUserStatistic(events, *queue());
+}
+
+// --- message box ------------------------------------------------------------------
+
+bool VelmoDatabase::addSystemMessage(const std::string& sortkey, const std::string& title,
+                                     const std::string& description, const std::string& sysType,
+                                     const std::string& sysContents, const std::string& sysTime) {
+    return DBNewsItem::addSystemMessage(sortkey, title, description, sysType, sysContents, sysTime, *queue());
+}
+
+bool VelmoDatabase::addFeedbackReply(const std::string& sortkey, const std::string& title,
+                                     const std::string& description, const std::string& ask,
+                                     const std::string& asktime, const std::string& replay,
+                                     const std::string& replytime) {
+    return DBNewsItem::addFeedbackReply(sortkey, title, description, ask, asktime, replay, replytime, *queue());
+}
+
+std::optional<std::string> VelmoDatabase::getLatestSortkey(const std::string& type) {
+    return DBNewsItem::getLatestSortkey(type, *queue());
+}
+
+bool VelmoDatabase::hasUnreadNews() { return DBNewsItem::hasUnreadNews(*queue()); }
+
+std::vector<std::shared_ptr<DBNewsItem>> VelmoDatabase::getAllVLNews() { return DBNewsItem::getAllVLNews(*queue()); }
+
+bool VelmoDatabase::markNewsRead(const std::string& sortkey) { return DBNewsItem::markNewsRead(sortkey, *queue()); }
+
+bool VelmoDatabase::markNewsDelete(const std::string& sortkey) {
+    return DBNewsItem::markNewsDelete(sortkey, *queue());
 }

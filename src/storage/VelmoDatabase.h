@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "storage/DBHistory2Item.h"
+#include "storage/DBLocalItem.h"
+#include "storage/DBNewsItem.h"
+#include "storage/DBUserStatistic.h"
 
 class DatabaseQueue;
 
@@ -66,6 +69,39 @@ public:
     static RemovableHistory getAllRemovableHistoryFromTable(const std::string& table, const std::string& userID);
     // Gives rows written while signed out to userID: both history tables, then the download list.
     static void updateUserID(const std::string& userID);
+
+    // Moves the previous generation's history rows into "history2m"; runs at
+    // every launch and does nothing once they were moved. Returns the number
+    // of rows moved.
+    static std::size_t loadOldDB();
+
+    // --- local songs (table "local") -------------------------------------------------
+    static void addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,
+                                    const std::function<void()>& block);
+    static void scanDownloadedItemInLocal(const std::function<void()>& block);
+    static bool addToLocalWithMD5(const std::string& md5sum, const std::string& title, const std::string& album,
+                                  const std::string& artist, const std::string& path);
+    static std::int32_t getLocalCount();
+    static std::vector<std::shared_ptr<DBLocalItem>> getAllLocal();
+    static bool removeSongFromLocal(const std::optional<std::string>& md5sum);
+
+    // --- usage events (table "userstatistic") ----------------------------------------
+    static bool addUserStatistic(const std::string& method, const std::optional<std::string>& param);
+    static std::vector<std::shared_ptr<DBUserStatistic>> getUserStatistic();
+    static bool removeUserStatistic(const std::vector<std::shared_ptr<DBUserStatistic>>& events);
+
+    // --- message box (table "vlnews") --------------------------------------------------
+    static bool addSystemMessage(const std::string& sortkey, const std::string& title, const std::string& description,
+                                 const std::string& sysType, const std::string& sysContents,
+                                 const std::string& sysTime);
+    static bool addFeedbackReply(const std::string& sortkey, const std::string& title, const std::string& description,
+                                 const std::string& ask, const std::string& asktime, const std::string& replay,
+                                 const std::string& replytime);
+    static std::optional<std::string> getLatestSortkey(const std::string& type);
+    static bool hasUnreadNews();
+    static std::vector<std::shared_ptr<DBNewsItem>> getAllVLNews();
+    static bool markNewsRead(const std::string& sortkey);
+    static bool markNewsDelete(const std::string& sortkey);
 
 private:
     static void createTables(DatabaseQueue& queue);

@@ -1,0 +1,197 @@
+#include "library/DBDownloadItem.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "library/DownloadFileLocation.h"
+#include "platform/foundation/RunLoop.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/SqlUtils.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+using Items = std::vector<std::shared_ptr<DBDownloadItem>>;
+
+std::shared_ptr<DBDownloadItem> readRow(SQLite::Statement& stmt) {
+    auto item = std::make_shared<DBDownloadItem>();
+    item->md5sum = SqlUtils::optionalText(stmt, "md5sum");
+    item->title = SqlUtils::optionalText(stmt, "title");
+    item->artist = SqlUtils::optionalText(stmt, "artist");
+    item->album = SqlUtils::optionalText(stmt, "album");
+    item->state = stmt.getColumn("state").getInt();
+    item->userID = SqlUtils::optionalText(stmt, "userid");
+    // A signed 32-bit read: the pushed marker comes back as -1.
+    item->serverID = static_cast<std::int32_t>(static_cast<std::uint32_t>(SqlUtils::integer(stmt, "serverid")));
+    item->removed = stmt.getColumn("removed").getInt();
+    item->time = SqlUtils::optionalText(stmt, "time");
+    return item;
+}
+
+Items query(const char* sql, const std::optional<std::string>& bound = std::nullopt) {
+    Items items;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, sql);
+        if (bound) stmt.bind(1, *bound);
+        while (stmt.executeStep()) items.push_back(readRow(stmt));
+    });
+    return items;
+}
+
+template <typename Bind>
+bool update(const char* sql, Bind bind) {
+    bool ok = false;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, sql);
+        bind(stmt);
+        ok = SqlUtils::run(stmt);
+    });
+    return ok;
+}
+
+std::string nowText() {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", platform::RunLoop::main().clock()->secondsSince1970());
+    return buffer;
+}
+
+}  // namespace
+
+bool DBDownloadItem::isLocalFileExist() const {
+    std::error_code ec;
+    return std::filesystem::exists(DownloadFileLocation::pathForDownloadedFileWithTitle(title, artist), ec);
+}
+
+void DBDownloadItem::createTable(SQLite::Database& db) {
+    SqlUtils::execQuietly(db,
+                          "CREATE TABLE IF NOT EXISTS download (md5sum TEXT PRIMARY KEY, album TEXT, title TEXT, "
+                          "artist TEXT, state INTEGER, userid TEXT DEFAULT NULL, serverid INTEGER DEFAULT 0, "
+                          "removed INTEGER DEFAULT 0, time TEXT)");
+}
+
+void DBDownloadItem::upgradeTable_0_2(SQLite::Database& db) {
+    // Each step on its own: a column that is already there fails quietly and
+    // the next one still runs.
+    SqlUtils::execQuietly(db, "ALTER TABLE download ADD COLUMN userid TEXT");
+    SqlUtils::execQuietly(db, "ALTER TABLE download ADD COLUMN serverid INTEGER DEFAULT 0");
+    SqlUtils::execQuietly(db, "ALTER TABLE download ADD COLUMN removed INTEGER DEFAULT 0");
+    SqlUtils::execQuietly(db, "ALTER TABLE download ADD COLUMN time TEXT");
+}
+
+std::int32_t DBDownloadItem::getDownloadCount() {
+    std::int32_t count = 0;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        count = db.execAndGet("SELECT count(md5sum) FROM download WHERE removed = 0").getInt();
+    });
+    return count;
+}
+
+std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllDownloading() {
+    auto items = query("SELECT * FROM download WHERE state != 4 AND removed = 0 ORDER BY time ASC");
+    // After a start every unfinished download comes back paused.
+    for (auto& item : items) item->state = kStatePaused;
+    return items;
+}
+
+std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllDownloaded() {
+    return query("SELECT * FROM download WHERE state = 4 AND removed = 0 ORDER BY time DESC");
+}
+
+std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllPushableDownloadedItemsWithUserID(
+    const std::string& userID) {
+    return query("SELECT * FROM download WHERE state = 4 AND removed = 0 AND serverid = 0 AND userid = ?", userID);
+}
+
+std::vector<std::string> DBDownloadItem::getAllRemovableDownloadedItemsWithUserID(const std::string& userID) {
+    std::vector<std::string> md5s;
+    for (auto& item : query("SELECT * FROM download WHERE state = 4 AND removed = 1 AND serverid > 0 AND userid = ?",
+                            userID))
+        md5s.push_back(item->md5sum.value_or(""));
+    return md5s;
+}
+
+std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllFinished(SQLite::Database& db) {
+    Items items;
+    SQLite::Statement stmt(db, "SELECT * FROM download WHERE state = 4");
+    while (stmt.executeStep()) items.push_back(readRow(stmt));
+    return items;
+}
+
+bool DBDownloadItem::addDownloadItem(const DBDownloadItem& item) {
+    const auto uid = VelmoDatabase::currentUserID();
+    // Rows pulled from the service already name their user; a download
+    // started here belongs to whoever is signed in now.
+    const auto owner = item.userID ? item.userID : uid;
+    return update(
+        "INSERT INTO download (md5sum, album, title, artist, state, userid, serverid, removed, time) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        [&](SQLite::Statement& stmt) {
+            SqlUtils::bindText(stmt, 1, item.md5sum);
+            SqlUtils::bindText(stmt, 2, item.album);
+            SqlUtils::bindText(stmt, 3, item.title);
+            SqlUtils::bindText(stmt, 4, item.artist);
+            stmt.bind(5, item.state);
+            SqlUtils::bindText(stmt, 6, owner);
+            stmt.bind(7, item.serverID);
+            stmt.bind(8, item.removed);
+            SqlUtils::bindText(stmt, 9, item.time);
+        });
+}
+
+bool DBDownloadItem::updateDownloadItemDownloadState(const DBDownloadItem& item) {
+    if (item.state == kStateDownloaded) {
+        const auto now = nowText();
+        return update("UPDATE download SET state = 4, time = ? WHERE md5sum = ?", [&](SQLite::Statement& stmt) {
+            stmt.bind(1, now);
+            SqlUtils::bindText(stmt, 2, item.md5sum);
+        });
+    }
+    return update("UPDATE download SET state = ? WHERE md5sum = ?", [&](SQLite::Statement& stmt) {
+        stmt.bind(1, item.state);
+        SqlUtils::bindText(stmt, 2, item.md5sum);
+    });
+}
+
+bool DBDownloadItem::markDownloadItemRemoved(const DBDownloadItem& item) {
+    return update("UPDATE download SET removed = ? WHERE md5sum = ?", [&](SQLite::Statement& stmt) {
+        stmt.bind(1, item.removed);
+        SqlUtils::bindText(stmt, 2, item.md5sum);
+    });
+}
+
+bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5sums, std::int32_t removed) {
+    return VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "UPDATE download SET removed = ? WHERE md5sum = ?");
+        for (const auto& md5 : md5sums) {
+            stmt.reset();
+            stmt.bind(1, removed);
+            stmt.bind(2, md5);
+            SqlUtils::run(stmt);
+        }
+    });
+}
+
+bool DBDownloadItem::updateDownloadItemUserID(const std::string& userID) {
+    return update("UPDATE download SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL",
+                  [&](SQLite::Statement& stmt) { stmt.bind(1, userID); });
+}
+
+bool DBDownloadItem::markDownloadItemPushed(const std::string& md5sum) {
+    return update("UPDATE download SET serverid = ? WHERE md5sum = ?", [&](SQLite::Statement& stmt) {
+        stmt.bind(1, static_cast<std::int64_t>(kPushedMarker));
+        stmt.bind(2, md5sum);
+    });
+}
+
+std::string DBDownloadItem::getDownloadMaxServerIDwithUserID(const std::string&) {
+    std::int32_t max = 0;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT serverid FROM download ORDER BY serverid DESC LIMIT 1");
+        if (stmt.executeStep())
+            max = static_cast<std::int32_t>(static_cast<std::uint32_t>(SqlUtils::integer(stmt, "serverid")));
+    });
+    return std::to_string(max < 0 ? 0 : max);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+
+#include "platform/foundation/Object.h"
+
+class VelmoDownloadJob;
+
+// One song the user downloads or has downloaded: a row of the main
+// database's table "download" and the entry the download manager keeps.
+// The class operations hold every statement on the table; each runs on the
+// main database queue.
+struct DBDownloadItem : platform::Object {
+    // Values of `state`.
+    static constexpr std::int32_t kStateStopped = 0;
+    static constexpr std::int32_t kStateWaiting = 1;
+    static constexpr std::int32_t kStateDownloading = 2;
+    static constexpr std::int32_t kStatePaused = 3;
+    static constexpr std::int32_t kStateDownloaded = 4;
+    // Written to `serverid` once pushed; reads back as -1 through a signed
+    // 32-bit read.
+    static constexpr std::int64_t kPushedMarker = 4294967295LL;
+
+    std::optional<std::string> md5sum;
+    std::optional<std::string> title;
+    std::optional<std::string> artist;
+    std::optional<std::string> album;
+    std::int32_t state = kStateStopped;
+    std::optional<std::string> userID;
+    std::int32_t serverID = 0;
+    std::int32_t removed = 0;   // 0 listed, 1 removed here, 2 removal confirmed
+    std::optional<std::string> time;
+    std::optional<std::string> url;          // not stored
+    std::shared_ptr<VelmoDownloadJob> job;   // not stored
+    bool checked = false;                    // not stored
+
+    // A file exists at the download path of this artist and title.
+    bool isLocalFileExist() const;
+
+    static void createTable(SQLite::Database& db);
+    static void upgradeTable_0_2(SQLite::Database& db);
+
+    static std::int32_t getDownloadCount();
+    static std::vector<std::shared_ptr<DBDownloadItem>> getAllDownloading();
+    static std::vector<std::shared_ptr<DBDownloadItem>> getAllDownloaded();
+    static std::vector<std::shared_ptr<DBDownloadItem>> getAllPushableDownloadedItemsWithUserID(
+        const std::string& userID);
+    static std::vector<std::string> getAllRemovableDownloadedItemsWithUserID(const std::string& userID);
+    static bool addDownloadItem(const DBDownloadItem& item);
+    static bool updateDownloadItemDownloadState(const DBDownloadItem& item);
+    static bool markDownloadItemRemoved(const DBDownloadItem& item);
+    static bool markDownloadItemRemoved(const std::vector<std::string>& md5sums, std::int32_t removed);
+    static bool updateDownloadItemUserID(const std::string& userID);
+    static bool markDownloadItemPushed(const std::string& md5sum);
+    static std::string getDownloadMaxServerIDwithUserID(const std::string& userID);
+    // Every row in state 4, removed or not, on an open handle: the scan of
+    // finished downloads into the local-music list runs inside its own block.
+    static std::vector<std::shared_ptr<DBDownloadItem>> getAllFinished(SQLite::Database& db);
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+
+#include "platform/foundation/Object.h"
+
+class DatabaseQueue;
+
+// One song of the device's music library as the local-music list takes it.
+struct LocalMediaItem {
+    std::uint64_t persistentID = 0;
+    std::optional<std::string> title;
+    std::optional<std::string> artist;
+    std::optional<std::string> albumTitle;
+    std::optional<std::string> assetURL;
+};
+using LocalMediaCollection = std::vector<LocalMediaItem>;
+
+// One row of the local-music list (table "local"): a song of the device's
+// library or a downloaded file, playable without the network.
+struct DBLocalItem : platform::Object {
+    std::string md5sum;       // library persistent id as decimal text, or the song's md5sum
+    bool isFromItunes = false;
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string path;         // asset URL, or the download file
+    std::string firstLetterTitle;   // left empty by the list
+    std::string firstLetterArtist;  // left empty by the list
+    bool deleteChecked = false;     // never stored
+
+    bool isLocalFileExist() const;
+
+    static void createTable(SQLite::Database& db);
+
+    // Each callback runs on the database queue, inside the transaction, once
+    // per row actually inserted; it must not submit work to that queue.
+    static void addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,
+                                    const std::function<void()>& block, DatabaseQueue& queue);
+    static void scanDownloadedItemInLocal(const std::function<void()>& block, DatabaseQueue& queue);
+    static bool addToLocalWithMD5(const std::string& md5sum, const std::string& title, const std::string& album,
+                                  const std::string& artist, const std::string& path, DatabaseQueue& queue);
+    static std::int32_t getLocalCount(DatabaseQueue& queue);
+    static std::vector<std::shared_ptr<DBLocalItem>> getAllLocal(DatabaseQueue& queue);
+    static bool removeSongFromLocal(const std::optional<std::string>& md5sum, DatabaseQueue& queue);
+};

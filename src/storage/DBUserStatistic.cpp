@@ -1,0 +1,66 @@
+#include "storage/DBUserStatistic.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/SqlUtils.h"
+
+void DBUserStatistic::createTable(SQLite::Database& db) {
+    SqlUtils::execQuietly(db,
+                          "CREATE TABLE IF NOT EXISTS userstatistic (sid INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "uuid TEXT, uid TEXT, param TEXT, method TEXT, time TEXT)");
+}
+
+bool DBUserStatistic::addUserStatistic(const std::string& method, const std::optional<std::string>& param,
+                                       const std::string& uuid, const std::optional<std::string>& uid,
+                                       DatabaseQueue& queue) {
+    const double now = platform::RunLoop::main().clock()->secondsSince1970();
+    char time[32];
+    std::snprintf(time, sizeof time, "%llu", static_cast<unsigned long long>(now > 0 ? std::floor(now) : 0));
+    bool ok = false;
+    queue.inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "INSERT INTO userstatistic (uuid, uid, param, method, time) VALUES (?, ?, ?, ?, ?)");
+        stmt.bind(1, uuid);
+        stmt.bind(2, uid.value_or("0"));
+        stmt.bind(3, param.value_or(""));
+        stmt.bind(4, method);
+        stmt.bind(5, std::string(time));
+        ok = SqlUtils::run(stmt);
+    });
+    return ok;
+}
+
+std::vector<std::shared_ptr<DBUserStatistic>> DBUserStatistic::getUserStatistic(DatabaseQueue& queue) {
+    std::vector<std::shared_ptr<DBUserStatistic>> events;
+    queue.inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT * FROM userstatistic");
+        while (stmt.executeStep()) {
+            auto e = std::make_shared<DBUserStatistic>();
+            e->sid = SqlUtils::integer(stmt, "sid");
+            e->uuid = SqlUtils::text(stmt, "uuid");
+            e->uid = SqlUtils::text(stmt, "uid");
+            e->param = SqlUtils::text(stmt, "param");
+            e->method = SqlUtils::text(stmt, "method");
+            e->time = SqlUtils::text(stmt, "time");
+            events.push_back(e);
+        }
+    });
+    return events;
+}
+
+bool DBUserStatistic::removeUserStatistic(const std::vector<std::shared_ptr<DBUserStatistic>>& events,
+                                          DatabaseQueue& queue) {
+    return queue.inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "DELETE FROM userstatistic WHERE sid = ?");
+        for (const auto& e : events) {
+            if (!e) continue;
+            stmt.reset();
+            stmt.bind(1, e->sid);
+            SqlUtils::run(stmt);
+        }
+    });
+}

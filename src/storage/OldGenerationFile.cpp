@@ -1,0 +1,117 @@
+#include "storage/OldGenerationFile.h"
+
+#include <cstdio>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "platform/foundation/Directories.h"
+#include "storage/DBHistory2Item.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/LegacyTime.h"
+#include "storage/SqlUtils.h"
+
+namespace {
+
+struct OldRow {
+    std::string time;
+    std::string result;
+};
+
+// The old file, or nothing (with one clear line) when it cannot be read.
+std::unique_ptr<SQLite::Database> openOld() {
+    if (!OldGenerationFile::exists()) return nullptr;
+    try {
+        auto db = std::make_unique<SQLite::Database>(OldGenerationFile::path().string(), SQLite::OPEN_READWRITE);
+        db->exec("SELECT count(*) FROM sqlite_master");
+        return db;
+    } catch (const SQLite::Exception& e) {
+        std::fprintf(stderr, "previous-generation database kept unread: %s: %s\n", OldGenerationFile::kFileName,
+                     e.what());
+        return nullptr;
+    }
+}
+
+bool hasRows(SQLite::Database& db, const char* table) {
+    if (!SqlUtils::tableExists(db, table)) return false;
+    try {
+        return db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64() > 0;
+    } catch (const SQLite::Exception&) {
+        return true;  // unreadable: keep the file rather than lose it
+    }
+}
+
+}  // namespace
+
+std::filesystem::path OldGenerationFile::path() { return platform::Directories::standard().documents() / kFileName; }
+
+bool OldGenerationFile::exists() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path(), ec);
+}
+
+std::size_t OldGenerationFile::importHistory(DatabaseQueue& mainQueue, const std::optional<std::string>& uid) {
+    auto old = openOld();
+    if (!old || !SqlUtils::tableExists(*old, "history")) return 0;
+    std::vector<OldRow> rows;
+    try {
+        SQLite::Statement stmt(*old,
+                               "SELECT resultStr, date, datetime FROM history WHERE searchtype != ? "
+                               "ORDER BY date DESC, datetime DESC");
+        stmt.bind(1, kUnrecognizedSearchType);
+        while (stmt.executeStep())
+            rows.push_back({LegacyTime::secondsTextFromDate(SqlUtils::text(stmt, "date"),
+                                                            SqlUtils::text(stmt, "datetime")),
+                            SqlUtils::text(stmt, "resultStr")});
+    } catch (const SQLite::Exception&) {
+        return 0;  // an old schema we cannot read: leave its rows where they are
+    }
+    const bool stored = rows.empty() || mainQueue.inTransaction([&](SQLite::Database& db, bool& rollback) {
+        for (const auto& row : rows)
+            if (!DBHistory2Item::insertToTable(DBHistory2Item::kManualTable, row.time, "", row.result, uid, db)) {
+                rollback = true;
+                return;
+            }
+    });
+    // The old rows go only once they stand in the new table.
+    if (stored) SqlUtils::execQuietly(*old, "DELETE FROM history");
+    old.reset();
+    removeIfConsumed();
+    return stored ? rows.size() : 0;
+}
+
+std::optional<std::vector<std::shared_ptr<FavoriteItem>>> OldGenerationFile::readFavorites() {
+    auto old = openOld();
+    if (!old) return std::nullopt;
+    std::vector<std::shared_ptr<FavoriteItem>> items;
+    if (!SqlUtils::tableExists(*old, "favorites")) return items;
+    try {
+        SQLite::Statement stmt(*old, "SELECT * FROM favorites ORDER BY datetime DESC");
+        while (stmt.executeStep()) {
+            auto item = std::make_shared<FavoriteItem>();
+            item->md5sum = std::to_string(SqlUtils::integer(stmt, "ID"));
+            item->name = SqlUtils::optionalText(stmt, "songtitle");
+            item->artist = SqlUtils::optionalText(stmt, "artist");
+            item->timeline = SqlUtils::optionalText(stmt, "datetime");
+            item->status = FavoriteItem::kStatusUploadPending;
+            items.push_back(item);
+        }
+    } catch (const SQLite::Exception&) {
+        return std::nullopt;
+    }
+    return items;
+}
+
+void OldGenerationFile::markFavoritesImported() {
+    if (auto old = openOld())
+        if (SqlUtils::tableExists(*old, "favorites")) SqlUtils::execQuietly(*old, "DELETE FROM favorites");
+}
+
+void OldGenerationFile::removeIfConsumed() {
+    bool consumed = false;
+    if (auto old = openOld()) consumed = !hasRows(*old, "history") && !hasRows(*old, "favorites");
+    if (!consumed) return;
+    std::error_code ec;
+    std::filesystem::remove(path(), ec);
+}

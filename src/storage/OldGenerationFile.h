@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/FavoriteItem.h"
+
+class DatabaseQueue;
+
+// The previous application generation's file Documents/ZorvekLog.db, which
+// holds history rows (for the main database) and liked songs (for the first
+// per-user database). It is opened directly, not through a queue.
+//
+// Each import empties its own table only after its rows were stored in the
+// new place, and the file is deleted only once both tables are empty. So
+// whichever of the two imports runs first at a launch, nothing is lost, and
+// a file that cannot be opened is kept as it is.
+class OldGenerationFile {
+public:
+    static constexpr const char* kFileName = "ZorvekLog.db";
+    static constexpr const char* kUnrecognizedSearchType = "未识别歌曲";
+
+    static std::filesystem::path path();
+    static bool exists();
+
+    // Moves the history rows (except unrecognised ones) into "history2m" of
+    // the main queue in one transaction. Returns the number of rows moved.
+    static std::size_t importHistory(DatabaseQueue& mainQueue, const std::optional<std::string>& uid);
+
+    // The liked songs, newest first, as upload-pending favourites. Nothing
+    // when the file is missing or cannot be read.
+    static std::optional<std::vector<std::shared_ptr<FavoriteItem>>> readFavorites();
+    // Empties the liked-song table once its songs were stored elsewhere.
+    static void markFavoritesImported();
+
+    // Deletes the file when neither table holds rows any more.
+    static void removeIfConsumed();
+};

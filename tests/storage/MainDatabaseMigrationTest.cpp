@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/foundation/UserDefaults.h"
+#include "storage/DBVersionItem.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/MainDatabaseMigration.h"
+#include "storage/StorageTest.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+class MainDatabaseMigrationTest : public storagetest::StorageTest {
+protected:
+    std::filesystem::path mainFile() const { return documents() / VelmoDatabase::kFileName; }
+
+    // Every table's schema and rows, as text, to compare two states of the file.
+    std::string snapshot() {
+        std::string out;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement tables(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
+            while (tables.executeStep()) {
+                const std::string name = tables.getColumn("name").getString();
+                out += tables.getColumn("sql").getString() + "\n";
+                SQLite::Statement rows(db, "SELECT * FROM \"" + name + "\"");
+                while (rows.executeStep()) {
+                    for (int i = 0; i < rows.getColumnCount(); ++i)
+                        out += (rows.getColumn(i).isNull() ? "<null>" : rows.getColumn(i).getString()) + "|";
+                    out += "\n";
+                }
+            }
+        });
+        return out;
+    }
+
+    std::vector<std::string> columns(const std::string& table) {
+        std::vector<std::string> names;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement stmt(db, "SELECT name FROM pragma_table_info(?)");
+            stmt.bind(1, table);
+            while (stmt.executeStep()) names.push_back(stmt.getColumn("name").getString());
+        });
+        return names;
+    }
+
+    long long scalar(const std::string& sql) {
+        long long v = -1;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) { v = db.execAndGet(sql).getInt64(); });
+        return v;
+    }
+
+    void relaunch() {
+        VelmoDatabase::closeForRelaunch();
+        VelmoDatabase::queue();
+    }
+};
+
+const std::vector<std::string> kDownloadColumns = {"md5sum", "album",    "title",   "artist", "state",
+                                                   "userid", "serverid", "removed", "time"};
+const std::vector<std::string> kUserColumns = {"uid",  "token",     "nickname", "desc",     "sex",
+                                               "type", "icon",      "time",     "phototime", "logintype",
+                                               "fancnt", "followcnt", "collectcnt", "taskcnt", "sharecnt"};
+
+TEST_F(MainDatabaseMigrationTest, FreshFileGetsEveryTableAtVersionTwo) {
+    VelmoDatabase::queue();
+    std::set<std::string> tables;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (stmt.executeStep()) tables.insert(stmt.getColumn("name").getString());
+    });
+    for (const char* t : {"version", "history2m", "history2a", "user", "favorite", "local", "userstatistic", "vlnews",
+                          "download", "hall_feed_sort_type"})
+        EXPECT_TRUE(tables.count(t)) << t;
+    EXPECT_EQ(scalar("SELECT count(*) FROM version"), 1);
+    EXPECT_EQ(DBVersionItem::getCurrentVersion(*VelmoDatabase::queue()), 2u);
+    EXPECT_EQ(columns("download"), kDownloadColumns);
+    EXPECT_EQ(columns("user"), kUserColumns);
+    EXPECT_EQ(columns("vlnews").size(), 13u);
+}
+
+TEST_F(MainDatabaseMigrationTest, VersionOneFileIsUpgradedAndKeepsEveryRow) {
+    writeFixture(mainFile(), "main_v1.sql");
+    VelmoDatabase::queue();
+    EXPECT_EQ(scalar("SELECT count(*) FROM version"), 1);
+    EXPECT_EQ(scalar("SELECT max(version) FROM version"), 2);
+    EXPECT_EQ(columns("download"), kDownloadColumns);
+    EXPECT_EQ(scalar("SELECT count(*) FROM download WHERE serverid = 0 AND removed = 0 AND userid IS NULL"), 2);
+    EXPECT_EQ(columns("user"), kUserColumns);  // left alone: no column added twice
+    EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE nickname = 'nick' AND sharecnt = 5"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM local"), 1);
+    ASSERT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 1u);
+    // The next login adopts the old downloads.
+    VelmoDatabase::updateUserID("77");
+    EXPECT_EQ(scalar("SELECT count(*) FROM download WHERE userid = '77'"), 2);
+}
+
+TEST_F(MainDatabaseMigrationTest, ClearTokensLeftByEarlierVersionsAreNotKept) {
+    writeFixture(mainFile(), "main_v1.sql");
+    VelmoDatabase::queue();
+    EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE token IS NOT NULL AND token != ''"), 0);
+}
+
+TEST_F(MainDatabaseMigrationTest, UnversionedFileMovesOldHistoryAndListedRecordings) {
+    writeFixture(mainFile(), "main_unversioned.sql");
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObject(MainDatabaseMigration::kUnrecognizedRecordFileKey,
+                       nlohmann::json::array({"1600000000.123456.caf", "../../escape.caf", 7}));
+    signIn("5");
+    VelmoDatabase::queue();
+
+    EXPECT_EQ(columns("user"), kUserColumns);  // v was 0: the six columns were added
+    EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE uid = '5' AND nickname = 'old'"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('history', 'autohistory')"), 0);
+    EXPECT_FALSE(defaults.objectForKey(MainDatabaseMigration::kUnrecognizedRecordFileKey).has_value());
+
+    auto manual = VelmoDatabase::getAllDisplayableHistorys("history2m");
+    ASSERT_EQ(manual.size(), 5u);
+    // Waiting recordings first.
+    std::set<std::string> waitingPaths = {manual[0]->path, manual[1]->path};
+    EXPECT_TRUE(waitingPaths.count((documents() / "1600000000.123456.caf").string()));
+    EXPECT_TRUE(waitingPaths.count((documents() / "escape.caf").string()));
+    for (auto& row : manual) EXPECT_EQ(row->userID.value_or(""), "5");
+    // Answered rows, newest first; an unreadable date becomes time 0.
+    EXPECT_EQ(manual[2]->tracks.at(0).title, "Newer");
+    EXPECT_EQ(manual[3]->tracks.at(0).title, "Older");
+    EXPECT_EQ(manual[4]->time, "0.000000");
+    auto automatic = VelmoDatabase::getAllDisplayableHistorys("history2a");
+    ASSERT_EQ(automatic.size(), 1u);
+    EXPECT_EQ(automatic[0]->tracks.at(0).title, "Auto");
+    EXPECT_EQ(columns("download"), kDownloadColumns);
+    EXPECT_EQ(scalar("SELECT count(*) FROM download"), 1);
+}
+
+TEST_F(MainDatabaseMigrationTest, RunningTheMigrationAgainChangesNothing) {
+    for (const char* fixture : {"main_v1.sql", "main_unversioned.sql", ""}) {
+        SCOPED_TRACE(fixture);
+        VelmoDatabase::closeForRelaunch();
+        std::filesystem::remove(mainFile());
+        if (*fixture) writeFixture(mainFile(), fixture);
+        VelmoDatabase::queue();
+        const auto first = snapshot();
+        relaunch();
+        EXPECT_EQ(snapshot(), first);
+        EXPECT_EQ(scalar("SELECT count(*) FROM version"), 1);
+    }
+}
+
+TEST_F(MainDatabaseMigrationTest, AFileThatIsNoDatabaseIsReportedAndNeverOverwritten) {
+    const std::string junk(4096, 'z');
+    { std::ofstream(mainFile(), std::ios::binary) << junk; }
+    ASSERT_TRUE(VelmoDatabase::openError().has_value());
+    EXPECT_FALSE(VelmoDatabase::addToHistory("history2m", "", std::string("[]")));
+    EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
+    EXPECT_FALSE(VelmoDatabase::hasUnreadNews());
+    std::ifstream in(mainFile(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), junk);
+}
+
+}  // namespace
