@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+// The on-screen keyboard stand-in: there is no keyboard to draw, but the
+// screens that move bars above it get the same notifications as on the
+// phone. userInfo: {"frameBegin": [x, y, w, h], "frameEnd": [x, y, w, h],
+// "duration": seconds}, frames in screen points.
+class Keyboard {
+public:
+    static constexpr const char* kWillShowNotification = "KeyboardWillShowNotification";
+    static constexpr const char* kWillHideNotification = "KeyboardWillHideNotification";
+    static constexpr const char* kWillChangeFrameNotification = "KeyboardWillChangeFrameNotification";
+    static constexpr double kHeight = 216;
+    static constexpr double kAnimationDuration = 0.25;
+
+    // The keyboard's frame while shown: along the bottom of the screen.
+    static Rect shownFrame();
+    static Rect hiddenFrame();
+    // Posted by text fields and text views as they gain and lose the focus.
+    static void postShow();
+    static void postHide();
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Painter.h"
+
+namespace platform {
+
+TextView::TextView(Rect frame) : ScrollView(frame) {
+    setBackgroundColor(Color::white());
+    setAlwaysBounceVertical(false);
+}
+
+void TextView::setText(std::string text) {
+    text_ = std::move(text);
+    updateContentSize();
+}
+
+void TextView::setFont(Font f) {
+    font_ = f;
+    updateContentSize();
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
+    ScrollView::setDelegate(d);
+    textDelegate_ = std::move(d);
+}
+
+void TextView::updateContentSize() {
+    double width = bounds().width() - 2 * kTextInset;
+    double height = text_.empty() || width <= 0 ? 0 : measureText(text_, font_, width, 0).height;
+    setContentSize({bounds().width(), height + 2 * kTextInset});
+}
+
+bool TextView::replace(TextRange range, const std::string& replacement) {
+    if (range.location > text_.size() || range.location + range.length > text_.size()) return false;
+    if (auto d = textDelegate(); d && !d->shouldChangeText(*this, range, replacement)) return false;
+    text_.replace(range.location, range.length, replacement);
+    updateContentSize();
+    // Keep the end of the text, where typing happens, in sight.
+    Point bottom = maximumContentOffset();
+    if (bottom.y > contentOffset().y) setContentOffset({contentOffset().x, bottom.y});
+    if (auto d = textDelegate()) d->didChange(*this);
+    return true;
+}
+
+void TextView::insertText(const std::string& utf8) {
+    if (!editable_) return;
+    replace({text_.size(), 0}, utf8);
+}
+
+void TextView::deleteBackward() {
+    if (!editable_ || text_.empty()) return;
+    std::size_t start = TextField::lastCharacterStart(text_);
+    replace({start, text_.size() - start}, "");
+}
+
+bool TextView::canBecomeFirstResponder() const {
+    if (!editable_) return false;
+    auto d = textDelegate();
+    return !d || d->shouldBeginEditing(const_cast<TextView&>(*this));
+}
+
+void TextView::didBecomeFirstResponder() {
+    Keyboard::postShow();
+    if (auto d = textDelegate()) d->didBeginEditing(*this);
+}
+
+void TextView::didResignFirstResponder() {
+    Keyboard::postHide();
+    if (auto d = textDelegate()) d->didEndEditing(*this);
+}
+
+void TextView::touchesBegan(const Touch&) {}
+
+void TextView::touchesEnded(const Touch& touch) {
+    if (bounds().contains(touch.locationIn(this)) && !isFirstResponder()) becomeFirstResponder();
+}
+
+void TextView::layoutSubviews() {
+    ScrollView::layoutSubviews();
+    updateContentSize();
+}
+
+void TextView::draw(Painter& painter) const {
+    View::draw(painter);
+    if (text_.empty()) return;
+    Size c = contentSize();
+    Rect r(kTextInset, kTextInset, bounds().width() - 2 * kTextInset, std::max(0.0, c.height - 2 * kTextInset));
+    painter.drawText(text_, r, font_, textColor_, alignment_, 0);
+}
+
+}  // namespace platform
