@@ -17,14 +17,21 @@ protected:
         cache = VelmoCache::create(directory);
     }
     void TearDown() override {
-        if (cache) cache->waitUntilIdle();
-        cache.reset();
+        close();
         PlatformTest::TearDown();
+    }
+    // Lets the instance go and waits until it has: a save the clock already
+    // triggered may still be running on its queue and holds it until done.
+    void close() {
+        if (!cache) return;
+        cache->waitUntilIdle();
+        std::weak_ptr<VelmoCache> gone = cache;
+        cache.reset();
+        ASSERT_TRUE(pumpUntil([&] { return gone.expired(); }));
     }
     // A restart: the old instance goes (saving a pending index) and a new one opens the folder.
     void restart() {
-        cache->waitUntilIdle();
-        cache.reset();
+        close();
         cache = VelmoCache::create(directory);
     }
     nlohmann::json indexOnDisk() const {
@@ -137,7 +144,7 @@ TEST_F(VelmoCacheTest, AnInterruptedWriteLosesNothingAlreadyStored) {
     ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 1; }));
     cache->waitUntilIdle();
     const auto index = platform::readFile(directory / VelmoCache::kIndexFileName);
-    cache.reset();
+    close();
     // A crash in the middle of rewriting the entry and the index leaves only
     // their temporary files half-written; the real files are untouched.
     ASSERT_TRUE(platform::writeFileAtomically(directory / "a.tmp-0123456789abcdef", "new wo"));
@@ -152,7 +159,7 @@ TEST_F(VelmoCacheTest, AnInterruptedWriteLosesNothingAlreadyStored) {
 
 TEST_F(VelmoCacheTest, ADamagedIndexStartsEmpty) {
     for (std::string damaged : {"{\"a\": 17000", "not json", "[1,2]", ""}) {
-        cache.reset();
+        close();
         ASSERT_TRUE(platform::writeFileAtomically(directory / "a", "text"));
         ASSERT_TRUE(platform::writeFileAtomically(directory / VelmoCache::kIndexFileName, damaged));
         cache = VelmoCache::create(directory);
@@ -164,7 +171,7 @@ TEST_F(VelmoCacheTest, ADamagedIndexStartsEmpty) {
 }
 
 TEST_F(VelmoCacheTest, StartDropsKeysWithoutADateAndTheirFiles) {
-    cache.reset();
+    close();
     ASSERT_TRUE(platform::writeFileAtomically(directory / "dated", "kept"));
     ASSERT_TRUE(platform::writeFileAtomically(directory / "undated", "dropped"));
     nlohmann::json index = {{"dated", clock->secondsSince1970() + 60}, {"undated", "yesterday"}};
