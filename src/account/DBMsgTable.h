@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <nlohmann/json.hpp>
+
+#include "account/DBMsgItem.h"
+
+class DatabaseQueue;
+
+// The statements of the per-user table "msg" (private letters), and the
+// reading of the service's letter list into DBMsgItem records.
+class DBMsgTable {
+public:
+    static void createTable(SQLite::Database& db);
+
+    // posttime of the newest letter, or "0" when none is stored.
+    static std::string getTimeLine(DatabaseQueue& queue);
+    // The letters of the service's list answer; stores nothing. firstFetch is
+    // true exactly when the request was sent with the timeline "0".
+    static std::vector<std::shared_ptr<DBMsgItem>> parseMsgJSON(const nlohmann::json& answer, bool firstFetch,
+                                                                const std::string& signedInUserID);
+    // One transaction; a letter already stored keeps its row.
+    static bool addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue);
+    // The newest letter of each conversation, newest conversation first.
+    static std::vector<std::shared_ptr<DBMsgItem>> getAllMsgGroup(DatabaseQueue& queue);
+    // Every letter with that user, oldest first.
+    static std::vector<std::shared_ptr<DBMsgItem>> getConversation(const std::string& objUserID,
+                                                                   DatabaseQueue& queue);
+    static bool hasNewMsg(DatabaseQueue& queue);
+    static bool hasNewMsg(const std::string& objUserID, DatabaseQueue& queue);
+    static bool markAllAsRead(const std::string& objUserID, DatabaseQueue& queue);
+    // Deletes whole conversations, one per given letter's objUserID.
+    static bool removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue);
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+
+#include "account/DBNoticeItem.h"
+
+class DatabaseQueue;
+
+// The statements of the per-user table "notice", the store of DBNoticeItem.
+// Each operation runs synchronously on the per-user database queue it is given.
+class DBNoticeTable {
+public:
+    static void createTable(SQLite::Database& db);
+    // Fetched notices, newest first.
+    static std::vector<std::shared_ptr<DBNoticeItem>> loadAllPulledNotices(DatabaseQueue& queue);
+    // Up to ten pending ids, lowest first, joined by "," ("3,7,12"); nothing when none is pending.
+    static std::optional<std::string> getTop10PenddingNoticeIDs(DatabaseQueue& queue);
+    // One pending row per id not yet stored, in one transaction.
+    static bool addNoticeID(const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
+    // Stores fetched contents; each row becomes fetched and unread.
+    static bool markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
+    static bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
+    static bool markAllNoticeRead(DatabaseQueue& queue);
+    static bool markNoticeRead(DatabaseQueue& queue, std::int32_t type);
+    static bool hasUnreadNotice(DatabaseQueue& queue);
+};

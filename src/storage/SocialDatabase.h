@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "account/DBMsgItem.h"
+#include "account/DBNoticeItem.h"
+#include "library/FavoriteItem.h"
+#include "platform/foundation/Object.h"
+#include "tasks/DBTaskItem.h"
+#include "tasks/DBTaskSampleItem.h"
+
+class DatabaseQueue;
+
+// The signed-in user's own database, Documents/social<uid>.db: letters, liked
+// songs with their synchronisation state, and the caches of the social
+// features (notices, tasks, task examples, feed lists).
+//
+// The signed-in user object owns it: it opens the queue with
+// openQueueForUser() and builds this object, outside any block of the main
+// database queue (the first creation may move the previous generation's
+// history into the main database).
+class SocialDatabase : public platform::Object {
+public:
+    // "social<uid>.db" for an ordinary id (letters, digits, "_"); any other id
+    // is hex-encoded behind "social~" so the name stays in its directory;
+    // an empty id gives nothing.
+    static std::optional<std::string> fileNameForUser(const std::string& uid);
+    static std::optional<std::filesystem::path> pathForUser(const std::string& uid);
+    // The queue of that user's file; nullptr for a refused id. Check isOpen().
+    static std::shared_ptr<DatabaseQueue> openQueueForUser(const std::string& uid);
+
+    // Creates the tables (if missing) and imports the previous generation's
+    // liked songs once.
+    SocialDatabase(std::shared_ptr<DatabaseQueue> queue, std::string userID);
+
+    const std::shared_ptr<DatabaseQueue>& queue() const { return queue_; }
+    const std::string& userID() const { return userID_; }
+
+    // --- letters ---------------------------------------------------------------------
+    std::string getTimeLine();
+    std::vector<std::shared_ptr<DBMsgItem>> parseMsgJSON(const nlohmann::json& answer, bool firstFetch) const;
+    bool addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters);
+    std::vector<std::shared_ptr<DBMsgItem>> getAllMsgGroup();
+    std::vector<std::shared_ptr<DBMsgItem>> getConversation(const std::string& objUserID);
+    bool hasNewMsg();
+    bool hasNewMsg(const std::string& objUserID);
+    bool markAllAsRead(const std::string& objUserID);
+    bool removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgItem>>& letters);
+
+    // --- liked songs (table "feedfavorite") ------------------------------------------
+    bool addFavorite(const FavoriteItem& item);
+    bool addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items);
+    std::vector<std::shared_ptr<FavoriteItem>> getFavorites();
+    std::int32_t getFavoriteCount();
+    std::int32_t getAllFavoriteCount();
+    bool isFavorite(const std::optional<std::string>& md5sum);
+    std::int32_t getFavoriteStatus(const std::optional<std::string>& md5sum);
+    std::shared_ptr<FavoriteItem> getFirstPenddingFavorite();
+    bool updateStatusByMD5sum(const std::string& md5sum, std::uint32_t fromStatus, std::uint32_t toStatus);
+    bool removeFavorite(const std::optional<std::string>& md5sum, std::uint32_t status);
+
+    // --- forwards to the task, notice and example tables -----------------------------
+    std::vector<std::shared_ptr<DBTaskItem>> getAllTasksFromTable(const std::string& table);
+    bool removeAllTasksFromTable(const std::string& table);
+    bool addTasks(const std::vector<std::shared_ptr<DBTaskItem>>& tasks, const std::string& table);
+    bool removeTaskFromTable(const std::string& table, const std::string& taskID);
+    std::vector<std::shared_ptr<DBNoticeItem>> getAllPulledNotices();
+    std::optional<std::string> getTop10PenddingNoticeIDs();
+    bool addNoticeID(const std::vector<std::int64_t>& ids);
+    bool markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices);
+    bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices);
+    bool markAllNoticeRead();
+    bool markNoticeReadWithType(std::int32_t type);
+    bool hasUnreadNotice();
+    std::vector<std::shared_ptr<DBTaskSampleItem>> getAllSamples();
+    bool removeAllSamples();
+    bool addSamples(const std::vector<std::shared_ptr<DBTaskSampleItem>>& samples);
+
+private:
+    void createTables();
+    void importOldFavorites();
+
+    std::shared_ptr<DatabaseQueue> queue_;
+    std::string userID_;
+};

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "storage/DatabaseQueue.h"
+#include "storage/OldGenerationFile.h"
+#include "storage/SocialDatabase.h"
+#include "storage/StorageTest.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+class SocialDatabaseTest : public storagetest::StorageTest {
+protected:
+    std::shared_ptr<SocialDatabase> open(const std::string& uid) {
+        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser(uid), uid);
+    }
+    std::shared_ptr<FavoriteItem> favorite(const std::string& md5, std::uint32_t status) {
+        auto f = std::make_shared<FavoriteItem>();
+        f->md5sum = md5;
+        f->name = "n" + md5;
+        f->artist = "a";
+        f->timeline = "";
+        f->status = status;
+        return f;
+    }
+};
+
+TEST_F(SocialDatabaseTest, FileNamesStayInTheDocumentsDirectory) {
+    struct Case {
+        std::string uid;
+        std::optional<std::string> name;
+    } cases[] = {{"12345", "social12345.db"},
+                 {"abc_DEF", "socialabc_DEF.db"},
+                 {"../../etc/passwd", "social~2e2e2f2e2e2f6574632f706173737764.db"},
+                 {"a/b", "social~612f62.db"},
+                 {"..", "social~2e2e.db"},
+                 {"", std::nullopt},
+                 {std::string(200, '1'), std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SocialDatabase::fileNameForUser(c.uid), c.name) << c.uid;
+        if (auto p = SocialDatabase::pathForUser(c.uid)) {
+            EXPECT_EQ(p->parent_path(), documents());
+        }
+    }
+    EXPECT_EQ(SocialDatabase::openQueueForUser(""), nullptr);
+}
+
+TEST_F(SocialDatabaseTest, CreatesEveryTableAndReopensTheSameQueue) {
+    auto db = open("42");
+    EXPECT_EQ(SocialDatabase::openQueueForUser("42"), db->queue());
+    std::set<std::string> tables;
+    db->queue()->inDatabase([&](SQLite::Database& h) {
+        SQLite::Statement stmt(h, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (stmt.executeStep()) tables.insert(stmt.getColumn("name").getString());
+    });
+    for (const char* t : {"msg", "feedfavorite", "task_hall", "task_mine", "task_sample", "notice", "version",
+                          "feedhall", "feedhot", "feedmine", "feedcollected"})
+        EXPECT_TRUE(tables.count(t)) << t;
+    auto again = open("42");  // a new user object: tables survive
+    EXPECT_EQ(again->getTimeLine(), "0");
+}
+
+TEST_F(SocialDatabaseTest, LettersFirstFetchReadMarksAndConversations) {
+    auto db = open("me");
+    const auto answer = nlohmann::json::parse(R"({"status":1,"contents":[{
+        "c1":{"icon_url":"http://i/1","user_info":{"nickname":"Ann"},"message":{"contents":[
+            {"mid":"1","uid":"ann","obj_uid":"me","contents":"hi","time":"1400000100","status":true},
+            {"mid":"2","uid":"ann","obj_uid":"me","contents":"old","time":"1400000090","status":false},
+            {"mid":"3","uid":"me","obj_uid":"ann","contents":"yo","time":"1400000110","status":true}]}},
+        "c2":{"icon_url":"x","user_info":{"nickname":"Bob"},"message":{"contents":[
+            {"mid":"4","uid":"bob","obj_uid":"me","contents":"hey","time":"1400000120","status":false}]}},
+        "bad1":{"icon_url":"x","message":{"contents":[{"mid":"9"}]}},
+        "bad2":{"user_info":{"nickname":"C"}}}]})");
+    EXPECT_EQ(db->getTimeLine(), "0");
+    auto letters = db->parseMsgJSON(answer, true);
+    ASSERT_EQ(letters.size(), 4u);
+    std::map<std::string, std::shared_ptr<DBMsgItem>> byId;
+    for (auto& l : letters) byId[*l->msgID] = l;
+    EXPECT_FALSE(byId["1"]->read);   // status true on a first fetch: unread
+    EXPECT_TRUE(byId["2"]->read);    // status false on a first fetch: read
+    EXPECT_TRUE(byId["3"]->sendByMe);
+    EXPECT_EQ(*byId["3"]->objUserID, "ann");
+    EXPECT_TRUE(byId["4"]->read);
+    // Later fetches: every letter from the other user is unread, own letters read.
+    for (auto& l : db->parseMsgJSON(answer, false)) {
+        EXPECT_EQ(l->read, l->sendByMe) << *l->msgID;
+    }
+
+    EXPECT_TRUE(db->addMsgItem(letters));
+    auto changed = std::make_shared<DBMsgItem>(*byId["1"]);
+    changed->content = "changed";
+    db->addMsgItem({changed});  // already stored: keeps its first contents
+    EXPECT_EQ(db->getTimeLine(), "1400000120");
+    auto groups = db->getAllMsgGroup();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(*groups[0]->msgID, "4");
+    EXPECT_EQ(*groups[1]->msgID, "3");
+    auto conversation = db->getConversation("ann");
+    ASSERT_EQ(conversation.size(), 3u);
+    EXPECT_EQ(*conversation[0]->msgID, "2");
+    EXPECT_EQ(*conversation[1]->content, "hi");
+    EXPECT_TRUE(db->hasNewMsg("ann"));
+    db->markAllAsRead("ann");
+    EXPECT_FALSE(db->hasNewMsg("ann"));
+    EXPECT_FALSE(db->hasNewMsg());
+    db->removeMsgsByObjUserID({groups[1]});
+    EXPECT_EQ(db->getAllMsgGroup().size(), 1u);
+
+    for (const char* bad : {R"({"contents":[]})", R"({"contents":[1]})", R"({"contents":{}})", "[]"})
+        EXPECT_TRUE(db->parseMsgJSON(nlohmann::json::parse(bad), true).empty()) << bad;
+}
+
+TEST_F(SocialDatabaseTest, FavouriteStates) {
+    auto db = open("me");
+    EXPECT_EQ(db->getFavoriteStatus("s1"), -1);
+    db->addFavorite(*favorite("s1", FavoriteItem::kStatusUploadPending));
+    EXPECT_EQ(db->getFavoriteStatus("s1"), 1);
+    db->updateStatusByMD5sum("s1", 1, 2);
+    EXPECT_EQ(db->getFavoriteStatus("s1"), 2);
+    db->addFavorites({favorite("s2", 0), favorite("s3", 1)});
+    EXPECT_EQ(db->getFavorites().size(), 2u);
+    EXPECT_EQ(db->getFavoriteCount(), 2);
+    EXPECT_EQ(db->getAllFavoriteCount(), 3);
+    EXPECT_FALSE(db->isFavorite("s2"));
+    EXPECT_TRUE(db->isFavorite("s3"));
+    EXPECT_FALSE(db->isFavorite(std::nullopt));
+    auto pending = db->getFirstPenddingFavorite();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(*pending->md5sum, "s2");
+    EXPECT_EQ(pending->status, 0u);
+    EXPECT_FALSE(db->removeFavorite(std::nullopt, 0));
+    EXPECT_EQ(db->getAllFavoriteCount(), 3);
+    EXPECT_TRUE(db->removeFavorite("s2", 0));
+    EXPECT_EQ(db->getAllFavoriteCount(), 2);
+}
+
+TEST_F(SocialDatabaseTest, RestoredUserAtLaunchLosesNoOldHistory) {
+    writeFixture(OldGenerationFile::path(), "old_generation.sql");
+    // Launch order: the restored user's database opens before the main
+    // database imports the old history.
+    signIn("me");
+    auto db = open("me");
+    EXPECT_EQ(db->getFavoriteCount(), 2);
+    auto favorites = db->getFavorites();
+    EXPECT_EQ(*favorites[0]->md5sum, "1002");  // newest first
+    EXPECT_EQ(*favorites[0]->name, "Liked Two");
+    EXPECT_EQ(favorites[0]->status, FavoriteItem::kStatusUploadPending);
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);  // already moved
+    auto history = VelmoDatabase::getAllDisplayableHistorys("history2m");
+    ASSERT_EQ(history.size(), 2u);  // the unrecognised row is never imported
+    EXPECT_EQ(history[0]->tracks.at(0).title, "Second");
+    EXPECT_EQ(history[0]->userID.value_or(""), "me");
+    EXPECT_FALSE(OldGenerationFile::exists());
+    // A second user imports nothing.
+    EXPECT_EQ(open("other")->getAllFavoriteCount(), 0);
+}
+
+TEST_F(SocialDatabaseTest, HistoryFirstThenFavouritesAtFirstLogin) {
+    writeFixture(OldGenerationFile::path(), "old_generation.sql");
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);  // second launch imports nothing
+    EXPECT_TRUE(OldGenerationFile::exists());    // favourites still waiting for a user
+    auto history = VelmoDatabase::getAllDisplayableHistorys("history2m");
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_FALSE(history[0]->userID.has_value());
+    open("first");
+    EXPECT_FALSE(OldGenerationFile::exists());
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
+}
+
+TEST_F(SocialDatabaseTest, DamagedOldFileIsKeptAndImportsNothing) {
+    { std::ofstream(OldGenerationFile::path()) << std::string(2048, 'q'); }
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 0);
+    EXPECT_TRUE(OldGenerationFile::exists());
+}
+
+TEST_F(SocialDatabaseTest, WithoutOldFileTheImportDoesNothing) {
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
+}
+
+}  // namespace
