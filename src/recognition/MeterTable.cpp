@@ -14,7 +14,8 @@ MeterTable::MeterTable(float minDecibels, std::size_t tableSize, float root) : m
     double rroot = 1.0 / root;
     table_.resize(tableSize);
     for (std::size_t i = 0; i < tableSize; ++i) {
-        double decibels = double(i) * decibelResolution_;
+        // Multiplying before dividing makes the last entry exactly the minimum.
+        double decibels = double(minDecibels) * double(i) / double(tableSize - 1);
         double amp = std::pow(10.0, 0.05 * decibels);
         double adjAmp = (amp - minAmp) * invAmpRange;
         table_[i] = float(std::pow(std::max(0.0, adjAmp), rroot));
@@ -24,7 +25,9 @@ MeterTable::MeterTable(float minDecibels, std::size_t tableSize, float root) : m
 float MeterTable::valueAt(float decibels) const {
     if (decibels < minDecibels_) return 0.0f;
     if (decibels >= 0.0f) return 1.0f;
-    int index = int(decibels * scaleFactor_);  // truncated toward zero
+    // Truncated toward zero; the tiny bias keeps a level that lies exactly on
+    // an entry (-80 dB on the last) from falling to its neighbour by rounding.
+    int index = int(double(decibels) * double(tableSize() - 1) / double(minDecibels_) + 1e-6);
     if (index < 0) index = 0;
     if (std::size_t(index) >= table_.size()) index = int(table_.size() - 1);
     return table_[std::size_t(index)];

@@ -20,6 +20,7 @@ public:
     float entry(std::size_t i) const { return table_.at(i); }
 
 private:
+    std::size_t tableSize() const { return table_.size(); }
     float minDecibels_;
     float decibelResolution_;
     float scaleFactor_;
