@@ -100,7 +100,9 @@ TEST_F(GstCaptureSourceTest, StopEndsDeliveryAtOnceAndAllowsARestart) {
     auto source = GstCaptureSource::file(wav, true);
     Collector got;
     ASSERT_TRUE(source->start(got.handler()));
-    ASSERT_TRUE(waitFor([&] { return got.count() >= 1; }, 5));
+    // The file holds 4 chunks; a looping source goes on past its end.
+    ASSERT_TRUE(waitFor([&] { return got.count() >= 6; }, 5));
+    EXPECT_TRUE(source->isRunning());
     source->stop();
     EXPECT_FALSE(source->isRunning());
     auto after = got.count();
