@@ -2,11 +2,18 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "library/DBDownloadItem.h"
+#include "library/DownloadFileLocation.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "storage/DBLocalItem.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/VLSyncPayload.h"
 #include "storage/VelmoDatabase.h"
@@ -14,7 +21,8 @@
 namespace {
 
 std::mutex providerMutex;
-VLSyncUtils::CurrentUserProvider provider;  // guarded by providerMutex
+VLSyncUtils::CurrentUserProvider provider;                // guarded by providerMutex
+VLSyncUtils::SyncDownloadedHandler syncDownloadedHandler;  // guarded by providerMutex
 
 std::array<std::atomic<bool>, 6> inFlight{};
 
@@ -123,6 +131,87 @@ void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation o
 
 // --- downloads ---------------------------------------------------------------------
 
-void VLSyncUtils::pushDownload() {}
-void VLSyncUtils::pullDownload() {}
-void VLSyncUtils::deleteDownload() {}
+void VLSyncUtils::setSyncDownloadedHandler(SyncDownloadedHandler handler) {
+    std::lock_guard guard(providerMutex);
+    syncDownloadedHandler = std::move(handler);
+}
+
+void VLSyncUtils::pushDownload() {
+    auto user = currentUser();
+    if (!user || !begin(Operation::PushDownload)) return;
+    std::vector<std::string> md5sums;
+    std::vector<VLSyncPayload::PushEntry> entries;
+    for (const auto& item : DBDownloadItem::getAllPushableDownloadedItemsWithUserID(user->userID)) {
+        if (!item->md5sum || item->md5sum->empty()) continue;
+        md5sums.push_back(*item->md5sum);
+        entries.push_back({*item->md5sum, "0"});  // a download carries no time for the service
+    }
+    if (entries.empty()) {
+        end(Operation::PushDownload);
+        return;
+    }
+    post(kUpdatePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::pushData(entries)}},
+         [md5sums](const std::optional<std::string>& body) {
+             if (body && VLSyncPayload::isAccepted(*body))
+                 for (const auto& md5sum : md5sums) DBDownloadItem::markDownloadItemPushed(md5sum);
+             end(Operation::PushDownload);
+         });
+}
+
+void VLSyncUtils::pullDownload() {
+    auto user = currentUser();
+    if (!user) return;
+    const std::string maxID = DBDownloadItem::getDownloadMaxServerIDwithUserID(user->userID);
+    post(kGetPath, *user,
+         {{"type", kDownloadType}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user->userID}}, {},
+         [userID = user->userID](const std::optional<std::string>& body) {
+             if (body) storePulledDownloads(*body, userID);
+         });
+}
+
+void VLSyncUtils::storePulledDownloads(const std::string& body, const std::string& userID) {
+    auto entries = VLSyncPayload::pulledEntries(body);
+    if (!entries) return;
+    SyncDownloadedHandler handler;
+    {
+        std::lock_guard guard(providerMutex);
+        handler = syncDownloadedHandler;
+    }
+    for (const auto& entry : *entries) {
+        // The download record keeps a 32-bit id; a larger one would wrap into
+        // the markers for "never sent" and "pushed from here".
+        if (entry.id > std::numeric_limits<std::int32_t>::max()) continue;
+        auto item = std::make_shared<DBDownloadItem>();
+        item->serverID = static_cast<std::int32_t>(entry.id);
+        item->md5sum = entry.md5sum;
+        item->title = entry.title;
+        item->artist = entry.artist;
+        item->time = entry.timestamp;
+        item->removed = 0;
+        item->userID = userID;
+        item->state = DBDownloadItem::kStateDownloaded;
+        DBDownloadItem::addDownloadItem(*item);  // a song already listed stays as it is
+        if (handler) handler(item);
+        // Listed as local music only when the file is on this device.
+        DBLocalItem::addToLocalWithMD5(entry.md5sum, entry.title, "", entry.artist,
+                                       DownloadFileLocation::pathForDownloadedFileWithTitle(item->title, item->artist)
+                                           .string(),
+                                       *VelmoDatabase::queue());
+        platform::NotificationCenter::defaultCenter().post(kNotificationUpdateUserSubInfo);
+    }
+}
+
+void VLSyncUtils::deleteDownload() {
+    auto user = currentUser();
+    if (!user || !begin(Operation::DeleteDownload)) return;
+    auto md5sums = DBDownloadItem::getAllRemovableDownloadedItemsWithUserID(user->userID);
+    if (md5sums.empty()) {
+        end(Operation::DeleteDownload);
+        return;
+    }
+    post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
+         [md5sums](const std::optional<std::string>& body) {
+             if (body && VLSyncPayload::isAccepted(*body)) DBDownloadItem::markDownloadItemRemoved(md5sums, 2);
+             end(Operation::DeleteDownload);
+         });
+}

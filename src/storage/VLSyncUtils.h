@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 #include <string>
 
 #include "storage/VLSyncUser.h"
+
+struct DBDownloadItem;
 
 // Mirrors three local lists of the signed-in user with the user's account on
 // the service: manual history ("history2m"), automatic history ("history2a")
@@ -37,6 +40,11 @@ public:
     // provider, or one that answers nullopt, means signed out.
     using CurrentUserProvider = std::function<std::optional<VLSyncUser>()>;
     static void setCurrentUserProvider(CurrentUserProvider provider);
+    // The download manager's part in a pull: it is handed every pulled song
+    // and adds the ones it does not know yet to its downloaded list. Unset:
+    // pulled songs reach only the tables.
+    using SyncDownloadedHandler = std::function<void(const std::shared_ptr<DBDownloadItem>& item)>;
+    static void setSyncDownloadedHandler(SyncDownloadedHandler handler);
 
     static void pushManualHistory();
     static void pushAutoHistory();
@@ -58,6 +66,7 @@ private:
     static void pushHistory(const char* table, const char* type, Operation operation);
     static void pullHistory(const char* table, const char* type);
     static void deleteHistory(const char* table, const char* type, Operation operation);
+    static void storePulledDownloads(const std::string& body, const std::string& userID);
     // POSTs to path with token and the extra query values in the query string
     // and uid in the form; done gets the body, or nullopt after a transport failure.
     static void post(const char* path, const VLSyncUser& user,

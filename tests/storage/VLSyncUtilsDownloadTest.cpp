@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "library/DBDownloadItem.h"
+#include "library/DownloadFileLocation.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "standin/HistorySyncService.h"
+#include "storage/DBLocalItem.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/VLSyncTest.h"
+
+namespace {
+
+using Op = VLSyncUtils::Operation;
+using standin::HistorySyncService;
+
+class VLSyncUtilsDownloadTest : public synctest::VLSyncTest {
+protected:
+    void TearDown() override {
+        VLSyncUtils::setSyncDownloadedHandler(nullptr);
+        VLSyncTest::TearDown();
+    }
+    static void addDownload(const std::string& md5sum, std::int32_t state = DBDownloadItem::kStateDownloaded,
+                            const std::string& user = kUser) {
+        DBDownloadItem item;
+        item.md5sum = md5sum;
+        item.title = "Title " + md5sum;
+        item.artist = "Artist";
+        item.state = state;
+        item.userID = user;
+        item.time = "1700000000";
+        ASSERT_TRUE(DBDownloadItem::addDownloadItem(item));
+    }
+    long long column(const std::string& md5sum, const std::string& name) {
+        return count(VelmoDatabase::path(), "SELECT " + name + " FROM download WHERE md5sum = '" + md5sum + "'");
+    }
+    long long rows() { return count(VelmoDatabase::path(), "SELECT count(*) FROM download"); }
+};
+
+TEST_F(VLSyncUtilsDownloadTest, PushSendsFinishedDownloadsWithTimestampZero) {
+    addDownload("d1");
+    addDownload("d2", DBDownloadItem::kStateDownloading);  // not finished
+    addDownload("d3");
+    addDownload("d4", DBDownloadItem::kStateDownloaded, "someone else");
+
+    VLSyncUtils::pushDownload();
+    waitUntilIdle(Op::PushDownload);
+
+    auto sent = server.requestsTo(HistorySyncService::kUpdatePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("token"), kToken);
+    EXPECT_EQ(sent[0].queryValue("type"), "download");
+    EXPECT_EQ(sent[0].formValue("uid"), kUser);
+    EXPECT_EQ(sent[0].formValue("data"),
+              platform::base64Encode(R"([{"md5sum":"d1","timestamp":"0"},{"md5sum":"d3","timestamp":"0"}])", true));
+    EXPECT_EQ(column("d1", "serverid"), DBDownloadItem::kPushedMarker);
+    EXPECT_EQ(column("d3", "serverid"), DBDownloadItem::kPushedMarker);
+    EXPECT_EQ(column("d2", "serverid"), 0);
+    EXPECT_EQ(column("d4", "serverid"), 0);
+    EXPECT_EQ(server.historySync().entries(kUser, "download").size(), 2u);
+}
+
+TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedPushLeavesTheDownloadsUnsent) {
+    addDownload("d1");
+    for (const auto& failure : failureCases()) {
+        resetServerPath(HistorySyncService::kUpdatePath);
+        failure.apply(server, HistorySyncService::kUpdatePath);
+        VLSyncUtils::pushDownload();
+        waitUntilIdle(Op::PushDownload);
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << failure.what;
+        EXPECT_EQ(column("d1", "serverid"), 0) << failure.what;
+    }
+}
+
+TEST_F(VLSyncUtilsDownloadTest, ASecondPushWhileOneRunsSendsNothing) {
+    addDownload("d1");
+    server.hold(HistorySyncService::kUpdatePath);
+    VLSyncUtils::pushDownload();
+    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kUpdatePath));
+    EXPECT_TRUE(VLSyncUtils::isInFlight(Op::PushDownload));
+    VLSyncUtils::pushDownload();
+    server.release(HistorySyncService::kUpdatePath);
+    waitUntilIdle(Op::PushDownload);
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u);
+}
+
+TEST_F(VLSyncUtilsDownloadTest, PullAddsNewSongsAndHandsEveryOneToTheDownloadManager) {
+    addDownload("known");  // listed already, with its own title
+    server.historySync().setSongInfo("new", "New Song", "New Artist");
+    server.historySync().setSongInfo("known", "Other Title", "Artist");
+    server.historySync().setSongInfo("onDisk", "On Disk", "Singer");
+    auto newID = server.historySync().addEntry(kUser, "download", "new", "1600000000");
+    server.historySync().addEntry(kUser, "download", "known", "1600000001");
+    server.historySync().addEntry(kUser, "download", "onDisk", "1600000002");
+    // Only the song whose file is on this device becomes local music.
+    ASSERT_TRUE(platform::writeFileAtomically(DownloadFileLocation::pathForDownloadedFileWithTitle("On Disk", "Singer"),
+                                              "mp3 bytes"));
+
+    std::vector<std::string> handed;
+    VLSyncUtils::setSyncDownloadedHandler(
+        [&handed](const std::shared_ptr<DBDownloadItem>& item) { handed.push_back(item->md5sum.value_or("")); });
+    int notices = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        VLSyncUtils::kNotificationUpdateUserSubInfo, [&notices](const platform::Notification&) { ++notices; });
+
+    VLSyncUtils::pullDownload();
+    ASSERT_TRUE(pumpUntil([&] { return notices == 3; }));
+
+    auto sent = server.requestsTo(HistorySyncService::kGetPath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("type"), "download");
+    EXPECT_EQ(sent[0].queryValue("max_id"), "0");
+    EXPECT_EQ(sent[0].queryValue("count"), "100");
+    EXPECT_EQ(sent[0].formValue("uid"), kUser);
+
+    EXPECT_EQ(handed, (std::vector<std::string>{"new", "known", "onDisk"}));
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(column("new", "serverid"), newID);
+    EXPECT_EQ(column("new", "state"), DBDownloadItem::kStateDownloaded);
+    EXPECT_EQ(column("new", "removed"), 0);
+    EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM download WHERE md5sum = 'new' AND userid = 'u42' "
+                                           "AND title = 'New Song' AND artist = 'New Artist' AND time = '1600000000'"),
+              1);
+    EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM download WHERE md5sum = 'known' AND title = 'Title known'"),
+              1);  // left unchanged
+    auto local = DBLocalItem::getAllLocal(*VelmoDatabase::queue());
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0]->md5sum, "onDisk");
+    EXPECT_EQ(local[0]->path, DownloadFileLocation::pathForDownloadedFileWithTitle("On Disk", "Singer").string());
+}
+
+TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedPullChangesNothing) {
+    server.historySync().addEntry(kUser, "download", "d1", "1");
+    int notices = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        VLSyncUtils::kNotificationUpdateUserSubInfo, [&notices](const platform::Notification&) { ++notices; });
+    for (const auto& failure : failureCases()) {
+        resetServerPath(HistorySyncService::kGetPath);
+        failure.apply(server, HistorySyncService::kGetPath);
+        VLSyncUtils::pullDownload();
+        ASSERT_TRUE(server.waitForRequests(HistorySyncService::kGetPath, 1)) << failure.what;
+        settle();
+        EXPECT_EQ(rows(), 0) << failure.what;
+    }
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(VLSyncUtilsDownloadTest, DeleteSendsRemovalsTheServiceKnowsAndConfirmsThem) {
+    server.historySync().addEntry(kUser, "download", "fetched", "1");
+    VLSyncUtils::pullDownload();
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 1; }));
+    addDownload("pushed");
+    VLSyncUtils::pushDownload();
+    waitUntilIdle(Op::PushDownload);
+    addDownload("never sent");
+    addDownload("kept");
+
+    DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{"fetched", "pushed", "never sent"}, 1);
+    VLSyncUtils::deleteDownload();
+    waitUntilIdle(Op::DeleteDownload);
+
+    auto sent = server.requestsTo(HistorySyncService::kDeletePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("token"), kToken);
+    EXPECT_EQ(sent[0].queryValue("type"), "download");
+    EXPECT_EQ(sent[0].formValue("uid"), kUser);
+    // Unlike a history row, a download pushed from here carries the unsigned
+    // pushed marker, which counts as known to the service.
+    auto data = nlohmann::json::parse(*standin::HistorySyncService::decodeUrlSafeBase64(*sent[0].formValue("data")));
+    EXPECT_EQ(data, nlohmann::json({"fetched", "pushed"}));
+    EXPECT_EQ(column("fetched", "removed"), 2);
+    EXPECT_EQ(column("pushed", "removed"), 2);
+    EXPECT_EQ(column("never sent", "removed"), 1);
+    EXPECT_EQ(column("kept", "removed"), 0);
+    EXPECT_TRUE(server.historySync().entries(kUser, "download").empty());
+
+    VLSyncUtils::deleteDownload();  // nothing removable is left
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
+}
+
+TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedDeleteKeepsTheRemovalPending) {
+    server.historySync().addEntry(kUser, "download", "fetched", "1");
+    VLSyncUtils::pullDownload();
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 1; }));
+    DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{"fetched"}, 1);
+    for (const auto& failure : failureCases()) {
+        resetServerPath(HistorySyncService::kDeletePath);
+        failure.apply(server, HistorySyncService::kDeletePath);
+        VLSyncUtils::deleteDownload();
+        waitUntilIdle(Op::DeleteDownload);
+        EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u) << failure.what;
+        EXPECT_EQ(column("fetched", "removed"), 1) << failure.what;
+    }
+}
+
+}  // namespace
