@@ -25,6 +25,19 @@ struct Rect {
     double height() const { return size.height; }
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     bool operator==(const Rect&) const = default;
+
+    double midX() const { return origin.x + size.width / 2; }
+    double midY() const { return origin.y + size.height / 2; }
+    Point center() const { return {midX(), midY()}; }
+    bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
+    Rect offsetBy(double dx, double dy) const { return Rect(origin.x + dx, origin.y + dy, size.width, size.height); }
+    Rect insetBy(double dx, double dy) const {
+        return Rect(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy);
+    }
+    bool intersects(const Rect& o) const {
+        return !isEmpty() && !o.isEmpty() && minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() &&
+               o.minY() < maxY();
+    }
 };
 
 struct Color {
@@ -48,6 +61,8 @@ struct AffineTransform {
     static AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
     static AffineTransform rotation(double radians);
     AffineTransform concat(const AffineTransform& o) const;  // this, then o
+    // The transform that undoes this one (identity when this one cannot be undone).
+    AffineTransform inverted() const;
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
     bool operator==(const AffineTransform&) const = default;

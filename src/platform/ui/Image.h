@@ -31,6 +31,11 @@ public:
     bool isSolid() const { return solid_; }
     Color solidColor() const;
 
+    // The renderer keeps its decoded pixels here, so they live as long as
+    // the image and are decoded once.
+    const std::shared_ptr<void>& decoded() const { return decoded_; }
+    void setDecoded(std::shared_ptr<void> pixels) const { decoded_ = std::move(pixels); }
+
     struct Private {};
     Image(Private) {}
 
@@ -42,6 +47,7 @@ private:
     bool placeholder_ = false;
     bool solid_ = false;
     double color_[4] = {0, 0, 0, 0};
+    mutable std::shared_ptr<void> decoded_;
 };
 
 }  // namespace platform

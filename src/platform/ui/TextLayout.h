@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Font.h"
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoContext PangoContext;
+
+namespace platform {
+
+// The one place that turns (text, font, width, lines) into a Pango layout,
+// shared by text measuring and the renderer so both agree to the point.
+// Every face falls back to the CJK font, so Chinese text draws.
+namespace textlayout {
+
+inline constexpr const char* kFamilies = "WenQuanYi Micro Hei, DejaVu Sans";
+
+// Sets hinting off on the context, so sizes scale linearly with the screen.
+void prepareContext(PangoContext* context);
+// maxWidth 0: unlimited; maxLines 0: as many as needed; text that does not
+// fit the lines ends in an ellipsis.
+void configure(PangoLayout* layout, const std::string& utf8, const Font& font, double maxWidth, int maxLines,
+               TextAlignment alignment = TextAlignment::Left);
+
+}  // namespace textlayout
+}  // namespace platform

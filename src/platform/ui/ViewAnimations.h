@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class Animation;
+
+// The animations attached to one view (internal to the view tree): the
+// property animations of animate() blocks and the layer animations added
+// by key. A view makes this only when it is first animated.
+struct ViewAnimations {
+    enum Property { Frame, BoundsOrigin, Alpha, Transform, Background, PropertyCount };
+    using Values = std::array<double, 6>;
+
+    struct PropertyAnimation {
+        int property;
+        double start;  // clock seconds
+        double duration;
+        AnimationCurve curve;
+        Values from, to;
+    };
+    struct LayerEntry {
+        std::string key;
+        std::shared_ptr<Animation> animation;
+        double addedAt;
+        std::uint64_t timer;  // 0: none (runs forever, or has ended)
+        bool stopped = false;
+    };
+
+    std::vector<PropertyAnimation> properties;
+    std::vector<LayerEntry> layers;
+
+    // Seconds on the main run loop's clock.
+    static double now();
+    // The running animate() block's settings, or nullptr outside one (or
+    // inside performWithoutAnimation).
+    struct Transaction {
+        double duration;
+        double delay;
+        AnimationCurve curve;
+        bool disabled;
+    };
+    static const Transaction* current();
+    static void push(Transaction t);
+    static void pop();
+
+    static Values read(const View& view, int property);
+    static void write(View::Presentation& p, int property, const Values& v);
+    static Values readPresented(const View::Presentation& p, int property);
+
+    // Applies the animations to the model values at time t.
+    void apply(View::Presentation& p, double t) const;
+    void dropFinishedProperties(double t);
+    bool running(double t) const;
+};
+
+}  // namespace platform
