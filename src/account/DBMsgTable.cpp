@@ -107,7 +107,7 @@ bool DBMsgTable::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& lette
                                "\"read\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const auto& m : letters) {
             if (!m) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             SqlUtils::bindText(stmt, 1, m->msgID);
             SqlUtils::bindText(stmt, 2, m->objUserID);
             stmt.bind(3, m->sendByMe ? 1 : 0);
@@ -153,7 +153,7 @@ bool DBMsgTable::removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgIt
         SQLite::Statement stmt(db, "DELETE FROM msg WHERE objuid = ?");
         for (const auto& m : letters) {
             if (!m) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             SqlUtils::bindText(stmt, 1, m->objUserID);
             SqlUtils::run(stmt);
         }

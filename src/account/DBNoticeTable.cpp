@@ -59,7 +59,7 @@ bool DBNoticeTable::addNoticeID(const std::vector<std::int64_t>& ids, DatabaseQu
                                "dataid2, dataid3, musicid, content1, content2, pulled, \"read\") "
                                "VALUES (?, '', '', '', '', 0, '', '', '', '', '', '', 0, 0)");
         for (auto id : ids) {
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             stmt.bind(1, id);
             SqlUtils::run(stmt);  // an id already stored keeps its row
         }
@@ -75,7 +75,7 @@ bool DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeI
                                "pulled = 1, \"read\" = 0 WHERE noticeid = ?");
         for (const auto& n : notices) {
             if (!n) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             SqlUtils::bindText(stmt, 1, n->postTime);
             SqlUtils::bindText(stmt, 2, n->userID);
             SqlUtils::bindText(stmt, 3, n->userName);
@@ -98,7 +98,7 @@ bool DBNoticeTable::removeNotices(const std::vector<std::shared_ptr<DBNoticeItem
         SQLite::Statement stmt(db, "DELETE FROM notice WHERE noticeid = ?");
         for (const auto& n : notices) {
             if (!n) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             stmt.bind(1, n->noticeID);
             SqlUtils::run(stmt);
         }

@@ -66,7 +66,7 @@ bool DBFeedItemTable::saveItems(const std::vector<std::shared_ptr<DBFeedItem>>& 
         SQLite::Statement stmt(db, "insert into " + quoted(table) + kInsertColumns);
         for (const auto& f : items) {
             if (!f) continue;
-            stmt.reset();
+            stmt.tryReset();
             int i = 1;
             for (const auto* text : {&f->feedID, &f->originalFeedID, &f->originalUserID, &f->originalUserName,
                                      &f->originalIconUrl, &f->postTime, &f->timeline, &f->content})

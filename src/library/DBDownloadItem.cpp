@@ -166,7 +166,7 @@ bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5
     return VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "UPDATE download SET removed = ? WHERE md5sum = ?");
         for (const auto& md5 : md5sums) {
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             stmt.bind(1, removed);
             stmt.bind(2, md5);
             SqlUtils::run(stmt);

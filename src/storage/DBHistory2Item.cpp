@@ -179,7 +179,7 @@ bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vecto
     return queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "UPDATE " + name + " SET removed = ? WHERE id = ?");
         for (auto id : ids) {
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             stmt.bind(1, removed);
             stmt.bind(2, static_cast<std::int64_t>(id));
             SqlUtils::run(stmt);

@@ -58,7 +58,7 @@ bool DBUserStatistic::removeUserStatistic(const std::vector<std::shared_ptr<DBUs
         SQLite::Statement stmt(db, "DELETE FROM userstatistic WHERE sid = ?");
         for (const auto& e : events) {
             if (!e) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             stmt.bind(1, e->sid);
             SqlUtils::run(stmt);
         }

@@ -64,7 +64,7 @@ bool DBTaskTable::addTasks(const std::vector<std::shared_ptr<DBTaskItem>>& tasks
                                        "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const auto& t : tasks) {
             if (!t) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             SqlUtils::bindText(stmt, 1, t->taskID);
             stmt.bind(2, t->taskType);
             SqlUtils::bindText(stmt, 3, t->userID);
@@ -122,7 +122,7 @@ bool DBTaskTable::addSamples(const std::vector<std::shared_ptr<DBTaskSampleItem>
         SQLite::Statement stmt(db, "insert into task_sample (sampleid, content, posttime) values(?, ?, ?)");
         for (const auto& s : samples) {
             if (!s) continue;
-            stmt.reset();
+            stmt.tryReset();  // a refused row must not end the batch
             SqlUtils::bindText(stmt, 1, s->sampleID);
             SqlUtils::bindText(stmt, 2, s->content);
             SqlUtils::bindText(stmt, 3, s->time);
