@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/net/HttpClient.h"
+#include "player/LyricItem.h"
+
+class LyricLoaderDelegate {
+public:
+    virtual ~LyricLoaderDelegate() = default;
+    virtual void onLyricLoadCompleted(const std::shared_ptr<LyricItem>& item) = 0;
+    virtual void onLyricLoadFailed(const platform::Error& error) = 0;
+};
+
+// Fetches the lyric of one song by its md5sum, from the lyric cache while it
+// holds a fresh copy and otherwise from the web API, parses it and reports to
+// its delegate. A song without lyric is reported as a completed load of the
+// placeholder line. The work in flight keeps the loader alive, so a loader
+// with no delegate still fills the cache.
+class LyricLoader : public std::enable_shared_from_this<LyricLoader> {
+public:
+    static constexpr const char* kLyricsPath = "zorvekData/getlyrics.php";
+
+    static std::shared_ptr<LyricLoader> create() { return std::make_shared<LyricLoader>(Private{}); }
+
+    void loadLyric(const std::optional<std::string>& md5sum);
+    // Abandons the running request: its delegate hears nothing of it. A load
+    // answered from the cache is not stopped.
+    void cancelLoader();
+    bool isExcuting() const { return executing_.load(); }
+
+    std::shared_ptr<LyricLoaderDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<LyricLoaderDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    static LyricItem parseLyric(const std::string& text) { return LyricItem::parseLyric(text); }
+
+    struct Private {};
+    explicit LyricLoader(Private) {}
+    ~LyricLoader();
+
+private:
+    void loadOnBackground(std::string md5sum, uint64_t generation);
+    void finish(const std::optional<std::string>& text, const std::optional<std::string>& cacheKey);
+    void fail(const platform::Error& error);
+
+    std::mutex mutex_;  // guards the request and the generation
+    std::shared_ptr<platform::HttpRequest> lrcOperation_;
+    uint64_t generation_ = 0;
+    std::atomic<double> startTime_{0};
+    std::atomic<bool> executing_{false};
+    std::weak_ptr<LyricLoaderDelegate> delegate_;
+};

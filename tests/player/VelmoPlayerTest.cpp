@@ -1,0 +1,444 @@
+#include "player/PlayerTestSupport.h"
+
+#include "common/VLError.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using platform::StreamStatus;
+using playertest::PlayerTest;
+
+using VelmoPlayerTest = PlayerTest;
+
+TEST_F(VelmoPlayerTest, FirstUseWritesRepeatAllAndLaterUsesKeepTheStoredMode) {
+    EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatAll);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("repeat_mode", -1), 1);
+    player->setRepeatMode(VelmoPlayer::RepeatRandom);
+    platform::UserDefaults::standard().reload();  // what a new launch reads
+    EXPECT_EQ(VelmoPlayer::create(streams)->repeatMode(), VelmoPlayer::RepeatRandom);
+    EXPECT_EQ(player->curIndex(), -1);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+}
+
+TEST_F(VelmoPlayerTest, InstallingAListPostsTheFloatViewOnceAndStartsNothing) {
+    auto list = songs(3);
+    player->setPlaylist(list, 1);
+    EXPECT_EQ(player->curIndex(), 1);
+    EXPECT_EQ(player->track(), list[1]);
+    EXPECT_EQ(log->count("show_floatview"), 1u);
+    EXPECT_EQ(log->infos.back(), nlohmann::json(1));
+
+    // The same list and entry again (even as new but equal tracks): nothing at all.
+    player->setPlaylist(songs(3), 1);
+    EXPECT_EQ(log->count("show_floatview"), 1u);
+    EXPECT_TRUE(streams->streams().empty());
+    EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 0u);
+
+    // Tracks without feed id never compare equal: always reinstalled.
+    auto banner = song("md5x", std::nullopt, std::nullopt);
+    player->setPlaylist({banner}, 0);
+    player->setPlaylist({banner}, 0);
+    EXPECT_EQ(log->count("show_floatview"), 3u);
+}
+
+TEST_F(VelmoPlayerTest, AnIndexOutsideTheListAndAnEmptyListNeverFail) {
+    auto list = songs(3);
+    player->setPlaylist(list, 4);
+    EXPECT_EQ(player->curIndex(), 1);
+    player->setPlaylist(list, -1);
+    EXPECT_EQ(player->curIndex(), 2);
+    player->setPlaylist({}, 5);
+    EXPECT_EQ(player->curIndex(), -1);
+    EXPECT_EQ(player->track(), nullptr);
+    player->play();
+    player->next();
+    player->prev();
+    player->pause();
+    player->seekTo(3);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_TRUE(streams->streams().empty());
+    EXPECT_TRUE(usage.empty());
+}
+
+TEST_F(VelmoPlayerTest, PlayFetchesTheStreamAddressAndPlaysIt) {
+    auto list = songs(2);
+    player->setPlaylist(list, 0);
+    player->play();
+    EXPECT_EQ(player->playState(), VelmoPlayer::Loading);
+    auto stream = waitForStream(1);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->url(), server->url("audio/md50.mp3"));
+    EXPECT_EQ(list[0]->audioFileURL(), server->url("audio/md50.mp3"));  // kept in the track
+
+    auto request = server->requestsTo("/zorvekData/getmp3Link.php").at(0);
+    EXPECT_EQ(request.queryValue("md5"), "md50");
+    EXPECT_EQ(request.queryValue("version"), "1.0");
+
+    EXPECT_EQ(player->playState(), VelmoPlayer::Playing);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->hasProgressTimer());
+    EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading", "playing"}));
+    EXPECT_EQ(log->names, (std::vector<std::string>{"show_floatview", "track_changed", "track_loaded"}));
+    EXPECT_EQ(log->objects[1], list[0]);
+    EXPECT_EQ(usage, std::vector<std::string>{"2:md50"});
+}
+
+TEST_F(VelmoPlayerTest, ProgressIsReportedEverySecondAndOnDurationChanges) {
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    auto stream = waitForStream(1);
+    stream->reportDuration(200);
+    loop().runOnce();
+    ASSERT_EQ(delegate->percents.size(), 1u);
+    EXPECT_EQ(delegate->percents[0], (std::vector<float>{0, 0, 200}));
+    advance(3);
+    ASSERT_EQ(delegate->percents.size(), 4u);
+    EXPECT_EQ(delegate->percents[3], (std::vector<float>{3.0f / 200, 3, 200}));
+    EXPECT_NEAR(player->duration(), 200, 1e-9);
+}
+
+TEST_F(VelmoPlayerTest, ProgressWithoutADurationReportsZeros) {
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    waitForStream(1);
+    advance(1);
+    ASSERT_EQ(delegate->percents.size(), 1u);
+    EXPECT_EQ(delegate->percents[0], (std::vector<float>{0, 0, 0}));
+}
+
+TEST_F(VelmoPlayerTest, OutsideChineseEverySongStopsTwentyNineSecondsIn) {
+    struct Case {
+        const char* language;
+        bool stops;
+    };
+    for (const Case& c : {Case{"en", true}, Case{"zh-Hant", true}, Case{"zh-Hans", false}}) {
+        SCOPED_TRACE(c.language);
+        setLanguage(c.language);
+        delegate->events.clear();
+        player->stop();
+        player->setPlaylist(songs(2), 0);
+        size_t made = streams->streams().size();
+        player->play();
+        auto stream = waitForStream(made + 1);
+        stream->reportDuration(240);
+        advance(28);
+        EXPECT_EQ(player->playState(), VelmoPlayer::Playing);
+        advance(1);  // the tick at 29 s
+        if (c.stops) {
+            EXPECT_EQ(delegate->withoutPercents().back(), "pause");
+            EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+            EXPECT_EQ(player->stream(), nullptr);
+            EXPECT_EQ(stream->stopCount(), 1);
+            EXPECT_FALSE(player->hasProgressTimer());
+            EXPECT_EQ(player->curIndex(), 0);  // list and track stay
+            EXPECT_EQ(currentMd5(), "md50");
+        } else {
+            advance(100);
+            EXPECT_EQ(player->playState(), VelmoPlayer::Playing);
+            EXPECT_EQ(delegate->count("pause"), 0u);
+        }
+    }
+}
+
+TEST_F(VelmoPlayerTest, PlayAfterTheLimitStartsTheSongAgainFromTheBeginning) {
+    setLanguage("en");
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    waitForStream(1);
+    advance(30);
+    ASSERT_EQ(player->playState(), VelmoPlayer::Idle);
+    player->play();  // the fetched address is kept: no new request
+    ASSERT_EQ(streams->streams().size(), 2u);
+    loop().runOnce();
+    EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 1u);
+    EXPECT_EQ(streams->last()->currentTime(), 0);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Playing);
+}
+
+TEST_F(VelmoPlayerTest, NextAndPrevFollowTheRepeatMode) {
+    struct Case {
+        long mode;
+        int listSize;
+        long start;
+        bool forward;
+        long expected;  // -2: nothing happens
+    };
+    const Case cases[] = {
+        {VelmoPlayer::RepeatAll, 3, 0, true, 1},   {VelmoPlayer::RepeatAll, 3, 2, true, 0},
+        {VelmoPlayer::RepeatAll, 3, 0, false, 2},  {VelmoPlayer::RepeatAll, 3, 2, false, 1},
+        {VelmoPlayer::RepeatAll, 1, 0, true, 0},   {VelmoPlayer::RepeatAll, 1, 0, false, -2},
+        {VelmoPlayer::RepeatOne, 3, 1, true, 1},   {VelmoPlayer::RepeatOne, 3, 1, false, 1},
+        {VelmoPlayer::RepeatRandom, 3, 0, true, 2}, {VelmoPlayer::RepeatRandom, 3, 0, false, 2},
+        {7, 3, 1, true, 2},                          {7, 3, 1, false, 0},  // unknown modes step like repeat all
+    };
+    player->setRandomSource([] { return uint32_t(4000000001u); });  // 4000000001 % 3 == 2
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " size " + std::to_string(c.listSize) + " from " +
+                     std::to_string(c.start) + (c.forward ? " next" : " prev"));
+        player->stop();
+        player->setRepeatMode(c.mode);
+        player->setPlaylist(songs(c.listSize), c.start);
+        size_t changedBefore = delegate->changedTo.size();
+        c.forward ? player->next() : player->prev();
+        if (c.expected == -2) {
+            EXPECT_EQ(player->curIndex(), c.start);
+            EXPECT_EQ(delegate->changedTo.size(), changedBefore);
+        } else {
+            EXPECT_EQ(player->curIndex(), c.expected);
+            EXPECT_EQ(currentMd5(), "md5" + std::to_string(c.expected));
+            EXPECT_EQ(delegate->changedTo.size(), changedBefore + 1);
+        }
+    }
+}
+
+TEST_F(VelmoPlayerTest, AtTheEndOfATrackTheRepeatModeDecidesWhatFollows) {
+    struct Case {
+        long mode;
+        long nextIndex;  // -1: playback stops
+    };
+    for (const Case& c : {Case{VelmoPlayer::RepeatOne, 1}, Case{VelmoPlayer::RepeatAll, 2},
+                          Case{VelmoPlayer::RepeatRandom, -1}}) {
+        SCOPED_TRACE(c.mode);
+        player->stop();
+        delegate->events.clear();
+        player->setRepeatMode(c.mode);
+        player->setPlaylist(songs(3), 1);
+        size_t made = streams->streams().size();
+        player->play();
+        auto stream = waitForStream(made + 1);
+        stream->finish();
+        loop().runOnce();
+        EXPECT_EQ(delegate->count("finish"), 1u);
+        if (c.nextIndex >= 0) {
+            EXPECT_EQ(player->curIndex(), c.nextIndex);
+            auto following = waitForStream(made + 2);
+            EXPECT_EQ(following->url(), server->url("audio/md5" + std::to_string(c.nextIndex) + ".mp3"));
+            EXPECT_TRUE(player->isPlaying());
+        } else {
+            EXPECT_EQ(delegate->withoutPercents().back(), "pause");
+            EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+            EXPECT_EQ(player->stream(), nullptr);
+            EXPECT_EQ(player->curIndex(), 1);
+        }
+    }
+}
+
+TEST_F(VelmoPlayerTest, NinePlaybackErrorsInARowSkipAndTheTenthStops) {
+    // Every address is too short to name anything: each start is a playback error.
+    std::vector<std::shared_ptr<Track>> list;
+    for (int i = 0; i < 3; ++i) list.push_back(song("bad" + std::to_string(i), "x"));
+    player->setPlaylist(list, 0);
+    player->play();
+    EXPECT_EQ(delegate->count("error-999"), 10u);
+    EXPECT_EQ(delegate->count("changed"), 10u);
+    EXPECT_EQ(log->count("track_loaded"), 10u);
+    EXPECT_EQ(player->errorCount(), 10);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_FALSE(player->hasProgressTimer());
+    EXPECT_EQ(player->curIndex(), 0);  // nine steps through three tracks
+}
+
+TEST_F(VelmoPlayerTest, StreamErrorsSkipUntilAStreamPlaysAgain) {
+    auto list = songs(3);
+    player->setPlaylist(list, 0);
+    streams->setFollowsCommands(false);
+    player->play();
+    for (int i = 0; i < 4; ++i) {
+        auto stream = waitForStream(size_t(i + 1));
+        stream->reportError({"test", 1, "broken"});
+        loop().runOnce();
+    }
+    EXPECT_EQ(delegate->count("error-998"), 4u);
+    EXPECT_EQ(player->errorCount(), 4);
+    auto stream = waitForStream(5);
+    stream->report(StreamStatus::Playing);
+    loop().runOnce();
+    EXPECT_EQ(player->errorCount(), 0);  // the count starts again
+    EXPECT_EQ(player->curIndex(), 1);
+}
+
+TEST_F(VelmoPlayerTest, AOneTrackListStopsAtTheFirstStreamError) {
+    player->setPlaylist(songs(1), 0);
+    streams->setFollowsCommands(false);
+    player->play();
+    auto stream = waitForStream(1);
+    stream->reportError({"test", 1, "broken"});
+    loop().runOnce();
+    EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading", "error-998"}));
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_EQ(player->stream(), stream);  // left in place
+    EXPECT_EQ(streams->streams().size(), 1u);
+}
+
+TEST_F(VelmoPlayerTest, AFailedAddressFetchReportsOnceAndDoesNotSkip) {
+    player->setPlaylist(songs(3), 0);
+    server->fail("/zorvekData/getmp3Link.php", standin::Failure::Drop);
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate->errors.empty(); }));
+    EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading", "error-1000"}));
+    EXPECT_EQ(delegate->errors[0].localizedDescription, VLError::errorWithCode(-1000).localizedDescription);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_EQ(player->curIndex(), 0);
+    EXPECT_EQ(log->count("track_loaded"), 0u);
+    EXPECT_EQ(player->errorCount(), 0);
+}
+
+TEST_F(VelmoPlayerTest, UnusableAddressAnswersAreRefusedWithoutSkipping) {
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"empty body", ""},
+        {"not JSON", "<html>"},
+        {"another code", R"({"code":0,"data":{"mp3link":"http://127.0.0.1/a.mp3"}})"},
+        {"code as text", R"({"code":"1","data":{"mp3link":"http://127.0.0.1/a.mp3"}})"},
+        {"data missing", R"({"code":1})"},
+        {"data not an object", R"({"code":1,"data":"http://127.0.0.1/a.mp3"})"},
+        {"a bare value", R"(1)"},
+        {"a local file the service chose", R"({"code":1,"data":{"mp3link":"file:///etc/passwd"}})"},
+        {"a plain path", R"({"code":1,"data":{"mp3link":"/etc/passwd"}})"},
+        {"another scheme", R"({"code":1,"data":{"mp3link":"ftp://127.0.0.1/a.mp3"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->stop();
+        delegate->events.clear();
+        server->setAnswer("/zorvekData/getmp3Link.php", standin::Answer::text(c.body, "application/json"));
+        auto list = songs(2);
+        player->setPlaylist(list, 0);
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return !delegate->events.empty() && delegate->events.back() != "loading"; }));
+        EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading", "error-999"}));
+        EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+        EXPECT_EQ(player->curIndex(), 0);
+        EXPECT_TRUE(streams->streams().empty());
+        EXPECT_FALSE(list[0]->audioFileURL().has_value());
+    }
+}
+
+TEST_F(VelmoPlayerTest, PauseWhileFetchingTheAddressAbandonsItQuietly) {
+    player->setPlaylist(songs(2), 0);
+    server->hold("/zorvekData/getmp3Link.php");
+    player->play();
+    ASSERT_TRUE(server->waitUntilHeld("/zorvekData/getmp3Link.php"));
+    player->pause();
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading", "pause"}));
+    EXPECT_EQ(log->count("track_loaded"), 1u);
+    server->release("/zorvekData/getmp3Link.php");
+    // Whatever still arrives (the address, or the cancellation) changes nothing.
+    for (int i = 0; i < 20; ++i) {
+        loop().runOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading", "pause"}));
+    EXPECT_TRUE(streams->streams().empty());
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+}
+
+TEST_F(VelmoPlayerTest, StopWhileFetchingDropsTheAddressAndReportsNothing) {
+    player->setPlaylist(songs(1), 0);
+    server->hold("/zorvekData/getmp3Link.php");
+    player->play();
+    ASSERT_TRUE(server->waitUntilHeld("/zorvekData/getmp3Link.php"));
+    player->stop();
+    server->release("/zorvekData/getmp3Link.php");
+    for (int i = 0; i < 20; ++i) {
+        loop().runOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(delegate->withoutPercents(), (std::vector<std::string>{"changed", "loading"}));
+    EXPECT_TRUE(streams->streams().empty());
+}
+
+TEST_F(VelmoPlayerTest, PauseResumeAndSeekAct) {
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    auto stream = waitForStream(1);
+    player->seekTo(12);
+    EXPECT_EQ(stream->seeks(), std::vector<double>{12});
+    player->pause();
+    loop().runOnce();
+    EXPECT_TRUE(player->isPause());
+    EXPECT_FALSE(player->hasProgressTimer());
+    EXPECT_EQ(delegate->withoutPercents().back(), "pause");
+    player->seekTo(30);  // only while playing
+    EXPECT_EQ(stream->seeks().size(), 1u);
+    player->resume();
+    loop().runOnce();
+    EXPECT_TRUE(player->isPlaying());
+    player->pause();
+    loop().runOnce();
+    player->play();  // a paused stream resumes, counted as a play start
+    loop().runOnce();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(stream->playCount(), 3);
+    EXPECT_EQ(usage.size(), 2u);
+    EXPECT_EQ(streams->streams().size(), 1u);
+}
+
+TEST_F(VelmoPlayerTest, BufferingIsReportedAsLoading) {
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    auto stream = waitForStream(1);
+    stream->report(StreamStatus::Buffering);
+    stream->reportBufferingRatio(0.25);
+    loop().runOnce();
+    EXPECT_EQ(player->playState(), VelmoPlayer::Loading);
+    EXPECT_EQ(log->names.back(), "track_loading");
+    EXPECT_EQ(delegate->ratios, std::vector<float>{0.25f});
+    auto events = delegate->withoutPercents();
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"loading", "buffering"}));
+    // Seeking while loading does nothing.
+    player->seekTo(5);
+    EXPECT_TRUE(stream->seeks().empty());
+}
+
+TEST_F(VelmoPlayerTest, ReportsOfAReplacedStreamAreIgnored) {
+    player->setPlaylist(songs(2), 0);
+    player->play();
+    auto first = waitForStream(1);
+    player->next();
+    auto second = waitForStream(2);
+    ASSERT_NE(first, second);
+    size_t before = delegate->events.size();
+    first->reportError({"test", 1, "late"});
+    first->finish();
+    loop().runOnce();
+    EXPECT_EQ(delegate->events.size(), before);
+    EXPECT_EQ(player->curIndex(), 1);
+    EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(VelmoPlayerTest, ClearingTheListLeavesTheStreamPlaying) {
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    auto stream = waitForStream(1);
+    player->clearPlayList();
+    EXPECT_EQ(player->track(), nullptr);
+    EXPECT_EQ(player->curIndex(), -1);
+    EXPECT_EQ(player->stream(), stream);
+    EXPECT_EQ(stream->status(), StreamStatus::Playing);
+    player->play();
+    EXPECT_EQ(stream->playCount(), 1);
+}
+
+TEST_F(VelmoPlayerTest, TheAudioSessionFollowsPlayAndPause) {
+    auto& session = platform::AudioSession::sharedInstance();
+    player->setPlaylist(songs(1), 0);
+    player->play();
+    waitForStream(1);
+    EXPECT_EQ(session.category(), platform::AudioSession::Category::PlayAndRecord);
+    EXPECT_FALSE(session.options().mixWithOthers);
+    EXPECT_TRUE(session.speakerOverride());
+    player->pause();
+    EXPECT_TRUE(session.options().mixWithOthers);
+    EXPECT_TRUE(session.speakerOverride());
+}
+
+}  // namespace
