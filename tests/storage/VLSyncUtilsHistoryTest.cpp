@@ -6,6 +6,7 @@
 #include "standin/HistorySyncService.h"
 #include "standin/StandinServer.h"
 #include "storage/VLSyncUtils.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/VelmoDatabase.h"
 #include "storage/VLSyncTest.h"
@@ -256,6 +257,35 @@ TEST_F(VLSyncUtilsHistoryTest, ARowWithCandidateSongsIsNeverSentForDeletion) {
     EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
     EXPECT_FALSE(VLSyncUtils::isInFlight(Op::DeleteManual));
     EXPECT_EQ(column(kManual, 1, "removed"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class VLSyncUtilsThreadTest : public synctest::VLSyncTest {};
+
+TEST_F(VLSyncUtilsThreadTest, OperationsStartFromBackgroundQueuesAndFinishOnTheMainThread) {
+    clock->setSecondsSince1970(1'700'000'001.0);
+    VelmoDatabase::addToHistory(kAuto, "", oneSong("a1"));
+    // The automatic recogniser pushes from its own serial queue, the history
+    // screen deletes from a global queue.
+    platform::DispatchQueue::serial("com.zorvek.auto.queue")->sync([] { VLSyncUtils::pushAutoHistory(); });
+    waitUntilIdle(VLSyncUtils::Operation::PushAuto);
+    EXPECT_TRUE(VelmoDatabase::getAllPushableHistorys(kAuto, kUser).empty());
+
+    server.historySync().addEntry(kUser, "auto_search", "p1", "1");
+    VLSyncUtils::pullAutoHistory();
+    // The service also hands back the entry pushed a moment ago: it becomes a row of its own.
+    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys("history2a").size() == 3; }));
+    std::int64_t fetched = 0;
+    for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kAuto))
+        if (row->serverID > 0) fetched = row->historyID;
+    VelmoDatabase::markHistoryRemovedInTable(kAuto, fetched, 1);
+    platform::DispatchQueue::global()->sync([] { VLSyncUtils::deleteAutoHistory(); });
+    waitUntilIdle(VLSyncUtils::Operation::DeleteAuto);
+    EXPECT_EQ(server.requestCount(standin::HistorySyncService::kDeletePath), 1u);
+    EXPECT_TRUE(VelmoDatabase::getAllRemovableHistoryFromTable(kAuto, kUser).ids.empty());
 }
 
 }  // namespace
