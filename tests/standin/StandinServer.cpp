@@ -9,6 +9,7 @@
 #include "standin/ConnectionDrop.h"
 #include "standin/HistorySyncService.h"
 #include "standin/MusicService.h"
+#include "standin/RecognitionService.h"
 #include "standin/WebApiBasics.h"
 
 namespace standin {
@@ -62,6 +63,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     webApi_ = std::make_unique<WebApiBasics>(*this);
     historySync_ = std::make_unique<HistorySyncService>(*this);
     music_ = std::make_unique<MusicService>(*this);
+    recognition_ = std::make_unique<RecognitionService>(*this);
 }
 
 StandinServer::~StandinServer() {
@@ -70,6 +72,7 @@ StandinServer::~StandinServer() {
         stopping_ = true;
     }
     changed_.notify_all();
+    recognition_->shutdown();  // its long-polls would hold the server's threads
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }

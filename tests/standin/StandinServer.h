@@ -27,6 +27,7 @@ namespace standin {
 class WebApiBasics;
 class HistorySyncService;
 class MusicService;
+class RecognitionService;
 
 // Ways a path can be made to misbehave.
 enum class Failure {
@@ -89,6 +90,9 @@ public:
     HistorySyncService& historySync() { return *historySync_; }  // the history/download-list mirror
     MusicService& music() { return *music_; }  // stream addresses, lyrics, audio files
 
+    // The recognition service (dsearch, get_result): scripts, faults, sessions.
+    RecognitionService& recognition() { return *recognition_; }
+
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
     static std::string readFixture(const std::string& name);  // throws when missing
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<WebApiBasics> webApi_;
     std::unique_ptr<HistorySyncService> historySync_;
     std::unique_ptr<MusicService> music_;
+    std::unique_ptr<RecognitionService> recognition_;
 };
 
 }  // namespace standin
