@@ -114,7 +114,10 @@ std::vector<std::shared_ptr<DBLocalItem>> DBLocalItem::getAllLocal(DatabaseQueue
             item->path = SqlUtils::text(stmt, "path");
             // Downloaded files are found by name in today's caches directory,
             // wherever the directories lived when the row was written.
-            if (!item->isFromItunes) item->path = (caches / std::filesystem::path(item->path).filename()).string();
+            if (!item->isFromItunes) {
+                const auto name = std::filesystem::path(item->path).filename();
+                item->path = (name.empty() || name == "." || name == "..") ? std::string() : (caches / name).string();
+            }
             items.push_back(item);
         }
     });
