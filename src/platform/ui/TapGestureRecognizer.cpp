@@ -23,10 +23,9 @@ void TapGestureRecognizer::touchEnded(const Touch& touch) {
         setState(State::Failed);
         return;
     }
-    // The window counts quick taps at one place; fewer than required waits
-    // for the next tap, more fail.
-    if (touch.tapCount == tapsRequired_) setState(State::Ended);
-    else if (touch.tapCount > tapsRequired_) setState(State::Failed);
+    // The window counts quick taps at one place: a single-tap recogniser
+    // takes every tap, a double-tap one the second, fourth, ...
+    if (touch.tapCount % tapsRequired_ == 0) setState(State::Ended);
 }
 
 }  // namespace platform

@@ -1,0 +1,159 @@
+#include "platform/render/CairoPainter.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/DecodedImage.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLayout.h"
+
+namespace platform {
+
+CairoPainter::CairoPainter(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {
+    textlayout::prepareContext(pango_layout_get_context(layout_));
+    pango_layout_context_changed(layout_);
+    alpha_.reserve(64);
+    alpha_.push_back(1);
+}
+
+CairoPainter::~CairoPainter() { g_object_unref(layout_); }
+
+void CairoPainter::save() {
+    cairo_save(cr_);
+    alpha_.push_back(alpha_.back());
+}
+
+void CairoPainter::restore() {
+    cairo_restore(cr_);
+    if (alpha_.size() > 1) alpha_.pop_back();
+}
+
+void CairoPainter::translate(double x, double y) { cairo_translate(cr_, x, y); }
+
+void CairoPainter::concat(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr_, &m);
+}
+
+void CairoPainter::clipRect(Rect rect, double cornerRadius) {
+    path(rect, cornerRadius);
+    cairo_clip(cr_);
+}
+
+void CairoPainter::multiplyAlpha(double alpha) { alpha_.back() *= std::clamp(alpha, 0.0, 1.0); }
+
+void CairoPainter::setColor(Color c) { cairo_set_source_rgba(cr_, c.red, c.green, c.blue, c.alpha * alpha_.back()); }
+
+void CairoPainter::path(Rect r, double radius) {
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+        return;
+    }
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr_, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr_, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr_, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr_);
+}
+
+void CairoPainter::ellipsePath(Rect r) {
+    cairo_save(cr_);
+    cairo_translate(cr_, r.midX(), r.midY());
+    cairo_scale(cr_, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);
+}
+
+void CairoPainter::fillRect(Rect rect, Color color, double cornerRadius) {
+    if (color.alpha <= 0 || rect.isEmpty()) return;
+    setColor(color);
+    path(rect, cornerRadius);
+    cairo_fill(cr_);
+}
+
+void CairoPainter::strokeRect(Rect rect, Color color, double lineWidth, double cornerRadius) {
+    if (color.alpha <= 0 || lineWidth <= 0) return;
+    setColor(color);
+    cairo_set_line_width(cr_, lineWidth);
+    path(rect, cornerRadius);
+    cairo_stroke(cr_);
+}
+
+void CairoPainter::fillEllipse(Rect rect, Color color) {
+    if (color.alpha <= 0 || rect.isEmpty()) return;
+    setColor(color);
+    ellipsePath(rect);
+    cairo_fill(cr_);
+}
+
+void CairoPainter::strokeEllipse(Rect rect, Color color, double lineWidth) {
+    if (color.alpha <= 0 || lineWidth <= 0) return;
+    setColor(color);
+    cairo_set_line_width(cr_, lineWidth);
+    ellipsePath(rect);
+    cairo_stroke(cr_);
+}
+
+void CairoPainter::drawLine(Point from, Point to, Color color, double lineWidth) {
+    if (color.alpha <= 0 || lineWidth <= 0) return;
+    setColor(color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr_, from.x, from.y);
+    cairo_line_to(cr_, to.x, to.y);
+    cairo_stroke(cr_);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+}
+
+void CairoPainter::drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
+                            TextAlignment alignment, int maxLines) {
+    if (utf8.empty() || color.alpha <= 0 || rect.width() <= 0) return;
+    textlayout::configure(layout_, utf8, font, rect.width(), maxLines, alignment);
+    if (maxLines <= 0 && rect.height() > 0) {
+        // As many lines as the height holds, the last one ellipsised.
+        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout_, int(rect.height() * PANGO_SCALE));
+    }
+    setColor(color);
+    cairo_move_to(cr_, rect.minX(), rect.minY());
+    pango_cairo_show_layout(cr_, layout_);
+    cairo_new_path(cr_);
+}
+
+void CairoPainter::drawPlaceholder(Rect rect) {
+    fillRect(rect, Color::gray(0.86));
+    strokeRect(rect.insetBy(0.25, 0.25), Color::gray(0.66), 0.5);
+}
+
+void CairoPainter::drawImage(const Image& image, Rect rect) {
+    if (rect.isEmpty()) return;
+    if (image.isSolid()) {
+        fillRect(rect, image.solidColor());
+        return;
+    }
+    cairo_surface_t* pixels = image.isPlaceholder() ? nullptr : decodedSurface(image);
+    if (!pixels) {
+        drawPlaceholder(rect);
+        return;
+    }
+    int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
+    cairo_clip(cr_);
+    cairo_translate(cr_, rect.minX(), rect.minY());
+    cairo_scale(cr_, rect.width() / w, rect.height() / h);
+    cairo_set_source_surface(cr_, pixels, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr_, alpha_.back());
+    cairo_restore(cr_);
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/render/DecodedImage.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
+
+#include "platform/ui/Image.h"
+
+namespace platform {
+
+namespace {
+
+struct Decoded {
+    cairo_surface_t* surface = nullptr;  // nullptr: the bytes could not be decoded
+    ~Decoded() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+GdkPixbuf* decodePixbuf(const std::string& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+// RGB(A) rows into Cairo's premultiplied native-endian ARGB32.
+cairo_surface_t* toSurface(GdkPixbuf* pixbuf) {
+    int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    int dstride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        const guchar* s = src + std::ptrdiff_t(y) * rowstride;
+        auto* d = reinterpret_cast<uint32_t*>(dst + std::ptrdiff_t(y) * dstride);
+        for (int x = 0; x < w; ++x, s += channels) {
+            uint32_t a = hasAlpha ? s[3] : 255;
+            uint32_t r = s[0] * a / 255, g = s[1] * a / 255, b = s[2] * a / 255;
+            d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+}  // namespace
+
+cairo_surface_t* decodedSurface(const Image& image) {
+    if (image.encoded().empty()) return nullptr;
+    if (auto cached = std::static_pointer_cast<Decoded>(image.decoded())) return cached->surface;
+    auto decoded = std::make_shared<Decoded>();
+    if (GdkPixbuf* pixbuf = decodePixbuf(image.encoded())) {
+        decoded->surface = toSurface(pixbuf);
+        g_object_unref(pixbuf);
+    }
+    image.setDecoded(decoded);
+    return decoded->surface;
+}
+
+}  // namespace platform
