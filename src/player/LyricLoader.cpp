@@ -5,7 +5,6 @@
 #include "common/VLError.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "storage/VelmoCache.h"
 
 namespace {
 
@@ -36,9 +35,9 @@ void LyricLoader::loadLyric(const std::optional<std::string>& md5sum) {
 
 void LyricLoader::loadOnBackground(std::string md5sum, uint64_t generation) {
     executing_ = true;
-    auto cache = VelmoCache::globalCache();
-    if (cache && cache->hasCacheForKey(md5sum)) {
-        finish(cache->stringForKey(md5sum), std::nullopt);
+    auto store = cache();
+    if (store && store->hasCacheForKey(md5sum)) {
+        finish(store->stringForKey(md5sum), std::nullopt);
         return;
     }
     std::string url = AppSettings::webApiUrl(kLyricsPath) + "?" + HttpUtils::queryString({{"md5", md5sum}});
@@ -83,7 +82,7 @@ void LyricLoader::finish(const std::optional<std::string>& text, const std::opti
     auto self = shared_from_this();
     if (item->lrcArray && !item->lrcArray->empty()) {
         if (cacheKey)
-            if (auto cache = VelmoCache::globalCache()) cache->setString(*text, *cacheKey);
+            if (auto store = cache()) store->setString(*text, *cacheKey);
         platform::DispatchQueue::main()->async([self, item] {
             item->timeCostOnLoading = now() - self->startTime_.load();
             if (auto d = self->delegate()) d->onLyricLoadCompleted(item);

@@ -10,6 +10,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/net/HttpClient.h"
 #include "player/LyricItem.h"
+#include "storage/VelmoCache.h"
 
 class LyricLoaderDelegate {
 public:
@@ -40,6 +41,10 @@ public:
 
     static LyricItem parseLyric(const std::string& text) { return LyricItem::parseLyric(text); }
 
+    // The lyric cache used; the process-wide one unless told otherwise.
+    void setCache(std::shared_ptr<VelmoCache> cache) { cache_ = std::move(cache); }
+    std::shared_ptr<VelmoCache> cache() const { return cache_ ? cache_ : VelmoCache::globalCache(); }
+
     struct Private {};
     explicit LyricLoader(Private) {}
     ~LyricLoader();
@@ -55,4 +60,5 @@ private:
     std::atomic<double> startTime_{0};
     std::atomic<bool> executing_{false};
     std::weak_ptr<LyricLoaderDelegate> delegate_;
+    std::shared_ptr<VelmoCache> cache_;
 };

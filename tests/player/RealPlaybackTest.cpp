@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+#include "library/DownloadFileLocation.h"
+#include "platform/audio/GstStreamingPlayer.h"
+#include "player/LyricItem.h"
+#include "player/PlayerTestSupport.h"
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock;
+
+// Follows the player like the song screen: the lyric line about to be sung
+// at every progress report, and when the playing status came.
+class FollowingDelegate : public playertest::RecordingDelegate {
+public:
+    explicit FollowingDelegate(LyricItem lyric) : lyric_(std::move(lyric)) {}
+    void onVelmoPlayerPlaying() override {
+        RecordingDelegate::onVelmoPlayerPlaying();
+        if (!playingAt) playingAt = SteadyTime::now();
+    }
+    void onVelmoPlayerPercent(float percent, float position, float duration) override {
+        RecordingDelegate::onVelmoPlayerPercent(percent, position, duration);
+        highlighted.push_back(lyric_.indexOfFirstLineFrom(long(position) * 100));
+    }
+    std::optional<SteadyTime::time_point> playingAt;
+    std::vector<long> highlighted;
+
+private:
+    LyricItem lyric_;
+};
+
+// The real streaming player on the null sink, on real time.
+class RealPlaybackTest : public playertest::PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        loop().setClock(std::make_shared<platform::SteadyClock>());
+        player = VelmoPlayer::create(std::make_shared<platform::GstStreamingPlayerFactory>(
+            platform::GstRuntime::Output::Null));
+        player->setUsageRecorder(nullptr);
+        player->setRepeatMode(VelmoPlayer::RepeatRandom);  // stop after the song
+    }
+    double millisecondsToPlaying(const std::shared_ptr<FollowingDelegate>& follower) {
+        player->setDelegate(follower);
+        auto start = SteadyTime::now();
+        player->play();
+        EXPECT_TRUE(pumpUntil([&] { return follower->playingAt.has_value(); }));
+        return std::chrono::duration<double, std::milli>(follower->playingAt.value_or(start) - start).count();
+    }
+};
+
+TEST_F(RealPlaybackTest, PlaysASongFromTheStandInToItsEndWhileTheLyricFollows) {
+    server->music().addSong("song", standin::MusicService::makeWav(2.6));
+    LyricItem lyric = LyricItem::parseLyric("[00:00.50]one\n[00:01.50]two\n[00:02.20]three");
+    auto follower = std::make_shared<FollowingDelegate>(lyric);
+    player->setPlaylist({song("song")}, 0);
+
+    double ms = millisecondsToPlaying(follower);
+    std::cout << "[ timing ] VelmoPlayer, http on loopback with the address fetch, play to playing: " << ms << " ms\n";
+    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") > 0; }, 15));
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_EQ(follower->withoutPercents().back(), "pause");  // random mode stops after the song
+    // Ticks at about 1 s and 2 s (and one on the duration): lines "two" and "three" come up in turn.
+    ASSERT_GE(follower->percents.size(), 2u);
+    EXPECT_NEAR(follower->percents.back()[2], 2.6, 0.05);
+    EXPECT_EQ(follower->highlighted.front(), 0);
+    EXPECT_NE(std::find(follower->highlighted.begin(), follower->highlighted.end(), 1), follower->highlighted.end());
+    EXPECT_EQ(follower->highlighted.back(), 2);
+    EXPECT_GE(server->requestCount("/audio/song.wav"), 1u);
+}
+
+TEST_F(RealPlaybackTest, TimeFromPlayToPlaying) {
+    server->music().addSong("web", standin::MusicService::makeWav(0.5));
+    auto direct = song("web", server->music().audioUrl("web.wav"));
+    player->setPlaylist({direct}, 0);
+    double http = millisecondsToPlaying(std::make_shared<FollowingDelegate>(LyricItem()));
+    player->stop();
+
+    auto path = DownloadFileLocation::pathForDownloadedFileWithTitle("Local", "Singer");
+    std::ofstream(path, std::ios::binary) << standin::MusicService::makeWav(0.5);
+    auto local = Track::create("Local", "Singer", "local", std::nullopt, std::nullopt, 0, "src_download", "", true);
+    player->setPlaylist({local}, 0);
+    double file = millisecondsToPlaying(std::make_shared<FollowingDelegate>(LyricItem()));
+    player->stop();
+
+    std::cout << "[ timing ] VelmoPlayer, play to playing: local file " << file << " ms, http on loopback " << http
+              << " ms\n";
+    EXPECT_LT(file, 2000);
+    EXPECT_LT(http, 2000);
+}
+
+}  // namespace
