@@ -1,0 +1,98 @@
+#include "recognition/ZorvekRecorderUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unordered_map>
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+#include "shell/VLConfig.h"
+
+namespace {
+
+// The speech-codec qualities the configuration starts with.
+constexpr int kDefaultSpeex2G = 8;
+constexpr int kDefaultSpeex3G = 8;
+constexpr int kDefaultSpeexWiFi = 10;
+
+const std::unordered_map<std::string, std::string>& phoneTypes() {
+    static const std::unordered_map<std::string, std::string> table = {
+        {"iPhone1,1", "iPhone 1G"},         {"iPhone1,2", "iPhone 3G"},
+        {"iPhone2,1", "iPhone 3GS"},        {"iPhone3,1", "iPhone 4(YD,LT)"},
+        {"iPhone3,2", "iPhone 4(LT)"},      {"iPhone3,3", "iPhone 4(DX)"},
+        {"iPhone4,1", "iPhone4S"},          {"iPhone5,1", "iPhone5(YD,LT)"},
+        {"iPhone5,2", "iPhone5(YD,DX,LT)"}, {"iPhone5,3", "iPhone5c(DX)"},
+        {"iPhone5,4", "iPhone5c(YD,LT)"},   {"iPhone6,1", "iPhone5s(DX)"},
+        {"iPhone6,2", "iPhone5s(YD,LT)"},   {"iPod1,1", "iPod Touch 1G"},
+        {"iPod2,1", "iPod Touch 2G"},       {"iPod3,1", "iPod Touch 3G"},
+        {"iPod4,1", "iPod Touch 4G"},       {"iPod5,1", "iPod Touch 5G"},
+        {"iPad1,1", "iPad 1"},              {"iPad2,1", "iPad 2 (WiFi)"},
+        {"iPad2,2", "iPad 2 (GSM)"},        {"iPad2,3", "iPad 2 (CDMA)"},
+        {"iPad2,4", "iPad 2 (32nm)"},       {"iPad2,5", "iPad mini(WiFi)"},
+        {"iPad2,6", "iPad mini(GSM)"},      {"iPad2,7", "iPad mini(CDMA)"},
+        {"iPad3,1", "iPad 3 (WiFi)"},       {"iPad3,2", "iPad 3 (CDMA)"},
+        {"iPad3,3", "iPad 3 (4G)"},         {"iPad3,4", "iPad 4 (WiFi)"},
+        {"iPad3,5", "iPad 4 (4G)"},         {"iPad3,6", "iPad 4 (CDMA)"},
+        {"iPad4,1", "iPad Air (WiFi)"},     {"iPad4,2", "iPad Air (Celular)"},
+        {"iPad4,4", "iPad Mini (WiFi)"},    {"iPad4,5", "iPad Mini (Cellular)"},
+        {"i386", "Simulator"},              {"x86_64", "Simulator"},
+    };
+    return table;
+}
+
+// The file in the documents directory named by the last component of name;
+// nullopt for names that do not denote a file there ("", ".", "..").
+std::optional<std::filesystem::path> documentsFile(const std::string& name) {
+    const std::filesystem::path last = std::filesystem::path(name).filename();
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return platform::Directories::standard().documents() / last;
+}
+
+}  // namespace
+
+std::string ZorvekRecorderUtils::phoneTypeForMachine(const std::string& machine) {
+    const auto& table = phoneTypes();
+    const auto it = table.find(machine);
+    return it == table.end() ? machine : it->second;
+}
+
+std::string ZorvekRecorderUtils::GetPhoneType() { return phoneTypeForMachine(platform::Device::model()); }
+
+std::string ZorvekRecorderUtils::GetUuid() { return platform::makeUUID(); }
+
+int ZorvekRecorderUtils::compressForNetworkType(int rawNetworkType, int speex2G, int speex3G, int speexWiFi) {
+    switch (rawNetworkType) {
+        case 0: return 0;
+        case 1: return speex2G;
+        case 2: return speex3G;
+        default: return speexWiFi;
+    }
+}
+
+int ZorvekRecorderUtils::GetCompress() {
+    const auto config = VLConfig::currentConfig();
+    const int raw = platform::Device::rawNetworkType();
+    if (!config) return compressForNetworkType(raw, kDefaultSpeex2G, kDefaultSpeex3G, kDefaultSpeexWiFi);
+    return compressForNetworkType(raw, config->speexParam2G(), config->speexParam3G(), config->speexParamWIFI());
+}
+
+std::string ZorvekRecorderUtils::GetAppVersion() { return platform::Device::appVersion(); }
+
+bool ZorvekRecorderUtils::appendDataToFileWithData(std::string_view bytes, const std::string& file) {
+    const auto path = documentsFile(file);
+    if (!path) return false;
+    std::ofstream out(*path, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    return bool(out);
+}
+
+std::optional<std::string> ZorvekRecorderUtils::ReadDataFromFile(const std::string& pathOrName) {
+    const auto path = documentsFile(pathOrName);
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+    return platform::readFile(*path);
+}
