@@ -26,6 +26,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     if (root) children_.push_back(std::move(root));
 }
 
+NavigationController::~NavigationController() = default;
+
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
     return children_.empty() ? nullptr : children_.back();
 }
@@ -226,6 +228,7 @@ void NavigationController::startTransition(std::shared_ptr<ViewController> from,
     transition_ = std::make_unique<Transition>(Transition{from, to, std::move(removed), push, animated, interactive,
                                                           onScreen, id});
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    to->view();  // loads before the appearance calls, as the platform does
     if (auto d = delegate_.lock()) d->willShowViewController(*this, to, animated);
     if (onScreen) {
         from->beginAppearanceTransition(false, animated);

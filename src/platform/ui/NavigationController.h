@@ -40,6 +40,7 @@ public:
     static constexpr double kStatusBarHeight = 20;
 
     explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
+    ~NavigationController() override;
 
     void pushViewController(const std::shared_ptr<ViewController>& vc, bool animated);
     // Returns the controller popped; nullptr at the root.

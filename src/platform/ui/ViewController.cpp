@@ -166,8 +166,12 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (!vc || vc->presenting_.lock() || vc->parent_.lock() || vc->appearance_ != Appearance::Disappeared)
         return false;
     auto presenter = rootAncestor();
-    while (presenter->presented_) presenter = presenter->presented_;
-    if (presenter->transitioning_ || presenter == vc) return false;
+    if (presenter->transitioning_) return false;
+    while (presenter->presented_) {
+        presenter = presenter->presented_;
+        if (presenter->transitioning_) return false;  // one presentation or dismissal at a time
+    }
+    if (presenter == vc) return false;
 
     presenter->presented_ = vc;
     presenter->transitioning_ = true;
