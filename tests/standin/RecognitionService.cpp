@@ -209,7 +209,8 @@ std::optional<Answer> RecognitionService::check(const LoggedRequest& request, Ch
             keys_.bundleIdentifier ? *keys_.bundleIdentifier : platform::Device::bundleIdentifier();
         if (field("signature") != ZorvekUtils::bundleSignature(bundle))
             return refuse(kErrorBadBundle, "bundle signature names another application");
-        if (field("compress_type") != "0" || !isNumber(field("compress_quality")) || doStop != "0")
+        // do_stop may already be "1": a caller can stop before the start is sent.
+        if (field("compress_type") != "0" || !isNumber(field("compress_quality")))
             return refuse(kErrorBadField, "start fields");
         return std::nullopt;
     }
