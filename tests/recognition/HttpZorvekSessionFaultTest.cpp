@@ -91,6 +91,26 @@ TEST_F(HttpZorvekSessionFaultTest, ThreeFailuresAreRetriedWithIdenticalFields) {
     EXPECT_EQ(service().sessions().at(0).resumes, 1u);
 }
 
+// A resume the service took but answered too late is sent again with the
+// same request_id; the service keeps its audio once.
+TEST_F(HttpZorvekSessionFaultTest, LateAnsweredResumeIsSentAgainAndKeptOnce) {
+    service().fault("resume", Fault::Hold);
+    auto client = makeClient();
+    client->startRecognize(true);
+    feed(*client, 16000, 0);
+    ASSERT_TRUE(server->waitForRequests(RecognitionService::kSearchPath, 2));
+    advance(5);  // the resume's time-out: sent again, answered at once
+    ASSERT_TRUE(pumpUntil([&] { return service().arrivals("resume") == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return !service().sessions().empty() && service().sessions()[0].resumes == 1; }));
+    service().releaseHeld();  // the first sending is handled now
+    ASSERT_TRUE(pumpUntil([&] { return service().sessions()[0].resends == 1; }));
+    client->stopRecognize();
+    ASSERT_TRUE(client->getResult());
+    auto session = service().sessions().at(0);
+    EXPECT_EQ(session.resumes, 1u);
+    EXPECT_EQ(session.pcm.size(), 16000u);
+}
+
 TEST_F(HttpZorvekSessionFaultTest, DeadServiceStillLetsTheStopReturn) {
     auto client = std::make_unique<HttpZorvekClient>("key", 10, deadAddress(), settings(deadAddress()));
     client->startRecognize(true);
