@@ -20,7 +20,7 @@
 // 0..7 have no effect.
 //
 // Each object owns its key schedule, so objects on different threads never
-// share state. The S-boxes are built once per process (read-only afterwards).
+// share state. The S-boxes are built at compile time (16 KB, read-only).
 //
 // Depends only on the standard library, so the stand-in service compiles it
 // as it is to decipher what the client sends.
