@@ -1,0 +1,21 @@
+#include "common/VLMoreMenuButton.h"
+
+using platform::Rect;
+
+VLMoreMenuButton::VLMoreMenuButton(unsigned type, unsigned index)
+    : Button(Rect(8 + kWidth * (index % kPerRow), kHeight * (index / kPerRow), kWidth, kHeight)),
+      type_(type),
+      index_(index),
+      textLabel_(std::make_shared<platform::Label>(Rect(0, 64, kWidth, 36))) {
+    setImageEdgeInsets({15, 15, 39, 15});
+    textLabel_->setTextColor(platform::Color::black());
+    textLabel_->setFont(platform::Font::system(14));
+    textLabel_->setTextAlignment(platform::TextAlignment::Center);
+    textLabel_->setBackgroundColor(platform::Color::clear());
+}
+
+std::shared_ptr<VLMoreMenuButton> VLMoreMenuButton::make(unsigned type, unsigned index) {
+    auto button = std::make_shared<VLMoreMenuButton>(type, index);
+    button->addSubview(button->textLabel_);
+    return button;
+}
