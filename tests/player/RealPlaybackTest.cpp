@@ -8,6 +8,7 @@
 #include "library/DownloadFileLocation.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "player/LyricItem.h"
+#include "player/LyricView.h"
 #include "player/PlayerTestSupport.h"
 
 namespace {
@@ -18,7 +19,9 @@ using SteadyTime = std::chrono::steady_clock;
 // at every progress report, and when the playing status came.
 class FollowingDelegate : public playertest::RecordingDelegate {
 public:
-    explicit FollowingDelegate(LyricItem lyric) : lyric_(std::move(lyric)) {}
+    explicit FollowingDelegate(LyricItem lyric) : lyric_(std::move(lyric)) {
+        if (lyric_.lrcArray) view->setLrcArray(*lyric_.lrcArray);
+    }
     void onVelmoPlayerPlaying() override {
         RecordingDelegate::onVelmoPlayerPlaying();
         if (!playingAt) playingAt = SteadyTime::now();
@@ -26,9 +29,14 @@ public:
     void onVelmoPlayerPercent(float percent, float position, float duration) override {
         RecordingDelegate::onVelmoPlayerPercent(percent, position, duration);
         highlighted.push_back(lyric_.indexOfFirstLineFrom(long(position) * 100));
+        // The song screen hands the whole seconds to its lyric view.
+        view->updateLyricWithTime(long(position));
+        viewRows.push_back(view->highlightedRow());
     }
     std::optional<SteadyTime::time_point> playingAt;
     std::vector<long> highlighted;
+    std::vector<long> viewRows;
+    std::shared_ptr<LyricView> view = LyricView::create(platform::Rect(0, 0, 320, 320));
 
 private:
     LyricItem lyric_;
@@ -71,6 +79,8 @@ TEST_F(RealPlaybackTest, PlaysASongFromTheStandInToItsEndWhileTheLyricFollows) {
     EXPECT_EQ(follower->highlighted.front(), 0);
     EXPECT_NE(std::find(follower->highlighted.begin(), follower->highlighted.end(), 1), follower->highlighted.end());
     EXPECT_EQ(follower->highlighted.back(), 2);
+    EXPECT_EQ(follower->viewRows.back(), 2);
+    EXPECT_NE(std::find(follower->viewRows.begin(), follower->viewRows.end(), 1), follower->viewRows.end());
     EXPECT_GE(server->requestCount("/audio/song.wav"), 1u);
 }
 

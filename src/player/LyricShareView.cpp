@@ -1,0 +1,109 @@
+#include "player/LyricShareView.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/ui/Image.h"
+#include "player/LyricShareViewCell.h"
+
+using platform::Color;
+using platform::ControlEvent;
+using platform::ControlState;
+using platform::IndexPath;
+using platform::Rect;
+
+std::shared_ptr<LyricShareView> LyricShareView::create(Rect frame) {
+    auto view = std::make_shared<LyricShareView>(Private{}, frame);
+    // Subviews need their parent to be shared already, so they join here.
+    view->addSubview(view->bar_);
+    view->bar_->addSubview(view->backButton_);
+    view->bar_->addSubview(view->shareButton_);
+    view->addSubview(view->lyricTb_);
+    view->lyricTb_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(view));
+    view->lyricTb_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(view));
+    std::weak_ptr<LyricShareView> weak = view;
+    view->backButton_->addAction(ControlEvent::TouchUpInside, [weak](auto&&...) {
+        if (auto self = weak.lock()) self->onBack();
+    });
+    view->shareButton_->addAction(ControlEvent::TouchUpInside, [weak](auto&&...) {
+        if (auto self = weak.lock()) self->onShare();
+    });
+    return view;
+}
+
+LyricShareView::LyricShareView(Private, Rect frame) : View(frame) {
+    setBackgroundColor(Color::black());
+    // Only the system-7 layout is built: the status bar sits over the bar.
+    bar_ = std::make_shared<View>(Rect(0, 0, 320, 64));
+    bar_->setBackgroundColor(Color::black());
+
+    backButton_ = std::make_shared<platform::Button>(Rect(0, 20, 50, 44));
+    auto back = platform::Image::named("single_lyric_return@2x", {50, 44});
+    backButton_->setImage(back, ControlState::Normal);
+    backButton_->setImage(back, ControlState::Highlighted);
+
+    shareButton_ = std::make_shared<platform::Button>(Rect(210, 30, 80, 24));
+    shareButton_->setBackgroundColor(Color::black());
+    shareButton_->setBorderColor(Color::white());
+    shareButton_->setBorderWidth(1);
+    shareButton_->setCornerRadius(2);
+    shareButton_->setClipsToBounds(true);
+    shareButton_->setTitle(kShareTitle, ControlState::Normal);
+    shareButton_->setTitle(kShareTitle, ControlState::Highlighted);
+    shareButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
+    shareButton_->setTitleColor(Color::white(), ControlState::Normal);
+    shareButton_->setTitleColor(Color::gray(0.5), ControlState::Highlighted);
+
+    lyricTb_ = std::make_shared<platform::TableView>(Rect(0, 70, 320, platform::Device::screenHeight() - 140));
+    lyricTb_->setBackgroundColor(Color::clear());
+    lyricTb_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+    lyricTb_->setShowsVerticalScrollIndicator(false);
+    lyricTb_->setShowsHorizontalScrollIndicator(false);
+}
+
+void LyricShareView::setLyricArray(std::vector<LyricLine> lines) {
+    lyricArr_ = std::move(lines);
+    selectionArr_.assign(lyricArr_.size(), 0);
+    lyricTb_->reloadData();
+}
+
+void LyricShareView::clearSelection() {
+    selectionArr_.assign(lyricArr_.size(), 0);
+    lyricTb_->reloadData();
+}
+
+void LyricShareView::didMoveToSuperview() {
+    // Taken away: the next opening starts with nothing chosen.
+    if (!superview()) clearSelection();
+}
+
+int LyricShareView::numberOfRows(platform::TableView&, int) { return int(lyricArr_.size()); }
+
+std::shared_ptr<platform::TableViewCell> LyricShareView::cellForRow(platform::TableView& table, IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<LyricShareViewCell>(table.dequeueReusableCell(LyricShareViewCell::kReuseIdentifier));
+    if (!cell) cell = std::make_shared<LyricShareViewCell>();
+    size_t row = size_t(path.row);
+    if (row < lyricArr_.size()) {
+        cell->setLyricText(lyricArr_[row].lrc);
+        cell->setFocus(selectionArr_[row] == 1);
+    }
+    return cell;
+}
+
+void LyricShareView::didSelectRow(platform::TableView& table, IndexPath path) {
+    size_t row = size_t(path.row);
+    if (row >= selectionArr_.size()) return;
+    selectionArr_[row] = selectionArr_[row] ? 0 : 1;
+    if (auto cell = std::dynamic_pointer_cast<LyricShareViewCell>(table.cellForRow(path)))
+        cell->setFocus(selectionArr_[row] == 1);
+    table.deselectRow(path, false);
+}
+
+void LyricShareView::onBack() {
+    if (auto d = delegate()) d->shareLyricWithString(std::nullopt);
+}
+
+void LyricShareView::onShare() {
+    std::string text;
+    for (size_t i = 0; i < lyricArr_.size(); ++i)
+        if (selectionArr_[i]) text += lyricArr_[i].lrc + ",";
+    if (auto d = delegate()) d->shareLyricWithString(text);
+}

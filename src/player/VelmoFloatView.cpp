@@ -1,0 +1,105 @@
+#include "player/VelmoFloatView.h"
+
+#include <cmath>
+
+#include "common/AppSettings.h"
+#include "common/HttpUtils.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/Image.h"
+#include "player/AudioAddress.h"
+#include "player/Track.h"
+#include "player/VelmoPlayer.h"
+
+using platform::Image;
+using platform::ImageView;
+using platform::Rect;
+
+VelmoFloatView::VelmoFloatView(Private, Rect frame) : View(frame) {
+    background_ = std::make_shared<ImageView>(Rect(0, 0, 59, 60));
+    background_->setImage(Image::named(kBackgroundImage, {59, 60}));
+    loading_ = std::make_shared<ImageView>(Rect(8.5, 8.5, 43, 43));
+    loading_->setImage(Image::named(kNormalRing, {43, 43}));
+    cover_ = std::make_shared<ImageView>(Rect(10.5, 10.5, 39, 39));
+    cover_->setCornerRadius(19.5);
+    cover_->setClipsToBounds(true);
+    cover_->setImage(Image::named(kCoverPlaceholder, {39, 39}));
+}
+
+std::shared_ptr<VelmoFloatView> VelmoFloatView::create(Rect frame) {
+    auto view = std::make_shared<VelmoFloatView>(Private{}, frame);
+    // Subviews need their parent to be shared already, so they join here.
+    view->addSubview(view->background_);
+    view->addSubview(view->loading_);
+    view->addSubview(view->cover_);
+    return view;
+}
+
+void VelmoFloatView::didMoveToSuperview() {
+    if (!superview()) {
+        // Taken out of its parent: it listens no more, until placed again.
+        observers_.clear();
+        loaded_ = false;
+        return;
+    }
+    if (loaded_) return;
+    loaded_ = true;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<View> weak = shared_from_this();
+    auto self = [weak] { return std::static_pointer_cast<VelmoFloatView>(weak.lock()); };
+    observers_.push_back(center.addObserver(VelmoPlayer::kTrackLoadingNotification, [self](const auto&) {
+        if (auto view = self()) view->notifyLoading();
+    }));
+    observers_.push_back(center.addObserver(VelmoPlayer::kTrackLoadedNotification, [self](const auto&) {
+        if (auto view = self()) view->notifyLoaded();
+    }));
+    observers_.push_back(center.addObserver(VelmoPlayer::kTrackChangedNotification, [self](const platform::Notification& n) {
+        if (auto view = self()) view->notifyChanged(std::dynamic_pointer_cast<Track>(n.object));
+    }));
+}
+
+void VelmoFloatView::notifyLoading() {
+    if (!loadingAnimation_) {
+        loadingAnimation_ = platform::Animation::basic("transform.rotation.z");
+        loadingAnimation_->toValue = -2 * M_PI;
+        loadingAnimation_->duration = 1.0;
+        loadingAnimation_->repeatCount = platform::Animation::kForever;
+    }
+    loading_->setImage(Image::named(kLoadingRing, {43, 43}));
+    loading_->addAnimation(loadingAnimation_, kSpinKey);
+}
+
+void VelmoFloatView::notifyLoaded() {
+    loading_->removeAllAnimations();
+    loading_->setImage(Image::named(kNormalRing, {43, 43}));
+}
+
+void VelmoFloatView::notifyChanged(const std::shared_ptr<Track>& track) {
+    if (!track) return;
+    std::string address = AppSettings::webApiUrl(VelmoPlayer::kAlbumPath) + "?" +
+                          HttpUtils::queryString({{"md5", track->md5sum().value_or("")}, {"size", "small"}});
+    std::weak_ptr<View> weak = shared_from_this();
+    platform::DispatchQueue::main()->async([weak, address] {
+        if (auto view = std::static_pointer_cast<VelmoFloatView>(weak.lock())) view->loadCover(address);
+    });
+}
+
+// Until the shared image cache exists, the album-art address is resolved to
+// the image's own address and fetched here, the placeholder showing meanwhile.
+void VelmoFloatView::loadCover(const std::string& address) {
+    coverAddress_ = address;
+    cover_->setImage(Image::named(kCoverPlaceholder, {39, 39}));
+    if (coverRequest_) coverRequest_->cancel();
+    std::weak_ptr<View> weak = shared_from_this();
+    auto view = [weak] { return std::static_pointer_cast<VelmoFloatView>(weak.lock()); };
+    coverRequest_ = HttpUtils::doGetString(address, [view, address](const std::string& text) {
+        auto self = view();
+        if (!self || self->coverAddress_ != address) return;
+        std::string imageUrl = text.substr(0, text.find_last_not_of(" \r\n\t") + 1);
+        if (!AudioAddress::isWebAddress(imageUrl)) return;
+        self->coverRequest_ = HttpUtils::doGet(imageUrl, [view, address](const std::string& bytes) {
+            auto self = view();
+            if (!self || self->coverAddress_ != address) return;
+            if (auto image = Image::fromData(bytes)) self->cover_->setImage(image);
+        });
+    });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+
+class Track;
+
+// The small disc that floats over the tab shell while the player has a
+// track: the song's album cover inside a ring that spins while the song
+// loads. It only draws and listens to the player's notifications.
+class VelmoFloatView : public platform::View {
+public:
+    static constexpr const char* kBackgroundImage = "float_bg@2x";
+    static constexpr const char* kNormalRing = "float_normal@2x";
+    static constexpr const char* kLoadingRing = "float_loading@2x";
+    static constexpr const char* kCoverPlaceholder = "history_noresult_default@2x.jpg";
+    static constexpr const char* kSpinKey = "loading";
+
+    static std::shared_ptr<VelmoFloatView> create(platform::Rect frame = {0, 0, 59, 60});
+    struct Private {};
+    VelmoFloatView(Private, platform::Rect frame);
+
+    void didMoveToSuperview() override;
+
+    void notifyLoading();
+    void notifyLoaded();
+    void notifyChanged(const std::shared_ptr<Track>& track);
+
+    const std::shared_ptr<platform::ImageView>& ring() const { return loading_; }
+    const std::shared_ptr<platform::ImageView>& cover() const { return cover_; }
+    bool loaded() const { return loaded_; }
+    // The album-art address of the last cover asked for ("" before any).
+    const std::string& coverAddress() const { return coverAddress_; }
+
+private:
+    void loadCover(const std::string& address);
+
+    std::shared_ptr<platform::ImageView> background_;
+    std::shared_ptr<platform::ImageView> loading_;
+    std::shared_ptr<platform::ImageView> cover_;
+    std::shared_ptr<platform::Animation> loadingAnimation_;
+    bool loaded_ = false;
+    std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
+    std::string coverAddress_;
+    std::shared_ptr<platform::HttpRequest> coverRequest_;
+};

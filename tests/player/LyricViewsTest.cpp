@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "player/LyricCell.h"
+#include "player/LyricItem.h"
+#include "player/LyricShareView.h"
+#include "player/LyricShareViewCell.h"
+#include "player/LyricView.h"
+#include "support/PlatformTest.h"
+
+namespace {
+
+using platform::Rect;
+
+std::vector<LyricLine> threeLines() { return {{"a", 100}, {"b", 300}, {"c", 6000}}; }
+
+class LyricViewTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        window = std::make_shared<platform::Window>();
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::TestDriver>(window);
+        view = LyricView::create(Rect(0, 100, 320, 320));
+        window->addSubview(view);
+    }
+    std::shared_ptr<platform::Window> window;
+    std::unique_ptr<platform::TestDriver> driver;
+    std::shared_ptr<LyricView> view;
+};
+
+TEST_F(LyricViewTest, HighlightsTheLineAboutToBeSung) {
+    view->setLrcArray(threeLines());
+    struct Case {
+        long seconds, row;
+    };
+    for (auto c : {Case{0, -1}, Case{1, -1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{30, 2}, Case{60, 2},
+                   Case{61, 2}, Case{200, 2}}) {
+        SCOPED_TRACE(c.seconds);
+        view->updateLyricWithTime(c.seconds);
+        EXPECT_EQ(view->highlightedRow(), c.row);
+    }
+    window->layoutTree();
+    auto highlighted = std::dynamic_pointer_cast<LyricCell>(view->table()->cellForRow({0, 2}));
+    ASSERT_TRUE(highlighted);
+    EXPECT_EQ(highlighted->lrcLabel()->textColor(), LyricCell::kHighlight);
+    auto other = std::dynamic_pointer_cast<LyricCell>(view->table()->cellForRow({0, 1}));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->lrcLabel()->textColor(), LyricCell::kNormal);
+}
+
+TEST_F(LyricViewTest, ThePlaceholderIsNeverHighlightedAndHidesTheTip) {
+    EXPECT_TRUE(driver->findByText("loading"));  // no lines yet
+    EXPECT_TRUE(driver->findByText(LyricView::kTip));
+    EXPECT_TRUE(view->tipShimmering());
+    view->setLrcArray(*LyricItem::placeholder().lrcArray);
+    view->updateLyricWithTime(5);
+    EXPECT_EQ(view->highlightedRow(), -1);
+    EXPECT_FALSE(driver->findByText(LyricView::kTip));
+    EXPECT_TRUE(driver->findByText("暂无歌词..."));
+    view->setLrcArray(std::vector<LyricLine>(10, LyricLine{"x", 1}));
+    EXPECT_FALSE(driver->findByText(LyricView::kTip));  // hidden for good
+}
+
+TEST_F(LyricViewTest, AFingerOnTheLyricHoldsItStill) {
+    view->setLrcArray(threeLines());
+    view->updateLyricWithTime(2);
+    window->layoutTree();
+    window->touchDown({160, 250});
+    EXPECT_TRUE(view->isDragging());
+    view->updateLyricWithTime(10);
+    EXPECT_EQ(view->highlightedRow(), 1);
+    window->touchUp({160, 250});
+    EXPECT_FALSE(view->isDragging());
+    view->updateLyricWithTime(10);
+    EXPECT_EQ(view->highlightedRow(), 2);
+}
+
+TEST_F(LyricViewTest, RemovalStopsTheShimmer) {
+    EXPECT_TRUE(view->tipShimmering());
+    view->removeFromSuperview();
+    EXPECT_FALSE(view->tipShimmering());
+}
+
+class RecordingShare : public LyricShareViewDelegate {
+public:
+    std::vector<std::optional<std::string>> answers;
+    void shareLyricWithString(const std::optional<std::string>& text) override { answers.push_back(text); }
+};
+
+class LyricShareViewTest : public LyricViewTest {
+protected:
+    void SetUp() override {
+        LyricViewTest::SetUp();
+        view->removeFromSuperview();
+        picker = LyricShareView::create(Rect(0, 0, 320, 568));
+        picker->setDelegate(share);
+        picker->setLyricArray({{"line one", 100}, {"line two", 200}, {"line three", 300}});
+        window->addSubview(picker);
+        window->layoutTree();
+    }
+    // Taps the row showing the text, as a finger would.
+    platform::DriverResult tapLine(const std::string& text) {
+        auto label = driver->findByText(text);
+        if (!label) return platform::DriverResult::failure("no line " + text);
+        for (auto v = label->superview(); v; v = v->superview())
+            if (auto cell = std::dynamic_pointer_cast<LyricShareViewCell>(v)) return driver->tap(cell);
+        return platform::DriverResult::failure(text + " is in no row");
+    }
+    std::shared_ptr<LyricShareView> picker;
+    std::shared_ptr<RecordingShare> share = std::make_shared<RecordingShare>();
+};
+
+TEST_F(LyricShareViewTest, SharesTheChosenLinesInListOrder) {
+    ASSERT_TRUE(tapLine("line three"));
+    ASSERT_TRUE(tapLine("line one"));
+    auto chosen = std::dynamic_pointer_cast<LyricShareViewCell>(picker->table()->cellForRow({0, 0}));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->focused());
+    EXPECT_EQ(chosen->lrcText()->textColor(), LyricShareViewCell::kChosenText);
+    ASSERT_TRUE(driver->tap(picker->shareButton()));
+    ASSERT_EQ(share->answers.size(), 1u);
+    EXPECT_EQ(share->answers[0], "line one,line three,");
+
+    ASSERT_TRUE(tapLine("line one"));  // a second tap takes it back
+    ASSERT_TRUE(driver->tap(picker->shareButton()));
+    EXPECT_EQ(share->answers[1], "line three,");
+}
+
+TEST_F(LyricShareViewTest, NothingChosenSharesTheEmptyTextAndBackSharesNothing) {
+    ASSERT_TRUE(driver->tap(picker->shareButton()));
+    ASSERT_TRUE(driver->tap(picker->backButton()));
+    ASSERT_EQ(share->answers.size(), 2u);
+    EXPECT_EQ(share->answers[0], "");
+    EXPECT_EQ(share->answers[1], std::nullopt);
+}
+
+TEST_F(LyricShareViewTest, ReopeningStartsWithNothingChosen) {
+    ASSERT_TRUE(tapLine("line two"));
+    EXPECT_EQ(picker->selection(), (std::vector<int>{0, 1, 0}));
+    picker->removeFromSuperview();
+    window->addSubview(picker);
+    window->layoutTree();
+    EXPECT_EQ(picker->selection(), (std::vector<int>{0, 0, 0}));
+    ASSERT_TRUE(driver->tap(picker->shareButton()));
+    EXPECT_EQ(share->answers.back(), "");
+}
+
+}  // namespace
