@@ -1,0 +1,163 @@
+#include "common/PixwellDownloader.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/AppSettings.h"
+#include "platform/net/HttpClient.h"
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+PixwellDownloader& PixwellDownloader::sharedDownloader() {
+    // Made on first use; it lives as long as the program.
+    static PixwellDownloader shared;
+    return shared;
+}
+
+PixwellDownloader::PixwellDownloader()
+    : queue_(PixwellOperationQueue::make(kDefaultMaxConcurrentDownloads)),
+      headers_{{"Accept", "image/webp,image/*;q=0.8"}},
+      answers_(std::make_shared<PixwellFetchURLOperation::AnswerCache>()) {}
+
+std::string PixwellDownloader::albumArtURL(const std::string& md5sum, const std::string& size) {
+    return AppSettings::webApiUrl(kAlbumArtPath) + "?md5=" + platform::HttpClient::percentEncode(md5sum) +
+           "&size=" + platform::HttpClient::percentEncode(size);
+}
+
+bool PixwellDownloader::isAlbumArtURL(const std::string& url) {
+    std::string prefix = AppSettings::webApiUrl(kAlbumArtPath) + "?";
+    return url.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool PixwellDownloader::isWebAddress(const std::string& text) {
+    std::size_t hostStart;
+    if (startsWithNoCase(text, "http://")) hostStart = 7;
+    else if (startsWithNoCase(text, "https://")) hostStart = 8;
+    else return false;
+    if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) return false;
+    std::size_t hostEnd = text.find_first_of("/?#", hostStart);
+    std::string host = text.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    return !host.empty() && host.find('@') == std::string::npos && host[0] != ':';
+}
+
+void PixwellDownloader::setValue(std::optional<std::string> value, const std::string& field) {
+    std::lock_guard lock(mutex_);
+    auto same = [&](const auto& h) { return h.first == field; };
+    headers_.erase(std::remove_if(headers_.begin(), headers_.end(), same), headers_.end());
+    if (value) headers_.emplace_back(field, std::move(*value));
+}
+
+std::optional<std::string> PixwellDownloader::valueForHTTPHeaderField(const std::string& field) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& h : headers_)
+        if (h.first == field) return h.second;
+    return std::nullopt;
+}
+
+std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::downloadImageWithURL(const std::string& url,
+                                                                                    unsigned options,
+                                                                                    Progress progress,
+                                                                                    Completed completed) {
+    if (url.empty()) {
+        if (completed) completed(nullptr, {}, std::nullopt, false);
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    auto& list = waiting_[url];
+    bool first = list.empty();
+    list.push_back({std::move(progress), std::move(completed)});
+    if (!first) return nullptr;  // the running download serves this request too
+    return createOperations(url, options);
+}
+
+std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(const std::string& url,
+                                                                                unsigned options) {
+    double timeout = downloadTimeout_ > 0 ? downloadTimeout_ : kDefaultTimeoutSeconds;
+
+    platform::HttpRequestSpec imageRequest;
+    imageRequest.url = url;
+    imageRequest.headers = headers_;
+    imageRequest.timeout = platform::seconds(timeout);
+
+    auto download = std::make_shared<PixwellDownloaderOperation>(
+        imageRequest, options,
+        [this, url](long long received, long long expected) {
+            std::vector<Waiting> waiting;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = waiting_.find(url);
+                if (it != waiting_.end()) waiting = it->second;
+            }
+            for (auto& w : waiting)
+                if (w.progress) w.progress(received, expected);
+        },
+        [this, url](std::shared_ptr<platform::Image> image, const std::string& data,
+                    std::optional<platform::Error> error, bool finished) {
+            for (auto& w : takeWaiting(url, finished))
+                if (w.completed) w.completed(image, data, error, finished);
+        },
+        [this, url] { takeWaiting(url, true); });
+    download->setQueuePriority(PixwellOperation::QueuePriority::High);
+
+    std::shared_ptr<PixwellFetchURLOperation> resolution;
+    if (isAlbumArtURL(url)) {
+        platform::HttpRequestSpec fetchRequest;
+        fetchRequest.url = url;
+        fetchRequest.timeout = platform::seconds(PixwellFetchURLOperation::kTimeoutSeconds);
+        std::weak_ptr<PixwellDownloaderOperation> weakDownload = download;
+        resolution = std::make_shared<PixwellFetchURLOperation>(
+            fetchRequest,
+            [weakDownload](std::optional<std::string> text, std::optional<platform::Error> error, bool) {
+                auto target = weakDownload.lock();
+                if (!target) return;
+                if (text && isWebAddress(*text)) {
+                    target->changeURL(*text);
+                    return;
+                }
+                // An unresolved address would only fetch the resolution's
+                // own text again; fail the download at once instead.
+                target->failBeforeStart(error.value_or(platform::Error{
+                    kErrorDomain, 0, "the album-art answer is not an http or https address"}));
+            },
+            [] {}, answers_);
+        resolution->setQueuePriority(PixwellOperation::QueuePriority::Low);
+        download->addDependency(resolution);
+    }
+
+    queue_->addOperation(download);
+    if (resolution) queue_->addOperation(resolution);
+
+    // Newest first: whatever was added last now waits for this download.
+    if (auto previous = lastAdded_.lock()) previous->addDependency(download);
+    if (resolution) lastAdded_ = resolution;
+    else lastAdded_ = download;
+    return download;
+}
+
+std::vector<PixwellDownloader::Waiting> PixwellDownloader::takeWaiting(const std::string& url, bool drop) {
+    std::lock_guard lock(mutex_);
+    auto it = waiting_.find(url);
+    if (it == waiting_.end()) return {};
+    auto waiting = it->second;
+    if (drop) waiting_.erase(it);
+    return waiting;
+}
+
+void PixwellDownloader::reset() {
+    queue_->cancelAllOperations();
+    std::lock_guard lock(mutex_);
+    waiting_.clear();
+    lastAdded_.reset();
+    answers_->clear();
+    queue_ = PixwellOperationQueue::make(kDefaultMaxConcurrentDownloads);
+    downloadTimeout_ = kDefaultTimeoutSeconds;
+}

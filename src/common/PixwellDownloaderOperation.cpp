@@ -1,0 +1,116 @@
+#include "common/PixwellDownloaderOperation.h"
+
+#include "common/PixwellDownloader.h"
+
+PixwellDownloaderOperation::PixwellDownloaderOperation(platform::HttpRequestSpec request, unsigned options,
+                                                       Progress progress, Completed completed, Cancelled cancelled)
+    : request_(std::move(request)),
+      options_(options),
+      progress_(std::move(progress)),
+      completed_(std::move(completed)),
+      cancelled_(std::move(cancelled)) {}
+
+void PixwellDownloaderOperation::changeURL(const std::string& url) {
+    if (isExecuting() || isFinished()) return;
+    std::lock_guard lock(mutex_);
+    request_.url = url;
+}
+
+void PixwellDownloaderOperation::failBeforeStart(platform::Error error) {
+    if (isExecuting() || isFinished()) return;
+    std::lock_guard lock(mutex_);
+    earlyError_ = std::move(error);
+}
+
+std::string PixwellDownloaderOperation::url() const {
+    std::lock_guard lock(mutex_);
+    return request_.url;
+}
+
+void PixwellDownloaderOperation::main() {
+    platform::HttpRequestSpec request;
+    std::optional<platform::Error> early;
+    {
+        std::lock_guard lock(mutex_);
+        request = request_;
+        early = earlyError_;
+    }
+    if (early) {
+        complete(nullptr, {}, early);
+        return;
+    }
+    if (!PixwellDownloader::isWebAddress(request.url)) {
+        complete(nullptr, {},
+                 platform::Error{platform::kURLErrorDomain, platform::kURLErrorBadURL, "unsupported address"});
+        return;
+    }
+    std::weak_ptr<PixwellDownloaderOperation> weak =
+        std::static_pointer_cast<PixwellDownloaderOperation>(shared_from_this());
+    auto exchange = platform::HttpClient::shared()->send(std::move(request), [weak](platform::HttpResult result) {
+        if (auto self = weak.lock()) self->received(result);
+    });
+    std::lock_guard lock(mutex_);
+    exchange_ = exchange;
+}
+
+void PixwellDownloaderOperation::received(const platform::HttpResult& result) {
+    if (isCancelled() || isFinished()) return;
+    if (result.error) {
+        complete(nullptr, {}, platform::Error{result.error->domain, result.error->code, result.error->description});
+        return;
+    }
+    const auto& response = *result.response;
+    if (response.status >= 400) {
+        complete(nullptr, {}, platform::Error{platform::kURLErrorDomain, response.status,
+                                               "HTTP " + std::to_string(response.status)});
+        return;
+    }
+    Progress progress;
+    {
+        std::lock_guard lock(mutex_);
+        progress = progress_;
+    }
+    auto size = static_cast<long long>(response.body.size());
+    if (progress) progress(size, size);
+    auto image = platform::Image::fromData(response.body);
+    if (!image) {
+        complete(nullptr, {}, platform::Error{PixwellDownloader::kErrorDomain, 0, "the answer is not an image"});
+        return;
+    }
+    complete(std::move(image), response.body, std::nullopt);
+}
+
+void PixwellDownloaderOperation::complete(std::shared_ptr<platform::Image> image, const std::string& data,
+                                          std::optional<platform::Error> error) {
+    Completed completed;
+    {
+        std::lock_guard lock(mutex_);
+        completed = std::move(completed_);
+        completed_ = nullptr;
+        progress_ = nullptr;
+        cancelled_ = nullptr;
+        exchange_.reset();
+    }
+    if (completed) completed(std::move(image), data, std::move(error), true);
+    finish();
+}
+
+void PixwellDownloaderOperation::cancel() {
+    if (isFinished()) return;
+    bool running = isExecuting();
+    PixwellOperation::cancel();
+    std::shared_ptr<platform::HttpRequest> exchange;
+    Cancelled cancelled;
+    {
+        std::lock_guard lock(mutex_);
+        exchange = exchange_;
+        cancelled = std::move(cancelled_);
+        cancelled_ = nullptr;
+        completed_ = nullptr;
+        progress_ = nullptr;
+        exchange_.reset();
+    }
+    if (exchange) exchange->cancel();
+    if (cancelled) cancelled();
+    if (running) finish();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/PixwellOperation.h"
+#include "platform/foundation/Error.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Image.h"
+
+// One image download: fetches the address of its request and decodes the
+// answer into an image. Only http and https addresses are fetched; anything
+// else, an answer of status 400 or more, or bytes that are no image fail.
+class PixwellDownloaderOperation : public PixwellOperation {
+public:
+    using Progress = std::function<void(long long received, long long expected)>;
+    using Completed = std::function<void(std::shared_ptr<platform::Image> image, const std::string& data,
+                                         std::optional<platform::Error> error, bool finished)>;
+    using Cancelled = std::function<void()>;
+
+    PixwellDownloaderOperation(platform::HttpRequestSpec request, unsigned options, Progress progress,
+                               Completed completed, Cancelled cancelled);
+
+    // Re-points the request (the resolved album-art address); only before start.
+    void changeURL(const std::string& url);
+    // The address could not be resolved: the download then fails with error
+    // when it starts, without fetching anything.
+    void failBeforeStart(platform::Error error);
+
+    std::string url() const;
+    unsigned options() const { return options_; }
+    void cancel() override;
+
+protected:
+    void main() override;
+
+private:
+    void received(const platform::HttpResult& result);
+    void complete(std::shared_ptr<platform::Image> image, const std::string& data,
+                  std::optional<platform::Error> error);
+
+    mutable std::mutex mutex_;
+    platform::HttpRequestSpec request_;
+    unsigned options_;
+    Progress progress_;
+    Completed completed_;
+    Cancelled cancelled_;
+    std::optional<platform::Error> earlyError_;
+    std::shared_ptr<platform::HttpRequest> exchange_;
+};

@@ -1,0 +1,122 @@
+#include "common/PixwellFetchURLOperation.h"
+
+#include "common/PixwellDownloader.h"
+
+namespace {
+
+// Whether the bytes read as UTF-8 text (lead and continuation bytes only;
+// enough to refuse binary answers).
+bool isUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t extra;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
+        else if ((c & 0xF0) == 0xE0) extra = 2;
+        else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
+        else return false;
+        if (s.size() - i < extra + 1) return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> PixwellFetchURLOperation::AnswerCache::lookup(const std::string& address) const {
+    std::lock_guard lock(mutex_);
+    auto it = answers_.find(address);
+    if (it == answers_.end()) return std::nullopt;
+    return it->second;
+}
+
+void PixwellFetchURLOperation::AnswerCache::store(const std::string& address, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    answers_[address] = text;
+}
+
+void PixwellFetchURLOperation::AnswerCache::clear() {
+    std::lock_guard lock(mutex_);
+    answers_.clear();
+}
+
+PixwellFetchURLOperation::PixwellFetchURLOperation(platform::HttpRequestSpec request, Completed completed,
+                                                   Cancelled cancelled, std::shared_ptr<AnswerCache> cache)
+    : request_(std::move(request)),
+      cache_(std::move(cache)),
+      completed_(std::move(completed)),
+      cancelled_(std::move(cancelled)) {}
+
+void PixwellFetchURLOperation::main() {
+    if (cache_)
+        if (auto cached = cache_->lookup(request_.url)) {
+            complete(*cached, std::nullopt);
+            return;
+        }
+    std::weak_ptr<PixwellFetchURLOperation> weak =
+        std::static_pointer_cast<PixwellFetchURLOperation>(shared_from_this());
+    auto exchange = platform::HttpClient::shared()->send(request_, [weak](platform::HttpResult result) {
+        if (auto self = weak.lock()) self->received(result);
+    });
+    std::lock_guard lock(mutex_);
+    exchange_ = exchange;
+}
+
+void PixwellFetchURLOperation::received(const platform::HttpResult& result) {
+    if (isCancelled() || isFinished()) return;
+    if (result.error) {
+        complete(std::nullopt, platform::Error{result.error->domain, result.error->code, result.error->description});
+        return;
+    }
+    const auto& response = *result.response;
+    if (response.status >= 400) {
+        complete(std::nullopt, platform::Error{platform::kURLErrorDomain, response.status, "HTTP " + std::to_string(response.status)});
+        return;
+    }
+    if (!isUtf8(response.body)) {
+        complete(std::nullopt, platform::Error{PixwellDownloader::kErrorDomain, 0, kFetchFailedText});
+        return;
+    }
+    if (cache_) cache_->store(request_.url, response.body);
+    complete(response.body, std::nullopt);
+}
+
+void PixwellFetchURLOperation::complete(std::optional<std::string> text, std::optional<platform::Error> error) {
+    Completed completed;
+    {
+        std::lock_guard lock(mutex_);
+        completed = completed_;
+    }
+    // The waiting download is re-pointed before this step counts as finished.
+    if (completed) completed(std::move(text), std::move(error), true);
+    dropCallbacks();
+    finish();
+}
+
+void PixwellFetchURLOperation::cancel() {
+    if (isFinished()) return;
+    bool running = isExecuting();
+    PixwellOperation::cancel();
+    if (!running) return;  // the queue finishes it when it comes to start it
+    std::shared_ptr<platform::HttpRequest> exchange;
+    Cancelled cancelled;
+    {
+        std::lock_guard lock(mutex_);
+        exchange = exchange_;
+        cancelled = cancelled_;
+    }
+    if (exchange) exchange->cancel();
+    if (cancelled) cancelled();
+    dropCallbacks();
+    finish();
+}
+
+void PixwellFetchURLOperation::dropCallbacks() {
+    std::lock_guard lock(mutex_);
+    completed_ = nullptr;
+    cancelled_ = nullptr;
+    exchange_.reset();
+}

@@ -1,0 +1,144 @@
+#include "common/PixwellImageCache.h"
+
+#include <system_error>
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+
+namespace fs = std::filesystem;
+
+PixwellImageCache::PixwellImageCache() : io_(platform::DispatchQueue::serial("com.zorvek.PixwellImageCache")) {}
+
+fs::path PixwellImageCache::diskCachePath() const {
+    return platform::Directories::standard().caches() / kFolderName;
+}
+
+fs::path PixwellImageCache::cachePathForKey(const std::string& key) const {
+    return diskCachePath() / platform::md5Hex(key);
+}
+
+std::shared_ptr<platform::Image> PixwellImageCache::imageFromMemoryCache(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = memory_.find(key);
+    if (it == memory_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, it->second.second);
+    return it->second.first;
+}
+
+std::shared_ptr<platform::Image> PixwellImageCache::imageFromDiskCache(const std::string& key) {
+    if (auto image = imageFromMemoryCache(key)) return image;
+    auto bytes = platform::readFile(cachePathForKey(key));
+    if (!bytes) return nullptr;
+    auto image = platform::Image::fromData(*bytes);
+    if (image) remember(key, image);
+    return image;
+}
+
+void PixwellImageCache::queryDiskCache(const std::string& key,
+                                       std::function<void(std::shared_ptr<platform::Image>, PixwellImageCacheType)> done) {
+    if (!done) return;
+    if (key.empty()) {
+        done(nullptr, PixwellImageCacheType::None);
+        return;
+    }
+    if (auto image = imageFromMemoryCache(key)) {
+        done(image, PixwellImageCacheType::Memory);
+        return;
+    }
+    fs::path path = cachePathForKey(key);
+    io_->async([this, key, path, done = std::move(done)] {
+        auto bytes = platform::readFile(path);
+        std::shared_ptr<platform::Image> image = bytes ? platform::Image::fromData(*bytes) : nullptr;
+        if (image) remember(key, image);
+        platform::DispatchQueue::main()->async([image, done] {
+            done(image, image ? PixwellImageCacheType::Disk : PixwellImageCacheType::None);
+        });
+    });
+}
+
+void PixwellImageCache::storeImage(const std::shared_ptr<platform::Image>& image, const std::string& data,
+                                   const std::string& key, bool toDisk) {
+    if (!image || key.empty()) return;
+    remember(key, image);
+    if (!toDisk || data.empty()) return;
+    fs::path folder = diskCachePath();
+    fs::path path = cachePathForKey(key);
+    io_->async([folder, path, data] {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        // A cache that cannot be written only costs a later download.
+        platform::writeFileAtomically(path, data);
+    });
+}
+
+void PixwellImageCache::removeImageForKey(const std::string& key) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = memory_.find(key);
+        if (it != memory_.end()) {
+            recent_.erase(it->second.second);
+            memory_.erase(it);
+        }
+    }
+    fs::path path = cachePathForKey(key);
+    io_->async([path] {
+        std::error_code ec;
+        fs::remove(path, ec);
+    });
+}
+
+void PixwellImageCache::clearMemory() {
+    std::lock_guard lock(mutex_);
+    memory_.clear();
+    recent_.clear();
+}
+
+void PixwellImageCache::clearDisk() {
+    fs::path folder = diskCachePath();
+    io_->async([folder] {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    });
+}
+
+void PixwellImageCache::waitForDiskWork() { io_->sync([] {}); }
+
+void PixwellImageCache::setMaxMemoryCount(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    maxMemoryCount_ = count;
+    while (memory_.size() > maxMemoryCount_ && !recent_.empty()) {
+        memory_.erase(recent_.back());
+        recent_.pop_back();
+    }
+}
+
+std::size_t PixwellImageCache::memoryCount() const {
+    std::lock_guard lock(mutex_);
+    return memory_.size();
+}
+
+std::size_t PixwellImageCache::diskCount() const {
+    std::error_code ec;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(diskCachePath(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) ++count;
+    return count;
+}
+
+void PixwellImageCache::remember(const std::string& key, const std::shared_ptr<platform::Image>& image) {
+    std::lock_guard lock(mutex_);
+    if (maxMemoryCount_ == 0) return;
+    auto it = memory_.find(key);
+    if (it != memory_.end()) {
+        it->second.first = image;
+        recent_.splice(recent_.begin(), recent_, it->second.second);
+        return;
+    }
+    recent_.push_front(key);
+    memory_[key] = {image, recent_.begin()};
+    while (memory_.size() > maxMemoryCount_) {
+        memory_.erase(recent_.back());
+        recent_.pop_back();
+    }
+}

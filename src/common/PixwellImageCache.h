@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/Image.h"
+
+enum class PixwellImageCacheType { None, Disk, Memory };
+
+// Downloaded images by the address they were asked for: a memory cache of
+// the most recently used images and a disk cache of their bytes in the
+// caches directory. Disk file names are digests of the address, so no
+// address can name a file outside the cache's folder.
+class PixwellImageCache {
+public:
+    static constexpr std::size_t kDefaultMaxMemoryCount = 100;
+    static constexpr const char* kFolderName = "com.zorvek.PixwellImageCache.default";
+
+    PixwellImageCache();
+
+    std::shared_ptr<platform::Image> imageFromMemoryCache(const std::string& key);
+    // Reads the disk cache now (and keeps what it finds in memory).
+    std::shared_ptr<platform::Image> imageFromDiskCache(const std::string& key);
+    // Memory first, at once; otherwise the disk off the main thread. done
+    // runs on the main thread (at once for a memory hit).
+    void queryDiskCache(const std::string& key,
+                        std::function<void(std::shared_ptr<platform::Image>, PixwellImageCacheType)> done);
+    // Keeps the image in memory and, when toDisk, writes data (the bytes as
+    // downloaded) to disk in the background.
+    void storeImage(const std::shared_ptr<platform::Image>& image, const std::string& data, const std::string& key,
+                    bool toDisk = true);
+    void removeImageForKey(const std::string& key);
+
+    void clearMemory();
+    // Removes every file of the disk cache (in the background).
+    void clearDisk();
+    // Returns when the background disk work asked for so far has been done.
+    void waitForDiskWork();
+
+    void setMaxMemoryCount(std::size_t count);
+    std::size_t memoryCount() const;
+    std::size_t diskCount() const;
+
+    // The folder, under the data root's caches directory.
+    std::filesystem::path diskCachePath() const;
+    std::filesystem::path cachePathForKey(const std::string& key) const;
+
+private:
+    void remember(const std::string& key, const std::shared_ptr<platform::Image>& image);
+
+    mutable std::mutex mutex_;
+    std::list<std::string> recent_;  // most recent first
+    std::map<std::string, std::pair<std::shared_ptr<platform::Image>, std::list<std::string>::iterator>> memory_;
+    std::size_t maxMemoryCount_ = kDefaultMaxMemoryCount;
+    std::shared_ptr<platform::DispatchQueue> io_;
+};
