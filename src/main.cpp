@@ -1,17 +1,67 @@
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/AppSettings.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/SdlHost.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/DriverScript.h"
 #include "shell/ProgramOptions.h"
-#include "shell/VLConfig.h"
 #include "shell/ZorvekAppDelegate.h"
+
+namespace {
+
+// Where the headless start screen goes unless --snapshot says otherwise.
+std::filesystem::path defaultSnapshotPath(const platform::Directories& directories) {
+    return directories.root() / "snapshots" / "start.png";
+}
+
+bool pumpFor(const std::function<bool()>& pred, double seconds) {
+    return platform::RunLoop::main().runUntil(pred, platform::seconds(seconds));
+}
+
+int runHeadless(ZorvekAppDelegate& delegate, const ProgramOptions& options, const platform::Directories& directories) {
+    auto snapshots = std::make_shared<platform::CairoSnapshotWriter>();
+    platform::TestDriver driver(delegate.window(), snapshots);
+    // Let what the start-up posted run (and quick answers arrive) before the picture.
+    pumpFor([] { return false; }, options.runSeconds.value_or(0.5));
+    if (options.script) {
+        std::string error;
+        auto script = DriverScript::load(*options.script, &error);
+        if (!script) {
+            std::fprintf(stderr, "zorvek: script not run: %s\n", error.c_str());
+            return 2;
+        }
+        DriverScript::Hooks hooks;
+        hooks.background = [&] { delegate.applicationDidEnterBackground(); };
+        hooks.foreground = [&] { delegate.applicationWillEnterForeground(); };
+        hooks.pumpFor = pumpFor;
+        std::string failed = script->run(driver, hooks, std::cout);
+        return failed.empty() ? 0 : 1;
+    }
+    std::filesystem::path path = options.snapshot ? std::filesystem::path(*options.snapshot)
+                                                  : defaultSnapshotPath(directories);
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    auto written = driver.snapshot(path);
+    if (!written) {
+        std::fprintf(stderr, "zorvek: snapshot not written: %s\n", written.error.c_str());
+        return 1;
+    }
+    std::printf("zorvek: snapshot of the start screen written to %s\n", path.c_str());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     auto options = ProgramOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -24,8 +74,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool headless = options.headless || !platform::SdlHost::displayAvailable();
     auto& loop = platform::RunLoop::main();
     loop.adoptCurrentThread();
+    // Headless runs step time themselves ("advance" in a script), so their
+    // pictures do not depend on how fast the machine is.
+    if (headless) {
+        platform::SteadyClock wall;
+        loop.setClock(std::make_shared<platform::ManualClock>(wall.secondsSince1970()));
+    }
     auto& directories = platform::Directories::standard();
     if (options.home) directories.setRoot(*options.home);
 
@@ -39,19 +96,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorvek: settings file not used: %s\n", settingsError.c_str());
     if (options.language) settings.set("device.language", *options.language);
     if (options.networkType) settings.set("device.network_type", *options.networkType);
+    if (options.audioFile) settings.set(platform::kCaptureFileSetting, *options.audioFile);
     platform::UserDefaults::standard().reload();
     platform::Localization::shared().setLanguage(platform::Device::language());
 
     ZorvekAppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
-
-    auto deadline = platform::seconds(options.runSeconds);
-    loop.runUntil([] { return false; }, deadline);
-
-    auto config = VLConfig::currentConfig();
     std::printf("zorvek: data root %s\n", directories.root().c_str());
-    if (config)
-        std::printf("zorvek: recording %.0f s, pre-roll %.0f s, download %s\n", config->recordTime(),
-                    config->preRecordTime(), config->enableDownload() ? "on" : "off");
+
+    if (headless) return runHeadless(delegate, options, directories);
+
+    platform::SdlHost host(delegate.window());
+    if (!host.open("Zorvek")) {
+        std::fprintf(stderr, "zorvek: no window could be opened; running headless\n");
+        return runHeadless(delegate, options, directories);
+    }
+    if (options.runSeconds) loop.addTimer(loop.now() + platform::seconds(*options.runSeconds), {}, [&host] { host.stop(); });
+    host.run();
     return 0;
 }

@@ -41,19 +41,37 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
                 else
                     options.runSeconds = s;
             }
+        } else if (arg == "--audio-file") {
+            if (next(value)) options.audioFile = value;
+        } else if (arg == "--audio-device") {
+            options.audioFile.reset();
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--script") {
+            if (next(value)) options.script = value;
+        } else if (arg == "--snapshot") {
+            if (next(value)) options.snapshot = value;
         } else {
             options.error = "unknown option " + arg;
         }
         if (!options.error.empty()) break;
     }
+    if (options.error.empty() && options.script) options.headless = true;
     return options;
 }
 
 std::string ProgramOptions::usage() {
-    return "usage: zorvek [--home DIR] [--settings FILE] [--language LANG] [--network-type N] [--run-seconds S]\n"
+    return "usage: zorvek [--home DIR] [--settings FILE] [--language LANG] [--network-type N]\n"
+           "              [--audio-file FILE | --audio-device] [--headless [--script FILE] [--snapshot FILE]]\n"
+           "              [--run-seconds S]\n"
            "  --home DIR         data root (default $ZORVEK_HOME, else ~/.local/share/zorvek)\n"
            "  --settings FILE    settings file (default DIR/settings.json)\n"
            "  --language LANG    first preferred language, e.g. zh-Hans or en\n"
            "  --network-type N   data network: 0 none, 1-3 cellular, 5 Wi-Fi\n"
-           "  --run-seconds S    how long to run the main loop after start-up\n";
+           "  --audio-file FILE  recognise from an audio file (looped) instead of the microphone\n"
+           "  --audio-device     recognise from the default input device (the default)\n"
+           "  --headless         no window: start, write a PNG of the start screen, exit\n"
+           "  --script FILE      run the driver steps in FILE (implies --headless; see README)\n"
+           "  --snapshot FILE    where --headless writes the start screen (default DIR/snapshots/start.png)\n"
+           "  --run-seconds S    how long to serve the main loop (window: until closed; headless: 0.5)\n";
 }

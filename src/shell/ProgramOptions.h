@@ -10,7 +10,11 @@ struct ProgramOptions {
     std::optional<std::string> settingsFile;  // --settings FILE
     std::optional<std::string> language;      // --language zh-Hans|en|...
     std::optional<int> networkType;           // --network-type N (raw status-bar code)
-    double runSeconds = 10;                   // --run-seconds S: how long to serve the loop
+    std::optional<double> runSeconds;         // --run-seconds S: how long to serve the loop (window: until closed)
+    std::optional<std::string> audioFile;     // --audio-file FILE: capture from this file, not the microphone
+    bool headless = false;                    // --headless: no window, even with a display
+    std::optional<std::string> script;        // --script FILE: driver steps to run (headless)
+    std::optional<std::string> snapshot;      // --snapshot FILE: where the headless start screen goes
     bool help = false;
     std::string error;                        // set when the arguments could not be read
 

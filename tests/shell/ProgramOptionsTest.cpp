@@ -10,7 +10,7 @@ TEST(ProgramOptionsTest, ReadsKnownOptionsAndRefusesTheRest) {
     EXPECT_EQ(options.language, "en");
     EXPECT_EQ(options.networkType, 5);
     EXPECT_EQ(options.settingsFile, "s.json");
-    EXPECT_DOUBLE_EQ(options.runSeconds, 0.5);
+    EXPECT_EQ(options.runSeconds, 0.5);
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--home"}, {"--network-type", "wifi"},
                                          {"--network-type", "9"}, {"--bogus"}, {"--run-seconds", "-1"}})

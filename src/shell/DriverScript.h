@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/TestDriver.h"
+
+// A small text script of driver steps, one a line, for running the program
+// from outside (--headless --script FILE). Blank lines and lines starting
+// with '#' are skipped. Steps:
+//   tap text <text>        tap the visible view showing exactly <text>
+//   tap tag <number>       tap the visible view with that tag
+//   type <text>            type into the focused field (the rest of the line)
+//   return                 press the return key
+//   advance <seconds>      move the run loop's clock (timers, animations)
+//   wait <seconds>         let real time pass (answers from services arrive)
+//   wait-for <text>        wait up to 10 s of real time until <text> shows
+//   snapshot <file.png>    write a picture of the screen
+//   background | foreground   the application leaves or comes back
+class DriverScript {
+public:
+    struct Step {
+        enum class Kind { TapText, TapTag, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground };
+        Kind kind;
+        std::string text;  // text, file
+        double seconds = 0;
+        int tag = 0;
+        int line = 0;
+    };
+    struct Hooks {
+        std::function<void()> background;
+        std::function<void()> foreground;
+        // Pumps the run loop until pred holds or seconds of real time pass.
+        std::function<bool(const std::function<bool()>& pred, double seconds)> pumpFor;
+    };
+
+    static constexpr double kWaitForSeconds = 10;
+
+    // Parses the whole script first, so a mistake on line 9 is reported before
+    // line 1 runs. On failure error says which line and why.
+    static std::optional<DriverScript> parse(const std::string& text, std::string* error);
+    static std::optional<DriverScript> load(const std::filesystem::path& file, std::string* error);
+
+    const std::vector<Step>& steps() const { return steps_; }
+
+    // Runs the steps in order, telling log about each; stops at the first
+    // step that fails and answers why ("" when every step ran).
+    std::string run(platform::TestDriver& driver, const Hooks& hooks, std::ostream& log) const;
+
+private:
+    std::vector<Step> steps_;
+};

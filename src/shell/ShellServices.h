@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Object.h"
+#include "platform/ui/ViewController.h"
+
+class SocialDatabase;
+class Track;
+class TrackList;
+class VelmoPlayer;
+
+// The signed-in user as the shell needs it.
+struct ShellUser {
+    std::string uid;
+    std::string token;
+    std::shared_ptr<SocialDatabase> database;  // the user's own database
+};
+
+// What the start-up and the tab shell ask of other areas, as named seams.
+// defaults() wires what exists and the least stand-in for what does not
+// yet; tests replace single entries to watch or steer them.
+struct ShellServices {
+    // The service-message check (forced or not) and the new-version check,
+    // with what they found. Not built yet: the checks do nothing, nothing is new.
+    std::function<void(bool force)> checkNews;
+    std::function<void()> checkVersion;
+    std::function<bool()> hasNewVersion;
+    std::function<bool()> hasUnreadNews;
+    // The notice poller's start. Not built yet: nothing polls.
+    std::function<void()> startNoticePoller;
+    // Hands the device identifier to the recorder state. The recorder state
+    // is not built yet: main() wires it when it is; the default keeps nothing.
+    std::function<void(const std::string& uuid)> setRecorderUuid;
+    // The streaming player's process-wide option to digest what it plays.
+    // The platform player has no such option yet: the default does nothing.
+    std::function<void()> enableStreamDigest;
+    // The signed-in user; nullopt when nobody is. Not built yet: nobody.
+    std::function<std::optional<ShellUser>()> currentUser;
+    // The one music player.
+    std::function<std::shared_ptr<VelmoPlayer>()> player;
+    // The song screen, presented over the shell. Not built yet: nothing opens.
+    std::function<void(const std::shared_ptr<platform::ViewController>& presenter, const std::shared_ptr<Track>&)>
+        presentSingleWithTrack;
+    std::function<void(const std::shared_ptr<platform::ViewController>& presenter,
+                       const std::shared_ptr<TrackList>&)>
+        presentSingleWithTrackList;
+    // The song screen for the player's own list and track (a tap on the disc).
+    std::function<void(const std::shared_ptr<platform::ViewController>& presenter)> presentSingleFromPlayer;
+    // The shared share menu for one song. Not built yet: nothing shows.
+    std::function<void(const std::string& md5sum, const std::string& title, const std::string& artist,
+                       std::weak_ptr<platform::Object> delegate)>
+        showShareMenu;
+
+    static ShellServices defaults();
+};
