@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Settings.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/RemoteControlCenter.h"
+#include "platform/services/SharingService.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/VLConfig.h"
+#include "shell/VLController.h"
+#include "shell/WexTabBarController.h"
+#include "shell/ZorvekAppDelegate.h"
+#include "standin/StandinServer.h"
+#include "storage/VelmoDatabase.h"
+#include "support/AppTest.h"
+
+namespace shelltest {
+
+// A launched application against its own stand-in service, with the seams
+// to other areas replaced by recorders: every seam call lands in `calls`.
+class ShellTest : public testsupport::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        platform::Settings::shared().set("device.language", language());
+        platform::Localization::shared().setLanguage(language());
+        pointWebApiAt(server.baseUrl());
+        VLConfig::resetForTesting();
+        VelmoDatabase::closeForRelaunch();
+        platform::SharingService::shared().reset();
+        platform::AnalyticsService::shared().clear();
+        platform::AudioSession::sharedInstance().reset();
+        platform::RemoteControlCenter::shared().reset();
+        platform::LocalNotifications::shared().reset();
+        services = ShellServices::defaults();
+        services.checkNews = [this](bool force) { calls.push_back(force ? "checkNews(YES)" : "checkNews(NO)"); };
+        services.checkVersion = [this] { calls.push_back("checkVersion"); };
+        services.startNoticePoller = [this] { calls.push_back("startNoticePoller"); };
+        services.setRecorderUuid = [this](const std::string& uuid) {
+            calls.push_back("setRecorderUuid");
+            recorderUuid = uuid;
+        };
+        services.enableStreamDigest = [this] { calls.push_back("enableStreamDigest"); };
+        services.hasNewVersion = [this] { return newVersion; };
+        services.hasUnreadNews = [this] { return unreadNews; };
+        services.player = [] { return std::shared_ptr<VelmoPlayer>(); };
+    }
+
+    void TearDown() override {
+        delegate.reset();
+        VLController::sharedInstance().setRootNavigationController(nullptr);
+        VelmoDatabase::closeForRelaunch();
+        AppTest::TearDown();
+    }
+
+    virtual std::string language() const { return "en"; }
+
+    // Launches with the services as they are now.
+    void launch() {
+        delegate = std::make_unique<ZorvekAppDelegate>(services);
+        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+        driver = std::make_unique<platform::TestDriver>(delegate->window(),
+                                                        std::make_shared<platform::CairoSnapshotWriter>());
+        loop().runOnce();
+    }
+
+    std::shared_ptr<WexTabBarController> shell() const { return delegate->viewController(); }
+    std::shared_ptr<WexTabBarItem> item(std::size_t index) const { return shell()->tabBar()->items().at(index); }
+
+    standin::StandinServer server;
+    ShellServices services;
+    std::vector<std::string> calls;
+    std::string recorderUuid;
+    bool newVersion = false;
+    bool unreadNews = false;
+    std::unique_ptr<ZorvekAppDelegate> delegate;
+    std::unique_ptr<platform::TestDriver> driver;
+};
+
+}  // namespace shelltest
