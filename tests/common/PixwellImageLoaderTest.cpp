@@ -1,0 +1,299 @@
+#include <filesystem>
+
+#include "common/PixwellDownloader.h"
+#include "common/PixwellImageViewLoader.h"
+#include "common/PixwellWebImageManager.h"
+#include "platform/foundation/Crypto.h"
+#include "standin/StandinServer.h"
+#include "standin/WebApiBasics.h"
+#include "support/AppTest.h"
+
+using platform::Image;
+using platform::ImageView;
+using standin::WebApiBasics;
+
+namespace {
+
+constexpr const char* kAlbumPath = WebApiBasics::kAlbumPath;
+
+std::string imagePath(const std::string& md5, const std::string& size) {
+    return std::string(WebApiBasics::kAlbumImagePrefix) + md5 + "_" + size + ".png";
+}
+
+// What one load into an image view ended in.
+struct Loaded {
+    bool done = false;
+    std::shared_ptr<Image> image;
+    std::optional<platform::Error> error;
+    PixwellImageCacheType type = PixwellImageCacheType::None;
+};
+
+}  // namespace
+
+class PixwellImageLoaderTest : public testsupport::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        manager().reset();
+        pointWebApiAt(server.baseUrl());
+    }
+    void TearDown() override {
+        manager().reset();
+        AppTest::TearDown();
+    }
+    static PixwellWebImageManager& manager() { return PixwellWebImageManager::sharedManager(); }
+
+    // Starts a load into view; the outcome fills `out`.
+    void load(const std::shared_ptr<ImageView>& view, const std::string& url, Loaded& out, unsigned options = 0) {
+        PixwellImageViewLoader::setImageWithURL(
+            view, url, placeholder, options,
+            [&out](std::shared_ptr<Image> image, std::optional<platform::Error> error, PixwellImageCacheType type,
+                   const std::string&) {
+                out.done = true;
+                out.image = std::move(image);
+                out.error = std::move(error);
+                out.type = type;
+            });
+    }
+    bool waitFor(const Loaded& out) {
+        return pumpUntil([&] { return out.done; });
+    }
+
+    standin::StandinServer server;
+    std::shared_ptr<Image> placeholder = Image::named("no-such-cover", {60, 60});
+};
+
+TEST_F(PixwellImageLoaderTest, TwoViewsAskingForOneSongShareOneResolutionAndOneDownload) {
+    auto url = PixwellDownloader::albumArtURL("abc123", "small");
+    auto first = std::make_shared<ImageView>(), second = std::make_shared<ImageView>();
+    Loaded a, b;
+    load(first, url, a);
+    load(second, url, b);
+    // The placeholder shows until the image is there.
+    EXPECT_EQ(first->image(), placeholder);
+    EXPECT_EQ(second->image(), placeholder);
+
+    ASSERT_TRUE(waitFor(a) && waitFor(b));
+    ASSERT_TRUE(a.image && b.image);
+    EXPECT_EQ(first->image(), a.image);
+    EXPECT_EQ(second->image(), b.image);
+    EXPECT_FALSE(a.image->isPlaceholder());
+    EXPECT_EQ(server.requestCount(kAlbumPath), 1u);
+    EXPECT_EQ(server.requestCount(imagePath("abc123", "small")), 1u);
+    auto asked = server.requestsTo(imagePath("abc123", "small"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].header("Accept").value_or(""), "image/webp,image/*;q=0.8");
+
+    // A second request for the same song and size comes from the cache,
+    // kept under the album-art address, with no new resolution.
+    auto third = std::make_shared<ImageView>();
+    Loaded c;
+    load(third, url, c);
+    ASSERT_TRUE(waitFor(c));
+    EXPECT_EQ(c.type, PixwellImageCacheType::Memory);
+    EXPECT_TRUE(third->image() && !third->image()->isPlaceholder());
+    EXPECT_EQ(server.requestCount(kAlbumPath), 1u);
+}
+
+TEST_F(PixwellImageLoaderTest, AFailedResolutionKeepsThePlaceholderAndIsNotRetried) {
+    // Answers that resolve to nothing fetchable: an error status, and texts
+    // that are not http or https addresses.
+    struct Case {
+        const char* name;
+        standin::Answer answer;
+    };
+    std::vector<Case> cases = {
+        {"status 404", standin::Answer::text("not found", "text/plain", 404)},
+        {"file address", standin::Answer::text("file:///etc/passwd")},
+        {"script address", standin::Answer::text("javascript:alert(1)")},
+        {"other scheme", standin::Answer::text("ftp://127.0.0.1/cover.png")},
+        {"plain words", standin::Answer::text("no cover today")},
+        {"no host", standin::Answer::text("http:///cover.png")},
+        {"binary answer", standin::Answer::text(std::string("\xff\xfe\x00\x01", 4), "application/octet-stream")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setAnswer(kAlbumPath, c.answer);
+        server.clearLog();
+        auto url = PixwellDownloader::albumArtURL("song" + std::to_string(n++), "mid");
+        auto view = std::make_shared<ImageView>();
+        Loaded out;
+        load(view, url, out);
+        ASSERT_TRUE(waitFor(out));
+        EXPECT_FALSE(out.image);
+        EXPECT_TRUE(out.error);
+        EXPECT_EQ(view->image(), placeholder);
+        // Only the resolution itself reached the network.
+        EXPECT_EQ(server.requests().size(), 1u);
+
+        // Asking again (a list redrawing) goes nowhere near the network.
+        Loaded again;
+        load(view, url, again);
+        ASSERT_TRUE(waitFor(again));
+        EXPECT_TRUE(again.error);
+        EXPECT_EQ(view->image(), placeholder);
+        EXPECT_EQ(server.requests().size(), 1u);
+        EXPECT_TRUE(manager().isFailedURL(url));
+    }
+}
+
+TEST_F(PixwellImageLoaderTest, OnlyTheWebApiAlbumArtPrefixIsResolved) {
+    auto base = server.baseUrl();
+    struct Case {
+        std::string url;
+        bool albumArt;
+    };
+    std::vector<Case> cases = {
+        {PixwellDownloader::albumArtURL("x", "big"), true},
+        {base + "apptest/v1.php/image/get_album?md5=x&size=big", true},
+        {"http://elsewhere.example/apptest/v1.php/image/get_album?md5=x", false},
+        {base + "cdn/redirect?to=/apptest/v1.php/image/get_album?md5=x", false},
+        {"https" + base.substr(4) + "apptest/v1.php/image/get_album?md5=x", false},
+        {base + "apptest/v1.php/image/get_album", false},  // no query: not the prefix
+    };
+    for (const auto& c : cases) EXPECT_EQ(PixwellDownloader::isAlbumArtURL(c.url), c.albumArt) << c.url;
+
+    // Values in the album-art address are percent-encoded.
+    EXPECT_EQ(PixwellDownloader::albumArtURL("a b&c=d", "small"),
+              base + "apptest/v1.php/image/get_album?md5=a%20b%26c%3Dd&size=small");
+
+    // A plain image address is downloaded directly, without a resolution.
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, server.url(imagePath("direct", "big")), out);
+    ASSERT_TRUE(waitFor(out));
+    EXPECT_TRUE(out.image);
+    EXPECT_EQ(server.requestCount(kAlbumPath), 0u);
+}
+
+TEST_F(PixwellImageLoaderTest, RequestsMadeInQuickSuccessionRunNewestFirst) {
+    auto& downloader = PixwellDownloader::sharedDownloader();
+    EXPECT_EQ(downloader.maxConcurrentDownloads(), 2);
+    // Held while the burst arrives (the cache look-ups before each download
+    // finish in their own time), then let go at once.
+    downloader.setSuspended(true);
+    std::vector<std::shared_ptr<ImageView>> views;
+    std::vector<Loaded> outs(3);
+    const std::vector<std::string> songs = {"first", "second", "third"};
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        views.push_back(std::make_shared<ImageView>());
+        load(views[i], PixwellDownloader::albumArtURL(songs[i], "small"), outs[i]);
+    }
+    // Each song: a resolution step and its download.
+    ASSERT_TRUE(pumpUntil([&] { return downloader.currentDownloadCount() == 6; }));
+    downloader.setSuspended(false);
+    ASSERT_TRUE(pumpUntil([&] { return outs[0].done && outs[1].done && outs[2].done; }));
+    for (const auto& o : outs) EXPECT_TRUE(o.image);
+
+    // The log in arrival order: each song's resolution then its image, newest song first.
+    std::vector<std::string> order;
+    for (const auto& r : server.requests()) order.push_back(r.path == kAlbumPath ? "resolve " + r.queryValue("md5").value_or("")
+                                                                                    : r.path);
+    std::vector<std::string> expected = {"resolve third",  imagePath("third", "small"),
+                                         "resolve second", imagePath("second", "small"),
+                                         "resolve first",  imagePath("first", "small")};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(PixwellImageLoaderTest, AnImageServerThatNeverAnswersTimesOutAfterFifteenSecondsOnTheClock) {
+    auto path = imagePath("slow", "big");
+    server.hold(path);
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, server.url(path), out);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(path) == 1; }));
+    advance(14);
+    loop().runOnce();
+    EXPECT_FALSE(out.done);
+    advance(1.5);
+    ASSERT_TRUE(waitFor(out));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, platform::kURLErrorTimedOut);
+    EXPECT_EQ(view->image(), placeholder);
+    // A time-out may pass: the address is not marked as failed for good.
+    EXPECT_FALSE(manager().isFailedURL(server.url(path)));
+    server.release(path);
+}
+
+TEST_F(PixwellImageLoaderTest, AResolvedAnswerIsReusedWithoutAnotherRequest) {
+    auto url = PixwellDownloader::albumArtURL("cached", "mid");
+    auto view = std::make_shared<ImageView>();
+    Loaded first;
+    load(view, url, first);
+    ASSERT_TRUE(waitFor(first));
+    ASSERT_TRUE(first.image);
+    // Without the image in either cache, the image is fetched again, but its
+    // address comes from the stored resolution.
+    manager().imageCache().removeImageForKey(url);
+    manager().imageCache().waitForDiskWork();
+    Loaded second;
+    load(view, url, second);
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_TRUE(second.image);
+    EXPECT_EQ(server.requestCount(kAlbumPath), 1u);
+    EXPECT_EQ(server.requestCount(imagePath("cached", "mid")), 2u);
+}
+
+TEST_F(PixwellImageLoaderTest, TheDiskCacheServesAfterMemoryIsClearedAndClearingEmptiesIt) {
+    auto& cache = manager().imageCache();
+    auto url = server.url(imagePath("disk", "small"));
+    auto view = std::make_shared<ImageView>();
+    Loaded first;
+    load(view, url, first);
+    ASSERT_TRUE(waitFor(first));
+    cache.waitForDiskWork();
+    EXPECT_EQ(cache.diskCount(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(cache.diskCachePath() / platform::md5Hex(url)));
+
+    cache.clearMemory();
+    Loaded second;
+    load(view, url, second);
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_EQ(second.type, PixwellImageCacheType::Disk);
+    EXPECT_EQ(server.requestCount(imagePath("disk", "small")), 1u);
+
+    manager().clearAll();
+    cache.waitForDiskWork();
+    EXPECT_EQ(cache.memoryCount(), 0u);
+    EXPECT_EQ(cache.diskCount(), 0u);
+}
+
+TEST_F(PixwellImageLoaderTest, DiskCacheFileNamesStayInsideTheCacheFolder) {
+    PixwellImageCache cache;
+    auto folder = cache.diskCachePath();
+    for (std::string key : {"http://h/../../../etc/passwd", "../../x", "/absolute/path", "a/b\\c", ""}) {
+        auto path = cache.cachePathForKey(key);
+        EXPECT_EQ(path.parent_path(), folder) << key;
+        EXPECT_EQ(path.filename().string().size(), 32u) << key;
+    }
+}
+
+TEST_F(PixwellImageLoaderTest, ANewLoadIntoTheSameViewReplacesTheOldOne) {
+    auto slow = imagePath("old-row", "small");
+    server.hold(slow);
+    auto view = std::make_shared<ImageView>();
+    Loaded old, current;
+    load(view, server.url(slow), old);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(slow) == 1; }));
+    load(view, server.url(imagePath("new-row", "small")), current);
+    ASSERT_TRUE(waitFor(current));
+    auto shown = view->image();
+    server.release(slow);
+    ASSERT_TRUE(server.waitForRequests(slow));
+    // The late answer for the old row never reaches the view.
+    for (int i = 0; i < 20; ++i) loop().runOnce();
+    EXPECT_FALSE(old.done);
+    EXPECT_EQ(view->image(), shown);
+    EXPECT_EQ(PixwellImageViewLoader::imageURL(view), "");
+}
+
+TEST_F(PixwellImageLoaderTest, AnEmptyAddressShowsThePlaceholderAndFails) {
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, "", out);
+    ASSERT_TRUE(waitFor(out));
+    EXPECT_TRUE(out.error);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_TRUE(server.requests().empty());
+}
