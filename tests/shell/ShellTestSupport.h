@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/LocalNotifications.h"
@@ -31,6 +32,7 @@ protected:
         AppTest::SetUp();
         platform::Settings::shared().set("device.language", language());
         platform::Localization::shared().setLanguage(language());
+        platform::UserDefaults::standard().reload();  // the preferred language follows the device's
         pointWebApiAt(server.baseUrl());
         VLConfig::resetForTesting();
         VelmoDatabase::closeForRelaunch();
