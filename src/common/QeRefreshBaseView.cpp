@@ -73,6 +73,7 @@ void QeRefreshBaseView::layoutSubviews() {
 void QeRefreshBaseView::setScrollView(const std::shared_ptr<platform::ScrollView>& scrollView) {
     offsetToken_.reset();
     scrollView_ = scrollView;
+    hasInitInset_ = false;  // the new list's insets are read at the next layout
     if (!scrollView) return;
     std::weak_ptr<QeRefreshBaseView> weak = std::static_pointer_cast<QeRefreshBaseView>(shared_from_this());
     offsetToken_ = scrollView->observeContentOffset([weak](platform::ScrollView&) {
