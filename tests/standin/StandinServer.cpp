@@ -9,6 +9,7 @@
 #include "standin/ConnectionDrop.h"
 #include "standin/HistorySyncService.h"
 #include "standin/MusicService.h"
+#include "standin/PushRegistrationService.h"
 #include "standin/RecognitionService.h"
 #include "standin/WebApiBasics.h"
 
@@ -64,6 +65,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     historySync_ = std::make_unique<HistorySyncService>(*this);
     music_ = std::make_unique<MusicService>(*this);
     recognition_ = std::make_unique<RecognitionService>(*this);
+    push_ = std::make_unique<PushRegistrationService>(*this);
 }
 
 StandinServer::~StandinServer() {

@@ -27,6 +27,7 @@ namespace standin {
 class WebApiBasics;
 class HistorySyncService;
 class MusicService;
+class PushRegistrationService;
 class RecognitionService;
 
 // Ways a path can be made to misbehave.
@@ -92,6 +93,8 @@ public:
 
     // The recognition service (dsearch, get_result): scripts, faults, sessions.
     RecognitionService& recognition() { return *recognition_; }
+    // The push-registration server: the registrations it accepted.
+    PushRegistrationService& push() { return *push_; }
 
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<HistorySyncService> historySync_;
     std::unique_ptr<MusicService> music_;
     std::unique_ptr<RecognitionService> recognition_;
+    std::unique_ptr<PushRegistrationService> push_;
 };
 
 }  // namespace standin

@@ -1,0 +1,59 @@
+#include <sstream>
+
+#include "shell/DriverScript.h"
+#include "shell/ShellTestSupport.h"
+
+using shelltest::ShellTest;
+
+TEST(DriverScriptParseTest, ReadsEveryStepAndNamesTheBadLine) {
+    std::string error;
+    auto script = DriverScript::parse(
+        "# a comment\n\ntap text Hall\ntap tag 9102\ntype \" hello \"\nreturn\nadvance 1.5\nwait 0.2\n"
+        "wait-for Charts\nsnapshot out/a.png\nbackground\nforeground\n",
+        &error);
+    ASSERT_TRUE(script) << error;
+    using K = DriverScript::Step::Kind;
+    std::vector<K> kinds;
+    for (const auto& s : script->steps()) kinds.push_back(s.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::TapText, K::TapTag, K::Type, K::Return, K::Advance, K::Wait, K::WaitFor,
+                                     K::Snapshot, K::Background, K::Foreground}));
+    EXPECT_EQ(script->steps()[0].text, "Hall");
+    EXPECT_EQ(script->steps()[1].tag, 9102);
+    EXPECT_EQ(script->steps()[2].text, " hello ");
+    EXPECT_DOUBLE_EQ(script->steps()[4].seconds, 1.5);
+    EXPECT_EQ(script->steps()[7].line, 10);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    };
+    for (const auto& bad : {Bad{"tap Hall", "line 1: tap needs"}, Bad{"tap tag x", "line 1: tag must be"},
+                            Bad{"\nadvance -1", "line 2: advance needs"}, Bad{"wait soon", "line 1: wait needs"},
+                            Bad{"snapshot", "line 1: snapshot needs"}, Bad{"jump", "line 1: unknown step"},
+                            Bad{"return now", "line 1: unknown step"}}) {
+        EXPECT_FALSE(DriverScript::parse(bad.text, &error)) << bad.text;
+        EXPECT_EQ(error.rfind(bad.error, 0), 0u) << error;
+    }
+}
+
+class DriverScriptRunTest : public ShellTest {};
+
+TEST_F(DriverScriptRunTest, RunsAgainstTheShellAndStopsAtTheFirstFailingStep) {
+    launch();
+    auto png = dataRoot / "hall.png";
+    std::string error;
+    auto script = DriverScript::parse("tap text Hall\nadvance 0.5\nbackground\nsnapshot " + png.string() +
+                                          "\ntap text Nowhere\ntap text Charts\n",
+                                      &error);
+    ASSERT_TRUE(script) << error;
+    int backs = 0;
+    DriverScript::Hooks hooks;
+    hooks.background = [&] { ++backs; };
+    std::ostringstream log;
+    std::string failed = script->run(*driver, hooks, log);
+    EXPECT_EQ(failed.rfind("line 5: tap text Nowhere", 0), 0u) << failed;
+    EXPECT_EQ(shell()->selectedIndex(), 0u) << "the step after the failure did not run";
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_NE(log.str().find("snapshot "), std::string::npos);
+}
