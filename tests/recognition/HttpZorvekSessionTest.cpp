@@ -199,6 +199,9 @@ TEST_F(HttpZorvekSessionTest, ResultRequestSendsItsValuesPercentEncoded) {
     service().setScript(script);
     auto client = makeClient(appKey);
     client->startRecognize(false);
+    // The long-poll goes out once the start is answered; a stop before that
+    // would end the run without one.
+    ASSERT_TRUE(server->waitForRequests(RecognitionService::kResultPath, 1));
     client->stopRecognize();
     EXPECT_EQ(parse(client->getResult()), nlohmann::json::array());
     auto polls = server->requestsTo(RecognitionService::kResultPath);
