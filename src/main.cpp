@@ -16,6 +16,8 @@
 #include "platform/ui/TestDriver.h"
 #include "shell/DriverScript.h"
 #include "shell/ProgramOptions.h"
+#include "recognition/RecordSingleton.h"
+#include "shell/ShellServices.h"
 #include "shell/ZorvekAppDelegate.h"
 
 namespace {
@@ -100,7 +102,10 @@ int main(int argc, char** argv) {
     platform::UserDefaults::standard().reload();
     platform::Localization::shared().setLanguage(platform::Device::language());
 
-    ZorvekAppDelegate delegate;
+    auto services = ShellServices::defaults();
+    // Logins, statistics and reports send the device identifier from the recorder state.
+    services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
+    ZorvekAppDelegate delegate(services);
     delegate.didFinishLaunchingWithOptions();
     std::printf("zorvek: data root %s\n", directories.root().c_str());
 
