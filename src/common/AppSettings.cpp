@@ -24,6 +24,8 @@ void AppSettings::registerDefaults() {
         {"service.push", "http://push.zorvek.example:8080/"},
         {"service.store_search", "https://itunes.example/search"},
         {"service.store_affiliate", "https://affiliate.example/link"},
+        // The store's own host: the affiliate link's redirects end there.
+        {"service.store_host", "itunes.example"},
         {"service.video_search", "https://video.example/feeds/api/videos"},
         {"keys.recognition_app_key", "zorvek-ios-app"},
         {"keys.cipher_key", "ZORVEKPH20140101"},

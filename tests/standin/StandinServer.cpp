@@ -11,6 +11,9 @@
 #include "standin/MusicService.h"
 #include "standin/PushRegistrationService.h"
 #include "standin/RecognitionService.h"
+#include "standin/SongCatalogue.h"
+#include "standin/SongScreenService.h"
+#include "standin/StoreService.h"
 #include "standin/WebApiBasics.h"
 
 namespace standin {
@@ -66,6 +69,9 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     music_ = std::make_unique<MusicService>(*this);
     recognition_ = std::make_unique<RecognitionService>(*this);
     push_ = std::make_unique<PushRegistrationService>(*this);
+    catalogue_ = std::make_unique<SongCatalogue>();
+    songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
+    store_ = std::make_unique<StoreService>(*this, *catalogue_);
 }
 
 StandinServer::~StandinServer() {

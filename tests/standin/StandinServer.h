@@ -29,6 +29,9 @@ class HistorySyncService;
 class MusicService;
 class PushRegistrationService;
 class RecognitionService;
+class SongCatalogue;
+class SongScreenService;
+class StoreService;
 
 // Ways a path can be made to misbehave.
 enum class Failure {
@@ -96,6 +99,12 @@ public:
     // The push-registration server: the registrations it accepted.
     PushRegistrationService& push() { return *push_; }
 
+    // The song catalogue behind text search, hot songs, social counts and the
+    // store; the song screens' paths; the store search and affiliate links.
+    SongCatalogue& catalogue() { return *catalogue_; }
+    SongScreenService& songScreen() { return *songScreen_; }
+    StoreService& store() { return *store_; }
+
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
     static std::string readFixture(const std::string& name);  // throws when missing
@@ -132,6 +141,9 @@ private:
     std::unique_ptr<MusicService> music_;
     std::unique_ptr<RecognitionService> recognition_;
     std::unique_ptr<PushRegistrationService> push_;
+    std::unique_ptr<SongCatalogue> catalogue_;
+    std::unique_ptr<SongScreenService> songScreen_;
+    std::unique_ptr<StoreService> store_;
 };
 
 }  // namespace standin
