@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class Track;
+
+// What the home screen makes of one answer text of the recognition engine:
+// an error answer (any text containing "error"), an empty song list, one
+// song, several, or something that is not a JSON array at all.
+class HomeAnswer {
+public:
+    enum class Kind { Error, Empty, One, Many, NotAnArray };
+
+    static constexpr const char* kTrackSource = "src_history";
+
+    static HomeAnswer classify(const std::string& text);
+
+    Kind kind() const { return kind_; }
+    // The analytics event of an error answer's code; nullopt when the error
+    // answer holds no object to read a code from.
+    const std::optional<std::string>& errorEvent() const { return errorEvent_; }
+    // The parsed array with nulls replaced by empty texts (empty otherwise).
+    const nlohmann::json& songs() const { return songs_; }
+    // The md5sum of the first song, when it is an object.
+    std::optional<std::string> firstMd5sum() const;
+
+    // "error_net", "error_timeout", "error_noresult" or "error_other".
+    static std::string errorEventForCode(long code);
+
+    // The song screen's track for the first song of an answer: title, artist,
+    // the song id taken from the "image" value, offset from "play_offset".
+    // nullptr unless the text is a non-empty array whose first element is an object.
+    static std::shared_ptr<Track> firstTrack(const std::string& text);
+
+private:
+    Kind kind_ = Kind::NotAnArray;
+    std::optional<std::string> errorEvent_;
+    nlohmann::json songs_ = nlohmann::json::array();
+};
