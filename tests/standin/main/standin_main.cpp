@@ -4,14 +4,22 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "common/AppSettings.h"
+#include "platform/foundation/Settings.h"
+#include "standin/DemoCatalogue.h"
 #include "standin/StandinServer.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: zorvek-standin [--port N]   (N = 0 picks a free port)\n";
+    std::cerr << "usage: zorvek-standin [--port N] [--settings FILE] [--demo DIR [--write-settings FILE]]\n"
+                 "  --port N               listen on 127.0.0.1:N (0, the default, picks a free port)\n"
+                 "  --settings FILE        the program's settings file, for the keys both sides share\n"
+                 "  --demo DIR             serve the catalogue made by scripts/make-demo-catalogue DIR\n"
+                 "  --write-settings FILE  write the settings the program needs to use this server\n";
     return 2;
 }
 
@@ -19,15 +27,35 @@ int usage() {
 
 int main(int argc, char** argv) {
     int port = 0;
+    std::optional<std::string> settingsFile, demoDirectory, settingsOut;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--port" && i + 1 < argc) {
+        bool hasValue = i + 1 < argc;
+        if (argument == "--port" && hasValue) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || value < 0 || value > 65535) return usage();
             port = static_cast<int>(value);
+        } else if (argument == "--settings" && hasValue) {
+            settingsFile = argv[++i];
+        } else if (argument == "--demo" && hasValue) {
+            demoDirectory = argv[++i];
+        } else if (argument == "--write-settings" && hasValue) {
+            settingsOut = argv[++i];
         } else {
             return usage();
+        }
+    }
+    if (settingsOut && !demoDirectory) return usage();
+
+    // The recognition service checks requests with the same keys the program
+    // holds: its built-in defaults, overridden by the same settings file.
+    AppSettings::registerDefaults();
+    if (settingsFile) {
+        std::string error;
+        if (!platform::Settings::shared().loadFile(*settingsFile, &error)) {
+            std::cerr << "zorvek-standin: " << error << "\n";
+            return 1;
         }
     }
 
@@ -41,6 +69,20 @@ int main(int argc, char** argv) {
 
     try {
         standin::StandinServer server(port);
+        if (demoDirectory) {
+            auto result = standin::DemoCatalogue::load(server, *demoDirectory);
+            if (!result.loaded) {
+                std::cerr << "zorvek-standin: demo catalogue: " << result.error << "\n";
+                return 1;
+            }
+            std::cout << "demo: " << result.loaded->songs << " songs; every recognition answers "
+                      << result.loaded->heardMd5sum << "; microphone " << result.loaded->microphone.string() << "\n";
+            std::string error;
+            if (settingsOut && !standin::DemoCatalogue::writeProgramSettings(server, *result.loaded, *settingsOut, &error)) {
+                std::cerr << "zorvek-standin: " << error << "\n";
+                return 1;
+            }
+        }
         std::cout << "listening on " << server.baseUrl() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);

@@ -1,0 +1,145 @@
+#include "standin/DemoCatalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "standin/HistorySyncService.h"
+#include "standin/MusicService.h"
+#include "standin/RecognitionService.h"
+#include "standin/SongCatalogue.h"
+#include "standin/StandinServer.h"
+#include "standin/StoreService.h"
+#include "standin/WebApiBasics.h"
+
+namespace standin {
+
+namespace {
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A file the catalogue names must be a plain relative path inside the directory.
+std::optional<std::filesystem::path> insidePath(const std::filesystem::path& directory, const nlohmann::json& entry,
+                                                const char* key) {
+    auto found = entry.find(key);
+    if (found == entry.end() || !found->is_string()) return std::nullopt;
+    std::filesystem::path relative(found->get<std::string>());
+    if (relative.empty() || relative.is_absolute()) return std::nullopt;
+    for (const auto& part : relative)
+        if (part == "..") return std::nullopt;
+    return directory / relative;
+}
+
+struct SongFiles {
+    std::string audio;
+    std::string lyrics;
+    std::string art;
+};
+
+}  // namespace
+
+DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::filesystem::path& directory) {
+    auto text = readFile(directory / "catalogue.json");
+    if (!text) return {std::nullopt, "cannot read " + (directory / "catalogue.json").string()};
+    auto catalogue = nlohmann::json::parse(*text, nullptr, false);
+    if (!catalogue.is_object() || !catalogue.contains("songs")) return {std::nullopt, "catalogue.json is malformed"};
+
+    auto songs = SongCatalogue::fromJson(catalogue["songs"]);
+    if (songs.empty() || songs.size() != catalogue["songs"].size())
+        return {std::nullopt, "catalogue.json holds a malformed song"};
+    std::map<std::string, SongFiles> files;
+    for (const auto& entry : catalogue["songs"]) {
+        const std::string md5sum = entry["md5sum"];
+        SongFiles song;
+        for (auto [key, target] : {std::pair{"audio", &song.audio}, {"lyrics", &song.lyrics}, {"art", &song.art}}) {
+            auto path = insidePath(directory, entry, key);
+            auto content = path ? readFile(*path) : std::nullopt;
+            if (!content) return {std::nullopt, std::string("song ") + md5sum + ": missing or unsafe " + key + " file"};
+            *target = std::move(*content);
+        }
+        files[md5sum] = std::move(song);
+    }
+
+    const auto& heard = catalogue.value("recognition", nlohmann::json::object());
+    const std::string heardMd5sum = heard.value("md5sum", std::string());
+    auto heardSong = std::find_if(songs.begin(), songs.end(), [&](const auto& s) { return s.md5sum == heardMd5sum; });
+    if (heardSong == songs.end()) return {std::nullopt, "the recognised song is not in the catalogue"};
+    auto microphone = insidePath(directory, catalogue, "microphone");
+    if (!microphone || !std::filesystem::is_regular_file(*microphone))
+        return {std::nullopt, "missing or unsafe microphone file"};
+
+    // Everything read well: serve it.
+    for (const auto& song : songs) {
+        server.catalogue().add(song);
+        server.historySync().setSongInfo(song.md5sum, song.name, song.artist);
+        server.music().addSong(song.md5sum, files[song.md5sum].audio, song.md5sum + ".wav");
+        server.music().setLyrics(song.md5sum, files[song.md5sum].lyrics);
+    }
+    auto art = std::make_shared<std::map<std::string, std::string>>();
+    for (const auto& [md5sum, song] : files) (*art)[md5sum] = song.art;
+    const std::string fallback = StandinServer::readFixture("album.png");
+    // Album-art addresses end in "<md5sum>_<size>.png"; each song gets its own picture.
+    server.route("GET", std::string(WebApiBasics::kAlbumImagePrefix) + "*",
+                 [art, fallback](const LoggedRequest& request) {
+                     std::string name = request.path.substr(std::string(WebApiBasics::kAlbumImagePrefix).size());
+                     auto found = art->find(name.substr(0, name.rfind('_')));
+                     return Answer::text(found != art->end() ? found->second : fallback, "image/png");
+                 });
+
+    RecognitionService::Script script;
+    nlohmann::json answer = SongCatalogue::songObject(*heardSong);
+    answer["play_offset"] = heard.value("play_offset", 0);
+    answer["rating"] = heard.value("rating", 1.0);
+    script.songs = nlohmann::json::array({answer});
+    const int resumes = heard.value("answer_after_resumes", 0);
+    if (resumes > 0) {
+        script.answerAt = RecognitionService::AnswerAt::Resume;
+        script.resumeNumber = resumes;
+    }
+    server.recognition().setScript(script);
+
+    return {Loaded{*microphone, heardMd5sum, songs.size()}, {}};
+}
+
+bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& loaded,
+                                         const std::filesystem::path& file, std::string* error) {
+    auto& store = server.store();
+    nlohmann::json settings = {
+        {"service.web_api", server.baseUrl()},
+        {"service.recognition", server.baseUrl()},
+        // Nothing listens on the alternate address's port: a switch to it fails at once.
+        {"service.recognition_alternate_ip", "127.0.0.1"},
+        {"service.upload", server.baseUrl()},
+        {"service.store_search", store.searchAddress()},
+        {"service.store_affiliate", store.affiliateAddress()},
+        {"service.store_host", store.storeHost()},
+        {"audio.captureFile", std::filesystem::absolute(loaded.microphone).string()},
+    };
+    std::filesystem::path temporary = file;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << settings.dump(2) << "\n";
+        if (!out) {
+            if (error) *error = "cannot write " + temporary.string();
+            return false;
+        }
+    }
+    std::error_code failed;
+    std::filesystem::rename(temporary, file, failed);
+    if (failed && error) *error = "cannot write " + file.string() + ": " + failed.message();
+    return !failed;
+}
+
+}  // namespace standin
