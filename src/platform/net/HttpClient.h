@@ -59,6 +59,9 @@ struct HttpRequestSpec {
     // Measured on the run loop's clock; zero means no time-out of our own.
     Duration timeout = Duration::zero();
     std::optional<std::pair<long long, long long>> range;  // bytes first-last, last -1 = open
+    // Off: a redirect answer is reported as it is, for callers that look at
+    // each hop themselves.
+    bool followRedirects = true;
 };
 
 // The transport's result: a response (any status) or an error, never both.

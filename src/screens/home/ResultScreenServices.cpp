@@ -1,0 +1,38 @@
+#include "screens/home/ResultScreenServices.h"
+
+#include "common/HttpUtils.h"
+#include "player/VelmoPlayer.h"
+#include "recognition/RecordSingleton.h"
+#include "screens/home/PendingDownloadManager.h"
+#include "screens/home/PendingScreenViewController.h"
+#include "shell/BaseNavigationViewController.h"
+#include "shell/VLConfig.h"
+#include "storage/VelmoDatabase.h"
+
+ResultScreenServices ResultScreenServices::defaults() {
+    ResultScreenServices s;
+    s.player = [] { return VelmoPlayer::shareInstance(); };
+    s.currentUser = []() -> std::optional<ShellUser> { return std::nullopt; };
+    s.goToLogin = [](const std::shared_ptr<platform::ViewController>& from) {
+        if (!from) return;
+        auto nav = BaseNavigationViewController::create(PendingScreenViewController::create("LoginViewController", ""));
+        nav->setNavigationBarHidden(true);
+        from->presentViewController(nav, true);
+    };
+    s.networkType = [] { return HttpUtils::getNetworkType(); };
+    s.addUserStatistic = [](const std::string& code, const std::string& md5sum) {
+        VelmoDatabase::addUserStatistic(code, md5sum);
+    };
+    s.deviceIdentifier = [] { return RecordSingleton::getInstance()->uuid(); };
+    // No store application on this system: the address is only kept by the
+    // screen that asked, where it can be seen.
+    s.openURL = [](const std::string&) {};
+    s.enableDownload = [] { return VLConfig::currentConfig()->enableDownload(); };
+    s.downloads = std::make_shared<PendingDownloadManager>();
+    return s;
+}
+
+ResultScreenServices& ResultScreenServices::shared() {
+    static ResultScreenServices services = defaults();
+    return services;
+}

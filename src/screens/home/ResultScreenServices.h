@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/ViewController.h"
+#include "shell/ShellServices.h"
+
+class PendingDownloadManager;
+class VelmoPlayer;
+
+// What the result screens ask of the areas built after them (accounts,
+// downloads, the system's URL opener), as named seams with the least
+// behaviour that keeps the screens honest: nobody is signed in, the login
+// gate opens a placeholder, downloads are queued in memory only. Tests
+// replace single entries and restore them with `shared() = defaults()`.
+struct ResultScreenServices {
+    std::function<std::shared_ptr<VelmoPlayer>()> player;
+    // The signed-in user; nullopt when nobody is.
+    std::function<std::optional<ShellUser>()> currentUser;
+    // Presents the login screen modally from the given screen.
+    std::function<void(const std::shared_ptr<platform::ViewController>& from)> goToLogin;
+    // 0 none, 1-3 cellular, 4 Wi-Fi.
+    std::function<int()> networkType;
+    // A usage event with its numeric code and the song id.
+    std::function<void(const std::string& code, const std::string& md5sum)> addUserStatistic;
+    // The device identifier sent with problem reports.
+    std::function<std::string()> deviceIdentifier;
+    // Hands an address to the system (the store's page).
+    std::function<void(const std::string& url)> openURL;
+    // Whether downloads are switched on by the remote configuration.
+    std::function<bool()> enableDownload;
+    std::shared_ptr<PendingDownloadManager> downloads;
+
+    static ResultScreenServices defaults();
+    // The process's seams; the one place the screens read them from.
+    static ResultScreenServices& shared();
+};

@@ -1,0 +1,485 @@
+#include "screens/home/SingleResultViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/AnalyticsUtils.h"
+#include "common/ShareUtils.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Painter.h"
+#include "player/VelmoPlayer.h"
+#include "screens/home/ResultScreenServices.h"
+#include "shell/BaseNavigationViewController.h"
+#include "shell/ShellServices.h"
+#include "storage/SocialDatabase.h"
+
+namespace {
+
+std::shared_ptr<platform::Image> image(const std::string& name, platform::Size size = {40, 40}) {
+    return platform::Image::named(name, size);
+}
+
+void present(const std::shared_ptr<platform::ViewController>& presenter,
+             const std::shared_ptr<SingleResultViewController>& screen) {
+    if (!presenter) return;
+    auto nav = BaseNavigationViewController::create(screen);
+    nav->setNavigationBarHidden(true);
+    presenter->presentViewController(nav, true);
+}
+
+}  // namespace
+
+// --- openers ------------------------------------------------------------------------
+
+void SingleResultViewController::presentSingle(const std::shared_ptr<platform::ViewController>& presenter,
+                                               bool fromRecorder) {
+    auto player = ResultScreenServices::shared().player();
+    if (!player || !player->track()) return;
+    auto list = std::make_shared<TrackList>();
+    list->setTracks(player->playlist());
+    list->setTrackIndex(player->curIndex());
+    auto screen = std::make_shared<SingleResultViewController>();
+    screen->setCurTrack(player->track());
+    screen->setTrackList(list);
+    screen->setFromRecorder(fromRecorder);
+    present(presenter, screen);
+}
+
+void SingleResultViewController::presentSingleWithTrackList(const std::shared_ptr<platform::ViewController>& presenter,
+                                                            const std::shared_ptr<TrackList>& list,
+                                                            bool fromRecorder) {
+    // A list whose index names no song opens nothing rather than a screen
+    // without a song.
+    if (!list || list->trackIndex() < 0 || std::size_t(list->trackIndex()) >= list->tracks().size()) return;
+    auto screen = std::make_shared<SingleResultViewController>();
+    screen->setCurTrack(list->tracks()[std::size_t(list->trackIndex())]);
+    screen->setTrackList(list);
+    screen->setFromRecorder(fromRecorder);
+    present(presenter, screen);
+}
+
+void SingleResultViewController::presentSingleWithTrack(const std::shared_ptr<platform::ViewController>& presenter,
+                                                        const std::shared_ptr<Track>& track, bool fromRecorder) {
+    if (!track) return;
+    auto list = std::make_shared<TrackList>();
+    list->setTracks({track});
+    list->setTrackIndex(0);
+    auto screen = std::make_shared<SingleResultViewController>();
+    screen->setCurTrack(track);
+    screen->setTrackList(list);
+    screen->setFromRecorder(fromRecorder);
+    present(presenter, screen);
+}
+
+void SingleResultViewController::installInto(ShellServices& services) {
+    services.presentSingleWithTrack = [](const std::shared_ptr<platform::ViewController>& presenter,
+                                         const std::shared_ptr<Track>& track) {
+        presentSingleWithTrack(presenter, track, false);
+    };
+    services.presentSingleWithTrackList = [](const std::shared_ptr<platform::ViewController>& presenter,
+                                             const std::shared_ptr<TrackList>& list) {
+        presentSingleWithTrackList(presenter, list, false);
+    };
+    services.presentSingleFromPlayer = [](const std::shared_ptr<platform::ViewController>& presenter) {
+        presentSingle(presenter, true);
+    };
+}
+
+// --- life cycle --------------------------------------------------------------------
+
+SingleResultViewController::SingleResultViewController() = default;
+
+SingleResultViewController::~SingleResultViewController() {
+    if (storeSearch_) storeSearch_->cancel();
+    if (countsRequest_) countsRequest_->cancel();
+    if (hotSongsRequest_) hotSongsRequest_->cancel();
+    if (storeResolver_) storeResolver_->cancel();
+    if (lrcTimer_) lrcTimer_->invalidate();
+    if (lrcLoader_ && lrcLoader_->isExcuting()) lrcLoader_->cancelLoader();
+    downloadedObserver_.reset();
+}
+
+std::weak_ptr<SingleResultViewController> SingleResultViewController::weakSelf() {
+    return self<SingleResultViewController>();
+}
+
+std::shared_ptr<VelmoPlayer> SingleResultViewController::player() const {
+    auto& services = ResultScreenServices::shared();
+    return services.player ? services.player() : nullptr;
+}
+
+void SingleResultViewController::loadView() {
+    chinese_ = ShareUtils::getCurrentLanguage() == "zh-Hans";
+    const double height = platform::Device::screenHeight();
+    auto root = std::make_shared<platform::View>(platform::Rect(0, 0, platform::Device::screenWidth(), height));
+    root->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    root->setBackgroundColor({0.929, 0.929, 0.929, 1});
+    setView(root);
+    if (chinese_) {
+        buildChineseContent(*root);
+        moreMenu_ = VLMoreMenu::make(root->bounds());
+        moreMenu_->setDelegate(self<VLMoreMenuDelegate>());
+        if (ResultScreenServices::shared().enableDownload())
+            moreMenu_->setButtonTypes({0, 1, 2, 3, 4, 5});
+        else
+            moreMenu_->setButtonTypes({1, 2, 3, 4, 5});
+        moreMenu_->setHidden(true);
+        root->addSubview(moreMenu_);
+    } else {
+        buildInternationalContent(*root);
+    }
+    buildBar(*root);
+    if (moreMenu_) root->bringSubviewToFront(moreMenu_);
+}
+
+void SingleResultViewController::viewDidLoad() {
+    refreshTrackUI();
+    downloadedObserver_.reset();
+    auto weak = weakSelf();
+    downloadedObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        PendingDownloadManager::kMusicDownloadedNotification, [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->onMusicDownloaded();
+        });
+}
+
+void SingleResultViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    AnalyticsUtils::beginPage(kPageName);
+    auto player = this->player();
+    if (player) player->setDelegate(self<VelmoPlayerDelegate>());
+    if (auto downloads = ResultScreenServices::shared().downloads) downloads->addDelegate(self<VelmoDownloadDelegate>());
+    if (chinese_) {
+        setUpMediaPlayer();
+        auto& remote = platform::RemoteControlCenter::shared();
+        remote.beginReceivingRemoteControlEvents();
+        auto weak = weakSelf();
+        remoteControl_ = remote.addHandler([weak](platform::RemoteControlEvent event) {
+            if (auto screen = weak.lock()) screen->remoteControlReceivedWithEvent(event);
+        });
+    } else {
+        bool playsThis = player && player->isPlaying() && player->track() && curTrack_ &&
+                         player->track()->md5sum() == curTrack_->md5sum();
+        if (playButton_) playButton_->setImage(image(playsThis ? "single_play@2x" : "single_pause@2x", {60, 60}));
+    }
+    bool several = player && player->playlist().size() > 1;
+    if (prevButton_) prevButton_->setEnabled(several);
+    if (nextButton_) nextButton_->setEnabled(several);
+}
+
+void SingleResultViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    AnalyticsUtils::endPage(kPageName);
+    if (chinese_) {
+        // The screen below (the tab shell) takes the remote events back when
+        // it reappears; only this screen's handler goes.
+        remoteControl_.reset();
+    } else if (auto player = this->player()) {
+        player->stop();
+        player->clearPlayList();
+    }
+    if (auto downloads = ResultScreenServices::shared().downloads)
+        downloads->removeDelegate(self<VelmoDownloadDelegate>());
+}
+
+// --- the bar -----------------------------------------------------------------------
+
+void SingleResultViewController::buildBar(platform::View& root) {
+    barView_ = std::make_shared<platform::View>(platform::Rect(0, 0, platform::Device::screenWidth(), 64));
+    barView_->setBackgroundColor(platform::Color::white());
+    barView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    auto back = std::make_shared<platform::Button>(platform::Rect(0, 20, 50, 44));
+    back->setImage(image("single_cn_back1@2x", {50, 44}));
+    back->setImage(image("single_cn_back2@2x", {50, 44}), platform::ControlState::Highlighted);
+    back->setTag(kBackTag);
+    auto weak = weakSelf();
+    back->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->onBackButtonClicked();
+    });
+    barView_->addSubview(back);
+    titleLabel_ = std::make_shared<platform::Label>(platform::Rect(50, 20, 0, 44));
+    titleLabel_->setFont(platform::Font::boldSystem(16));
+    titleLabel_->setTextColor(platform::Color::black());
+    barView_->addSubview(titleLabel_);
+    titleCopyButton_ = std::make_shared<platform::Button>(platform::Rect(50, 20, 40, 44));
+    titleCopyButton_->setImage(image("music_copy@2x", {40, 44}));
+    titleCopyButton_->setTag(kCopyTag);
+    titleCopyButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->onCopyButtonClicked();
+    });
+    barView_->addSubview(titleCopyButton_);
+    if (chinese_) {
+        auto more = std::make_shared<platform::Button>(platform::Rect(270, 20, 50, 44));
+        more->setImage(image("music_more1@2x", {50, 44}));
+        more->setImage(image("music_more2@2x", {50, 44}), platform::ControlState::Highlighted);
+        more->setTag(kMoreTag);
+        more->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
+            auto screen = weak.lock();
+            if (!screen || !screen->moreMenu_) return;
+            screen->view()->bringSubviewToFront(screen->moreMenu_);
+            screen->moreMenu_->show();
+        });
+        barView_->addSubview(more);
+    }
+    root.addSubview(barView_);
+}
+
+void SingleResultViewController::onBackButtonClicked() {
+    auto nav = navigationController();
+    if (!nav || nav->viewControllers().size() < 2) {
+        auto presented = nav ? std::static_pointer_cast<platform::ViewController>(nav) : shared_from_this();
+        presented->dismissViewController(true);
+    } else {
+        nav->popViewController(true);
+    }
+}
+
+void SingleResultViewController::onCopyButtonClicked() {
+    // This platform layer has no system pasteboard yet; the confirmation
+    // still shows.
+    toastKey("music_title_copied");
+}
+
+// --- showing the track ---------------------------------------------------------------
+
+void SingleResultViewController::refreshTrackUI() {
+    if (!curTrack_ || !isViewLoaded()) return;
+    const std::string title = curTrack_->title().value_or("");
+    titleLabel_->setText(title);
+    double limit = chinese_ ? kChineseTitleWidth : kInternationalTitleWidth;
+    double width = std::min(limit, std::ceil(platform::measureText(title, titleLabel_->font()).width));
+    auto frame = titleLabel_->frame();
+    titleLabel_->setFrame({frame.origin.x, frame.origin.y, width, frame.size.height});
+    auto copyFrame = titleCopyButton_->frame();
+    titleCopyButton_->setFrame({50 + width, copyFrame.origin.y, copyFrame.size.width, copyFrame.size.height});
+    if (controllTitleLabel_) controllTitleLabel_->setText(title);
+    if (controllArtistLabel_) controllArtistLabel_->setText(curTrack_->artist().value_or(""));
+    bool favourite = false;
+    if (auto user = ResultScreenServices::shared().currentUser(); user && user->database)
+        favourite = user->database->isFavorite(curTrack_->md5sum());
+    refreshCollectImage(favourite);
+    refreshDownloadButton();
+    playOffset_ = curTrack_->offset() + 500;
+    loadStatisticsInfo();
+    if (chinese_) {
+        loadCover("big");
+        loadLyricInBackground();
+    } else {
+        getInfoFromItunes();
+        loadCover("mid");
+        loadHotSongs();
+    }
+}
+
+void SingleResultViewController::refreshCollectImage(bool collected) {
+    if (chinese_) {
+        if (collectButton_)
+            collectButton_->setImage(image(collected ? "music_collect2@2x" : "music_collect1@2x", {35, 35}));
+    } else if (markIcon_) {
+        markIcon_->setImage(image(collected ? "single_marked@2x" : "single_mark@2x", {19, 19}));
+    }
+}
+
+void SingleResultViewController::refreshDownloadButton() {
+    if (!downloadButton_) return;
+    auto entry = ResultScreenServices::shared().downloads->entry(curTrack_ ? curTrack_->md5sum() : std::nullopt);
+    if (entry && entry->state == DBDownloadItem::kStateDownloaded && entry->isLocalFileExist()) {
+        downloadButton_->setImage(image("music_downloaded@2x", {48, 48}));
+        downloadButton_->setImage(nullptr, platform::ControlState::Highlighted);
+    } else {
+        downloadButton_->setImage(image("music_download1@2x", {48, 48}));
+        downloadButton_->setImage(image("music_download2@2x", {48, 48}), platform::ControlState::Highlighted);
+    }
+}
+
+// --- the player ----------------------------------------------------------------------
+
+void SingleResultViewController::setUpMediaPlayer() {
+    auto player = this->player();
+    if (!player || !curTrack_) return;
+    if (auto current = player->track(); current && current->isEqual(*curTrack_)) {
+        if (player->isPlaying()) {
+            setupPlayBtnState(false);
+            return;
+        }
+        setupPlayBtnState(true);
+        if (!fromRecorder_) {
+            if (player->isPause())
+                player->resume();
+            else
+                player->play();
+        }
+        return;
+    }
+    player->stop();
+    setupPlayBtnState(true);
+    if (!trackList_ || trackList_->tracks().empty()) return;
+    player->setPlaylist(trackList_->tracks(), trackList_->trackIndex());
+    if (!fromRecorder_ && ResultScreenServices::shared().networkType() == 4) player->play();
+}
+
+void SingleResultViewController::setupPlayBtnState(bool showPlay) {
+    if (!playButton_) return;
+    if (chinese_) {
+        playButton_->setImage(image(showPlay ? "music_play1@2x" : "music_pause1@2x", {48, 48}));
+        playButton_->setImage(image(showPlay ? "music_play2@2x" : "music_pause2@2x", {48, 48}),
+                              platform::ControlState::Highlighted);
+    } else {
+        playButton_->setImage(image(showPlay ? "single_pause@2x" : "single_play@2x", {60, 60}));
+    }
+}
+
+void SingleResultViewController::onPlayButtonClicked() {
+    auto player = this->player();
+    if (!player) return;
+    if (chinese_) {
+        if (player->isPlaying() || player->playState() == VelmoPlayer::Loading) {
+            player->pause();
+        } else {
+            player->play();
+            stopLyricTimer();
+        }
+        return;
+    }
+    if (player->isPlaying() && player->track() && curTrack_ && player->track()->md5sum() == curTrack_->md5sum()) {
+        player->pause();
+        playButton_->setImage(image("single_pause@2x", {60, 60}));
+        return;
+    }
+    AnalyticsUtils::event("song_play");
+    if (!curTrack_) return;
+    player->stop();
+    if (trackList_ && !trackList_->tracks().empty())
+        player->setPlaylist(trackList_->tracks(), trackList_->trackIndex());
+    else
+        player->setPlaylist({curTrack_}, 0);
+    player->play();
+    playButton_->setImage(image("single_play@2x", {60, 60}));
+}
+
+void SingleResultViewController::onPrevButtonClicked() {
+    if (auto player = this->player()) player->prev();
+}
+
+void SingleResultViewController::onNextButtonClicked() {
+    if (auto player = this->player()) player->next();
+}
+
+void SingleResultViewController::remoteControlReceivedWithEvent(platform::RemoteControlEvent event) {
+    switch (event) {
+        case platform::RemoteControlEvent::Play:
+        case platform::RemoteControlEvent::Pause:
+        case platform::RemoteControlEvent::Stop:
+        case platform::RemoteControlEvent::TogglePlayPause: onPlayButtonClicked(); break;
+        case platform::RemoteControlEvent::NextTrack: onNextButtonClicked(); break;
+        case platform::RemoteControlEvent::PreviousTrack: onPrevButtonClicked(); break;
+    }
+}
+
+void SingleResultViewController::onSliderValueChanged() { thumbTouched_ = true; }
+
+void SingleResultViewController::onSliderReleased() {
+    thumbTouched_ = false;
+    auto player = this->player();
+    if (!player || !playSlider_ || !player->isPlaying()) return;
+    double duration = player->duration();
+    double target = std::min(playSlider_->value() * duration, duration - 2);
+    player->seekTo(std::max(0.0, target));
+}
+
+std::string SingleResultViewController::timeText(double seconds) {
+    long whole = seconds > 0 ? long(seconds) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+void SingleResultViewController::refreshBufferingRatio(double ratio) {
+    bufferingRatio_ = std::clamp(ratio, 0.0, 1.0);
+    if (!bufferFill_) return;
+    auto frame = bufferFill_->frame();
+    bufferFill_->setFrame({frame.origin.x, frame.origin.y, bufferingRatio_ * 320, frame.size.height});
+}
+
+void SingleResultViewController::startLoading() {
+    if (!loadingImageView_ || !loadingImageView_->isHidden() || loadingImageView_->animationForKey("loading")) return;
+    auto spin = platform::Animation::basic("transform.rotation.z");
+    spin->fromValue = 0.0;
+    spin->toValue = -2 * M_PI;
+    spin->duration = 1.0;
+    spin->repeatCount = platform::Animation::kForever;
+    loadingImageView_->addAnimation(spin, "loading");
+    loadingImageView_->setTag(1);
+    loadingImageView_->setHidden(false);
+}
+
+void SingleResultViewController::stopLoading() {
+    if (!loadingImageView_ || loadingImageView_->isHidden()) return;
+    loadingImageView_->removeAllAnimations();
+    loadingImageView_->setTag(0);
+    loadingImageView_->setHidden(true);
+}
+
+void SingleResultViewController::onVelmoPlayerTrackChanged(const std::shared_ptr<Track>& track) {
+    setupPlayBtnState(true);
+    if (!track || (curTrack_ && track->isEqual(*curTrack_))) return;
+    curTrack_ = track;
+    fromRecorder_ = false;
+    stopLyricTimer();
+    refreshTrackUI();
+    refreshBufferingRatio(0);
+}
+
+void SingleResultViewController::onVelmoPlayerPlaying() {
+    stopLoading();
+    setupPlayBtnState(false);
+}
+
+void SingleResultViewController::onVelmoPlayerLoading() {
+    setupPlayBtnState(false);
+    startLoading();
+}
+
+void SingleResultViewController::onVelmoPlayerBuffering(float ratio) { refreshBufferingRatio(ratio); }
+
+void SingleResultViewController::onVelmoPlayerPause() {
+    stopLoading();
+    setupPlayBtnState(true);
+}
+
+void SingleResultViewController::onVelmoPlayerFinish() {
+    if (auto player = this->player(); player && currentTimeLabel_) currentTimeLabel_->setText(timeText(player->duration()));
+    setupPlayBtnState(true);
+}
+
+void SingleResultViewController::onVelmoPlayerError(const platform::Error& error) {
+    stopLoading();
+    setupPlayBtnState(true);
+    auto weak = weakSelf();
+    std::string text = error.localizedDescription;
+    platform::DispatchQueue::main()->async([weak, text] {
+        if (auto screen = weak.lock()) screen->toast(text);
+    });
+}
+
+void SingleResultViewController::onVelmoPlayerPercent(float percent, float position, float duration) {
+    if (!playSlider_ || thumbTouched_) return;
+    playSlider_->setValue(percent);
+    if (lrcView_) lrcView_->updateLyricWithTime(long(position));
+    if (currentTimeLabel_) currentTimeLabel_->setText(timeText(position));
+    if (totalTimeLabel_) totalTimeLabel_->setText(timeText(duration));
+}
+
+// --- small helpers -------------------------------------------------------------------
+
+void SingleResultViewController::toast(const std::string& text) { HttpUtils::ShowAlertWithText(text, view()); }
+
+void SingleResultViewController::toastKey(const char* key) { toast(platform::Localization::shared().string(key)); }
+
+void SingleResultViewController::pushScreen(const std::shared_ptr<platform::ViewController>& screen) {
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+}
