@@ -17,6 +17,7 @@
 #include "shell/DriverScript.h"
 #include "shell/ProgramOptions.h"
 #include "recognition/RecordSingleton.h"
+#include "screens/home/SingleResultViewController.h"
 #include "shell/ShellServices.h"
 #include "shell/ZorvekAppDelegate.h"
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     auto services = ShellServices::defaults();
     // Logins, statistics and reports send the device identifier from the recorder state.
     services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
+    // The tab shell opens the song screen when a list asks and when the disc is tapped.
+    SingleResultViewController::installInto(services);
     ZorvekAppDelegate delegate(services);
     delegate.didFinishLaunchingWithOptions();
     std::printf("zorvek: data root %s\n", directories.root().c_str());
