@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace platform {
+class Timer;
+}
+
+class AnimationView;
+
+// The idle picture of the home screen: fifteen translucent circles around
+// the listen button that start pulsing one after another, gather to the
+// centre when listening starts and scatter back when it ends.
+class RecorderView : public platform::View {
+public:
+    static constexpr int kCircleCount = 15;
+    static constexpr double kStaggerSeconds = 0.3;
+    // The stagger counter steps by 300 a tick; past 3000 every circle runs.
+    static constexpr int kCountStep = 300;
+    static constexpr int kCountLimit = 3000;
+
+    static std::shared_ptr<RecorderView> make(platform::Rect frame);
+    ~RecorderView() override;
+
+    void closeAnimation();
+    void openAnimation();
+    void startAnimation();
+
+    const std::vector<std::shared_ptr<AnimationView>>& layersArr() const { return layersArr_; }
+    const std::vector<platform::Point>& pointsArr() const { return pointsArr_; }  // offsets from the middle
+    const std::vector<double>& radiusArr() const { return radiusArr_; }          // diameters
+    bool animating() const { return animating_; }
+    bool staggerRunning() const { return timer_ != nullptr; }
+    int timerCount() const { return timerCount_; }
+
+    // The circles each stagger step starts.
+    static const std::vector<std::vector<int>>& staggerSteps();
+
+protected:
+    explicit RecorderView(platform::Rect frame);
+    void didMoveToWindow() override;
+
+private:
+    void addCircles();
+    void tick();
+
+    std::vector<std::shared_ptr<AnimationView>> layersArr_;
+    std::vector<platform::Point> pointsArr_;
+    std::vector<double> radiusArr_;
+    bool animating_ = false;
+    std::shared_ptr<platform::Timer> timer_;
+    int timerCount_ = 0;
+};
