@@ -199,7 +199,13 @@ void VLMainViewController::viewDidDisappear(bool animated) {
 }
 
 void VLMainViewController::enterBackGround() {
-    isRecording_ = mRecorderManager_ && recordState_.get() != HomeRecordState::kIdle;
+    // A start still on its way counts as running.
+    bool wanted;
+    {
+        std::lock_guard guard(captureMutex_);
+        wanted = captureWanted_;
+    }
+    isRecording_ = mRecorderManager_ && (recordState_.get() != HomeRecordState::kIdle || wanted);
     stopRecorder();
     removeAutoRotation();
 }
@@ -246,7 +252,6 @@ void VLMainViewController::setupAnimationUI() {
             for (const auto& v : fading) v->setHidden(true);
         });
     recordAnimationView_->setHidden(false);
-    view()->bringSubviewToFront(recordAnimationView_);
     // The listening phase of the animation begins once it is in place.
     platform::DispatchQueue::main()->afterSeconds(0.5, [weak = weakSelf()] {
         if (auto self = weak.lock(); self && self->isListeningLookShown()) self->startListeningAnimation();

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "player/Track.h"
+#include "screens/home/HomeAnswer.h"
+#include "screens/home/VLMainViewController.h"
+
+namespace {
+
+using Kind = HomeAnswer::Kind;
+
+TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
+    struct Case {
+        const char* text;
+        Kind kind;
+        std::optional<std::string> errorEvent;
+    };
+    const Case cases[] = {
+        {R"([{"error":"x","errorcode":20001}])", Kind::Error, "error_net"},
+        {R"([{"error":"x","errorcode":10004}])", Kind::Error, "error_net"},
+        {R"([{"error":"x","errorcode":30002}])", Kind::Error, "error_timeout"},
+        {R"([{"error":"x","errorcode":10002}])", Kind::Error, "error_noresult"},
+        {R"([{"error":"x","errorcode":40001}])", Kind::Error, "error_other"},
+        {R"([{"error":"x"}])", Kind::Error, "error_other"},            // an absent code counts as 0
+        {R"({"error":"x","errorcode":20001})", Kind::Error, std::nullopt},  // not an array: no code read
+        {R"([{"name":"The error of my ways"}])", Kind::Error, "error_other"},  // "error" anywhere counts
+        {"[]", Kind::Empty, std::nullopt},
+        {R"([{"name":"a","md5sum":"m"}])", Kind::One, std::nullopt},
+        {R"([{"name":"a"},{"name":"b"}])", Kind::Many, std::nullopt},
+        {R"({"name":"a"})", Kind::NotAnArray, std::nullopt},
+        {"not json", Kind::NotAnArray, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto answer = HomeAnswer::classify(c.text);
+        EXPECT_EQ(answer.kind(), c.kind);
+        EXPECT_EQ(answer.errorEvent(), c.errorEvent);
+    }
+}
+
+TEST(HomeAnswerTest, TheSongScreenTrackTakesItsIdFromTheImageValue) {
+    auto track = HomeAnswer::firstTrack(
+        R"([{"name":"T","artist_name":"A","md5sum":"m","image":"img","play_offset":"1500.5"},{"name":"second"}])");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->title(), "T");
+    EXPECT_EQ(track->artist(), "A");
+    EXPECT_EQ(track->md5sum(), "img");
+    EXPECT_FLOAT_EQ(track->offset(), 1500.5f);
+    EXPECT_EQ(track->source(), "src_history");
+    EXPECT_EQ(track->fid(), "");
+    EXPECT_TRUE(track->enableCollect());
+
+    auto nulls = HomeAnswer::firstTrack(R"([{"name":null,"artist_name":"A"}])");
+    ASSERT_TRUE(nulls);
+    EXPECT_EQ(nulls->title(), "");
+    EXPECT_FLOAT_EQ(nulls->offset(), 0);
+
+    for (const char* text : {"[]", "[1]", "{}", "nonsense"}) EXPECT_FALSE(HomeAnswer::firstTrack(text)) << text;
+}
+
+TEST(HomeAnswerTest, CountdownTexts) {
+    EXPECT_EQ(VLMainViewController::secondToTimeFormatStr(1799), "29:59");
+    EXPECT_EQ(VLMainViewController::secondToTimeFormatStr(61), "01:01");
+    EXPECT_EQ(VLMainViewController::secondToTimeFormatStr(5), "00:05");
+    EXPECT_EQ(VLMainViewController::secondToTimeFormatStr(600), "10:00");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "HomeTestSupport.h"
+#include "screens/home/AutoResultCard.h"
+
+using namespace hometest;
+
+namespace {
+
+class HomeAutoListeningTest : public HomeTest {
+protected:
+    void switchAuto() { ASSERT_TRUE(tap(VLMainViewController::kAutoSwitchTag)); }
+    std::string label() const { return screen->autoRecorderSwitcherLabel()->text(); }
+    std::string autoText() const { return platform::Localization::shared().string("main_auto"); }
+
+    // Delivers an automatic answer the way the recogniser does: off the main thread.
+    void deliver(const std::string& answer) {
+        std::thread([this, answer] { screen->onAutoRecorderResult(answer); }).join();
+        loop().runOnce();
+    }
+};
+
+TEST_F(HomeAutoListeningTest, TheSwitchStartsTheModeForAtMostTwentyNineMinutesFiftyNine) {
+    showReady();
+    EXPECT_EQ(label(), autoText());
+    switchAuto();
+    EXPECT_TRUE(screen->autoRecorderSwitcher()->isOn());
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeAuto);
+    EXPECT_EQ(label(), "29:59");
+    EXPECT_FALSE(screen->autoResultView()->isHidden());
+    EXPECT_FALSE(screen->autoRecorderRotateView()->isHidden());
+    EXPECT_TRUE(screen->autoRecorderRotateView()->animationForKey(VLMainViewController::kAutoRotateAnimationKey));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(VLMainViewController::kWifiOnlyKey), "on");
+    EXPECT_TRUE(reported("start_auto"));
+
+    // A tap on listen starts no run while the mode runs.
+    tapListen();
+    EXPECT_EQ(screen->recordState(), HomeRecordState::kReady);
+    EXPECT_TRUE(alertShown("label_stop_auto_search"));
+    EXPECT_TRUE(reported("start_rec"));
+
+    // Leaving the screen keeps the microphone for the mode.
+    screen->enterBackGround();
+    pumpUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(screen->isCaptureOn());
+    screen->enterForeignGround();
+
+    advance(61);
+    EXPECT_EQ(label(), "28:58");
+    advance(1799 - 61 - 1);
+    EXPECT_EQ(label(), "00:01");
+    EXPECT_TRUE(screen->autoRecorderSwitcher()->isOn());
+    advance(1);
+    EXPECT_FALSE(screen->autoRecorderSwitcher()->isOn());
+    EXPECT_EQ(label(), autoText());
+    EXPECT_EQ(screen->autoRecorderTimeRemain(), 1799);
+    EXPECT_TRUE(screen->autoResultView()->isHidden());
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeIdle);
+    EXPECT_TRUE(reported("stop_auto"));
+}
+
+TEST_F(HomeAutoListeningTest, TheWifiRuleIsTestedWhenTheSwitchIsTurnedOn) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> setting;
+        int network;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"absent, cellular", std::nullopt, 2, false},
+        {"on, cellular", "on", 1, false},
+        {"off, cellular", "off", 2, true},
+        {"on, wifi", "on", 5, true},
+        // No network at all: the capture was off, the mode starts it.
+        {"off, no network", "off", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& defaults = platform::UserDefaults::standard();
+        if (c.setting) defaults.setObject(VLMainViewController::kWifiOnlyKey, *c.setting);
+        else defaults.removeObject(VLMainViewController::kWifiOnlyKey);
+        setNetwork(c.network);
+        show();
+        pumpUntil([] { return false; }, 0.05);
+        switchAuto();
+        EXPECT_EQ(screen->autoRecorderSwitcher()->isOn(), c.starts);
+        EXPECT_EQ(screen->recorderManager()->recType() == VLRecorderManager::kModeAuto, c.starts);
+        // Never "on" over a closed microphone.
+        if (c.starts) EXPECT_TRUE(screen->isCaptureOn());
+        else EXPECT_TRUE(alertShown("label_auto_search_wifi"));
+        EXPECT_EQ(defaults.stringForKey(VLMainViewController::kWifiOnlyKey), c.setting.value_or("on"));
+        if (c.starts) switchAuto();
+        tearDownScreen();
+    }
+}
+
+TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {
+    showReady();
+    switchAuto();
+    int newResults = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        VLMainViewController::kAutoNewResultNotification, [&](const auto&) { ++newResults; });
+
+    const std::string one = nlohmann::json::array({song("Auto")}).dump();
+    deliver(one);
+    deliver(one);  // the same song again: nothing
+    deliver(nlohmann::json::array({song("A"), song("B")}).dump());  // candidates are dropped
+    deliver(R"([{"error":"Search time out","errorcode":30002}])");
+    deliver("not json");
+    EXPECT_EQ(newResults, 1);
+    auto rows = history(DBHistory2Item::kAutoTable);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->result, one);
+    EXPECT_TRUE(history().empty());
+
+    auto notes = platform::LocalNotifications::shared().scheduled();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].body, "Auto - Artist Auto");
+    EXPECT_EQ(notes[0].action, "View");
+    EXPECT_EQ(notes[0].badgeNumber, 1);
+    EXPECT_FALSE(screen->autoRecorderNewResultIcon()->isHidden());
+    EXPECT_TRUE(screen->autoRecorderNewResultIcon()->animationForKey("opacity"));
+
+    // The card slides in; once there a tap opens its song.
+    ASSERT_EQ(screen->autoResultViews().size(), 1u);
+    EXPECT_EQ(screen->autoResultViews()[0]->titleLabel()->text(), "Auto");
+    advance(0.3);
+    ASSERT_TRUE(screen->autoResultTrack());
+    std::shared_ptr<Track> shown;
+    auto player = platform::NotificationCenter::defaultCenter().addObserver(
+        VLMainViewController::kShowMusicPlayerNotification,
+        [&](const platform::Notification& note) { shown = std::dynamic_pointer_cast<Track>(note.object); });
+    ASSERT_TRUE(tap(VLMainViewController::kAutoCardTag));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->md5sum(), "md5-Auto");
+    EXPECT_EQ(shown->source(), "src_auto_history");
+    EXPECT_FLOAT_EQ(shown->offset(), 0);
+    advance(5 + 1);
+    EXPECT_TRUE(screen->autoResultViews().empty()) << "the card fades out after five seconds";
+
+    // The history button hides the dot and opens the automatic list first.
+    ASSERT_TRUE(tap(VLMainViewController::kHistoryButtonTag));
+    EXPECT_TRUE(screen->autoRecorderNewResultIcon()->isHidden());
+    EXPECT_EQ(opened.back(), "history:auto");
+
+    // Off and on again: the same song is news again.
+    switchAuto();
+    switchAuto();
+    deliver(one);
+    EXPECT_EQ(history(DBHistory2Item::kAutoTable).size(), 2u);
+    EXPECT_EQ(newResults, 2);
+}
+
+TEST_F(HomeAutoListeningTest, SwitchingOnAbandonsAManualRun) {
+    showReady();
+    startRun();
+    ASSERT_EQ(screen->recordState(), HomeRecordState::kRecording);
+    screen->autoRecorderSwitcher()->setOn(true);
+    screen->onAutoRecorderSwitcherChanged();
+    EXPECT_EQ(screen->recordState(), HomeRecordState::kReady);
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeAuto);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "HomeTestSupport.h"
+#include "platform/foundation/Directories.h"
+#include "screens/home/NoResultPanel.h"
+
+using namespace hometest;
+
+namespace {
+
+constexpr unsigned kIdle = HomeRecordState::kIdle;
+constexpr unsigned kReady = HomeRecordState::kReady;
+constexpr unsigned kRecording = HomeRecordState::kRecording;
+constexpr unsigned kWaiting = HomeRecordState::kWaiting;
+
+class HomeListeningTest : public HomeTest {};
+
+TEST_F(HomeListeningTest, ShownWithANetworkTheCaptureRunsAndATapStartsARun) {
+    showReady();
+    EXPECT_TRUE(RecordSingleton::getInstance()->isRecording());
+    EXPECT_FALSE(screen->isListeningLookShown());
+
+    startRun();
+    EXPECT_EQ(screen->recordState(), kRecording);
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeManual);
+    EXPECT_TRUE(screen->isListeningLookShown());
+    EXPECT_EQ(tabBar->calls, std::vector<bool>{true});
+    EXPECT_TRUE(screen->isTimerPending("minRecordTimer"));
+    EXPECT_TRUE(screen->isTimerPending("recordTimer"));
+    EXPECT_TRUE(screen->isTimerPending("volumeTimer"));
+    EXPECT_TRUE(reported("start_rec"));
+
+    // Within the minimum interval a second tap only warns; the re-selected tab does the same.
+    advance(3);
+    screen->didSearchButtonClicked();
+    EXPECT_EQ(screen->recordState(), kRecording);
+    EXPECT_TRUE(alertShown("label_min_record_time"));
+    EXPECT_FALSE(reported("stop_rec"));
+}
+
+// One song opens the song screen, several the candidates, an error the
+// no-result panel; only answers with songs (or not an array) leave a row.
+TEST_F(HomeListeningTest, EachAnswerOpensItsScreenAndLeavesItsHistoryRow) {
+    struct Case {
+        const char* name;
+        nlohmann::json songs;
+        std::optional<int> error;
+        std::string opened;  // prefix of what opened, "" for nothing
+        bool panel;
+        std::size_t rows;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"one", nlohmann::json::array({song("One")}), std::nullopt, "single:img-One:recorder", false, 1,
+         {"single_result"}},
+        {"two", nlohmann::json::array({song("A"), song("B")}), std::nullopt, "multi:", false, 1, {"humming_result"}},
+        {"error", {}, 20001, "", true, 0, {"no_result", "error_net"}},
+        {"empty", nlohmann::json::array(), std::nullopt, "", false, 0, {}},
+    };
+    useShortMinimumInterval();
+    showReady();
+    std::size_t rowsBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error) setErrorScript(*c.error);
+        else setScript(c.songs);
+        opened.clear();
+        platform::AnalyticsService::shared().clear();
+        advance(1);  // a new recording file per run
+        startRun();
+        finishRun();
+
+        if (c.opened.empty()) EXPECT_TRUE(opened.empty());
+        else {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].rfind(c.opened, 0), 0u) << opened[0];
+        }
+        EXPECT_EQ(screen->isNoResultShown(), c.panel);
+        EXPECT_FALSE(screen->isListeningLookShown());
+        EXPECT_FALSE(screen->isTimerPending("searchTimer"));
+        for (const auto& e : c.events) EXPECT_TRUE(reported(e)) << e;
+        auto rows = history();
+        EXPECT_EQ(rows.size(), rowsBefore + c.rows);
+        rowsBefore = rows.size();
+        // Every run with a network leaves its recording as temp.caf.
+        EXPECT_TRUE(std::filesystem::exists(platform::Directories::standard().caches() / "temp.caf"));
+        if (c.panel) {
+            ASSERT_TRUE(driver->tapAt({160, 120}));  // the cover, away from the panel
+            advance(0.4);
+            EXPECT_FALSE(screen->isNoResultShown());
+        }
+    }
+    // The single answer: a statistic "6", the stored text, the track's offset.
+    ASSERT_FALSE(openedTracks.empty());
+    EXPECT_FLOAT_EQ(openedTracks[0]->offset(), 61234.5f);
+    auto rows = history();
+    ASSERT_EQ(rows.size(), 2u);
+    auto statistics = VelmoDatabase::getUserStatistic();
+    ASSERT_EQ(statistics.size(), 1u);
+    EXPECT_EQ(statistics[0]->method, "6");
+    EXPECT_EQ(statistics[0]->param, "md5-One");
+    EXPECT_TRUE(server.recognition().rejections().empty());
+}
+
+TEST_F(HomeListeningTest, ARunWithoutANetworkLeavesAnUnrecognisedRowWithItsRecording) {
+    setNetwork(0);
+    show();
+    pumpUntil([] { return false; }, 0.1);
+    EXPECT_EQ(screen->recordState(), kIdle) << "no capture without a network";
+    EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
+
+    startRun(30);  // the tap starts the capture on the spot
+    EXPECT_EQ(screen->recordState(), kRecording);
+    advance(6);  // no requests on their way to expire
+    tapListen();
+    ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == kReady; }));
+
+    auto rows = history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0]->result.empty());
+    EXPECT_FALSE(rows[0]->recognized);
+    std::filesystem::path path = rows[0]->path;
+    EXPECT_EQ(path.parent_path(), platform::Directories::standard().documents());
+    EXPECT_EQ(std::filesystem::file_size(path), 30u * 1000u);
+    EXPECT_TRUE(reported("save_file"));
+    EXPECT_TRUE(alertShown("label_recorder_save_file"));
+    EXPECT_FALSE(screen->isListeningLookShown());
+    EXPECT_TRUE(server.recognition().sessions().empty());
+}
+
+// The recording limit ends the recording, then the wait for the answer ends
+// in the no-result panel; a late answer reaches nothing.
+TEST_F(HomeListeningTest, TheRecordingLimitAndTheResultWaitBoundARun) {
+    server.recognition().fault("stop", standin::RecognitionService::Fault::Hold);
+    showReady();
+    startRun();
+    advance(11.9);
+    EXPECT_EQ(screen->recordState(), kRecording);
+    advance(0.1);  // recordTime 15 - preRecordTime 3
+    EXPECT_EQ(screen->recordState(), kWaiting);
+    EXPECT_TRUE(screen->isTimerPending("searchTimer"));
+    EXPECT_FALSE(reported("stop_rec")) << "the limit reports no event";
+    screen->waitForQueuedEngineWork();
+
+    tapListen();  // a tap while waiting does nothing
+    EXPECT_EQ(screen->recordState(), kWaiting);
+
+    advance(14.9);
+    EXPECT_FALSE(screen->isNoResultShown());
+    advance(0.1);
+    EXPECT_TRUE(screen->isNoResultShown());
+    EXPECT_TRUE(reported("rec_timeout"));
+    EXPECT_EQ(screen->recordState(), kReady);
+    EXPECT_FALSE(screen->isListeningLookShown());
+
+    server.recognition().releaseHeld();
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(history().empty());
+
+    // Retry from the panel starts a new run at once, without the minimum interval.
+    advance(0.4);
+    ASSERT_TRUE(driver->tapTag(NoResultPanel::kRetryTag));
+    advance(0.4);
+    EXPECT_EQ(screen->recordState(), kRecording);
+    EXPECT_FALSE(screen->isTimerPending("minRecordTimer"));
+}
+
+TEST_F(HomeListeningTest, TheCancelButtonAbandonsTheRunAndTheNoResultPanelLeadsToTheTaskComposer) {
+    useShortMinimumInterval();
+    showReady();
+    startRun();
+    ASSERT_TRUE(driver->tapTag(VLMainViewController::kCancelButtonTag));
+    EXPECT_EQ(screen->recordState(), kReady);
+    EXPECT_TRUE(reported("cancel_rec"));
+    EXPECT_FALSE(screen->isTimerPending("recordTimer"));
+    EXPECT_FALSE(screen->isListeningLookShown());
+    screen->waitForQueuedEngineWork();
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeIdle);
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(opened.empty());
+
+    setErrorScript(10002);
+    startRun();
+    finishRun();
+    ASSERT_TRUE(screen->isNoResultShown());
+    EXPECT_TRUE(reported("error_noresult"));
+    advance(0.3);
+    ASSERT_TRUE(driver->tapTag(NoResultPanel::kTaskTag));
+    advance(0.4);
+    EXPECT_EQ(opened, std::vector<std::string>{"task"});
+    EXPECT_FALSE(screen->isNoResultShown());
+}
+
+// Background and foreground in quick succession queue capture starts and
+// stops that may run in any order; the capture and the state always end as
+// the last transition asked, and agree with each other.
+TEST_F(HomeListeningTest, LateCaptureBlocksNeverOverwriteANewerState) {
+    showReady();
+    for (int round = 0; round < 20; ++round) {
+        screen->enterBackGround();
+        screen->enterForeignGround();
+        if (round % 2) screen->enterBackGround();
+        const unsigned expected = round % 2 ? kIdle : kReady;
+        ASSERT_TRUE(pumpUntil([&] {
+            return screen->recordState() == expected && screen->isCaptureOn() == (expected == kReady);
+        })) << "round " << round;
+        pumpUntil([] { return false; }, 0.02);
+        EXPECT_EQ(screen->recordState(), expected);
+        EXPECT_EQ(RecordSingleton::getInstance()->isRecording(), expected == kReady);
+        if (round % 2) screen->enterForeignGround();
+    }
+}
+
+TEST_F(HomeListeningTest, GoingToTheBackgroundDuringARunAbandonsItButItsTimersKeepTheirSchedule) {
+    showReady();
+    startRun();
+    screen->enterBackGround();
+    ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == kIdle; }));
+    EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
+    screen->enterForeignGround();
+    ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == kReady; }));
+    advance(12 + 15);
+    EXPECT_TRUE(screen->isNoResultShown());
+    EXPECT_FALSE(screen->isListeningLookShown());
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(HomeListeningTest, TopBarButtonsOpenTheHistoryAndTextSearch) {
+    showReady();
+    ASSERT_TRUE(tap(VLMainViewController::kHistoryButtonTag));
+    ASSERT_TRUE(tap(VLMainViewController::kSearchButtonTag));
+    EXPECT_EQ(opened, (std::vector<std::string>{"history", "search"}));
+    EXPECT_TRUE(reported("show_history"));
+
+    // A stored answer from the history opens its song as not from the recorder.
+    screen->goSingleResult(nlohmann::json::array({song("Kept")}).dump());
+    screen->goMultiResult("[1,2]");
+    EXPECT_EQ(opened.at(2), "single:img-Kept:list");
+    EXPECT_EQ(opened.at(3), "multi:[1,2]");
+}
+
+}  // namespace
