@@ -1,11 +1,12 @@
 #include "screens/home/HomeRoutes.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "player/Track.h"
+#include "screens/home/MultiResultViewController.h"
 #include "screens/home/PendingScreenViewController.h"
+#include "screens/home/SingleResultViewController.h"
+#include "screens/home/TextSearchViewController.h"
 #include "shell/VLController.h"
 
 namespace {
@@ -17,35 +18,22 @@ std::shared_ptr<PendingScreenViewController> pushPending(const std::string& scre
     return pending;
 }
 
-// The songs of an answer, one "title — artist" per line.
-std::string describeAnswer(const std::string& answer) {
-    auto json = nlohmann::json::parse(answer, nullptr, false);
-    if (!json.is_array()) return answer;
-    std::string out;
-    for (const auto& song : json) {
-        if (!song.is_object()) continue;
-        if (!out.empty()) out += "\n";
-        auto text = [&song](const char* key) {
-            auto it = song.find(key);
-            return it != song.end() && it->is_string() ? it->get<std::string>() : std::string();
-        };
-        out += text("name") + " — " + text("artist_name");
-    }
-    return out;
-}
-
 }  // namespace
 
 HomeRoutes HomeRoutes::defaults() {
     HomeRoutes routes;
-    routes.presentSingle = [](const std::shared_ptr<platform::ViewController>&, const std::shared_ptr<Track>& track,
-                              bool) {
-        if (track) pushPending("SingleResultViewController", PendingScreenViewController::describe(*track));
+    routes.presentSingle = [](const std::shared_ptr<platform::ViewController>& presenter,
+                              const std::shared_ptr<Track>& track, bool fromRecorder) {
+        if (track) SingleResultViewController::presentSingleWithTrack(presenter, track, fromRecorder);
     };
     routes.showMultiResult = [](const std::string& answer) {
-        pushPending("MultiResultViewController", describeAnswer(answer));
+        auto multi = std::make_shared<MultiResultViewController>();
+        multi->setResultStr(answer);
+        VLController::sharedInstance().pushViewController(multi);
     };
-    routes.showTextSearch = [] { pushPending("TextSearchViewController", ""); };
+    routes.showTextSearch = [] {
+        VLController::sharedInstance().pushViewController(std::make_shared<TextSearchViewController>());
+    };
     routes.showHistory = [](bool showAutoFirst, std::weak_ptr<HistoryViewDelegate>) {
         // Pushed without the standard slide: the history comes up from the
         // bottom, 0.4 seconds, easing out.

@@ -10,6 +10,8 @@
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/AutoResultCard.h"
 #include "screens/home/NoResultPanel.h"
+#include "screens/home/RecordAnimationView.h"
+#include "screens/home/RecorderView.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -20,8 +22,6 @@ constexpr const char* kEnterBackNotification = "enter_back";
 constexpr const char* kEnterForeignNotification = "enter_foreign";
 // The tab bar's height, for the automatic result strip just above it.
 constexpr double kTabBarHeight = 66;
-
-std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
 }  // namespace
 
@@ -80,30 +80,17 @@ void VLMainViewController::loadView() {
 }
 
 void VLMainViewController::buildListeningViews() {
-    const double width = platform::Device::screenWidth();
-    const double height = platform::Device::screenHeight();
+    const platform::Rect full(0, 0, platform::Device::screenWidth(), platform::Device::screenHeight());
     // The listening animation, hidden until a run starts.
-    recordAnimationView_ = std::make_shared<platform::View>(Rect(0, 0, width, height));
-    recordAnimationView_->setBackgroundColor(platform::Color::white());
+    recordAnimationView_ = RecordAnimationView::make(full);
     recordAnimationView_->setHidden(true);
-    animationCancelButton_ = platform::Button::make(Rect(width - 60, 20, 50, 50));
-    animationCancelButton_->setImage(platform::Image::named("record_cancel", {50, 50}));
-    recordAnimationView_->addSubview(animationCancelButton_);
-    searchingLabel_ = std::make_shared<platform::Label>(Rect(0, 90, width, 30));
-    searchingLabel_->setFont(platform::Font::system(22));
-    searchingLabel_->setTextAlignment(platform::TextAlignment::Center);
-    searchingLabel_->setText(localized("label_searching"));
-    searchingLabel_->setHidden(true);
-    recordAnimationView_->addSubview(searchingLabel_);
-    view()->addSubview(recordAnimationView_);
-    animationCancelButton_->setTag(kCancelButtonTag);
-    animationCancelButton_->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
+    recordAnimationView_->cancelBtn()->setTag(kCancelButtonTag);
+    recordAnimationView_->cancelBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
         if (auto self = weak.lock()) self->cancelMyRecgonize();
     });
-
+    view()->addSubview(recordAnimationView_);
     // The idle circles.
-    recorderView_ = std::make_shared<platform::View>(Rect(0, 0, width, height));
-    recorderView_->setBackgroundColor(platform::Color::clear());
+    recorderView_ = RecorderView::make(full);
     recorderView_->setUserInteractionEnabled(false);
     view()->addSubview(recorderView_);
 }
@@ -234,6 +221,7 @@ bool VLMainViewController::isListeningLookShown() const {
 void VLMainViewController::setupAnimationUI() {
     platform::View::animate(0.1, [this] { listenButton_->setTransform(platform::AffineTransform::scale(0.85, 0.85)); });
     if (auto delegate = mainViewDelegate_.lock()) delegate->hiddenTabBar(true, nullptr);
+    recorderView_->closeAnimation();
     std::vector<std::shared_ptr<platform::View>> fading{recorderView_, autoRecorderSwitcher_,
                                                         autoRecorderSwitcherLabel_};
     if (hintImage_) fading.push_back(hintImage_);
@@ -288,18 +276,19 @@ void VLMainViewController::restoreUI() {
             });
         self->recordAnimationView_->setHidden(true);
         cancelTimer(self->volumeTimer_);
+        self->recorderView_->openAnimation();
     };
     if (platform::RunLoop::main().isMainThread()) work();
     else platform::DispatchQueue::main()->async(work);
 }
 
-void VLMainViewController::startListeningAnimation() {}
+void VLMainViewController::startListeningAnimation() { recordAnimationView_->startAnimation(); }
 
-void VLMainViewController::showSearchingAnimation() { searchingLabel_->setHidden(false); }
+void VLMainViewController::showSearchingAnimation() { recordAnimationView_->startSearchAnimation(); }
 
-void VLMainViewController::stopListeningAnimation() { searchingLabel_->setHidden(true); }
+void VLMainViewController::stopListeningAnimation() { recordAnimationView_->stopAnimation(); }
 
-void VLMainViewController::feedListeningLevel(float) {}
+void VLMainViewController::feedListeningLevel(float level) { recordAnimationView_->setVolume(level); }
 
 std::string VLMainViewController::secondToTimeFormatStr(int seconds) {
     auto formatNumber = [](int n) {

@@ -25,6 +25,8 @@
 
 class AutoResultCard;
 class NoResultPanel;
+class RecordAnimationView;
+class RecorderView;
 class Track;
 class VLRecorderManager;
 
@@ -121,7 +123,8 @@ public:
     std::shared_ptr<Track> autoResultTrack() const { return autoResultTrack_; }
     const std::shared_ptr<NoResultPanel>& noResultPanel() const { return noResultPanel_; }
     const std::shared_ptr<platform::View>& topBar() const { return topBar_; }
-    const std::shared_ptr<platform::View>& recordAnimationView() const { return recordAnimationView_; }
+    const std::shared_ptr<RecordAnimationView>& recordAnimationView() const { return recordAnimationView_; }
+    const std::shared_ptr<RecorderView>& recorderView() const { return recorderView_; }
     // Returns once the engine calls queued so far have been made.
     void waitForQueuedEngineWork();
 
@@ -198,10 +201,8 @@ private:
     // Whether the screen has a run under way whose answer it awaits (main thread).
     bool runActive_ = false;
 
-    std::shared_ptr<platform::View> recorderView_;         // the idle circles
-    std::shared_ptr<platform::View> recordAnimationView_;  // the listening animation
-    std::shared_ptr<platform::Button> animationCancelButton_;
-    std::shared_ptr<platform::Label> searchingLabel_;
+    std::shared_ptr<RecorderView> recorderView_;                // the idle circles
+    std::shared_ptr<RecordAnimationView> recordAnimationView_;  // the listening animation
     std::shared_ptr<platform::Button> listenButton_;
     std::shared_ptr<platform::ImageView> autoRotateView_;
     std::shared_ptr<platform::ImageView> hintImage_;
