@@ -136,6 +136,9 @@ protected:
     void showReady() {
         show();
         ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == HomeRecordState::kReady; }));
+        // The engine lets go of the run's session just after delivering its
+        // answer, and refuses a new run until it has.
+        ASSERT_TRUE(pumpUntil([this] { return screen->recorderManager()->manualClient() == nullptr; }));
     }
 
     bool tap(int tag) {
