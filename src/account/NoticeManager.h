@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/foundation/Timer.h"
+
+// The notice poller: from launch to the end of the process it asks the
+// service every 10 seconds for the ids of new notices of the signed-in user,
+// stores them as pending rows and fetches their contents ten at a time,
+// posting "update_notice" after each stored batch. Main thread only.
+class NoticeManager : public std::enable_shared_from_this<NoticeManager> {
+public:
+    static constexpr const char* kUpdateNoticeNotification = "update_notice";
+    static constexpr const char* kIdsPath = "apptest/v2.php/sns/notice/getid_class_1";
+    static constexpr const char* kEntityPath = "apptest/v2.php/sns/notice/get_notice_entity";
+    static constexpr double kInterval = 10.0;
+
+    // The one poller of the process.
+    static const std::shared_ptr<NoticeManager>& sharedInstance();
+
+    // (Re)starts the repeating 10-second timer; the first tick comes 10 s later.
+    void reqFetchNotice();
+    // One id request.
+    void fetchNotice();
+    // One contents request, repeated while answers bring notices.
+    void pullNotice();
+
+    bool isPulling() const { return pulling_; }
+    // Tests build their own poller; the program uses sharedInstance().
+    NoticeManager() = default;
+    ~NoticeManager();
+    NoticeManager(const NoticeManager&) = delete;
+    NoticeManager& operator=(const NoticeManager&) = delete;
+
+private:
+    std::shared_ptr<platform::Timer> timer_;
+    bool pulling_ = false;
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+
+class DatabaseQueue;
+class SocialDatabase;
+
+// The account of the person using the application. At most one user is
+// signed in; currentUser() gives that user or nullptr. The signed-in user
+// survives restarts as a row of the main database's table "user" (its token
+// lives in the protected credential store, never in that row), read back the
+// first time anything uses the class. Logins and profile refreshes build a
+// fresh object and install it whole; the object in hand is never replaced
+// in place. Each object opens and owns the user's own database
+// social<uid>.db.
+//
+// Everything that installs or clears the current user runs on the main
+// thread; other threads may call currentUser() and use the object they got.
+class UserManager : public platform::Object, public std::enable_shared_from_this<UserManager> {
+public:
+    // (success, error): (true, nullopt) or (false, the error). Called exactly
+    // once, on the main thread.
+    using Completion = std::function<void(bool success, const std::optional<platform::Error>& error)>;
+
+    static constexpr const char* kLoginTypeEmail = "zorvek";
+    static constexpr const char* kRegisterPath = "apptest/v1.php/sns/register/do_register";
+    static constexpr const char* kLocalLoginPath = "apptest/v1.php/sns/login/local_login";
+    static constexpr const char* kExtraLoginPath = "apptest/v1.php/sns/login/extra_login";
+    static constexpr const char* kDisplayInfoPath = "apptest/v1.php/sns/user/get_display_info";
+
+    // The signed-in user or nullptr. The first use of the class restores the
+    // user saved by an earlier run.
+    static std::shared_ptr<UserManager> currentUser();
+
+    // Creates an account; signs nobody in.
+    static void signUpWithEmailInBackground(const std::string& email, const std::string& password,
+                                            Completion block);
+    static void logInWithEmailInBackground(const std::string& email, const std::string& password, Completion block);
+    // platformType: the sharing service's number of the network (1 weibo,
+    // 6 qq, 7 renren, 10 facebook, 11 twitter, 15 instagram); from: the
+    // network key, which becomes the login type.
+    static void logInWithShareTypeInBackground(int platformType, const std::string& from, Completion block);
+
+    // A user with only userID set whose own database is open. Each call opens
+    // its own queue on the file, also for the same id.
+    static std::shared_ptr<UserManager> initWithUserID(const std::string& userID);
+
+    // Re-fetches this user's profile; on success the rebuilt object (same id,
+    // token and login type) becomes the current user.
+    void updateUserInfoInBackground(Completion block);
+    // Writes this object's row into table "user" and its token into the
+    // protected store; synchronous.
+    void save();
+    // Signs out whoever is signed in (whatever object receives it): clears the
+    // current user, every row of "user" and the stored tokens. The user's own
+    // database file stays.
+    void logOut();
+
+    // --- properties -------------------------------------------------------------
+    const std::string& userID() const { return userID_; }
+    void setUserID(std::string v) { userID_ = std::move(v); }
+    const std::string& token() const { return token_; }
+    void setToken(std::string v) { token_ = std::move(v); }
+    const std::string& userName() const { return userName_; }
+    void setUserName(std::string v) { userName_ = std::move(v); }
+    const std::string& desc() const { return desc_; }
+    void setDesc(std::string v) { desc_ = std::move(v); }
+    const std::string& sex() const { return sex_; }
+    void setSex(std::string v) { sex_ = std::move(v); }
+    // JSON text of an array of {tag_id, tag_name}; empty when none.
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string v) { tag_ = std::move(v); }
+    const std::string& iconUrl() const { return iconUrl_; }
+    void setIconUrl(std::string v) { iconUrl_ = std::move(v); }
+    const std::string& time() const { return time_; }
+    void setTime(std::string v) { time_ = std::move(v); }
+    const std::string& phototime() const { return phototime_; }
+    void setPhototime(std::string v) { phototime_ = std::move(v); }
+    // "zorvek" for an e-mail account, else the network key.
+    const std::string& loginType() const { return loginType_; }
+    void setLoginType(std::string v) { loginType_ = std::move(v); }
+    std::uint32_t fanCount() const { return fanCount_; }
+    void setFanCount(std::uint32_t v) { fanCount_ = v; }
+    std::uint32_t followCount() const { return followCount_; }
+    void setFollowCount(std::uint32_t v) { followCount_ = v; }
+    std::uint32_t collectCount() const { return collectCount_; }
+    void setCollectCount(std::uint32_t v) { collectCount_ = v; }
+    std::uint32_t taskCount() const { return taskCount_; }
+    void setTaskCount(std::uint32_t v) { taskCount_ = v; }
+    std::uint32_t shareCount() const { return shareCount_; }
+    void setShareCount(std::uint32_t v) { shareCount_ = v; }
+
+    // The user's own database and its serialised queue; nullptr when the file
+    // could not be opened (an id that cannot name a file).
+    const std::shared_ptr<SocialDatabase>& socialDatabase() const { return socialDatabase_; }
+    std::shared_ptr<DatabaseQueue> socialDatabaseQueue() const;
+
+    // Forgets the current user and the restore, so the next use restores from
+    // the table again, as a new launch would (tests and relaunch in place).
+    static void closeForRelaunch();
+
+    struct Private {};
+    UserManager(Private, std::string userID);
+
+private:
+    std::string userID_;
+    std::string token_;
+    std::string userName_;
+    std::string desc_;
+    std::string sex_;
+    std::string tag_;
+    std::string iconUrl_;
+    std::string time_;
+    std::string phototime_;
+    std::string loginType_;
+    std::uint32_t fanCount_ = 0;
+    std::uint32_t followCount_ = 0;
+    std::uint32_t collectCount_ = 0;
+    std::uint32_t taskCount_ = 0;
+    std::uint32_t shareCount_ = 0;
+    std::shared_ptr<SocialDatabase> socialDatabase_;
+
+    friend class UserRestore;
+    friend class UserProfileFetch;
+};
