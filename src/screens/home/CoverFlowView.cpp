@@ -8,6 +8,9 @@
 std::shared_ptr<CoverFlowView> CoverFlowView::create(platform::Rect frame, platform::Size pageSize) {
     auto view = std::make_shared<CoverFlowView>(Private{}, frame, pageSize);
     view->scroll_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(view));
+    // Added here, not in the constructor: a view links its subviews to itself
+    // only once it is owned.
+    view->addSubview(view->scroll_);
     return view;
 }
 
@@ -16,7 +19,6 @@ CoverFlowView::CoverFlowView(Private, platform::Rect frame, platform::Size pageS
     scroll_ = std::make_shared<platform::ScrollView>(platform::Rect(0, 0, frame.width(), frame.height()));
     scroll_->setShowsHorizontalScrollIndicator(false);
     scroll_->setShowsVerticalScrollIndicator(false);
-    addSubview(scroll_);
 }
 
 void CoverFlowView::setPages(std::vector<std::shared_ptr<platform::View>> pages) {

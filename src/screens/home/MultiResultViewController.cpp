@@ -50,7 +50,7 @@ void MultiResultViewController::loadView() {
     band->setBackgroundColor(platform::Color::white());
     strip->addSubview(band);
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        auto badge = std::make_shared<RateView>(platform::Rect(17.5 + 64.0 * double(i), 5.5, RateView::kSize, RateView::kSize));
+        auto badge = RateView::make(platform::Rect(17.5 + 64.0 * double(i), 5.5, RateView::kSize, RateView::kSize));
         if (candidates_[i].is_object()) badge->setRateText(rateText(candidates_[i]));
         strip->addSubview(badge);
         badges_.push_back(badge);
@@ -96,7 +96,7 @@ void MultiResultViewController::loadView() {
 }
 
 std::shared_ptr<MultiResultCell> MultiResultViewController::makeCard(std::size_t index) const {
-    auto card = std::make_shared<MultiResultCell>();
+    auto card = MultiResultCell::make();
     const auto& candidate = candidates_[index];
     auto placeholder = platform::Image::named("music_album_default1.jpg", {214, 214});
     card->cover()->setImage(placeholder);

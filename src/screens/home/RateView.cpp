@@ -1,6 +1,14 @@
 #include "screens/home/RateView.h"
 
-RateView::RateView(platform::Rect frame) : View(frame) {
+std::shared_ptr<RateView> RateView::make(platform::Rect frame) {
+    // Subviews are added once the badge is owned, so they link back to it.
+    auto badge = std::make_shared<RateView>(frame);
+    badge->build();
+    return badge;
+}
+
+void RateView::build() {
+    const platform::Rect frame = this->frame();
     setBackgroundColor(platform::Color::white());
     setCornerRadius(frame.height() / 2);
     setClipsToBounds(true);

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/FakeStreamingPlayer.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/RemoteControlCenter.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "player/Track.h"
+#include "player/VelmoPlayer.h"
+#include "screens/home/PendingDownloadManager.h"
+#include "screens/home/ResultScreenServices.h"
+#include "standin/SongCatalogue.h"
+#include "standin/StandinServer.h"
+#include "standin/StoreService.h"
+#include "support/AppTest.h"
+
+namespace resultscreentest {
+
+// A window with a plain root screen to present from, a player on fake
+// streams, the stand-in web API with a small catalogue, and the result
+// screens' seams pointed at them.
+class ResultScreenTest : public testsupport::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        platform::RemoteControlCenter::shared().reset();
+        server = std::make_unique<standin::StandinServer>();
+        pointWebApiAt(server->baseUrl());
+        auto& settings = platform::Settings::shared();
+        settings.set("service.store_search", server->store().searchAddress());
+        settings.set("service.store_affiliate", server->store().affiliateAddress());
+        settings.set("service.store_host", server->store().storeHost());
+        streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
+        player = VelmoPlayer::create(streams);
+        auto services = ResultScreenServices::defaults();
+        services.player = [p = player] { return p; };
+        services.networkType = [this] { return networkType; };
+        services.addUserStatistic = [this](const std::string& code, const std::string& md5) {
+            statistics.push_back(code + ":" + md5);
+        };
+        services.deviceIdentifier = [] { return std::string("device-uuid"); };
+        services.openURL = [this](const std::string& url) { opened.push_back(url); };
+        services.enableDownload = [] { return true; };
+        ResultScreenServices::shared() = services;
+        window = std::make_shared<platform::Window>();
+        root = std::make_shared<platform::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::TestDriver>(window);
+        for (int i = 0; i < 7; ++i)
+            server->catalogue().add({"md5h" + std::to_string(i), "Hot " + std::to_string(i), "The Band", "Album",
+                                     3, 5, 7, 0});
+        server->catalogue().add({"md5x", "Xylophone Song", "The Band", "Album", 12, 34, 56, 4242});
+    }
+    void TearDown() override {
+        driver.reset();
+        root.reset();
+        window.reset();
+        ResultScreenServices::shared() = ResultScreenServices::defaults();
+        player.reset();
+        server.reset();
+        platform::RemoteControlCenter::shared().reset();
+        AppTest::TearDown();
+    }
+
+    void setLanguage(const std::string& language) {
+        platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
+    }
+    static std::shared_ptr<Track> song(const std::string& md5, const std::string& title = "Xylophone Song",
+                                       const std::string& artist = "The Band", float offset = 0,
+                                       const std::string& source = "src_history", bool collect = true) {
+        return Track::create(title, artist, md5, std::nullopt, std::nullopt, offset, source, std::string(), collect);
+    }
+    // Lets animations and presentation end and quick answers arrive.
+    void settle(double seconds = 1) {
+        for (int i = 0; i < 4; ++i) {
+            advance(seconds / 4);
+            pumpUntil([] { return false; }, 0.02);
+        }
+    }
+
+    std::unique_ptr<standin::StandinServer> server;
+    std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
+    std::shared_ptr<VelmoPlayer> player;
+    int networkType = 4;
+    std::vector<std::string> statistics;
+    std::vector<std::string> opened;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ViewController> root;
+    std::unique_ptr<platform::TestDriver> driver;
+};
+
+}  // namespace resultscreentest

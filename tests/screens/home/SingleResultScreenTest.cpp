@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "ResultScreenTestSupport.h"
+#include "ResultSnapshot.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/home/PendingScreenViewController.h"
+#include "screens/home/SingleFeedView.h"
+#include "screens/home/SingleResultViewController.h"
+#include "shell/ShellServices.h"
+#include "standin/MusicService.h"
+#include "standin/SongScreenService.h"
+
+namespace {
+
+using resultscreentest::ResultScreenTest;
+
+class SingleResultScreenTest : public ResultScreenTest {
+protected:
+    std::shared_ptr<SingleResultViewController> open(const std::shared_ptr<Track>& track, bool fromRecorder,
+                                                     const std::string& language) {
+        setLanguage(language);
+        SingleResultViewController::presentSingleWithTrack(root, track, fromRecorder);
+        settle();
+        return shown();
+    }
+    std::shared_ptr<SingleResultViewController> shown() {
+        auto nav = std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
+        if (!nav) return nullptr;
+        return std::dynamic_pointer_cast<SingleResultViewController>(nav->viewControllers().front());
+    }
+    std::shared_ptr<platform::NavigationController> nav() {
+        return std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
+    }
+    std::shared_ptr<PendingScreenViewController> pendingOnTop() {
+        return std::dynamic_pointer_cast<PendingScreenViewController>(nav()->topViewController());
+    }
+};
+
+TEST_F(SingleResultScreenTest, ChineseLiveResultWaitsWhileAListSongOnWiFiPlaysAtOnce) {
+    struct Case {
+        bool fromRecorder;
+        int network;
+        bool plays;
+    };
+    for (auto c : {Case{true, 4, false}, Case{false, 4, true}, Case{false, 2, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.fromRecorder << " " << c.network);
+        player->clearPlayList();
+        networkType = c.network;
+        server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+        auto screen = open(song("md5x", "Xylophone Song", "The Band", 0, "src_history_" + std::to_string(c.network) +
+                                                                         std::to_string(c.fromRecorder)),
+                           c.fromRecorder, "zh-Hans");
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->isChineseLayout());
+        EXPECT_EQ(player->playState() != VelmoPlayer::Idle, c.plays);
+        EXPECT_EQ(player->playlist().size(), 1u);
+        EXPECT_FALSE(screen->prevButton()->isEnabled());  // a one-song list
+        EXPECT_FALSE(screen->nextButton()->isEnabled());
+        root->dismissViewController(false);
+        settle();
+    }
+}
+
+TEST_F(SingleResultScreenTest, ReopeningTheSongThePlayerPlaysKeepsItGoing) {
+    server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+    auto track = song("md5x");
+    player->setPlaylist({track}, 0);
+    player->play();
+    settle();
+    streams->last()->report(platform::StreamStatus::Playing);
+    settle();
+    ASSERT_TRUE(player->isPlaying());
+    auto stopsBefore = streams->last()->stopCount();
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(streams->last()->stopCount(), stopsBefore);
+    EXPECT_EQ(screen->playButton()->image(platform::ControlState::Normal)->name(), "music_pause1@2x");
+}
+
+TEST_F(SingleResultScreenTest, ShowsTitleCappedWidthCountsAndTheCoverAddress) {
+    const std::string longTitle = "A very long title that does not fit in the bar at all";
+    auto screen = open(song("md5x", longTitle), true, "zh-Hans");
+    EXPECT_EQ(screen->titleLabel()->text(), longTitle);
+    EXPECT_EQ(screen->titleLabel()->frame().width(), SingleResultViewController::kChineseTitleWidth);
+    EXPECT_EQ(screen->titleCopyButton()->frame().minX(), 50 + SingleResultViewController::kChineseTitleWidth);
+    EXPECT_EQ(screen->controllArtistLabel()->text(), "The Band");
+    EXPECT_DOUBLE_EQ(screen->playOffset(), 500);
+    // Signed out in the Chinese layout: no counts request at all.
+    EXPECT_TRUE(server->requestsTo(standin::SongScreenService::kSongSnsPath).empty());
+}
+
+TEST_F(SingleResultScreenTest, InternationalLayoutCountsStoreAndHotSongs) {
+    auto screen = open(song("md5x"), false, "en");
+    ASSERT_FALSE(screen->isChineseLayout());
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);  // nothing plays before the play button
+    ASSERT_TRUE(pumpUntil([&] {
+        return screen->numCollect() == 34 && screen->hotSongs().size() == 8 && screen->storeTrackViewUrl();
+    }));
+    settle();
+    auto sns = server->requestsTo(standin::SongScreenService::kSongSnsPath);
+    ASSERT_EQ(sns.size(), 1u);
+    EXPECT_EQ(sns[0].queryValue("token"), "");
+    EXPECT_EQ(sns[0].formValue("uid"), "");
+    EXPECT_EQ(screen->numCommentLabel()->text(), "12");
+    EXPECT_EQ(screen->numShareLabel()->text(), "56");
+    EXPECT_EQ(screen->numberOfRows(*screen->hotSongTable(), 0), 5);  // never more than five
+    EXPECT_FALSE(screen->storeButton()->isHidden());
+    EXPECT_DOUBLE_EQ(screen->storeButton()->alpha(), 1);
+    // The artist travels percent-encoded.
+    auto hot = server->requestsTo(standin::SongScreenService::kArtistMusicPath);
+    ASSERT_FALSE(hot.empty());
+    EXPECT_EQ(hot[0].queryValue("artist"), "The Band");
+
+    ASSERT_TRUE(driver->tap(screen->storeButton()).ok);
+    ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(StoreLinkResolver::hostOf(opened[0]), server->store().storeHost());
+    EXPECT_EQ(screen->openedStoreUrl(), opened[0]);
+}
+
+TEST_F(SingleResultScreenTest, AStoreAnswerWithoutResultsKeepsTheButtonHidden) {
+    auto screen = open(song("md5h1", "Hot 1"), false, "en");
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isStoreSearchRunning(); }));
+    settle();
+    EXPECT_TRUE(screen->storeButton()->isHidden());
+    screen->buyByItunes();  // nothing to buy yet
+    settle();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(server->requestsTo("/affiliate/Search.ashx").empty());
+}
+
+TEST_F(SingleResultScreenTest, InternationalPlayButtonPlaysAndLeavingStopsTheMusic) {
+    server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+    auto screen = open(song("md5x"), false, "en");
+    ASSERT_TRUE(driver->tap(screen->playButton()).ok);
+    settle();
+    EXPECT_NE(player->playState(), VelmoPlayer::Idle);
+    EXPECT_EQ(screen->playButton()->image(platform::ControlState::Normal)->name(), "single_play@2x");
+    screen->thirdPartBtnClick(1);  // similar songs: a pushed page stops the music
+    settle();
+    EXPECT_EQ(pendingOnTop()->screenName(), "SimilarSongViewController");
+    EXPECT_NE(pendingOnTop()->subject().find("md5x"), std::string::npos);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_TRUE(player->playlist().empty());
+}
+
+TEST_F(SingleResultScreenTest, AHotSongOpensANewSongScreenThatCanPlayIt) {
+    auto screen = open(song("md5x"), false, "en");
+    ASSERT_TRUE(pumpUntil([&] { return screen->hotSongs().size() == 8; }));
+    settle();
+    screen->didSelectRow(*screen->hotSongTable(), {0, 2});
+    settle();
+    auto hot = std::dynamic_pointer_cast<SingleResultViewController>(nav()->topViewController());
+    ASSERT_TRUE(hot);
+    EXPECT_EQ(hot->curTrack()->md5sum(), "md5h2");
+    EXPECT_EQ(hot->curTrack()->source(), SingleResultViewController::kHotSongSource);
+    EXPECT_EQ(hot->trackList()->tracks().size(), 1u);
+    server->music().setStreamAddress("md5h2", server->url("audio/md5h2.mp3"));
+    hot->onPlayButtonClicked();
+    settle();
+    EXPECT_EQ(player->track()->md5sum(), "md5h2");
+}
+
+TEST_F(SingleResultScreenTest, SignedOutActionsOpenTheLoginAndLocalSongsAreRefused) {
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    ASSERT_TRUE(driver->tap(screen->collectButton()).ok);
+    settle();
+    auto login = std::dynamic_pointer_cast<platform::NavigationController>(nav()->presentedViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(std::dynamic_pointer_cast<PendingScreenViewController>(login->topViewController())->screenName(),
+              "LoginViewController");
+    nav()->dismissViewController(false);
+    settle();
+    screen->onCNDownloadButtonClicked();
+    settle();
+    EXPECT_TRUE(ResultScreenServices::shared().downloads->allEntrys().empty());  // changes nothing
+
+    root->dismissViewController(false);
+    settle();
+    auto local = open(song("md5local", "Mine", "Me", 0, "src_local", false), false, "zh-Hans");
+    for (unsigned type : {2u, 3u, 4u}) {
+        local->onMenuButtonClicked(type);
+        settle();
+        EXPECT_EQ(nav()->viewControllers().size(), 1u) << type;
+    }
+    local->onMenuButtonClicked(5);  // music videos still open
+    settle();
+    EXPECT_EQ(pendingOnTop()->screenName(), "MVListViewController");
+}
+
+TEST_F(SingleResultScreenTest, RepeatModeCyclesThroughTheMenu) {
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    player->setRepeatMode(VelmoPlayer::RepeatRandom);
+    screen->onMenuButtonClicked(VLMoreMenu::kRepeatMode);
+    EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatOne);
+    screen->onMenuButtonClicked(VLMoreMenu::kRepeatMode);
+    EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatAll);
+}
+
+TEST_F(SingleResultScreenTest, EachReportRowSendsItsTypeAndATouchOutsideSendsNothing) {
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    const char* types[] = {"pic", "listen", "lyric"};
+    for (int tag = 0; tag < 3; ++tag) {
+        auto tapped = driver->tap(screen->reportButton());
+        ASSERT_TRUE(tapped.ok) << tapped.error;
+        settle();
+        ASSERT_TRUE(screen->feedView());
+        auto rows = {screen->feedView()->firBtn(), screen->feedView()->senBtn(), screen->feedView()->thirBtn()};
+        ASSERT_TRUE(driver->tap(*(rows.begin() + tag)).ok);
+        ASSERT_TRUE(pumpUntil([&] { return server->songScreen().reports().size() == std::size_t(tag + 1); }));
+        settle(2);  // the thanks go away
+        EXPECT_FALSE(screen->reportMaskButton());
+    }
+    auto reports = server->songScreen().reports();
+    for (int tag = 0; tag < 3; ++tag) {
+        EXPECT_EQ(reports[std::size_t(tag)].type, types[tag]);
+        EXPECT_EQ(reports[std::size_t(tag)].uuid, "device-uuid");
+    }
+    ASSERT_TRUE(driver->tap(screen->reportButton()).ok);
+    settle();
+    ASSERT_TRUE(driver->tapAt({160, 100}).ok);
+    settle();
+    EXPECT_FALSE(screen->feedView());
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(server->songScreen().reports().size(), 3u);
+}
+
+TEST_F(SingleResultScreenTest, TheNotificationAndTheDiscOpenTheScreenThroughTheShellServices) {
+    setLanguage("zh-Hans");
+    ShellServices services = ShellServices::defaults();
+    SingleResultViewController::installInto(services);
+    auto list = std::make_shared<TrackList>();
+    list->setTracks({song("a", "A"), song("b", "B"), song("c", "C")});
+    list->setTrackIndex(2);
+    services.presentSingleWithTrackList(root, list);
+    settle();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->curTrack()->md5sum(), "c");
+    EXPECT_FALSE(shown()->fromRecorder());
+    EXPECT_TRUE(shown()->nextButton()->isEnabled());
+    root->dismissViewController(false);
+    settle();
+    list->setTrackIndex(7);  // an index that names no song opens nothing
+    services.presentSingleWithTrackList(root, list);
+    settle();
+    EXPECT_FALSE(root->presentedViewController());
+    services.presentSingleFromPlayer(root);
+    settle();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(shown()->fromRecorder());
+    EXPECT_EQ(shown()->curTrack()->md5sum(), "c");
+}
+
+TEST_F(SingleResultScreenTest, AClosedScreenHearsNothingOfItsRequests) {
+    server->hold(standin::SongScreenService::kArtistMusicPath);
+    auto screen = open(song("md5x"), false, "en");
+    std::weak_ptr<SingleResultViewController> weak = screen;
+    ASSERT_TRUE(server->waitUntilHeld(standin::SongScreenService::kArtistMusicPath));
+    screen.reset();
+    root->dismissViewController(false);
+    settle();
+    EXPECT_TRUE(weak.expired());
+    server->release(standin::SongScreenService::kArtistMusicPath);
+    pumpUntil([] { return false; }, 0.3);  // nothing to crash into
+}
+
+TEST_F(SingleResultScreenTest, SnapshotsOfBothLayouts) {
+    for (const char* language : {"zh-Hans", "en"}) {
+        SCOPED_TRACE(language);
+        auto screen = open(song("md5x"), true, language);
+        pumpUntil([&] { return screen->isChineseLayout() || !screen->isStoreSearchRunning(); });
+        settle();
+        EXPECT_TRUE(resultscreentest::matchesSnapshot(*screen->view(),
+                                                      std::string("song_screen_") + language, 1));
+        root->dismissViewController(false);
+        settle();
+    }
+}
+
+}  // namespace
