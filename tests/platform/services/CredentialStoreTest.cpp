@@ -1,0 +1,81 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+#include "platform/services/CredentialStore.h"
+#include "support/PlatformTest.h"
+
+using platform::CredentialStore;
+
+namespace {
+
+class CredentialStoreTest : public testsupport::PlatformTest {
+protected:
+    static unsigned modeOf(const std::filesystem::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 0777;
+    }
+    CredentialStore& store = CredentialStore::shared();
+};
+
+}  // namespace
+
+TEST_F(CredentialStoreTest, KeepsSecretsPerServiceAndAccountInAnOwnerOnlyFileUnderTheDataRoot) {
+    EXPECT_EQ(store.secret("svc", "1"), std::nullopt);
+    ASSERT_TRUE(store.setSecret("svc", "1", "alpha"));
+    ASSERT_TRUE(store.setSecret("svc", "2", "beta"));
+    ASSERT_TRUE(store.setSecret("other", "1", "gamma"));
+    EXPECT_EQ(store.secret("svc", "1"), "alpha");
+    EXPECT_EQ(store.secret("svc", "2"), "beta");
+    EXPECT_EQ(store.secret("other", "1"), "gamma");
+    ASSERT_TRUE(store.setSecret("svc", "1", "alpha2"));
+    EXPECT_EQ(store.secret("svc", "1"), "alpha2");
+
+    auto path = CredentialStore::filePath();
+    EXPECT_EQ(path.string().rfind(dataRoot.string(), 0), 0u) << path;
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path.parent_path()), 0700u);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+}
+
+TEST_F(CredentialStoreTest, RemovesOneSecretOrAllOfAService) {
+    store.setSecret("svc", "1", "a");
+    store.setSecret("svc", "2", "b");
+    store.setSecret("other", "1", "c");
+    EXPECT_TRUE(store.removeSecret("svc", "1"));
+    EXPECT_EQ(store.secret("svc", "1"), std::nullopt);
+    EXPECT_EQ(store.secret("svc", "2"), "b");
+    EXPECT_TRUE(store.removeSecret("svc", "missing"));
+    EXPECT_TRUE(store.removeAll("svc"));
+    EXPECT_EQ(store.secret("svc", "2"), std::nullopt);
+    EXPECT_EQ(store.secret("other", "1"), "c");
+}
+
+TEST_F(CredentialStoreTest, ADamagedOrLoosenedFileNeverFailsTheCallerAndIsTightened) {
+    auto path = CredentialStore::filePath();
+    std::filesystem::create_directories(path.parent_path());
+    for (const char* bytes : {"not json", "[1,2]", "{\"svc\": 5}", ""}) {
+        ASSERT_TRUE(platform::writeFileAtomically(path, bytes));
+        EXPECT_EQ(store.secret("svc", "1"), std::nullopt) << bytes;
+    }
+    ASSERT_TRUE(platform::writeFileAtomically(path, R"({"svc":{"1":"kept","2":7}})"));
+    std::filesystem::permissions(path, std::filesystem::perms::all);
+    EXPECT_EQ(store.secret("svc", "1"), "kept");
+    EXPECT_EQ(store.secret("svc", "2"), std::nullopt) << "a value that is no text is no secret";
+    EXPECT_EQ(modeOf(path), 0600u);
+    ASSERT_TRUE(store.setSecret("svc", "3", "new"));
+    EXPECT_EQ(store.secret("svc", "1"), "kept") << "a write keeps what was there";
+}
+
+TEST_F(CredentialStoreTest, EachDataRootIsItsOwnStore) {
+    store.setSecret("svc", "1", "first root");
+    auto other = dataRoot / "elsewhere";
+    std::filesystem::create_directories(other);
+    platform::Directories::standard().setRoot(other);
+    EXPECT_EQ(store.secret("svc", "1"), std::nullopt);
+    platform::Directories::standard().setRoot(dataRoot);
+    EXPECT_EQ(store.secret("svc", "1"), "first root");
+}
