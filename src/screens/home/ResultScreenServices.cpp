@@ -27,7 +27,11 @@ ResultScreenServices ResultScreenServices::defaults() {
     // No store application on this system: the address is only kept by the
     // screen that asked, where it can be seen.
     s.openURL = [](const std::string&) {};
-    s.enableDownload = [] { return VLConfig::currentConfig()->enableDownload(); };
+    s.enableDownload = [] {
+        // Before the configuration is loaded, downloads are on, its default.
+        auto config = VLConfig::currentConfig();
+        return config ? config->enableDownload() : true;
+    };
     s.downloads = std::make_shared<PendingDownloadManager>();
     return s;
 }
