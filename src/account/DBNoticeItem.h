@@ -24,4 +24,8 @@ struct DBNoticeItem : platform::Object {
     bool pulled = false;                  // contents fetched
     bool read = false;
     bool markToDelete = false;            // edit-mode selection, never stored
+
+    // The localized text of the notice's kind; type 1 fills in the song
+    // title; types without a text (7 and unknown ones) give "".
+    std::string getTypeText() const;
 };

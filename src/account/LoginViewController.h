@@ -15,7 +15,7 @@
 // operation goToLogin() is the login gate: every action that needs an
 // account and finds nobody signed in calls it, and so does every screen whose
 // request is answered "not login".
-class LoginViewController : public BaseViewController {
+class LoginViewController : public BaseViewController, public platform::TextFieldDelegate {
 public:
     static constexpr const char* kPageName = "loginPage";
     static constexpr const char* kUploadFavoriteNotification = "upload_favorite";
@@ -51,11 +51,13 @@ public:
     // Column 0..2 for the current language ("zh-Hans" or any other).
     static Network networkForColumn(int column);
 
-    LoginViewController();
+    LoginViewController() = default;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The return key of either field only closes the keyboard.
+    bool shouldReturn(platform::TextField& field) override;
 
     // --- actions (also reachable by tapping) ------------------------------------
     void clickLogin();
@@ -73,7 +75,8 @@ public:
 private:
     void afterLogin(bool success, const std::optional<platform::Error>& error);
     void showText(const std::string& text);
-    void buildNetworkRow();
+    void buildNetworkRow(const std::shared_ptr<platform::View>& root);
+    void closeKeyboard();
 
     std::shared_ptr<platform::TextField> emailField_;
     std::shared_ptr<platform::TextField> passwordField_;

@@ -102,12 +102,18 @@ public:
     const std::shared_ptr<SocialDatabase>& socialDatabase() const { return socialDatabase_; }
     std::shared_ptr<DatabaseQueue> socialDatabaseQueue() const;
 
+    // Installs the user as the current one (releasing the previous) and saves
+    // it: the end of every login and profile refresh.
+    static void installAndSave(const std::shared_ptr<UserManager>& user);
+
     // Forgets the current user and the restore, so the next use restores from
     // the table again, as a new launch would (tests and relaunch in place).
     static void closeForRelaunch();
 
     struct Private {};
     UserManager(Private, std::string userID);
+    // Set once, while the object is being built.
+    void attachSocialDatabase(std::shared_ptr<SocialDatabase> database) { socialDatabase_ = std::move(database); }
 
 private:
     std::string userID_;
@@ -126,7 +132,4 @@ private:
     std::uint32_t taskCount_ = 0;
     std::uint32_t shareCount_ = 0;
     std::shared_ptr<SocialDatabase> socialDatabase_;
-
-    friend class UserRestore;
-    friend class UserProfileFetch;
 };

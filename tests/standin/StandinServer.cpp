@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "standin/AccountService.h"
 #include "standin/ConnectionDrop.h"
 #include "standin/HistorySyncService.h"
 #include "standin/MusicService.h"
@@ -69,6 +70,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     music_ = std::make_unique<MusicService>(*this);
     recognition_ = std::make_unique<RecognitionService>(*this);
     push_ = std::make_unique<PushRegistrationService>(*this);
+    account_ = std::make_unique<AccountService>(*this);
     catalogue_ = std::make_unique<SongCatalogue>();
     songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
     store_ = std::make_unique<StoreService>(*this, *catalogue_);

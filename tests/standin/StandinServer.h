@@ -24,6 +24,7 @@ struct Response;
 
 namespace standin {
 
+class AccountService;
 class WebApiBasics;
 class HistorySyncService;
 class MusicService;
@@ -96,6 +97,8 @@ public:
 
     // The recognition service (dsearch, get_result): scripts, faults, sessions.
     RecognitionService& recognition() { return *recognition_; }
+    // Accounts, logins, profiles, notices and letters.
+    AccountService& account() { return *account_; }
     // The push-registration server: the registrations it accepted.
     PushRegistrationService& push() { return *push_; }
 
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<MusicService> music_;
     std::unique_ptr<RecognitionService> recognition_;
     std::unique_ptr<PushRegistrationService> push_;
+    std::unique_ptr<AccountService> account_;
     std::unique_ptr<SongCatalogue> catalogue_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;

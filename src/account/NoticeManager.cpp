@@ -1,0 +1,117 @@
+#include "account/NoticeManager.h"
+
+#include <cstdint>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "account/UserManager.h"
+#include "common/ApiAnswer.h"
+#include "common/AppSettings.h"
+#include "common/DictionaryAccessors.h"
+#include "common/HttpUtils.h"
+#include "common/JsonUtils.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "storage/SocialDatabase.h"
+
+namespace {
+
+// The ids of the id answer: numbers or numeric texts; anything else is skipped.
+std::vector<std::int64_t> noticeIds(const nlohmann::json& data) {
+    std::vector<std::int64_t> ids;
+    for (const auto& value : data) {
+        if (value.is_number_integer()) {
+            ids.push_back(value.get<std::int64_t>());
+        } else if (value.is_number()) {
+            ids.push_back(static_cast<std::int64_t>(value.get<double>()));
+        } else if (value.is_string()) {
+            const auto& text = value.get_ref<const std::string&>();
+            try {
+                std::size_t used = 0;
+                auto id = std::stoll(text, &used);
+                if (used == text.size()) ids.push_back(id);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return ids;
+}
+
+std::string urlWithQuery(const char* path, const HttpUtils::Params& query) {
+    return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString(query);
+}
+
+}  // namespace
+
+const std::shared_ptr<NoticeManager>& NoticeManager::sharedInstance() {
+    static std::once_flag once;
+    static std::shared_ptr<NoticeManager> instance;
+    std::call_once(once, [] { instance = std::make_shared<NoticeManager>(); });
+    return instance;
+}
+
+NoticeManager::~NoticeManager() {
+    if (timer_) timer_->invalidate();
+}
+
+void NoticeManager::reqFetchNotice() {
+    if (timer_) timer_->invalidate();
+    std::weak_ptr<NoticeManager> weak = weak_from_this();
+    timer_ = platform::Timer::scheduled(kInterval, /*repeats=*/true, [weak](const std::shared_ptr<platform::Timer>&) {
+        if (auto self = weak.lock()) self->fetchNotice();
+    });
+}
+
+void NoticeManager::fetchNotice() {
+    auto user = UserManager::currentUser();
+    if (!user) return;
+    std::weak_ptr<NoticeManager> weak = weak_from_this();
+    HttpUtils::doPost(
+        urlWithQuery(kIdsPath, {{"token", user->token()}}), {{"uid", user->userID()}},
+        [weak, user](const std::string& bytes) {
+            auto self = weak.lock();
+            if (!self || bytes.empty()) return;
+            auto answer = ApiAnswer::decode(bytes);
+            if (!answer.is_object() || integerForKey(answer, "status") != 1) return;
+            auto data = answer.find("data");
+            if (data != answer.end() && data->is_array() && !data->empty()) {
+                auto ids = noticeIds(*data);
+                if (!ids.empty() && user->socialDatabase()) user->socialDatabase()->addNoticeID(ids);
+            }
+            self->pullNotice();
+        },
+        [](const platform::Error&) {});
+}
+
+void NoticeManager::pullNotice() {
+    if (pulling_) return;
+    pulling_ = true;
+    auto user = UserManager::currentUser();
+    auto database = user ? user->socialDatabase() : nullptr;
+    auto ids = database ? database->getTop10PenddingNoticeIDs() : std::nullopt;
+    if (!ids) {
+        pulling_ = false;
+        return;
+    }
+    std::weak_ptr<NoticeManager> weak = weak_from_this();
+    HttpUtils::doPost(
+        urlWithQuery(kEntityPath, {{"token", user->token()}, {"ids", *ids}}), {{"uid", user->userID()}},
+        [weak, database](const std::string& bytes) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->pulling_ = false;
+            if (bytes.empty()) return;
+            auto answer = ApiAnswer::decode(bytes);
+            if (!answer.is_object() || integerForKey(answer, "status") != 1) return;
+            auto data = answer.find("data");
+            if (data == answer.end() || !data->is_array()) return;
+            auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
+            if (notices.empty()) return;
+            database->markNoticePulled(notices);
+            platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
+            self->pullNotice();
+        },
+        [weak](const platform::Error&) {
+            if (auto self = weak.lock()) self->pulling_ = false;
+        });
+}

@@ -1,0 +1,178 @@
+#include "account/UserManager.h"
+
+#include <mutex>
+
+#include "account/UserLogin.h"
+#include "account/UserTable.h"
+#include "account/UserTokenStore.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/SocialDatabase.h"
+#include "storage/VLSyncUtils.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+// The one reference to the signed-in user. Readers on any thread take the
+// pointer under `pointer`; the restore runs under `restore` only, so a
+// reader inside a main-database block never waits for a restore that waits
+// for that same database.
+struct CurrentUserState {
+    std::mutex restore;
+    std::mutex pointer;
+    bool restored = false;
+    std::shared_ptr<UserManager> user;
+};
+
+CurrentUserState& state() {
+    static CurrentUserState instance;
+    return instance;
+}
+
+std::shared_ptr<UserManager> peekCurrent() {
+    std::lock_guard guard(state().pointer);
+    return state().user;
+}
+
+void installCurrent(std::shared_ptr<UserManager> user) {
+    std::shared_ptr<UserManager> previous;
+    {
+        std::lock_guard guard(state().pointer);
+        previous = std::move(state().user);
+        state().user = std::move(user);
+    }
+    // The previous object (and its database queue) goes outside the lock.
+}
+
+// Storage asks who is signed in through these; they never restore, since
+// storage may ask from inside a block of the main database queue.
+void installProviders() {
+    VelmoDatabase::setCurrentUserIDProvider([]() -> std::optional<std::string> {
+        auto user = peekCurrent();
+        if (!user) return std::nullopt;
+        return user->userID();
+    });
+    VLSyncUtils::setCurrentUserProvider([]() -> std::optional<VLSyncUser> {
+        auto user = peekCurrent();
+        if (!user) return std::nullopt;
+        return VLSyncUser{user->userID(), user->token()};
+    });
+}
+
+std::shared_ptr<UserManager> makeUser(const std::string& userID) {
+    auto user = std::make_shared<UserManager>(UserManager::Private{}, userID);
+    if (auto queue = SocialDatabase::openQueueForUser(userID); queue && queue->isOpen())
+        user->attachSocialDatabase(std::make_shared<SocialDatabase>(queue, userID));
+    return user;
+}
+
+void restore() {
+    auto row = UserTable::latest();
+    if (!row || row->uid.empty()) return;
+    auto user = makeUser(row->uid);
+    installCurrent(user);
+    user->setUserID(row->uid);
+    // Rows of earlier versions kept the token in the table; it moves into the
+    // protected store at the next save.
+    auto stored = UserTokenStore::token(row->uid);
+    user->setToken(stored ? *stored : row->token);
+    user->setUserName(row->nickname);
+    user->setDesc(row->desc);
+    user->setSex(row->sex);
+    user->setTag(row->type);
+    user->setIconUrl(row->icon);
+    user->setPhototime(row->phototime);
+    user->setLoginType(row->logintype);
+    user->setFanCount(row->fancnt);
+    user->setFollowCount(row->followcnt);
+    user->setCollectCount(row->collectcnt);
+    user->setTaskCount(row->taskcnt);
+    user->setShareCount(row->sharecnt);
+}
+
+void ensureRestored() {
+    std::lock_guard guard(state().restore);
+    if (state().restored) return;
+    state().restored = true;
+    installProviders();
+    restore();
+}
+
+}  // namespace
+
+UserManager::UserManager(Private, std::string userID) : userID_(std::move(userID)) {}
+
+std::shared_ptr<UserManager> UserManager::currentUser() {
+    ensureRestored();
+    return peekCurrent();
+}
+
+std::shared_ptr<UserManager> UserManager::initWithUserID(const std::string& userID) {
+    ensureRestored();
+    return makeUser(userID);
+}
+
+std::shared_ptr<DatabaseQueue> UserManager::socialDatabaseQueue() const {
+    return socialDatabase_ ? socialDatabase_->queue() : nullptr;
+}
+
+void UserManager::signUpWithEmailInBackground(const std::string& email, const std::string& password,
+                                              Completion block) {
+    ensureRestored();
+    UserLogin::signUp(email, password, std::move(block));
+}
+
+void UserManager::logInWithEmailInBackground(const std::string& email, const std::string& password,
+                                             Completion block) {
+    ensureRestored();
+    UserLogin::logInWithEmail(email, password, std::move(block));
+}
+
+void UserManager::logInWithShareTypeInBackground(int platformType, const std::string& from, Completion block) {
+    ensureRestored();
+    UserLogin::logInWithShareType(platformType, from, std::move(block));
+}
+
+void UserManager::updateUserInfoInBackground(Completion block) {
+    ensureRestored();
+    UserLogin::fetchProfileAndInstall(userID_, token_, loginType_, /*refresh=*/true, std::move(block));
+}
+
+void UserManager::installAndSave(const std::shared_ptr<UserManager>& user) {
+    ensureRestored();
+    installCurrent(user);
+    user->save();
+}
+
+void UserManager::save() {
+    UserTable::Row row;
+    row.uid = userID_;
+    row.token = "";  // the token itself lives in the protected store
+    row.nickname = userName_;
+    row.desc = desc_;
+    row.sex = sex_;
+    row.type = tag_;
+    row.icon = iconUrl_;
+    row.time = UserTable::nowText();
+    row.phototime = phototime_;
+    row.logintype = loginType_;
+    row.fancnt = fanCount_;
+    row.followcnt = followCount_;
+    row.collectcnt = collectCount_;
+    row.taskcnt = taskCount_;
+    row.sharecnt = shareCount_;
+    UserTable::save(row);
+    if (!userID_.empty()) UserTokenStore::setToken(userID_, token_);
+}
+
+void UserManager::logOut() {
+    ensureRestored();
+    installCurrent(nullptr);
+    UserTable::removeAll();
+    UserTokenStore::removeAll();
+}
+
+void UserManager::closeForRelaunch() {
+    std::lock_guard guard(state().restore);
+    installCurrent(nullptr);
+    state().restored = false;
+}
