@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hall/HallPendingScreen.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "shell/VLController.h"
+
+// Small things the account screens share.
+namespace accountscreens {
+
+inline std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+
+// Pushes the stand-in of a screen nobody has built yet, naming the screen
+// and what it was asked to show, so the way there can still be followed.
+inline void pushPending(const std::string& screenName, const std::string& subject) {
+    VLController::sharedInstance().pushViewController(HallPendingScreen::create(screenName, subject));
+}
+
+inline std::shared_ptr<platform::ImageView> imageView(platform::Rect frame, std::shared_ptr<platform::Image> image) {
+    auto view = std::make_shared<platform::ImageView>(frame);
+    view->setImage(std::move(image));
+    return view;
+}
+
+// Reads a relation code that may come as a number or as numeric text; any
+// other value is -1, which no rule acts on.
+inline int relationCode(const nlohmann::json& value) {
+    if (value.is_number_integer()) return value.get<int>();
+    if (value.is_number()) return static_cast<int>(value.get<double>());
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoi(text);
+    }
+    return -1;
+}
+
+}  // namespace accountscreens

@@ -1,0 +1,189 @@
+#include "account/FollowListViewController.h"
+
+#include "account/AccountScreenSupport.h"
+#include "account/FansTableCell.h"
+#include "account/LoginViewController.h"
+#include "account/UserManager.h"
+#include "account/VLUserZoneViewController.h"
+#include "common/ApiAnswer.h"
+#include "common/AppSettings.h"
+#include "common/PixwellImageViewLoader.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Device.h"
+#include "platform/net/HttpClient.h"
+
+using accountscreens::localized;
+using accountscreens::relationCode;
+using platform::Rect;
+
+namespace {
+
+std::string withToken(const char* path, const std::string& token) {
+    return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString({{"token", token}});
+}
+
+bool hasUserInfo(const nlohmann::json& item) {
+    return item.is_object() && item.contains("user_info") && item["user_info"].is_object();
+}
+
+std::string textOf(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return std::to_string(value.get<long long>());
+    return "";
+}
+
+}  // namespace
+
+std::shared_ptr<FollowListViewController> FollowListViewController::self() {
+    return std::static_pointer_cast<FollowListViewController>(shared_from_this());
+}
+
+void FollowListViewController::loadView() {
+    BaseViewController::loadView();
+    setTVTitle(listTitle());
+    const double height = platform::Device::screenHeight();
+    table_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, platform::Device::screenWidth(), height - 64));
+    table_->setBackgroundColor(platform::Color::clear());
+    table_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+    table_->setRowHeight(FansTableCell::kHeight);
+    table_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self()));
+    table_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self()));
+    view()->addSubview(table_);
+    bringNavBarToFront();
+}
+
+void FollowListViewController::viewDidLoad() {
+    loadData();
+    afterFirstLoad();
+}
+
+void FollowListViewController::startObserving() {
+    std::weak_ptr<FollowListViewController> weak = self();
+    observer_ = platform::NotificationCenter::defaultCenter().addObserver(kUpdateUserInfo, [weak](const platform::Notification&) {
+        if (auto list = weak.lock()) list->loadData();
+    });
+}
+
+void FollowListViewController::cancelRequest() {
+    if (request_) request_->cancel();
+    request_.reset();
+}
+
+void FollowListViewController::loadData() {
+    auto user = UserManager::currentUser();
+    if (!user) {
+        LoginViewController::goToLogin(shared_from_this());
+        return;
+    }
+    showLoadingWindow();
+    if (obj_uid_.empty()) obj_uid_ = user->userID();
+    cancelRequest();
+    std::weak_ptr<FollowListViewController> weak = self();
+    request_ = HttpUtils::doPost(
+        withToken(listPath(), user->token()), {{"uid", user->userID()}, {"obj_uid", obj_uid_}},
+        [weak](const std::string& bytes) {
+            auto list = weak.lock();
+            if (!list) return;
+            platform::DispatchQueue::main()->async([weak] {
+                if (auto list = weak.lock()) list->hideLoadingWindow();
+            });
+            auto root = ApiAnswer::decode(bytes);
+            if (root.is_array()) {
+                list->items_ = list->readItems(root);
+                list->table_->reloadData();
+            } else if (ApiAnswer::parse(bytes).kind == ApiAnswer::Kind::NotLogin) {
+                LoginViewController::goToLogin(list);
+            }
+        },
+        [weak](const platform::Error& error) {
+            auto list = weak.lock();
+            if (!list) return;
+            list->hideLoadingWindow();
+            HttpUtils::ShowAlertWithText(error.localizedDescription, list->view());
+        });
+}
+
+std::shared_ptr<platform::TableViewCell> FollowListViewController::cellForRow(platform::TableView& table,
+                                                                            platform::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<FansTableCell>(table.dequeueReusableCell(FansTableCell::kIdentifier));
+    if (!cell) {
+        cell = FansTableCell::make();
+        std::weak_ptr<FollowListViewController> weak = self();
+        cell->focusBtn()->addAction(platform::ControlEvent::TouchUpInside,
+                                    [weak](const std::shared_ptr<platform::Control>& sender) {
+                                        if (auto list = weak.lock()) list->focusBtnClick(sender->tag());
+                                    });
+    }
+    cell->focusBtn()->setTag(path.row);
+    const auto& item = items_.at(std::size_t(path.row));
+    if (!hasUserInfo(item)) return cell;
+    PixwellImageViewLoader::setImageWithURL(cell->photo(), textOf(item.value("icon_url", nlohmann::json())),
+                                            platform::Image::named("common_photo@2x.jpg", {44, 44}));
+    cell->nickName()->setText(textOf(item["user_info"].value("nickname", nlohmann::json())));
+    cell->showRelation(relationCode(item.value("relationship", nlohmann::json())));
+    return cell;
+}
+
+void FollowListViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
+    table.deselectRow(path, false);
+    if (path.row < 0 || path.row >= static_cast<int>(items_.size())) return;
+    const auto& item = items_[std::size_t(path.row)];
+    if (!hasUserInfo(item)) return;
+    std::shared_ptr<platform::Image> photo;
+    if (auto cell = std::dynamic_pointer_cast<FansTableCell>(table.cellForRow(path))) photo = cell->photo()->image();
+    const int code = relationCode(item.value("relationship", nlohmann::json()));
+    VLUserZoneViewController::goToVLUserZoneWithNamePhotoIsFollowed(
+        textOf(item["user_info"].value("nickname", nlohmann::json())), textOf(item.value("uid", nlohmann::json())),
+        photo, code == 1 || code == 2);
+}
+
+void FollowListViewController::focusBtnClick(int row) {
+    if (row < 0 || row >= static_cast<int>(items_.size()) || !items_[std::size_t(row)].is_object()) return;
+    const int code = relationCode(items_[std::size_t(row)].value("relationship", nlohmann::json()));
+    if (code < 0 || code > 3) return;
+    if (!asksFirst(code)) {
+        sendRelationChange(row, true);
+        return;
+    }
+    auto alert = std::make_shared<platform::AlertView>("", localized("label_confirm_unfollow"),
+                                                       std::weak_ptr<platform::AlertViewDelegate>(),
+                                                       localized("btn_cancel"),
+                                                       std::vector<std::string>{localized("btn_ok")});
+    alert->setTag(row);
+    std::weak_ptr<FollowListViewController> weak = self();
+    alert->onClick = [weak](platform::AlertView& shown, int index) {
+        if (index == shown.cancelButtonIndex()) return;
+        if (auto list = weak.lock()) list->sendRelationChange(shown.tag(), false);
+    };
+    alert->show();
+}
+
+void FollowListViewController::sendRelationChange(int row, bool follow) {
+    auto user = UserManager::currentUser();
+    if (!user) {
+        LoginViewController::goToLogin(shared_from_this());
+        return;
+    }
+    if (row < 0 || row >= static_cast<int>(items_.size())) return;
+    const std::string objUid = textOf(items_[std::size_t(row)].value("uid", nlohmann::json()));
+    std::weak_ptr<FollowListViewController> weak = self();
+    HttpUtils::doPost(
+        withToken(follow ? kFollowPath : kUnfollowPath, user->token()), {{"uid", user->userID()}, {"obj_uid", objUid}},
+        [weak, row, follow, objUid](const std::string& bytes) {
+            auto list = weak.lock();
+            auto answer = ApiAnswer::parse(bytes);
+            if (!list || answer.kind != ApiAnswer::Kind::Success || answer.msg != "success") return;
+            // The list may have been reloaded meanwhile: only a row that still
+            // holds the same user takes the change.
+            if (row >= static_cast<int>(list->items_.size())) return;
+            auto copy = list->items_[std::size_t(row)];
+            if (!copy.is_object() || textOf(copy.value("uid", nlohmann::json())) != objUid) return;
+            copy["relationship"] = follow ? "1" : list->relationAfterUnfollow();
+            list->items_[std::size_t(row)] = copy;
+            list->table_->reloadRows({platform::IndexPath{0, row}});
+            platform::NotificationCenter::defaultCenter().post(kUpdateUserInfo);
+        },
+        [weak](const platform::Error& error) {
+            if (auto list = weak.lock()) HttpUtils::ShowAlertWithText(error.localizedDescription, list->view());
+        });
+}
