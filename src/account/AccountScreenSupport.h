@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hall/HallPendingScreen.h"
+#include "account/AccountPendingScreen.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -19,7 +19,7 @@ inline std::string localized(const char* key) { return platform::Localization::s
 // Pushes the stand-in of a screen nobody has built yet, naming the screen
 // and what it was asked to show, so the way there can still be followed.
 inline void pushPending(const std::string& screenName, const std::string& subject) {
-    VLController::sharedInstance().pushViewController(HallPendingScreen::create(screenName, subject));
+    VLController::sharedInstance().pushViewController(AccountPendingScreen::create(screenName, subject));
 }
 
 inline std::shared_ptr<platform::ImageView> imageView(platform::Rect frame, std::shared_ptr<platform::Image> image) {
@@ -39,6 +39,17 @@ inline int relationCode(const nlohmann::json& value) {
         return std::stoi(text);
     }
     return -1;
+}
+
+// Text lengths as the platform's text controls count them: UTF-16 units.
+inline std::size_t utf16Length(const std::string& utf8) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        units += c >= 0xF0 ? 2 : 1;        // characters beyond the BMP take two units
+    }
+    return units;
 }
 
 }  // namespace accountscreens

@@ -15,7 +15,6 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
-#include "hall/TextLimit.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Font.h"
@@ -262,7 +261,10 @@ bool LetterDetailViewController::shouldChangeCharacters(platform::TextField& fie
                                                         const std::string& replacement) {
     if (&field != postTextField_.get()) return true;
     if (replacement.empty()) return true;
-    if (TextLimit::allowsInsertion(field.text(), range, replacement)) return true;
+    const std::string& text = field.text();
+    const std::size_t location = accountscreens::utf16Length(text.substr(0, std::min(range.location, text.size())));
+    if (location < kMaxLength && accountscreens::utf16Length(text) + accountscreens::utf16Length(replacement) < kMaxLength)
+        return true;
     showText(localized("label_content_out_of_limit"));
     return false;
 }

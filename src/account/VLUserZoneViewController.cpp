@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "account/AccountRoutes.h"
 #include "account/AccountScreenSupport.h"
 #include "account/FansListViewController.h"
 #include "account/FocusViewController.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Overlay.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
-#include "tasks/VLMyTaskViewController.h"
 
 using accountscreens::localized;
 using platform::Rect;
@@ -260,16 +260,10 @@ std::shared_ptr<platform::TableViewCell> VLUserZoneViewController::cellForRow(pl
 void VLUserZoneViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
     table.deselectRow(path, false);
     if (path.section != 1) return;
-    if (path.row == 0) {
-        auto tasks = std::make_shared<VLMyTaskViewController>();
-        tasks->setIsMyTask(false);
-        tasks->setObjUserID(uid_);
-        tasks->setObjUserName(nickName_);
-        VLController::sharedInstance().pushViewController(tasks);
-    } else {
-        // One user's feeds belong to the hall, whose screen for them is not built yet.
-        accountscreens::pushPending("VLMyShareViewController", nickName_ + " (" + uid_ + ")");
-    }
+    if (path.row == 0)
+        AccountRoutes::shared().openTasks(false, uid_, nickName_);
+    else
+        AccountRoutes::shared().openShares(uid_, nickName_);
 }
 
 void VLUserZoneViewController::scrollViewDidScroll(platform::ScrollView& scrollView) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class DBFeedItem;
+class DBTaskItem;
+
+// The screens of other areas that the account screens open, and the news
+// badge they show. defaults() opens a pending-screen stand-in for each (the
+// program wires the real ones as they come); tests replace entries and
+// restore with `AccountRoutes::shared() = AccountRoutes::defaults();`.
+struct AccountRoutes {
+    // One user's tasks (own: isMine) and one user's shares.
+    std::function<void(bool isMine, const std::string& uid, const std::string& nickname)> openTasks;
+    std::function<void(const std::string& uid, const std::string& nickname)> openShares;
+    std::function<void(const std::shared_ptr<DBTaskItem>& task)> openTaskDetail;
+    std::function<void(const std::shared_ptr<DBFeedItem>& feed)> openFeed;
+    std::function<void()> openFavorites;
+    std::function<void()> openLocalMusic;
+    std::function<void()> openDownloads;
+    std::function<void()> openSettings;
+    // A new version or unread news (the settings button's dot).
+    std::function<bool()> hasNews;
+
+    static AccountRoutes defaults();
+    static AccountRoutes& shared();
+};
