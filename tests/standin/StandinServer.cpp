@@ -9,6 +9,7 @@
 #include "standin/AccountService.h"
 #include "standin/ConnectionDrop.h"
 #include "standin/HistorySyncService.h"
+#include "standin/LibraryService.h"
 #include "standin/MusicService.h"
 #include "standin/PushRegistrationService.h"
 #include "standin/RecognitionService.h"
@@ -74,6 +75,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     catalogue_ = std::make_unique<SongCatalogue>();
     songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
     store_ = std::make_unique<StoreService>(*this, *catalogue_);
+    library_ = std::make_unique<LibraryService>(*this);
 }
 
 StandinServer::~StandinServer() {

@@ -27,6 +27,7 @@ namespace standin {
 class AccountService;
 class WebApiBasics;
 class HistorySyncService;
+class LibraryService;
 class MusicService;
 class PushRegistrationService;
 class RecognitionService;
@@ -107,6 +108,8 @@ public:
     SongCatalogue& catalogue() { return *catalogue_; }
     SongScreenService& songScreen() { return *songScreen_; }
     StoreService& store() { return *store_; }
+    // Favourites list and music-video searches of the personal library.
+    LibraryService& library() { return *library_; }
 
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<SongCatalogue> catalogue_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;
+    std::unique_ptr<LibraryService> library_;
 };
 
 }  // namespace standin

@@ -1,0 +1,46 @@
+#include "library/LibraryServices.h"
+
+#include "account/LoginViewController.h"
+#include "account/UserManager.h"
+#include "library/LibraryPendingScreen.h"
+#include "platform/services/DeviceMediaLibrary.h"
+#include "player/VelmoPlayer.h"
+#include "shell/VLConfig.h"
+
+LibraryServices LibraryServices::defaults() {
+    LibraryServices services;
+    services.currentUser = [] { return UserManager::currentUser(); };
+    services.goToLogin = [](const Screen& from) { LoginViewController::goToLogin(from); };
+    services.player = [] { return VelmoPlayer::shareInstance(); };
+    services.enableDownload = [] { return VLConfig::currentConfig()->enableDownload(); };
+    services.deviceSongs = [] {
+        std::vector<LocalMediaCollection> collections;
+        for (const auto& found : platform::DeviceMediaLibrary::shared().songsQuery()) {
+            LocalMediaCollection collection;
+            for (const auto& song : found)
+                collection.push_back({song.persistentID, song.title, song.artist, song.albumTitle, song.assetURL});
+            collections.push_back(std::move(collection));
+        }
+        return collections;
+    };
+    services.artistPage = [](const std::string& artist, const std::string& md5sum) -> Screen {
+        return LibraryPendingScreen::create("ArtistInfoViewController", artist + " (" + md5sum + ")");
+    };
+    services.similarSongs = [](const std::string& md5sum) -> Screen {
+        return LibraryPendingScreen::create("SimilarSongViewController", md5sum);
+    };
+    services.shareComposer = [](const std::string& md5sum, const std::string& title,
+                                const std::string& artist) -> Screen {
+        return LibraryPendingScreen::create("ShareContentViewController",
+                                            title + " - " + artist + " (" + md5sum + ")");
+    };
+    services.webPage = [](const std::string& url, const std::string& title) -> Screen {
+        return LibraryPendingScreen::create("ActivityViewController", title + " " + url);
+    };
+    return services;
+}
+
+LibraryServices& LibraryServices::shared() {
+    static LibraryServices services = defaults();
+    return services;
+}

@@ -1,0 +1,287 @@
+#include "library/VelmoDownloadManager.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+#include "library/DownloadFileLocation.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "player/LyricLoader.h"
+#include "storage/VLSyncUtils.h"
+#include "storage/VelmoCache.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+std::mutex instanceMutex;
+std::shared_ptr<VelmoDownloadManager> instance;  // guarded by instanceMutex
+
+}  // namespace
+
+std::shared_ptr<VelmoDownloadManager> VelmoDownloadManager::sharedInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex);
+    if (!instance) {
+        instance = std::make_shared<VelmoDownloadManager>(Private{});
+        // Songs the download-list synchronisation pulls join the finished list.
+        VLSyncUtils::setSyncDownloadedHandler([](const std::shared_ptr<DBDownloadItem>& item) {
+            VelmoDownloadManager::sharedInstance()->addSyncDownloaded(item);
+        });
+    }
+    return instance;
+}
+
+void VelmoDownloadManager::relaunchForTests() {
+    std::shared_ptr<VelmoDownloadManager> old;
+    {
+        std::lock_guard<std::mutex> lock(instanceMutex);
+        old = std::exchange(instance, nullptr);
+    }
+    if (!old) return;
+    for (auto& [md5, item] : old->allEntrys_)
+        if (item->job) item->job->reqRemove();
+}
+
+VelmoDownloadManager::VelmoDownloadManager(Private) { load(); }
+
+void VelmoDownloadManager::load() {
+    // Unfinished downloads come back paused and wait for the user.
+    downloadingEntrys_ = DBDownloadItem::getAllDownloading();
+    downloadedEntrys_ = DBDownloadItem::getAllDownloaded();
+    for (auto* list : {&downloadingEntrys_, &downloadedEntrys_})
+        for (auto& item : *list)
+            if (item->md5sum) allEntrys_[*item->md5sum] = item;
+}
+
+std::filesystem::path VelmoDownloadManager::pathForDownloadedFileWithTitle(const std::optional<std::string>& title,
+                                                                           const std::optional<std::string>& artist) {
+    return DownloadFileLocation::pathForDownloadedFileWithTitle(title, artist);
+}
+
+std::filesystem::path VelmoDownloadManager::pathForDownloadedFile(const DBDownloadItem& item) {
+    return pathForDownloadedFileWithTitle(item.title, item.artist);
+}
+
+void VelmoDownloadManager::deleteDownloadedFile(const DBDownloadItem& item) {
+    std::error_code ec;
+    std::filesystem::remove(pathForDownloadedFile(item), ec);
+}
+
+VelmoDownloadManager::Entry VelmoDownloadManager::entryFor(const std::optional<std::string>& md5sum) const {
+    if (!md5sum) return nullptr;
+    auto it = allEntrys_.find(*md5sum);
+    return it == allEntrys_.end() ? nullptr : it->second;
+}
+
+bool VelmoDownloadManager::isHeld(const Entry& item) const {
+    return item && item->md5sum && allEntrys_.count(*item->md5sum) > 0;
+}
+
+void VelmoDownloadManager::eraseFrom(std::vector<Entry>& list, const Entry& item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+void VelmoDownloadManager::ensureJob(const Entry& item) {
+    if (!item->job)
+        item->job = VelmoDownloadJob::initWithDelegate(std::weak_ptr<VelmoDownloadDelegate>(shared_from_this()), item);
+}
+
+void VelmoDownloadManager::prefetchLyric(const Entry& item) {
+    if (!item->md5sum || VelmoCache::globalCache()->hasCacheForKey(*item->md5sum)) return;
+    // The loader keeps itself alive while it works and fills the cache.
+    LyricLoader::create()->loadLyric(item->md5sum);
+}
+
+void VelmoDownloadManager::start(const Entry& item) {
+    // A record without a song key cannot be kept apart from others: refused.
+    if (!item || !item->md5sum || isHeld(item)) return;
+    allEntrys_[*item->md5sum] = item;
+    downloadingEntrys_.insert(downloadingEntrys_.begin(), item);
+    ensureJob(item);
+    item->job->startDownload();
+    prefetchLyric(item);
+}
+
+void VelmoDownloadManager::pause(const Entry& item) {
+    if (!isHeld(item)) return;
+    if (item->state != DBDownloadItem::kStateDownloading && item->state != DBDownloadItem::kStateWaiting) return;
+    if (item->job) item->job->reqPause();
+}
+
+void VelmoDownloadManager::resume(const Entry& item) {
+    if (!isHeld(item)) return;
+    if (item->state != DBDownloadItem::kStateStopped && item->state != DBDownloadItem::kStatePaused) return;
+    ensureJob(item);
+    item->job->startDownload();
+}
+
+void VelmoDownloadManager::remove(const Entry& item) {
+    if (!isHeld(item)) return;
+    allEntrys_.erase(*item->md5sum);
+    if (item->state == DBDownloadItem::kStateDownloaded) {
+        eraseFrom(downloadedEntrys_, item);
+        deleteDownloadedFile(*item);
+    } else {
+        eraseFrom(downloadingEntrys_, item);
+        if (item->job) item->job->reqRemove();
+    }
+    onRemove(item);
+}
+
+void VelmoDownloadManager::reDownload(const Entry& item) {
+    if (!isHeld(item)) return;
+    item->state = DBDownloadItem::kStateStopped;
+    DBDownloadItem::updateDownloadItemDownloadState(*item);
+    eraseFrom(downloadedEntrys_, item);
+    eraseFrom(downloadingEntrys_, item);
+    downloadingEntrys_.insert(downloadingEntrys_.begin(), item);
+    ensureJob(item);
+    item->job->startDownload();
+    prefetchLyric(item);
+}
+
+void VelmoDownloadManager::reDownload(const std::optional<std::string>& md5sum,
+                                      const std::optional<std::string>& title,
+                                      const std::optional<std::string>& artist) {
+    if (auto held = entryFor(md5sum)) {
+        reDownload(held);
+        return;
+    }
+    auto item = std::make_shared<DBDownloadItem>();
+    item->md5sum = md5sum;
+    item->title = title;
+    item->artist = artist;
+    start(item);
+}
+
+void VelmoDownloadManager::resumeAll() {
+    auto copy = downloadingEntrys_;
+    for (auto& item : copy) resume(item);
+}
+
+void VelmoDownloadManager::pauseAll() {
+    auto copy = downloadingEntrys_;
+    for (auto& item : copy) pause(item);
+}
+
+void VelmoDownloadManager::removeDownloading(const std::vector<Entry>& given) {
+    const std::vector<Entry> items = given;  // callers may pass the live list
+    for (auto& item : items) {
+        if (!item) continue;
+        if (item->job) item->job->reqRemove();
+        if (item->md5sum) allEntrys_.erase(*item->md5sum);
+        item->removed = 1;
+        DBDownloadItem::markDownloadItemRemoved(*item);
+    }
+    for (auto& item : items) eraseFrom(downloadingEntrys_, item);
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::removeDownloaded(const std::vector<Entry>& given) {
+    const std::vector<Entry> items = given;  // callers may pass the live list
+    for (auto& item : items) {
+        if (!item) continue;
+        deleteDownloadedFile(*item);
+        if (item->md5sum) allEntrys_.erase(*item->md5sum);
+        item->removed = 1;
+        DBDownloadItem::markDownloadItemRemoved(*item);
+        VelmoDatabase::removeSongFromLocal(item->md5sum);
+    }
+    for (auto& item : items) eraseFrom(downloadedEntrys_, item);
+    VLSyncUtils::deleteDownload();
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::removeAllDownloading() { removeDownloading(std::vector<Entry>(downloadingEntrys_)); }
+void VelmoDownloadManager::removeAllDownloaded() { removeDownloaded(std::vector<Entry>(downloadedEntrys_)); }
+
+void VelmoDownloadManager::addSyncDownloaded(const Entry& item) {
+    if (!item || !item->md5sum || isHeld(item)) return;
+    allEntrys_[*item->md5sum] = item;
+    downloadedEntrys_.insert(downloadedEntrys_.begin(), item);
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::addDelegate(const std::shared_ptr<VelmoDownloadDelegate>& delegate) {
+    if (delegate) delegates_.push_back(delegate);
+}
+
+void VelmoDownloadManager::removeDelegate(const std::shared_ptr<VelmoDownloadDelegate>& delegate) {
+    delegates_.erase(std::remove_if(delegates_.begin(), delegates_.end(),
+                                    [&](const std::weak_ptr<VelmoDownloadDelegate>& d) {
+                                        auto held = d.lock();
+                                        return !held || held == delegate;
+                                    }),
+                     delegates_.end());
+}
+
+void VelmoDownloadManager::tellChanged(const std::optional<platform::Error>& error) {
+    auto listeners = delegates_;  // a listener may leave while being told
+    for (auto& weak : listeners)
+        if (auto listener = weak.lock()) listener->onChanged(error);
+}
+
+void VelmoDownloadManager::tellProgress(const Entry& item) {
+    auto listeners = delegates_;
+    for (auto& weak : listeners)
+        if (auto listener = weak.lock()) listener->onProgress(item);
+}
+
+void VelmoDownloadManager::onChanged(const std::optional<platform::Error>&) { tellChanged(std::nullopt); }
+
+void VelmoDownloadManager::onStart(const Entry& item) {
+    item->state = DBDownloadItem::kStateDownloading;
+    DBDownloadItem::updateDownloadItemDownloadState(*item);
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::onResume(const Entry& item) { onStart(item); }
+
+void VelmoDownloadManager::onPause(const Entry& item) {
+    item->state = DBDownloadItem::kStatePaused;
+    DBDownloadItem::updateDownloadItemDownloadState(*item);
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::onRemove(const Entry& item) {
+    item->state = DBDownloadItem::kStateStopped;
+    if (item->md5sum) allEntrys_.erase(*item->md5sum);
+    item->removed = 1;
+    DBDownloadItem::markDownloadItemRemoved(*item);
+    VelmoDatabase::removeSongFromLocal(item->md5sum);
+    VLSyncUtils::deleteDownload();
+    platform::NotificationCenter::defaultCenter().post(kLocalChangedNotification);
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::onProgress(const Entry& item) {
+    // A late report after a pause leaves the pause alone.
+    if (item->state != DBDownloadItem::kStatePaused) item->state = DBDownloadItem::kStateDownloading;
+    tellProgress(item);
+}
+
+void VelmoDownloadManager::onWaiting(const Entry& item) {
+    item->state = DBDownloadItem::kStateWaiting;
+    DBDownloadItem::addDownloadItem(*item);
+    tellChanged(std::nullopt);
+}
+
+void VelmoDownloadManager::onError(const Entry& item, const platform::Error& error) {
+    item->state = DBDownloadItem::kStateStopped;
+    DBDownloadItem::updateDownloadItemDownloadState(*item);
+    tellChanged(error);
+}
+
+void VelmoDownloadManager::onEnd(const Entry& item) {
+    item->state = DBDownloadItem::kStateDownloaded;
+    eraseFrom(downloadingEntrys_, item);
+    eraseFrom(downloadedEntrys_, item);
+    downloadedEntrys_.insert(downloadedEntrys_.begin(), item);
+    DBDownloadItem::updateDownloadItemDownloadState(*item);
+    VelmoDatabase::addToLocalWithMD5(item->md5sum.value_or(""), item->title.value_or(""), item->album.value_or(""),
+                                     item->artist.value_or(""), pathForDownloadedFile(*item).string());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(kLocalChangedNotification);
+    center.post(kMusicDownloadedNotification);
+    tellChanged(std::nullopt);
+    VLSyncUtils::pushDownload();
+}

@@ -1,0 +1,204 @@
+#include "platform/net/FileDownloadOperation.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Directories.h"
+
+namespace platform {
+
+namespace {
+
+struct ContentRange {
+    bool valid = false;
+    std::int64_t first = -1;
+    std::int64_t total = -1;  // -1 when "*"
+};
+
+// "bytes 0-99/1000" or "bytes */1000".
+ContentRange parseContentRange(const std::string& text) {
+    const std::string prefix = "bytes ";
+    ContentRange range;
+    if (text.rfind(prefix, 0) != 0) return range;
+    auto slash = text.find('/');
+    if (slash == std::string::npos) return range;
+    try {
+        std::string span = text.substr(prefix.size(), slash - prefix.size());
+        if (span != "*") range.first = std::stoll(span.substr(0, span.find('-')));
+        std::string total = text.substr(slash + 1);
+        if (total != "*") range.total = std::stoll(total);
+    } catch (const std::exception&) {
+        return ContentRange{};
+    }
+    range.valid = true;
+    return range;
+}
+
+bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+HttpError makeError(long code, std::string description) {
+    HttpError error;
+    error.code = code;
+    error.description = std::move(description);
+    return error;
+}
+
+}  // namespace
+
+std::shared_ptr<FileDownloadOperation> FileDownloadOperation::create(std::string url, std::filesystem::path target) {
+    return std::make_shared<FileDownloadOperation>(Private{}, std::move(url), std::move(target));
+}
+
+FileDownloadOperation::FileDownloadOperation(Private, std::string url, std::filesystem::path target)
+    : url_(std::move(url)), target_(std::move(target)), partial_(partialPathFor(target_)) {}
+
+std::filesystem::path FileDownloadOperation::partialPathFor(const std::filesystem::path& target) {
+    // Named after the target, so a new operation for the same file finds it.
+    return Directories::standard().temporary() / ("download-" + md5Hex(target.string()) + ".part");
+}
+
+std::int64_t FileDownloadOperation::partialSize() const {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(partial_, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+void FileDownloadOperation::start() {
+    if (running_ || finished_ || cancelled_) return;
+    running_ = true;
+    paused_ = false;
+    if (!isWebAddress(url_)) {
+        // Reported on a later turn, as every other outcome is.
+        std::weak_ptr<FileDownloadOperation> weak = weak_from_this();
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->finish(makeError(kURLErrorBadURL, "unsupported URL"));
+        });
+        return;
+    }
+    requestNextPiece();
+}
+
+void FileDownloadOperation::resume() {
+    if (!paused_) return;
+    start();
+}
+
+void FileDownloadOperation::pause() {
+    if (!running_) return;
+    running_ = false;
+    paused_ = true;
+    ++pieces_;
+    if (auto request = std::exchange(request_, nullptr)) request->cancel();
+}
+
+void FileDownloadOperation::cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    running_ = false;
+    paused_ = false;
+    ++pieces_;
+    if (auto request = std::exchange(request_, nullptr)) request->cancel();
+    if (deletesOnCancel_ && !finished_) {
+        std::error_code ec;
+        std::filesystem::remove(partial_, ec);
+    }
+}
+
+void FileDownloadOperation::requestNextPiece() {
+    std::int64_t offset = partialSize();
+    HttpRequestSpec spec;
+    spec.url = url_;
+    spec.range = std::make_pair(static_cast<long long>(offset), static_cast<long long>(offset + chunkSize_ - 1));
+    std::weak_ptr<FileDownloadOperation> weak = weak_from_this();
+    // A piece stopped by pause() may still report; only the newest counts.
+    std::uint64_t piece = ++pieces_;
+    request_ = HttpClient::shared()->send(std::move(spec), [weak, piece](HttpResult result) {
+        auto self = weak.lock();
+        if (self && piece == self->pieces_) self->onPiece(std::move(result));
+    });
+}
+
+void FileDownloadOperation::onPiece(HttpResult result) {
+    request_.reset();
+    if (!running_) return;  // paused or cancelled while the piece travelled
+    if (result.error) {
+        finish(result.error);
+        return;
+    }
+    const HttpResponse& response = *result.response;
+    std::int64_t offset = partialSize();
+    if (response.status == 200) {
+        // The server ignored the range: the body is the whole file.
+        std::ofstream out(partial_, std::ios::binary | std::ios::trunc);
+        out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+        if (!out) return finish(makeError(kURLErrorUnknown, "cannot write the download"));
+        out.close();
+        expected_ = static_cast<std::int64_t>(response.body.size());
+        if (progress_) progress_(expected_, expected_);
+        if (!running_) return;
+        finish(moveToTarget() ? std::nullopt
+                              : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
+        return;
+    }
+    auto it = response.headers.find("content-range");
+    ContentRange range = it == response.headers.end() ? ContentRange{} : parseContentRange(it->second);
+    if (response.status == 416 && range.valid && range.total == offset && offset > 0) {
+        // Everything had arrived already.
+        finish(moveToTarget() ? std::nullopt
+                              : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
+        return;
+    }
+    if (response.status != 206 || !range.valid || range.first != offset) {
+        if (response.status == 416) {
+            // The partial data does not fit the file on the server: start over next time.
+            std::error_code ec;
+            std::filesystem::remove(partial_, ec);
+        }
+        finish(makeError(kURLErrorBadServerResponse, "bad server response"));
+        return;
+    }
+    {
+        std::ofstream out(partial_, std::ios::binary | std::ios::app);
+        out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+        if (!out) return finish(makeError(kURLErrorUnknown, "cannot write the download"));
+    }
+    std::int64_t received = offset + static_cast<std::int64_t>(response.body.size());
+    expected_ = range.total > 0 ? range.total : 0;
+    if (progress_) progress_(received, expected_);
+    if (!running_) return;  // the progress handler paused or cancelled
+    bool complete = expected_ > 0 ? received >= expected_ : response.body.empty();
+    if (complete) {
+        finish(moveToTarget() ? std::nullopt
+                              : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
+        return;
+    }
+    if (response.body.empty()) {
+        finish(makeError(kURLErrorBadServerResponse, "empty piece"));
+        return;
+    }
+    requestNextPiece();
+}
+
+bool FileDownloadOperation::moveToTarget() {
+    std::error_code ec;
+    std::filesystem::create_directories(target_.parent_path(), ec);
+    std::filesystem::rename(partial_, target_, ec);
+    if (ec) {
+        // Across file systems: copy, then drop the partial file.
+        std::filesystem::copy_file(partial_, target_, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        std::filesystem::remove(partial_, ec);
+    }
+    return true;
+}
+
+void FileDownloadOperation::finish(const std::optional<HttpError>& error) {
+    running_ = false;
+    if (!error) finished_ = true;
+    auto completion = completion_;
+    if (completion) completion(error);
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "library/LibraryPendingScreen.h"
+#include "library/LibraryServices.h"
+#include "library/LibraryTest.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "shell/VLController.h"
+#include "standin/LibraryService.h"
+
+namespace librarytest {
+
+// A library test with a window whose root is a navigation controller (also
+// the navigation singleton's), a test driver, and the library's seams back
+// at their defaults afterwards.
+class LibraryScreenTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        platform::AnalyticsService::shared().clear();
+        window = std::make_shared<platform::Window>();
+        root = std::make_shared<platform::ViewController>();
+        nav = std::make_shared<platform::NavigationController>(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        VLController::sharedInstance().setRootNavigationController(nav);
+        driver = std::make_unique<platform::TestDriver>(window);
+        LibraryServices::shared() = LibraryServices::defaults();
+        LibraryServices::shared().currentUser = [] { return std::shared_ptr<UserManager>(); };
+        LibraryServices::shared().goToLogin = [this](const LibraryServices::Screen&) { ++loginGates; };
+    }
+    void TearDown() override {
+        driver.reset();
+        VLController::sharedInstance().setRootNavigationController(nullptr);
+        nav.reset();
+        root.reset();
+        window.reset();
+        LibraryServices::shared() = LibraryServices::defaults();
+        LibraryTest::TearDown();
+    }
+
+    void setLanguage(const std::string& language) {
+        platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
+    }
+    // Pushes a screen and lets the push finish.
+    void show(const std::shared_ptr<platform::ViewController>& screen) {
+        nav->pushViewController(screen, false);
+        advance(1);
+    }
+    std::shared_ptr<platform::ViewController> top() const { return nav->topViewController(); }
+    bool reported(const std::string& kind, const std::string& name) const {
+        for (const auto& r : platform::AnalyticsService::shared().reports())
+            if (r.kind == kind && r.name == name) return true;
+        return false;
+    }
+    // The pending-screen stand-in on top, or null.
+    std::shared_ptr<LibraryPendingScreen> pendingOnTop() const {
+        return std::dynamic_pointer_cast<LibraryPendingScreen>(top());
+    }
+
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ViewController> root;
+    std::shared_ptr<platform::NavigationController> nav;
+    std::unique_ptr<platform::TestDriver> driver;
+    int loginGates = 0;
+};
+
+}  // namespace librarytest

@@ -1,0 +1,303 @@
+#include "library/LibraryTest.h"
+
+#include "library/DownloadFileLocation.h"
+#include "standin/HistorySyncService.h"
+#include "storage/DBLocalItem.h"
+
+namespace {
+
+using librarytest::LibraryTest;
+using librarytest::Listener;
+
+class VelmoDownloadManagerTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        manager = VelmoDownloadManager::sharedInstance();
+        listener = std::make_shared<Listener>();
+        manager->addDelegate(listener);
+        auto& center = platform::NotificationCenter::defaultCenter();
+        for (const char* name : {"kLocalChangedNotify", "kMusicDownloaded"})
+            tokens.push_back(center.addObserver(name, [this](const platform::Notification& n) {
+                posted.push_back(n.name);
+            }));
+    }
+    void TearDown() override {
+        tokens.clear();
+        manager.reset();
+        LibraryTest::TearDown();
+    }
+
+    // A fresh manager from the table, as after a new start of the process.
+    void relaunch() {
+        VelmoDownloadManager::relaunchForTests();
+        manager = VelmoDownloadManager::sharedInstance();
+    }
+    static std::vector<std::string> md5s(const std::vector<VelmoDownloadManager::Entry>& list) {
+        std::vector<std::string> out;
+        for (auto& item : list) out.push_back(item->md5sum.value_or("?"));
+        return out;
+    }
+
+    std::shared_ptr<VelmoDownloadManager> manager;
+    std::shared_ptr<Listener> listener;
+    std::vector<std::shared_ptr<platform::ObserverToken>> tokens;
+    std::vector<std::string> posted;
+};
+
+TEST_F(VelmoDownloadManagerTest, PathForwardsToTheOneFileLocationRule) {
+    DBDownloadItem item;
+    item.title = "Water/loo";
+    item.artist = "Abba";
+    EXPECT_EQ(VelmoDownloadManager::pathForDownloadedFile(item),
+              DownloadFileLocation::pathForDownloadedFileWithTitle(item.title, item.artist));
+    EXPECT_EQ(VelmoDownloadManager::pathForDownloadedFileWithTitle("Waterloo", "Abba").filename(),
+              "Abba - Waterloo.mp3");
+}
+
+TEST_F(VelmoDownloadManagerTest, ADownloadFetchesItsAddressTransfersAndEndsListedAndLocal) {
+    std::string audio = bytes(4000);
+    server->music().addSong("m1", audio, "m1.mp3");
+    auto item = record("m1", "Waterloo", "Abba");
+    manager->start(item);
+    EXPECT_EQ(item->state, DBDownloadItem::kStateWaiting);
+    EXPECT_EQ(md5s(manager->downloadingEntrys()), std::vector<std::string>{"m1"});
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+
+    EXPECT_EQ(platform::readFile(fileOf("Waterloo", "Abba")), audio);
+    EXPECT_TRUE(manager->downloadingEntrys().empty());
+    EXPECT_EQ(md5s(manager->downloadedEntrys()), std::vector<std::string>{"m1"});
+    EXPECT_EQ(listener->progress, (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(posted, (std::vector<std::string>{"kLocalChangedNotify", "kMusicDownloaded"}));
+    auto address = server->requestsTo("/zorvekData/getmp3Link.php").at(0);
+    EXPECT_EQ(address.queryValue("md5"), "m1");
+    EXPECT_EQ(address.queryValue("version"), "1.0");
+    auto stored = DBDownloadItem::getAllDownloaded();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0]->time.has_value());
+    auto local = VelmoDatabase::getAllLocal();
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0]->md5sum, "m1");
+    EXPECT_FALSE(local[0]->isFromItunes);
+    for (auto& change : listener->changes) EXPECT_FALSE(change.has_value());
+}
+
+TEST_F(VelmoDownloadManagerTest, StartingAHeldSongDoesNothing) {
+    server->music().addSong("m1", bytes(100), "m1.mp3");
+    manager->start(record("m1", "A", "B"));
+    manager->start(record("m1", "A", "B"));
+    manager->start(record("", "", ""));  // a new key is fine
+    auto keyless = std::make_shared<DBDownloadItem>();
+    manager->start(keyless);             // no key: refused
+    EXPECT_EQ(manager->downloadingEntrys().size(), 2u);
+    EXPECT_EQ(manager->allEntrys().size(), 2u);
+}
+
+TEST_F(VelmoDownloadManagerTest, AnExistingFileEndsAtOnceWithoutARow) {
+    writeFile(fileOf("Song", "Band"), "already here");
+    auto item = record("m1", "Song", "Band");
+    manager->start(item);
+    EXPECT_EQ(item->state, DBDownloadItem::kStateDownloaded);
+    EXPECT_EQ(md5s(manager->downloadedEntrys()), std::vector<std::string>{"m1"});
+    EXPECT_EQ(posted, (std::vector<std::string>{"kLocalChangedNotify", "kMusicDownloaded"}));
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
+    settle();
+    EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 0u);
+    relaunch();
+    EXPECT_TRUE(manager->allEntrys().empty());
+}
+
+TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
+    struct Case {
+        std::string what;
+        std::function<void()> arrange;
+        long code;
+    };
+    std::vector<Case> cases{
+        {"address request fails", [&] { server->fail("/zorvekData/getmp3Link.php", standin::Failure::Drop); },
+         -1000},
+        {"address answer not code 1",
+         [&] { server->setJsonAnswer("/zorvekData/getmp3Link.php", {{"code", 0}, {"data", {{"mp3link", "x"}}}}); },
+         -999},
+        {"address answer garbage",
+         [&] { server->setAnswer("/zorvekData/getmp3Link.php", standin::Answer::text("{{{", "text/plain")); },
+         -999},
+        {"audio missing",
+         [&] {
+             server->setJsonAnswer("/zorvekData/getmp3Link.php",
+                                   {{"code", 1}, {"data", {{"mp3link", server->url("audio/none.mp3")}}}});
+         },
+         -1000},
+        {"address not a web address",
+         [&] {
+             server->setJsonAnswer("/zorvekData/getmp3Link.php",
+                                   {{"code", 1}, {"data", {{"mp3link", "file:///etc/passwd"}}}});
+         },
+         -1000},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        server->clearAnswer("/zorvekData/getmp3Link.php");
+        server->clearFailure("/zorvekData/getmp3Link.php");
+        c.arrange();
+        listener->changes.clear();
+        auto item = record("f" + std::to_string(n++), "T", "A");
+        manager->start(item);
+        ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateStopped; })) << c.what;
+        ASSERT_FALSE(listener->changes.empty()) << c.what;
+        ASSERT_TRUE(listener->changes.back().has_value()) << c.what;
+        EXPECT_EQ(listener->changes.back()->code, c.code) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(fileOf("T", "A"))) << c.what;
+    }
+    relaunch();
+    EXPECT_EQ(manager->downloadingEntrys().size(), cases.size());
+}
+
+TEST_F(VelmoDownloadManagerTest, PauseDuringTheTransferAndResumeContinuesFromThePartialData) {
+    std::string audio = bytes(5000);
+    server->music().addSong("m1", audio, "m1.mp3");
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->job && item->job->progress() >= 20; }));
+    manager->pause(item);
+    EXPECT_EQ(item->state, DBDownloadItem::kStatePaused);
+    settle();
+    manager->pause(item);  // paused already: nothing
+    size_t before = server->requestCount("/audio/m1.mp3");
+    manager->resume(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+    EXPECT_EQ(platform::readFile(fileOf("T", "A")), audio);
+    auto after = server->requestsTo("/audio/m1.mp3");
+    ASSERT_GT(after.size(), before);
+    EXPECT_NE(after[before].header("range"), "bytes=0-999");
+    EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 1u);
+}
+
+TEST_F(VelmoDownloadManagerTest, PausingWhileTheAddressIsFetchedContinuesThatRequestOnResume) {
+    server->music().addSong("m1", bytes(100), "m1.mp3");
+    server->hold("/zorvekData/getmp3Link.php");
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(server->waitUntilHeld("/zorvekData/getmp3Link.php"));
+    manager->pause(item);
+    server->release("/zorvekData/getmp3Link.php");
+    settle();
+    EXPECT_EQ(item->state, DBDownloadItem::kStatePaused);
+    EXPECT_EQ(server->requestCount("/audio/m1.mp3"), 0u);
+    manager->resume(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+    EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 1u);
+}
+
+TEST_F(VelmoDownloadManagerTest, UnfinishedDownloadsComeBackPausedAfterARelaunch) {
+    server->music().addSong("m1", bytes(100), "m1.mp3");
+    server->hold("/audio/m1.mp3");
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(pumpUntil([&] { return server->requestCount("/audio/m1.mp3") == 1; }));
+    relaunch();
+    server->release("/audio/m1.mp3");
+    ASSERT_EQ(manager->downloadingEntrys().size(), 1u);
+    EXPECT_EQ(manager->downloadingEntrys()[0]->state, DBDownloadItem::kStatePaused);
+    EXPECT_FALSE(manager->downloadingEntrys()[0]->job);
+}
+
+TEST_F(VelmoDownloadManagerTest, RemovingADownloadingRecordStopsItAndMarksItsRow) {
+    server->music().addSong("m1", bytes(5000), "m1.mp3");
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloading; }));
+    auto job = item->job;
+    manager->remove(item);
+    EXPECT_TRUE(job->isRemoved());
+    EXPECT_EQ(item->state, DBDownloadItem::kStateStopped);
+    EXPECT_TRUE(manager->allEntrys().empty());
+    EXPECT_EQ(posted, std::vector<std::string>{"kLocalChangedNotify"});
+    size_t told = listener->changes.size() + listener->progress.size();
+    settle();
+    EXPECT_EQ(listener->changes.size() + listener->progress.size(), told);
+    EXPECT_FALSE(std::filesystem::exists(fileOf("T", "A")));
+    relaunch();
+    EXPECT_TRUE(manager->allEntrys().empty());
+}
+
+TEST_F(VelmoDownloadManagerTest, RemovingFinishedDownloadsDeletesFilesAndLocalRowsAndTellsOnce) {
+    writeFile(fileOf("One", "A"), "1");
+    writeFile(fileOf("Two", "A"), "2");
+    manager->start(record("m1", "One", "A"));
+    manager->start(record("m2", "Two", "A"));
+    EXPECT_EQ(md5s(manager->downloadedEntrys()), (std::vector<std::string>{"m2", "m1"}));
+    posted.clear();
+    listener->changes.clear();
+    manager->removeDownloaded(manager->downloadedEntrys());
+    EXPECT_TRUE(manager->downloadedEntrys().empty());
+    EXPECT_EQ(listener->changes.size(), 1u);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(std::filesystem::exists(fileOf("One", "A")));
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
+}
+
+TEST_F(VelmoDownloadManagerTest, ReDownloadOfAFinishedSongWhoseFileIsGone) {
+    std::string audio = bytes(300);
+    server->music().addSong("m1", audio, "m1.mp3");
+    auto pulled = record("m1", "T", "A");
+    pulled->state = DBDownloadItem::kStateDownloaded;
+    manager->addSyncDownloaded(pulled);
+    EXPECT_EQ(md5s(manager->downloadedEntrys()), std::vector<std::string>{"m1"});
+    EXPECT_FALSE(pulled->isLocalFileExist());
+    manager->reDownload(std::string("m1"), std::string("T"), std::string("A"));
+    EXPECT_TRUE(manager->downloadedEntrys().empty());
+    EXPECT_EQ(md5s(manager->downloadingEntrys()), std::vector<std::string>{"m1"});
+    ASSERT_TRUE(pumpUntil([&] { return pulled->state == DBDownloadItem::kStateDownloaded; }));
+    EXPECT_EQ(platform::readFile(fileOf("T", "A")), audio);
+}
+
+TEST_F(VelmoDownloadManagerTest, ResumeAllAndPauseAllWalkTheUnfinishedList) {
+    for (const char* md5 : {"a", "b"}) {
+        server->music().addSong(md5, bytes(100), std::string(md5) + ".mp3");
+        server->hold(std::string("/audio/") + md5 + ".mp3");
+        manager->start(record(md5, md5, "X"));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return server->requestCount("/audio/a.mp3") + server->requestCount("/audio/b.mp3") == 2; }));
+    manager->pauseAll();
+    for (auto& item : manager->downloadingEntrys()) EXPECT_EQ(item->state, DBDownloadItem::kStatePaused);
+    server->release("/audio/a.mp3");
+    server->release("/audio/b.mp3");
+    manager->resumeAll();
+    bool done = pumpUntil([&] { return manager->downloadedEntrys().size() == 2; });
+    for (auto& item : manager->downloadingEntrys()) ADD_FAILURE() << *item->md5sum << " state " << item->state;
+    ASSERT_TRUE(done);
+}
+
+TEST_F(VelmoDownloadManagerTest, SongsPulledFromTheServiceJoinTheFinishedList) {
+    server->historySync().addUser("u42", "tok");
+    server->historySync().setSongInfo("p1", "Pulled", "Band");
+    server->historySync().addEntry("u42", "download", "p1", "1");
+    VelmoDatabase::setCurrentUserIDProvider([] { return std::optional<std::string>("u42"); });
+    VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u42", "tok"}); });
+    listener->changes.clear();
+    VLSyncUtils::pullDownload();
+    ASSERT_TRUE(pumpUntil([&] { return manager->downloadedEntrys().size() == 1; }));
+    EXPECT_EQ(manager->downloadedEntrys()[0]->md5sum, "p1");
+    EXPECT_EQ(listener->changes.size(), 1u);
+    // A song the manager holds already is not added twice.
+    manager->addSyncDownloaded(record("p1", "Pulled", "Band"));
+    EXPECT_EQ(manager->downloadedEntrys().size(), 1u);
+    pumpUntil([] { return !VLSyncUtils::isInFlight(VLSyncUtils::Operation::PushDownload); });
+    VLSyncUtils::setCurrentUserProvider(nullptr);
+    VelmoDatabase::setCurrentUserIDProvider(nullptr);
+}
+
+TEST_F(VelmoDownloadManagerTest, ListenersAreToldInOrderAndCanLeave) {
+    auto second = std::make_shared<Listener>();
+    manager->addDelegate(second);
+    manager->addDelegate(second);
+    writeFile(fileOf("T", "A"), "x");
+    manager->start(record("m1", "T", "A"));
+    EXPECT_EQ(listener->changes.size(), 1u);
+    EXPECT_EQ(second->changes.size(), 2u);
+    manager->removeDelegate(second);
+    EXPECT_EQ(manager->delegateCount(), 1u);
+}
+
+}  // namespace
