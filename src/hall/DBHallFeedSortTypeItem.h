@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
 // One hall category as the service names it, and the cache of the last
@@ -27,4 +30,17 @@ struct DBHallFeedSortTypeItem : platform::Object {
     static bool insertItem(const DBHallFeedSortTypeItem& item);
     // Runs the table's creation statement once per item, in one transaction.
     static void createFeedTables(const std::vector<std::shared_ptr<DBHallFeedSortTypeItem>>& items);
+
+    // The service's category list, in the user's language; no token needed.
+    static constexpr const char* kListPath = "apptest/v2.php/sns/square/get_agr";
+    static constexpr const char* kErrorDomain = "Zorvek Error";
+    static constexpr long kEmptyAnswerCode = 2001;
+    using LoadCompletion =
+        std::function<void(std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error>)>;
+    // Fetches the list; the completion runs on the main queue with the items
+    // (empty for an answer that is no array) and the error of an empty
+    // answer or a transport failure.
+    static void loadItemsInBackground(LoadCompletion completion);
+    // The items of a bare JSON array answer; anything else gives none.
+    static std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> parseItems(const std::string& bytes);
 };

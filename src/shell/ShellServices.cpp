@@ -1,13 +1,14 @@
 #include "shell/ShellServices.h"
 
+#include "discovery/NewsManager.h"
 #include "player/VelmoPlayer.h"
 
 ShellServices ShellServices::defaults() {
     ShellServices s;
-    s.checkNews = [](bool) {};
-    s.checkVersion = [] {};
-    s.hasNewVersion = [] { return false; };
-    s.hasUnreadNews = [] { return false; };
+    s.checkNews = [](bool force) { NewsManager::sharedInstance().checkNews(force); };
+    s.checkVersion = [] { NewsManager::sharedInstance().checkVersion(); };
+    s.hasNewVersion = [] { return NewsManager::sharedInstance().hasNewVersion(); };
+    s.hasUnreadNews = [] { return NewsManager::sharedInstance().hasUnreadNews(); };
     s.startNoticePoller = [] {};
     s.setRecorderUuid = [](const std::string&) {};
     s.enableStreamDigest = [] {};

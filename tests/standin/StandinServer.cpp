@@ -8,6 +8,7 @@
 
 #include "standin/AccountService.h"
 #include "standin/ConnectionDrop.h"
+#include "standin/DiscoveryService.h"
 #include "standin/HistorySyncService.h"
 #include "standin/LibraryService.h"
 #include "standin/MusicService.h"
@@ -75,6 +76,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     catalogue_ = std::make_unique<SongCatalogue>();
     songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
     store_ = std::make_unique<StoreService>(*this, *catalogue_);
+    discovery_ = std::make_unique<DiscoveryService>(*this);
     library_ = std::make_unique<LibraryService>(*this);
 }
 

@@ -26,6 +26,7 @@ namespace standin {
 
 class AccountService;
 class WebApiBasics;
+class DiscoveryService;
 class HistorySyncService;
 class LibraryService;
 class MusicService;
@@ -108,6 +109,8 @@ public:
     SongCatalogue& catalogue() { return *catalogue_; }
     SongScreenService& songScreen() { return *songScreen_; }
     StoreService& store() { return *store_; }
+    // Banners, charts, biographies, similar songs, service messages, version.
+    DiscoveryService& discovery() { return *discovery_; }
     // Favourites list and music-video searches of the personal library.
     LibraryService& library() { return *library_; }
 
@@ -151,6 +154,7 @@ private:
     std::unique_ptr<SongCatalogue> catalogue_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;
+    std::unique_ptr<DiscoveryService> discovery_;
     std::unique_ptr<LibraryService> library_;
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/View.h"
+
+namespace discovery {
+
+// Hands a song to the download manager unless it knows it already, and
+// tells the user over the view where the song stands. A song not yet known
+// is started (with the "song_download" event and the usage statistic "8");
+// one already downloaded or on its way is never queued twice. With
+// resumeStopped a stopped or paused download is resumed instead.
+void downloadSong(const std::string& md5sum, const std::string& title, const std::string& artist,
+                  bool resumeStopped, const std::shared_ptr<platform::View>& view);
+
+// "artist-title", a line break, and the localized "label_add_to_download".
+std::string addedToDownloadsText(const std::string& artist, const std::string& title);
+
+}  // namespace discovery

@@ -1,0 +1,64 @@
+#include "discovery/DiscoveryServices.h"
+
+#include "platform/ui/NavigationController.h"
+#include "player/VelmoPlayer.h"
+#include "screens/home/PendingDownloadManager.h"
+#include "screens/home/PendingScreenViewController.h"
+#include "screens/home/ResultScreenServices.h"
+#include "screens/home/SingleResultViewController.h"
+
+namespace {
+
+std::shared_ptr<platform::ViewController> pending(const std::string& screen, const std::string& subject) {
+    return PendingScreenViewController::create(screen, subject);
+}
+
+}  // namespace
+
+DiscoveryServices DiscoveryServices::defaults() {
+    DiscoveryServices s;
+    // Read at call time, so whatever wires the result screens' seams wires these too.
+    s.currentUser = [] { return ResultScreenServices::shared().currentUser(); };
+    s.goToLogin = [](const std::shared_ptr<platform::ViewController>& from) {
+        ResultScreenServices::shared().goToLogin(from);
+    };
+    s.downloads = [] { return ResultScreenServices::shared().downloads; };
+    s.addUserStatistic = [](const std::string& code, const std::string& md5sum) {
+        ResultScreenServices::shared().addUserStatistic(code, md5sum);
+    };
+    s.openURL = [](const std::string& url) { ResultScreenServices::shared().openURL(url); };
+    s.enableDownload = [] { return ResultScreenServices::shared().enableDownload(); };
+    s.player = [] { return ResultScreenServices::shared().player(); };
+    s.makeWebPage = [](const std::string& url, const std::string& title) {
+        return pending("ActivityViewController", title + "\n" + url);
+    };
+    s.makeMVList = [](const std::string& name, const std::string& artist) {
+        return pending("MVListViewController", name + " — " + artist);
+    };
+    s.makeShareComposer = [](const std::string& md5sum, const std::string& title, const std::string& artist) {
+        return pending("ShareContentViewController", title + " — " + artist + " (" + md5sum + ")");
+    };
+    s.makeFeedbackReply = [](const std::string& ask, const std::string& askTime, const std::string& reply,
+                             const std::string& replyTime) {
+        return pending("FeedbackReplyViewController", ask + " (" + askTime + ")\n" + reply + " (" + replyTime + ")");
+    };
+    s.makeSongScreen = [](const std::shared_ptr<TrackList>& list, const std::shared_ptr<Track>& track) {
+        auto screen = std::make_shared<SingleResultViewController>();
+        screen->setTrackList(list);
+        screen->setCurTrack(track);
+        screen->setFromRecorder(false);
+        return std::static_pointer_cast<platform::ViewController>(screen);
+    };
+    s.showShareMenu = [](const std::shared_ptr<platform::ViewController>& screen, const std::string& md5sum,
+                         const std::string& title, const std::string& artist, std::weak_ptr<DiscoveryShareListener>) {
+        if (!screen) return;
+        if (auto nav = screen->navigationController())
+            nav->pushViewController(pending("VLShareMenu", title + " — " + artist + " (" + md5sum + ")"), true);
+    };
+    return s;
+}
+
+DiscoveryServices& DiscoveryServices::shared() {
+    static DiscoveryServices services = defaults();
+    return services;
+}

@@ -1,0 +1,318 @@
+// What the hall does when a control of a feed row is tapped, and its answers
+// to the share pop-up, the composer and the feed page.
+#include "hall/VLHallViewController.h"
+
+#include "common/AnalyticsUtils.h"
+#include "common/ApiAnswer.h"
+#include "common/AppSettings.h"
+#include "hall/FeedCommentViewController.h"
+#include "hall/FeedTracks.h"
+#include "hall/HallServices.h"
+#include "hall/ShareContentViewController.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Animation.h"
+#include "player/VelmoPlayer.h"
+#include "shell/VLController.h"
+
+namespace {
+
+std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+
+std::optional<HallUser> signedInUser() {
+    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
+}
+
+std::shared_ptr<VelmoPlayer> sharedPlayer() {
+    return HallServices::shared().player ? HallServices::shared().player() : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<TrackList> VLHallViewController::buildTrackList(const std::vector<std::shared_ptr<DBFeedItem>>& feeds,
+                                                                long index) const {
+    return FeedTracks::buildTrackList(feeds, index, currentSource());
+}
+
+std::shared_ptr<platform::ImageView> VLHallViewController::cellImage(int row, int which) const {
+    if (!shareTableView_) return nullptr;
+    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(shareTableView_->cellForRow(platform::IndexPath::make(row, 0)));
+    if (!cell) return nullptr;
+    return which == 0 ? cell->userPhoto : which == 1 ? cell->transPhoto : cell->victorPhoto2;
+}
+
+void VLHallViewController::reloadFeedRow(int row) {
+    if (row >= 0 && std::size_t(row) < shareTableViewDelegate_->feeds().size() && shareTableView_)
+        shareTableView_->reloadRows({platform::IndexPath::make(row, 0)}, false);
+    updateHallFeedDB();
+}
+
+void VLHallViewController::startShownListAt(int row) {
+    auto player = sharedPlayer();
+    if (!player) return;
+    auto list = buildTrackList(shareTableViewDelegate_->feeds(), row);
+    player->setPlaylist(list->tracks(), row);
+    player->play();
+}
+
+// --- user pages --------------------------------------------------------------------------
+
+void VLHallViewController::onUserPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
+    if (!isOwnList(list) || !feed || !sender) return;
+    auto image = cellImage(sender->tag(), 0);
+    if (!image) return;
+    HallServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""), image->image(),
+                                        feed->followed);
+}
+
+void VLHallViewController::onTransPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
+    if (!isOwnList(list) || !feed || !sender) return;
+    auto image = cellImage(sender->tag(), 1);
+    if (!image) return;
+    HallServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
+                                        image->image(), std::nullopt);
+}
+
+void VLHallViewController::onVictorPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
+    if (!isOwnList(list) || !feed || !sender) return;
+    auto image = cellImage(sender->tag(), 2);
+    if (!image) return;
+    HallServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
+                                        image->image(), std::nullopt);
+}
+
+// --- collect and follow ----------------------------------------------------------------
+
+void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
+    if (!feed) return;
+    auto user = signedInUser();
+    if (!user) {
+        goToLogin();
+        return;
+    }
+    AnalyticsUtils::event("feed_collect");
+    const std::string feedID = feed->feedID.value_or("");
+    const std::string url = AppSettings::webApiUrl(feed->collected ? kUncollectPath : kCollectPath) + "?" +
+                            HttpUtils::queryString({{"token", user->token}, {"type", "feed"}, {"obj_id", feedID}});
+    std::weak_ptr<VLHallViewController> weak = self();
+    const bool own = isOwnList(list);
+    HttpUtils::doPost(
+        url, {{"uid", user->userID}},
+        [weak, feed, sender, own](const std::string& bytes) {
+            auto answer = ApiAnswer::parse(bytes);
+            if (answer.kind == ApiAnswer::Kind::NotLogin) {
+                platform::DispatchQueue::main()->async([weak] {
+                    if (auto screen = weak.lock()) screen->goToLogin();
+                });
+                return;
+            }
+            if (!answer.ok()) return;
+            platform::DispatchQueue::main()->async([weak, feed, sender, own] {
+                if (feed->collected) {
+                    feed->collected = false;
+                    feed->totalCollected -= 1;
+                } else {
+                    if (sender) {
+                        sender->setImage(platform::Image::named("hall_mark2@2x", {44, 44}));
+                        // "transform.scale" scales both axes, as the spec's "xy" path does.
+                        auto scale = platform::Animation::basic("transform.scale");
+                        scale->fromValue = 1.5;
+                        scale->toValue = 1.0;
+                        scale->duration = 1.0;
+                        scale->curve = platform::AnimationCurve::EaseIn;
+                        scale->autoreverses = false;
+                        scale->repeatCount = 0;
+                        scale->removedOnCompletion = false;
+                        sender->addAnimation(scale, "scale");
+                    }
+                    feed->collected = true;
+                    feed->totalCollected += 1;
+                }
+                auto screen = weak.lock();
+                if (screen && own && sender) screen->reloadFeedRow(sender->tag());
+            });
+        },
+        [weak](const platform::Error& error) {
+            platform::DispatchQueue::main()->async([weak, error] {
+                if (auto screen = weak.lock()) screen->toast(error.localizedDescription);
+            });
+        });
+    HttpUtils::doUpdateStatisticInfoWithType("feed", "collect", feedID);
+}
+
+void VLHallViewController::onUserFollowClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
+    if (!feed) return;
+    auto user = signedInUser();
+    if (!user) {
+        goToLogin();
+        return;
+    }
+    const bool wasFollowed = feed->followed;
+    if (sender) sender->setImage(platform::Image::named(wasFollowed ? "hall_focus1@2x" : "hall_focus2@2x", {44, 44}));
+    toast(localized(wasFollowed ? "label_unfollow" : "label_has_followed") + ": " + feed->userName.value_or(""));
+    const std::string url = AppSettings::webApiUrl(wasFollowed ? kUnfollowPath : kFollowPath) + "?" +
+                            HttpUtils::queryString({{"token", user->token}});
+    std::weak_ptr<VLHallViewController> weak = self();
+    const bool own = isOwnList(list);
+    HttpUtils::doPost(
+        url, {{"uid", user->userID}, {"obj_uid", feed->userID.value_or("")}},
+        [weak, feed, own](const std::string& bytes) {
+            auto answer = ApiAnswer::parse(bytes);
+            if (answer.ok() && answer.msg == "success") {
+                platform::NotificationCenter::defaultCenter().post(kUpdateUserInfoNotification);
+                feed->followed = !feed->followed;
+                if (auto screen = weak.lock(); screen && own) screen->updateHallFeedDB();
+            } else if (answer.kind == ApiAnswer::Kind::NotLogin) {
+                platform::DispatchQueue::main()->async([weak] {
+                    if (auto screen = weak.lock()) screen->goToLogin();
+                });
+            }
+        },
+        [weak](const platform::Error& error) {
+            platform::DispatchQueue::main()->async([weak, error] {
+                if (auto screen = weak.lock()) screen->toast(error.localizedDescription);
+            });
+        });
+}
+
+void VLHallViewController::onFeedDeleteClicked(HallTableViewDelegate&, const Feed&, const Sender&) {}
+
+// --- share -------------------------------------------------------------------------------
+
+void VLHallViewController::onShareClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
+    if (!feed) return;
+    AnalyticsUtils::event("feed_share");
+    if (auto delegate = delegate_.lock())
+        delegate->showHallShareMenu(feed->musicID.value_or(""), feed->musicTitle.value_or(""),
+                                    feed->musicArtist.value_or(""), std::weak_ptr<platform::Object>(self()));
+    shareFeed_ = feed;
+    shareIndexPath_ = platform::IndexPath::make(sender ? sender->tag() : 0, 0);
+}
+
+void VLHallViewController::onShareSuccess() {
+    std::weak_ptr<VLHallViewController> weak = self();
+    platform::DispatchQueue::main()->async([weak] {
+        if (auto screen = weak.lock()) screen->toast(localized("label_publish_success"));
+    });
+}
+
+void VLHallViewController::onShareError() {
+    std::weak_ptr<VLHallViewController> weak = self();
+    platform::DispatchQueue::main()->async([weak] {
+        if (auto screen = weak.lock()) screen->toast(localized("label_publish_fail"));
+    });
+}
+
+void VLHallViewController::onShareCancel() {}
+
+void VLHallViewController::onShareToZorvek() {
+    if (!signedInUser()) {
+        goToLogin();
+        return;
+    }
+    if (!shareFeed_) return;
+    auto composer = ShareContentViewController::initWithMD5(
+        shareFeed_->musicID.value_or(""), shareFeed_->musicTitle.value_or(""), shareFeed_->musicArtist.value_or(""));
+    composer->setFfid(shareFeed_->originalFeedID ? shareFeed_->originalFeedID : shareFeed_->feedID);
+    composer->setPfid(shareFeed_->feedID);
+    composer->setDelegate(std::weak_ptr<ShareContentDelegate>(self()));
+    composer->setIndexpath(shareIndexPath_);
+    VLController::sharedInstance().pushViewController(composer);
+}
+
+void VLHallViewController::shareCompleteWithIndexPath(std::optional<platform::IndexPath> indexpath) {
+    if (!indexpath) return;
+    auto& feeds = shareTableViewDelegate_->feeds();
+    if (indexpath->row < 0 || std::size_t(indexpath->row) >= feeds.size()) return;
+    feeds[std::size_t(indexpath->row)]->totalShared += 1;
+    reloadFeedRow(indexpath->row);
+}
+
+// --- play, cover, comments ------------------------------------------------------------
+
+void VLHallViewController::onPlayClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
+    if (!feed || !sender) return;
+    AnalyticsUtils::event("feed_listen");
+    auto player = sharedPlayer();
+    if (!player) return;
+    const std::string source = currentSource();
+    const int row = sender->tag();
+    const bool own = isOwnList(list);
+    auto current = player->track();
+    const bool sameSource = current && current->source() && *current->source() == source;
+    if (!player->isPlaying() && !sameSource) {
+        player->stop();
+        if (own) {
+            startShownListAt(row);
+            feed->totalListened += 1;
+            updateHallFeedDB();
+            shareCurPlayingRow_ = unsigned(row);
+        }
+        sender->setImage(platform::Image::named("hall_play@2x", {48, 48}));
+        HttpUtils::doUpdateStatisticInfoWithType("feed", "listen", feed->feedID.value_or(""));
+        return;
+    }
+    if (sameSource) {
+        auto mine = FeedTracks::trackFromDBFeedItem(*feed, source);
+        if (current->fid() && mine->fid() && *current->fid() == *mine->fid()) {
+            if (player->isPlaying()) {
+                player->pause();
+                sender->setImage(platform::Image::named("hall_pause@2x", {48, 48}));
+            } else {
+                player->play();
+                sender->setImage(platform::Image::named("hall_play@2x", {48, 48}));
+            }
+            return;
+        }
+        player->stop();
+        startShownListAt(row);
+        HttpUtils::doUpdateStatisticInfoWithType("feed", "listen", feed->feedID.value_or(""));
+        feed->totalListened += 1;
+        sender->setImage(platform::Image::named("hall_play@2x", {48, 48}));
+        if (own) {
+            std::vector<platform::IndexPath> rows;
+            if (shareCurPlayingRow_ < shareTableViewDelegate_->feeds().size() && int(shareCurPlayingRow_) != row)
+                rows.push_back(platform::IndexPath::make(int(shareCurPlayingRow_), 0));
+            rows.push_back(platform::IndexPath::make(row, 0));
+            shareTableView_->reloadRows(rows, false);
+            updateHallFeedDB();
+            shareCurPlayingRow_ = unsigned(row);
+        }
+        return;
+    }
+    // Another list's song is playing: the hall list takes over without counting a listen.
+    player->stop();
+    startShownListAt(row);
+    sender->setImage(platform::Image::named("hall_play@2x", {48, 48}));
+    if (own) {
+        reloadFeedRow(row);
+        shareCurPlayingRow_ = unsigned(row);
+    }
+}
+
+void VLHallViewController::onArtworkClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
+    if (!feed || !sender) return;
+    AnalyticsUtils::event("feed_cover");
+    platform::NotificationCenter::defaultCenter().post(kShowMusicPlayerNotification,
+                                                       buildTrackList(shareTableViewDelegate_->feeds(), sender->tag()));
+}
+
+void VLHallViewController::onCommentClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
+    if (!feed || !sender) return;
+    AnalyticsUtils::event("feed_comment");
+    auto page = std::make_shared<FeedCommentViewController>();
+    page->setTrackList(buildTrackList(shareTableViewDelegate_->feeds(), sender->tag()));
+    page->setIndexpath(platform::IndexPath::make(sender->tag(), 0));
+    page->setFeed(feed);
+    page->setDelegate(std::weak_ptr<FeedCommentDelegate>(self()));
+    VLController::sharedInstance().pushViewController(page);
+}
+
+void VLHallViewController::feedCommentComplete(const std::shared_ptr<DBFeedItem>& feed,
+                                               std::optional<platform::IndexPath> indexpath) {
+    if (!contentSv_ || contentSv_->contentOffset().x >= 320 || !indexpath || !feed) return;
+    auto& feeds = shareTableViewDelegate_->feeds();
+    if (indexpath->row < 0 || std::size_t(indexpath->row) >= feeds.size()) return;
+    feeds[std::size_t(indexpath->row)] = feed;
+    reloadFeedRow(indexpath->row);
+}

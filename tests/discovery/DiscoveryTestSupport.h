@@ -1,0 +1,127 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/DiscoveryServices.h"
+#include "discovery/NewsManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "common/PixwellWebImageManager.h"
+#include "screens/home/PendingDownloadManager.h"
+#include "screens/home/PendingScreenViewController.h"
+#include "shell/VLController.h"
+#include "standin/DiscoveryService.h"
+#include "standin/StandinServer.h"
+#include "storage/VelmoDatabase.h"
+#include "support/AppTest.h"
+
+namespace discoverytest {
+
+// The stand-in web API, a fresh main database, and the discovery seams
+// pointed at recorders: statistics, opened addresses, share pop-ups.
+class DiscoveryTest : public testsupport::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        server = std::make_unique<standin::StandinServer>();
+        pointWebApiAt(server->baseUrl());
+        VelmoDatabase::closeForRelaunch();
+        NewsManager::sharedInstance().resetForTesting();
+        PixwellWebImageManager::sharedManager().reset();
+        downloads = std::make_shared<PendingDownloadManager>();
+        auto s = DiscoveryServices::defaults();
+        s.currentUser = [this] { return user; };
+        s.goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++logins; };
+        s.downloads = [this] { return downloads; };
+        s.addUserStatistic = [this](const std::string& code, const std::string& md5) {
+            statistics.push_back(code + ":" + md5);
+        };
+        s.openURL = [this](const std::string& url) { opened.push_back(url); };
+        s.enableDownload = [this] { return enableDownload; };
+        s.player = [] { return std::shared_ptr<VelmoPlayer>(); };
+        s.showShareMenu = [this](const std::shared_ptr<platform::ViewController>&, const std::string& md5,
+                                 const std::string&, const std::string&,
+                                 std::weak_ptr<DiscoveryShareListener> listener) {
+            shares.push_back(md5);
+            shareListener = listener;
+        };
+        DiscoveryServices::shared() = s;
+    }
+
+    void TearDown() override {
+        driver.reset();
+        VLController::sharedInstance().setRootNavigationController(nullptr);
+        window.reset();
+        DiscoveryServices::shared() = DiscoveryServices::defaults();
+        PixwellWebImageManager::sharedManager().reset();
+        NewsManager::sharedInstance().resetForTesting();
+        server.reset();
+        VelmoDatabase::closeForRelaunch();
+        AppTest::TearDown();
+    }
+
+    void setLanguage(const std::string& language) {
+        platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
+    }
+
+    // A window whose root is a navigation controller holding the screen,
+    // registered as the navigation singleton's root.
+    std::shared_ptr<platform::NavigationController> show(const std::shared_ptr<platform::ViewController>& screen) {
+        window = std::make_shared<platform::Window>();
+        auto nav = std::make_shared<platform::NavigationController>(screen);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        VLController::sharedInstance().setRootNavigationController(nav);
+        driver = std::make_unique<platform::TestDriver>(window);
+        return nav;
+    }
+
+    // Lets answers arrive and animations end.
+    void settle(double seconds = 1) {
+        for (int i = 0; i < 4; ++i) {
+            advance(seconds / 4);
+            pumpUntil([] { return false; }, 0.02);
+        }
+    }
+
+    bool waitFor(const std::function<bool()>& pred) {
+        return pumpUntil([&] {
+            if (pred()) return true;
+            return false;
+        });
+    }
+
+    // The text of the one-second overlay on the view (or "" when none shows).
+    static std::string overlayText(const std::shared_ptr<platform::View>& view) {
+        std::string text;
+        for (const auto& sub : view->subviews())
+            if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(sub))
+                if (overlay->mode() == platform::Overlay::Mode::Text) text = overlay->detailLabel().text();
+        return text;
+    }
+
+    std::unique_ptr<standin::StandinServer> server;
+    std::optional<ShellUser> user;
+    int logins = 0;
+    bool enableDownload = true;
+    std::shared_ptr<PendingDownloadManager> downloads;
+    std::vector<std::string> statistics;
+    std::vector<std::string> opened;
+    std::vector<std::string> shares;
+    std::weak_ptr<DiscoveryShareListener> shareListener;
+    std::shared_ptr<platform::Window> window;
+    std::unique_ptr<platform::TestDriver> driver;
+};
+
+}  // namespace discoverytest
