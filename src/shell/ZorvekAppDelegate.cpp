@@ -6,8 +6,9 @@
 
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "account/VLMsgCenterViewController.h"
+#include "account/VLPersonalViewController.h"
 #include "common/VLPushUtils.h"
-#include "hall/VLHallViewController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -120,14 +121,14 @@ void ZorvekAppDelegate::uploadUserStatistic() {
 }
 
 void ZorvekAppDelegate::setupViewControllers() {
-    auto hall = std::make_shared<VLHallViewController>();
+    auto hall = std::make_shared<PlaceholderViewController>();
     hall->setTitle(localized("title_dynamic"));
     auto charts = std::make_shared<PlaceholderViewController>();
     charts->setTitle(localized("title_finder"));
     auto home = std::make_shared<HomePlaceholderViewController>();
-    auto personal = std::make_shared<PlaceholderViewController>();
+    auto personal = std::make_shared<VLPersonalViewController>();
     personal->setTitle(localized("title_mine"));
-    auto messages = std::make_shared<PlaceholderViewController>();
+    auto messages = std::make_shared<VLMsgCenterViewController>();
     messages->setTitle(localized("title_msg"));
 
     auto wrap = [](const std::shared_ptr<platform::ViewController>& screen) {
@@ -138,8 +139,8 @@ void ZorvekAppDelegate::setupViewControllers() {
     auto tabs = std::make_shared<WexTabBarController>(services_);
     tabs->setViewControllers({wrap(hall), wrap(charts), home, wrap(messages), wrap(personal)});
 
-    messages->setMsgCenterDelegate(std::weak_ptr<MsgCenterViewDelegate>(tabs));
-    hall->setDelegate(std::weak_ptr<VLHallDelegate>(tabs));
+    messages->setDelegate(std::weak_ptr<MsgCenterViewDelegate>(tabs));
+    hall->setHallDelegate(std::weak_ptr<VLHallDelegate>(tabs));
     tabs->setTabSearchDelegate(std::weak_ptr<TabSearchDelegate>(home));
     home->setMainViewDelegate(std::weak_ptr<MainViewDelegate>(tabs));
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "account/VLMsgCenterViewController.h"
+#include "account/VLPersonalViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/BaseNavigationViewController.h"
@@ -171,9 +173,12 @@ TEST_F(ZorvekAppDelegateTest, ShellHasFiveTabsWithHomeSelected) {
     auto hall = std::dynamic_pointer_cast<PlaceholderViewController>(
         std::dynamic_pointer_cast<BaseNavigationViewController>(tabs[0])->viewControllers().front());
     EXPECT_EQ(std::dynamic_pointer_cast<WexTabBarController>(hall->hallDelegate()), shell());
-    auto messages = std::dynamic_pointer_cast<PlaceholderViewController>(
+    auto messages = std::dynamic_pointer_cast<VLMsgCenterViewController>(
         std::dynamic_pointer_cast<BaseNavigationViewController>(tabs[3])->viewControllers().front());
-    EXPECT_EQ(std::dynamic_pointer_cast<WexTabBarController>(messages->msgCenterDelegate()), shell());
+    ASSERT_TRUE(messages);
+    EXPECT_EQ(std::dynamic_pointer_cast<WexTabBarController>(messages->delegate()), shell());
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLPersonalViewController>(
+        std::dynamic_pointer_cast<BaseNavigationViewController>(tabs[4])->viewControllers().front()));
 }
 
 TEST_F(ZorvekAppDelegateTest, BackgroundAndForegroundPostOneNotificationEach) {
