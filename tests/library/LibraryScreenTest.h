@@ -3,6 +3,7 @@
 #include "library/LibraryPendingScreen.h"
 #include "library/LibraryServices.h"
 #include "library/LibraryTest.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/NavigationController.h"
@@ -24,6 +25,8 @@ protected:
         window = std::make_shared<platform::Window>();
         root = std::make_shared<platform::ViewController>();
         nav = std::make_shared<platform::NavigationController>(root);
+        // Screens draw their own bars, as in the program.
+        nav->setNavigationBarHidden(true, false);
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
         VLController::sharedInstance().setRootNavigationController(nav);
@@ -44,6 +47,7 @@ protected:
 
     void setLanguage(const std::string& language) {
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
+        platform::Localization::shared().setLanguage(language);
     }
     // Pushes a screen and lets the push finish.
     void show(const std::shared_ptr<platform::ViewController>& screen) {
