@@ -9,6 +9,7 @@
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLPersonalViewController.h"
 #include "common/VLPushUtils.h"
+#include "hall/VLHallViewController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -121,7 +122,7 @@ void ZorvekAppDelegate::uploadUserStatistic() {
 }
 
 void ZorvekAppDelegate::setupViewControllers() {
-    auto hall = std::make_shared<PlaceholderViewController>();
+    auto hall = std::make_shared<VLHallViewController>();
     hall->setTitle(localized("title_dynamic"));
     auto charts = std::make_shared<PlaceholderViewController>();
     charts->setTitle(localized("title_finder"));
@@ -140,7 +141,7 @@ void ZorvekAppDelegate::setupViewControllers() {
     tabs->setViewControllers({wrap(hall), wrap(charts), home, wrap(messages), wrap(personal)});
 
     messages->setDelegate(std::weak_ptr<MsgCenterViewDelegate>(tabs));
-    hall->setHallDelegate(std::weak_ptr<VLHallDelegate>(tabs));
+    hall->setDelegate(std::weak_ptr<VLHallDelegate>(tabs));
     tabs->setTabSearchDelegate(std::weak_ptr<TabSearchDelegate>(home));
     home->setMainViewDelegate(std::weak_ptr<MainViewDelegate>(tabs));
 
