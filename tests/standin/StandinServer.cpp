@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "standin/AccountService.h"
+#include "standin/SocialGraphService.h"
 #include "standin/ConnectionDrop.h"
 #include "standin/DiscoveryService.h"
 #include "standin/HistorySyncService.h"
@@ -73,6 +74,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     recognition_ = std::make_unique<RecognitionService>(*this);
     push_ = std::make_unique<PushRegistrationService>(*this);
     account_ = std::make_unique<AccountService>(*this);
+    social_ = std::make_unique<SocialGraphService>(*this, *account_);
     catalogue_ = std::make_unique<SongCatalogue>();
     songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
     store_ = std::make_unique<StoreService>(*this, *catalogue_);

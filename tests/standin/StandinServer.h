@@ -25,6 +25,7 @@ struct Response;
 namespace standin {
 
 class AccountService;
+class SocialGraphService;
 class WebApiBasics;
 class DiscoveryService;
 class HistorySyncService;
@@ -101,6 +102,7 @@ public:
     RecognitionService& recognition() { return *recognition_; }
     // Accounts, logins, profiles, notices and letters.
     AccountService& account() { return *account_; }
+    SocialGraphService& social() { return *social_; }  // follow lists, relations, sent letters
     // The push-registration server: the registrations it accepted.
     PushRegistrationService& push() { return *push_; }
 
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<RecognitionService> recognition_;
     std::unique_ptr<PushRegistrationService> push_;
     std::unique_ptr<AccountService> account_;
+    std::unique_ptr<SocialGraphService> social_;
     std::unique_ptr<SongCatalogue> catalogue_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;

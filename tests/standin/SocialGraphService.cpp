@@ -1,0 +1,86 @@
+#include "standin/SocialGraphService.h"
+
+#include <ctime>
+
+#include "standin/AccountService.h"
+#include "standin/StandinServer.h"
+
+namespace standin {
+
+SocialGraphService::SocialGraphService(StandinServer& server, AccountService& accounts) : accounts_(accounts) {
+    server.route("POST", kFollowersPath, [this](const LoggedRequest& r) { return list(r, true); });
+    server.route("POST", kFollowingPath, [this](const LoggedRequest& r) { return list(r, false); });
+    server.route("POST", kRelationshipPath, [this](const LoggedRequest& r) { return relationship(r); });
+    server.route("POST", kSendLetterPath, [this](const LoggedRequest& r) { return send(r); });
+}
+
+void SocialGraphService::addAccount(const std::string& uid, const std::string& token) {
+    std::lock_guard guard(mutex_);
+    tokens_[uid] = token;
+}
+
+void SocialGraphService::setFollowers(const std::string& objUid, const nlohmann::json& items) {
+    std::lock_guard guard(mutex_);
+    followers_[objUid] = items;
+}
+
+void SocialGraphService::setFollowing(const std::string& objUid, const nlohmann::json& items) {
+    std::lock_guard guard(mutex_);
+    following_[objUid] = items;
+}
+
+void SocialGraphService::setRelationship(const std::string& uid, const std::string& objUid, int code) {
+    std::lock_guard guard(mutex_);
+    relations_[{uid, objUid}] = code;
+}
+
+nlohmann::json SocialGraphService::item(const std::string& uid, const std::string& nickname, int relationship) {
+    return {{"uid", uid},
+            {"icon_url", "http://img.example/" + uid + ".jpg"},
+            {"relationship", relationship},
+            {"user_info", {{"nickname", nickname}}}};
+}
+
+std::optional<Answer> SocialGraphService::refuse(const LoggedRequest& request) const {
+    auto uid = request.formValue("uid");
+    auto token = request.queryValue("token");
+    if (!uid || !token) return Answer::refusal("not login");
+    auto known = tokens_.find(*uid);
+    if (known == tokens_.end() || known->second != *token) return Answer::refusal("not login");
+    return std::nullopt;
+}
+
+Answer SocialGraphService::list(const LoggedRequest& request, bool followers) const {
+    std::lock_guard guard(mutex_);
+    if (auto refusal = refuse(request)) return *refusal;
+    const auto& lists = followers ? followers_ : following_;
+    auto found = lists.find(request.formValue("obj_uid").value_or(""));
+    return Answer::json(found == lists.end() ? nlohmann::json::array() : found->second);
+}
+
+Answer SocialGraphService::relationship(const LoggedRequest& request) const {
+    std::lock_guard guard(mutex_);
+    if (auto refusal = refuse(request)) return *refusal;
+    auto found = relations_.find({request.formValue("uid").value_or(""), request.formValue("obj_uid").value_or("")});
+    return Answer::text(std::to_string(found == relations_.end() ? 0 : found->second));
+}
+
+Answer SocialGraphService::send(const LoggedRequest& request) {
+    AccountService::Letter letter;
+    {
+        std::lock_guard guard(mutex_);
+        if (auto refusal = refuse(request)) return *refusal;
+        auto contents = request.formValue("contents");
+        auto to = request.formValue("obj_uid");
+        if (!contents || contents->empty() || !to || to->empty()) return Answer::refusal("invalid");
+        letter.mid = std::to_string(nextLetter_++);
+        letter.fromUid = request.formValue("uid").value_or("");
+        letter.toUid = *to;
+        letter.text = *contents;
+        letter.time = std::to_string(static_cast<long long>(std::time(nullptr)));
+    }
+    accounts_.addLetter(letter);
+    return Answer::success();
+}
+
+}  // namespace standin

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "standin/Answer.h"
+#include "standin/LoggedRequest.h"
+
+namespace standin {
+
+class AccountService;
+class StandinServer;
+
+// Who follows whom and the sending of letters. Paths with a token take it
+// in the query and the caller's id as form field "uid", and refuse with
+// {"status":0,"msg":"not login"} unless both name one account added here.
+//   POST v1 sns/user/get_followed_by_list?token   uid, obj_uid   bare array of list items
+//   POST v1 sns/user/get_following_list?token     uid, obj_uid   bare array of list items
+//   POST v1 sns/user/get_relationship?token       uid, obj_uid   the relation code as bare text
+//   POST v1 sns/message/send?token                uid, contents, obj_uid   {status 1}; the letter
+//        joins both users' letter lists of the account service
+class SocialGraphService {
+public:
+    static constexpr const char* kFollowersPath = "/apptest/v1.php/sns/user/get_followed_by_list";
+    static constexpr const char* kFollowingPath = "/apptest/v1.php/sns/user/get_following_list";
+    static constexpr const char* kRelationshipPath = "/apptest/v1.php/sns/user/get_relationship";
+    static constexpr const char* kSendLetterPath = "/apptest/v1.php/sns/message/send";
+
+    SocialGraphService(StandinServer& server, AccountService& accounts);
+
+    void addAccount(const std::string& uid, const std::string& token);
+    // The list items the service answers for a user's followers / followings.
+    void setFollowers(const std::string& objUid, const nlohmann::json& items);
+    void setFollowing(const std::string& objUid, const nlohmann::json& items);
+    // The relation code of uid towards objUid (0 when never set).
+    void setRelationship(const std::string& uid, const std::string& objUid, int code);
+
+    // A list item as the service writes it.
+    static nlohmann::json item(const std::string& uid, const std::string& nickname, int relationship);
+
+private:
+    std::optional<Answer> refuse(const LoggedRequest& request) const;  // mutex_ held
+    Answer list(const LoggedRequest& request, bool followers) const;
+    Answer relationship(const LoggedRequest& request) const;
+    Answer send(const LoggedRequest& request);
+
+    AccountService& accounts_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> tokens_;
+    std::map<std::string, nlohmann::json> followers_;
+    std::map<std::string, nlohmann::json> following_;
+    std::map<std::pair<std::string, std::string>, int> relations_;
+    long long nextLetter_ = 9000;
+};
+
+}  // namespace standin
