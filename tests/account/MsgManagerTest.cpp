@@ -1,0 +1,183 @@
+#include "account/AccountTestSupport.h"
+#include "account/MsgManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "storage/SocialDatabase.h"
+
+using accounttest::AccountTest;
+
+namespace {
+
+const std::string kListPath = std::string("/") + MsgManager::kListPath;
+
+class MsgManagerTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        observer = platform::NotificationCenter::defaultCenter().addObserver(MsgManager::kUpdateMsgNotification,
+                                                                            [this](const auto&) { ++updates; });
+    }
+    size_t polls() const { return server.requestCount(kListPath); }
+    // Runs the loop (no clock change) until the running poll, if any, has ended.
+    void settle() {
+        for (int i = 0; i < 10; ++i) pumpUntil([] { return false; }, 0.01);
+        pumpUntil([this] { return !poller->isPullingMsg(); });
+    }
+    // Lets a zero-delay poll start and end.
+    void pollNow() {
+        advance(0);
+        settle();
+    }
+    void signInAnn() {
+        signIn("ann@example.com", "101", "tok-101");
+        server.account().setUserFacts("7", "seven", "http://img.example/7.jpg");
+    }
+
+    std::shared_ptr<MsgManager> poller = std::make_shared<MsgManager>();
+    std::shared_ptr<platform::ObserverToken> observer;
+    int updates = 0;
+};
+
+}  // namespace
+
+TEST_F(MsgManagerTest, NothingPollsUntilAScreenThatCountsAppears) {
+    signInAnn();
+    advance(120);
+    settle();
+    EXPECT_EQ(polls(), 0u);
+    poller->APPCountIncrement();
+    pollNow();
+    EXPECT_EQ(polls(), 1u);
+    poller->APPCountIncrement();  // 1 -> 2
+    pollNow();
+    EXPECT_EQ(polls(), 1u);
+    EXPECT_EQ(poller->APPCount(), 2);
+    advance(59);
+    settle();
+    EXPECT_EQ(polls(), 1u);
+    advance(1);
+    settle();
+    EXPECT_EQ(polls(), 2u) << "60 s while no message screen is visible";
+}
+
+TEST_F(MsgManagerTest, MessageScreensPollAtOnceThenEveryTenSeconds) {
+    signInAnn();
+    poller->APPCountIncrement();
+    pollNow();
+    ASSERT_EQ(polls(), 1u);
+    advance(30);
+    poller->UICountIncrement();  // a 60 s timer is pending: replaced by an immediate poll
+    pollNow();
+    EXPECT_EQ(polls(), 2u);
+    EXPECT_EQ(poller->getNextDelay(), 10);
+    advance(10);
+    settle();
+    EXPECT_EQ(polls(), 3u);
+    poller->UICountDecrement();
+    advance(10);
+    settle();
+    EXPECT_EQ(polls(), 4u) << "the pending 10 s timer still fires";
+    advance(59);
+    settle();
+    EXPECT_EQ(polls(), 4u);
+    advance(1);
+    settle();
+    EXPECT_EQ(polls(), 5u);
+}
+
+TEST_F(MsgManagerTest, FirstPollSendsTimelineZeroAndLaterPollsTheNewestStoredTime) {
+    signInAnn();
+    server.account().addLetter({"m1", "7", "101", "hello", "1400000100", true});
+    server.account().addLetter({"m2", "101", "7", "hi back", "1400000200", true});
+    server.account().addLetter({"m3", "7", "101", "seen already", "1400000050", false});
+    poller->UICountIncrement();
+    pollNow();
+    auto first = server.requestsTo(kListPath).at(0);
+    EXPECT_EQ(first.queryValue("token"), "tok-101");
+    EXPECT_EQ(first.queryValue("timeline"), "0");
+    EXPECT_EQ(first.formValue("uid"), "101");
+    EXPECT_EQ(updates, 1);
+
+    auto database = UserManager::currentUser()->socialDatabase();
+    auto conversation = database->getConversation("7");
+    ASSERT_EQ(conversation.size(), 3u);
+    EXPECT_EQ(conversation[0]->msgID, "m3");
+    EXPECT_TRUE(conversation[0]->read) << "on a first pull a letter whose status is false is read";
+    EXPECT_FALSE(conversation[1]->read);
+    EXPECT_TRUE(conversation[2]->sendByMe);
+    EXPECT_TRUE(conversation[2]->read);
+
+    advance(10);
+    settle();
+    EXPECT_EQ(server.requestsTo(kListPath).at(1).queryValue("timeline"), "1400000200");
+    EXPECT_EQ(updates, 1) << "a poll without letters posts nothing";
+
+    server.account().addLetter({"m4", "7", "101", "again", "1400000300", false});
+    advance(10);
+    settle();
+    EXPECT_EQ(updates, 2);
+    auto latest = database->getConversation("7").back();
+    EXPECT_EQ(latest->msgID, "m4");
+    EXPECT_FALSE(latest->read) << "after the first pull every letter from the other user is unread";
+}
+
+TEST_F(MsgManagerTest, FailedPollsKeepTheChainGoing) {
+    signInAnn();
+    server.fail(kListPath, standin::Failure::Drop, 1);
+    server.fail(kListPath, standin::Failure::ServerError, 1);
+    poller->UICountIncrement();
+    pollNow();
+    EXPECT_EQ(polls(), 1u);
+    EXPECT_TRUE(poller->hasPendingPoll());
+    server.setAnswer(kListPath, standin::Answer::text("garbage"));
+    advance(10);
+    settle();
+    EXPECT_EQ(polls(), 2u);
+    server.setJsonAnswer(kListPath, {{"status", 0}, {"msg", "not login"}});
+    advance(10);
+    settle();
+    EXPECT_EQ(polls(), 3u);
+    EXPECT_TRUE(poller->hasPendingPoll());
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(MsgManagerTest, ALetterSentWhilePollingWaitsForTheUsualDelay) {
+    signInAnn();
+    server.hold(kListPath);
+    poller->UICountIncrement();
+    advance(0);
+    ASSERT_TRUE(server.waitUntilHeld(kListPath));
+    for (int i = 0; i < 5; ++i) pumpUntil([] { return false; }, 0.01);
+    EXPECT_TRUE(poller->isPullingMsg());
+    poller->reqRefreshMsg(0);  // dropped
+    EXPECT_FALSE(poller->hasPendingPoll());
+    server.release(kListPath);
+    settle();
+    EXPECT_EQ(polls(), 1u);
+    advance(0);
+    settle();
+    EXPECT_EQ(polls(), 1u);
+    advance(10);
+    settle();
+    EXPECT_EQ(polls(), 2u);
+}
+
+TEST_F(MsgManagerTest, SigningOutEndsTheChainUntilTheNextTrigger) {
+    signInAnn();
+    poller->UICountIncrement();
+    pollNow();
+    ASSERT_EQ(polls(), 1u);
+    UserManager::currentUser()->logOut();
+    advance(10);
+    settle();
+    EXPECT_EQ(polls(), 1u);
+    EXPECT_FALSE(poller->hasPendingPoll());
+    advance(120);
+    settle();
+    EXPECT_EQ(polls(), 1u);
+
+    signInAnn();
+    poller->UICountDecrement();
+    poller->UICountIncrement();
+    pollNow();
+    EXPECT_EQ(polls(), 2u);
+}

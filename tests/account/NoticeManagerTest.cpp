@@ -1,0 +1,204 @@
+#include "account/AccountTestSupport.h"
+#include "account/NoticeManager.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "storage/SocialDatabase.h"
+
+using accounttest::AccountTest;
+
+namespace {
+
+nlohmann::json shareEntity(long long id, const std::string& title) {
+    return {{"id", id},
+            {"time", std::to_string(1400000000 + id)},
+            {"entity",
+             {{"type", 1},
+              {"master", {{"uid", "7"}, {"nickname", "seven"}, {"photourl", "http://img.example/7.jpg"}}},
+              {"data", {{"feed", {{"fid", "f" + std::to_string(id)}, {"type", "1"}, {"content", {{"title", title}, {"md5sum", "m"}}}}}}}}}};
+}
+
+std::string joined(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(i);
+    }
+    return text;
+}
+
+class NoticeManagerTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        observer = platform::NotificationCenter::defaultCenter().addObserver(
+            NoticeManager::kUpdateNoticeNotification, [this](const auto&) { ++updates; });
+    }
+    // One timer tick, then the run loop until the poller is idle again.
+    void tick() {
+        size_t before = server.requestCount(NoticeManager::kIdsPath);
+        advance(NoticeManager::kInterval);
+        if (UserManager::currentUser()) {
+            ASSERT_TRUE(server.waitForRequests(std::string("/") + NoticeManager::kIdsPath, before + 1));
+        }
+        settle();
+    }
+    // Lets every answer arrive and the drain finish.
+    void settle() {
+        for (int i = 0; i < 40; ++i) pumpUntil([] { return false; }, 0.02);
+        pumpUntil([this] { return !poller->isPulling(); });
+    }
+    std::vector<std::string> askedIds() const {
+        std::vector<std::string> ids;
+        for (const auto& request : server.requestsTo(std::string("/") + NoticeManager::kEntityPath))
+            ids.push_back(request.queryValue("ids").value_or("?"));
+        return ids;
+    }
+
+    std::shared_ptr<NoticeManager> poller = std::make_shared<NoticeManager>();
+    std::shared_ptr<platform::ObserverToken> observer;
+    int updates = 0;
+};
+
+}  // namespace
+
+TEST_F(NoticeManagerTest, NobodySignedInTicksEveryTenSecondsAndSendsNothing) {
+    poller->reqFetchNotice();
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kIdsPath), 0u);
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(NoticeManagerTest, FifteenPendingIdsAreDrainedInBatchesOfTen) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    nlohmann::json ids = nlohmann::json::array();
+    for (int id = 1; id <= 15; ++id) {
+        ids.push_back(id % 2 ? nlohmann::json(id) : nlohmann::json(std::to_string(id)));
+        server.account().setNoticeEntity(id, shareEntity(id, "song " + std::to_string(id)));
+    }
+    server.account().setNoticeIds("101", ids);
+    poller->reqFetchNotice();
+    advance(9.9);
+    settle();
+    EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kIdsPath), 0u) << "the first tick comes at 10 s";
+    tick();
+
+    EXPECT_EQ(askedIds(), (std::vector<std::string>{joined(1, 10), joined(11, 15)}));
+    EXPECT_EQ(updates, 2);
+    auto request = server.requestsTo(std::string("/") + NoticeManager::kIdsPath).at(0);
+    EXPECT_EQ(request.queryValue("token"), "tok-101");
+    EXPECT_EQ(request.formValue("uid"), "101");
+    auto notices = user->socialDatabase()->getAllPulledNotices();
+    ASSERT_EQ(notices.size(), 15u);
+    EXPECT_EQ(notices.front()->noticeID, 15) << "newest first";
+    EXPECT_EQ(notices.front()->userName, "seven");
+    EXPECT_TRUE(user->socialDatabase()->hasUnreadNotice());
+    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), std::nullopt);
+}
+
+TEST_F(NoticeManagerTest, StoredIdsStayAsTheyWereWhenListedAgain) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {1, 2});
+    server.account().setNoticeEntity(1, shareEntity(1, "a"));
+    server.account().setNoticeEntity(2, shareEntity(2, "b"));
+    poller->reqFetchNotice();
+    tick();
+    ASSERT_EQ(updates, 1);
+    user->socialDatabase()->markAllNoticeRead();
+    tick();
+    EXPECT_EQ(askedIds().size(), 1u) << "nothing is pending, so no contents request";
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(user->socialDatabase()->getAllPulledNotices().size(), 2u);
+    EXPECT_FALSE(user->socialDatabase()->hasUnreadNotice()) << "read rows stay read";
+}
+
+TEST_F(NoticeManagerTest, PartlyCoveredAnswersLeaveTheRestPendingForLater) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {1, 2, 3});
+    server.account().setNoticeEntity(1, shareEntity(1, "a"));
+    poller->reqFetchNotice();
+    tick();
+    EXPECT_EQ(askedIds(), (std::vector<std::string>{"1,2,3", "2,3"}));
+    EXPECT_EQ(updates, 1) << "an empty entity answer posts nothing";
+    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "2,3");
+    EXPECT_FALSE(poller->isPulling());
+
+    // An empty id list still drains what is pending.
+    server.account().setNoticeIds("101", nlohmann::json::array());
+    server.account().setNoticeEntity(2, shareEntity(2, "b"));
+    server.account().setNoticeEntity(3, shareEntity(3, "c"));
+    tick();
+    EXPECT_EQ(askedIds().back(), "2,3");
+    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), std::nullopt);
+    EXPECT_EQ(updates, 2);
+}
+
+TEST_F(NoticeManagerTest, RefusedOrBrokenAnswersEndTheTickQuietly) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {5});
+    server.account().setNoticeEntity(5, shareEntity(5, "a"));
+    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
+    const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
+    poller->reqFetchNotice();
+
+    server.fail(idsPath, standin::Failure::Drop, 1);
+    tick();
+    server.setAnswer(idsPath, standin::Answer::text("not json"));
+    tick();
+    server.setJsonAnswer(idsPath, {{"status", 0}, {"msg", "not login"}});
+    tick();
+    EXPECT_TRUE(askedIds().empty());
+    server.clearAnswer(idsPath);
+
+    server.fail(entityPath, standin::Failure::Truncate, 1);
+    tick();
+    EXPECT_FALSE(poller->isPulling()) << "a failed contents request clears the flag";
+    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "5");
+    tick();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(user->socialDatabase()->getAllPulledNotices().size(), 1u);
+}
+
+TEST_F(NoticeManagerTest, ADeletedNoticeListedAgainComesBack) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {9});
+    server.account().setNoticeEntity(9, shareEntity(9, "a"));
+    poller->reqFetchNotice();
+    tick();
+    auto notices = user->socialDatabase()->getAllPulledNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    user->socialDatabase()->removeNotices(notices);
+    EXPECT_TRUE(user->socialDatabase()->getAllPulledNotices().empty());
+    tick();
+    EXPECT_EQ(user->socialDatabase()->getAllPulledNotices().size(), 1u);
+}
+
+TEST_F(NoticeManagerTest, TypeTextsFollowTheNoticeKind) {
+    auto& texts = platform::Localization::shared();
+    struct Case {
+        int type;
+        std::string expected;
+    };
+    const Case cases[] = {{2, texts.string("notice_task")},
+                          {3, texts.string("notice_follow")},
+                          {4, texts.string("notice_answer_your_task")},
+                          {5, texts.string("notice_reply_your_comment")},
+                          {6, texts.string("notice_repost")},
+                          {7, ""},
+                          {0, ""},
+                          {42, ""}};
+    for (const auto& c : cases) {
+        DBNoticeItem notice;
+        notice.noticeType = c.type;
+        EXPECT_EQ(notice.getTypeText(), c.expected) << c.type;
+        if (c.type >= 2 && c.type <= 6) {
+            EXPECT_FALSE(c.expected.empty()) << c.type;
+        }
+    }
+    DBNoticeItem share;
+    share.noticeType = 1;
+    share.content1 = "Song %@ 100%";
+    auto format = texts.string("notice_share");
+    auto at = format.find("%@");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(share.getTypeText(), format.substr(0, at) + "Song %@ 100%" + format.substr(at + 2));
+}
