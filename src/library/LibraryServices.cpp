@@ -2,6 +2,9 @@
 
 #include "account/LoginViewController.h"
 #include "account/UserManager.h"
+#include "discovery/ArtistInfoViewController.h"
+#include "discovery/SimilarSongViewController.h"
+#include "hall/ShareContentViewController.h"
 #include "library/LibraryPendingScreen.h"
 #include "platform/services/DeviceMediaLibrary.h"
 #include "player/VelmoPlayer.h"
@@ -24,15 +27,12 @@ LibraryServices LibraryServices::defaults() {
         return collections;
     };
     services.artistPage = [](const std::string& artist, const std::string& md5sum) -> Screen {
-        return LibraryPendingScreen::create("ArtistInfoViewController", artist + " (" + md5sum + ")");
+        return ArtistInfoViewController::create(artist, md5sum);
     };
-    services.similarSongs = [](const std::string& md5sum) -> Screen {
-        return LibraryPendingScreen::create("SimilarSongViewController", md5sum);
-    };
+    services.similarSongs = [](const std::string& md5sum) -> Screen { return SimilarSongViewController::create(md5sum); };
     services.shareComposer = [](const std::string& md5sum, const std::string& title,
                                 const std::string& artist) -> Screen {
-        return LibraryPendingScreen::create("ShareContentViewController",
-                                            title + " - " + artist + " (" + md5sum + ")");
+        return ShareContentViewController::initWithMD5(md5sum, title, artist);
     };
     services.webPage = [](const std::string& url, const std::string& title) -> Screen {
         return LibraryPendingScreen::create("ActivityViewController", title + " " + url);

@@ -1,0 +1,400 @@
+#include "library/FavoriteViewController.h"
+
+#include <algorithm>
+
+#include "account/UserManager.h"
+#include "common/AnalyticsUtils.h"
+#include "common/ApiAnswer.h"
+#include "common/AppSettings.h"
+#include "common/JsonUtils.h"
+#include "common/PixwellDownloader.h"
+#include "common/PixwellImageViewLoader.h"
+#include "common/ShareUtils.h"
+#include "library/FavoriteTableViewCell.h"
+#include "library/LibraryServices.h"
+#include "library/MVListViewController.h"
+#include "library/VelmoDownloadManager.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/NavigationController.h"
+#include "player/Track.h"
+#include "player/VelmoPlayer.h"
+#include "shell/VLController.h"
+#include "storage/SocialDatabase.h"
+#include "storage/VelmoDatabase.h"
+
+using platform::Rect;
+
+namespace {
+
+std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+
+}  // namespace
+
+std::shared_ptr<FavoriteViewController> FavoriteViewController::goToFavorites() {
+    auto screen = std::make_shared<FavoriteViewController>();
+    VLController::sharedInstance().pushViewController(screen);
+    return screen;
+}
+
+std::shared_ptr<SocialDatabase> FavoriteViewController::database() const {
+    auto user = LibraryServices::shared().currentUser();
+    return user ? user->socialDatabase() : nullptr;
+}
+
+void FavoriteViewController::loadView() {
+    BaseViewController::loadView();
+    setTVTitle(localized("title_favorite_song"));
+    auto self = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    std::weak_ptr<FavoriteViewController> weak = self;
+    const double width = platform::Device::screenWidth();
+    const double height = platform::Device::screenHeight();
+
+    allTableView_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, width, height - 64));
+    allTableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+    allTableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
+    allTableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
+    view()->addSubview(allTableView_);
+
+    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_->setTitleColor(platform::Color{37 / 255.0, 159 / 255.0, 244 / 255.0, 1});
+    editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
+    editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->onEditButtonClicked();
+    });
+    addNavBarRightButton(editButton_);
+
+    deleteMenu_ = VLDeleteMenu::make(Rect(0, kNavBarHeight + height - 64, 320, 45));
+    deleteMenu_->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
+    view()->addSubview(deleteMenu_);
+
+    moreMenu_ = VLMoreMenu::make(Rect(0, 0, width, kNavBarHeight + height - 64));
+    moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(self));
+    if (ShareUtils::isChinese() && LibraryServices::shared().enableDownload())
+        moreMenu_->setButtonTypes({VLMoreMenu::kDownload, VLMoreMenu::kShare, VLMoreMenu::kArtist,
+                                   VLMoreMenu::kSimilar, VLMoreMenu::kMusicVideo});
+    else
+        moreMenu_->setButtonTypes({VLMoreMenu::kShare, VLMoreMenu::kArtist, VLMoreMenu::kSimilar,
+                                   VLMoreMenu::kMusicVideo});
+    view()->addSubview(moreMenu_);
+    bringNavBarToFront();
+}
+
+void FavoriteViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    updateObserver_.reset();
+    updateObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kUpdateFavoriteNotification, [weak](const platform::Notification&) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->readRows();
+            screen->allTableView_->reloadData();
+        });
+    readRows();
+    allTableView_->reloadData();
+}
+
+void FavoriteViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    auto db = database();
+    if (db && db->getAllFavoriteCount() == 0) fetchFromService();
+    AnalyticsUtils::beginPage(kPageName);
+}
+
+void FavoriteViewController::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    AnalyticsUtils::endPage(kPageName);
+}
+
+void FavoriteViewController::readRows() {
+    auto db = database();
+    songs_ = db ? db->getFavorites() : std::vector<std::shared_ptr<FavoriteItem>>{};
+}
+
+void FavoriteViewController::fetchFromService() {
+    auto user = LibraryServices::shared().currentUser();
+    if (!user) return;
+    showLoadingWindow();
+    std::string url = AppSettings::webApiUrl(kCollectListPath) + "?" +
+                      HttpUtils::queryString({{"token", user->token()}, {"type", "song"}, {"count", "20"},
+                                              {"timeline", "0"}});
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    fetchRequest_ = HttpUtils::doPost(
+        url, {{"uid", user->userID()}, {"obj_uid", user->userID()}},
+        [weak](const std::string& bytes) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->hideLoadingWindow();
+            ApiAnswer answer = ApiAnswer::parse(bytes);
+            if (answer.kind == ApiAnswer::Kind::NotLogin) {
+                LibraryServices::shared().goToLogin(self);
+                return;
+            }
+            if (!answer.ok()) return;
+            auto items = JsonUtils::getFavoriteArrayFraomData(bytes);
+            auto db = self->database();
+            if (items.empty() || !db) return;
+            db->addFavorites(items);
+            self->readRows();
+            self->allTableView_->reloadData();
+        },
+        [weak](const platform::Error& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->hideLoadingWindow();
+            self->alert(error.localizedDescription);
+        });
+}
+
+void FavoriteViewController::alert(const std::string& text) {
+    if (isViewLoaded()) HttpUtils::ShowAlertWithText(text, view());
+}
+
+std::shared_ptr<platform::TableViewCell> FavoriteViewController::cellForRow(platform::TableView& table,
+                                                                            platform::IndexPath path) {
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    auto cell = std::dynamic_pointer_cast<FavoriteTableViewCell>(
+        table.dequeueReusableCell(FavoriteTableViewCell::kReuseIdentifier));
+    if (!cell) {
+        cell = std::make_shared<FavoriteTableViewCell>();
+        cell->setEditFlag([weak] {
+            auto screen = weak.lock();
+            return screen && screen->editing_;
+        });
+        // The row number travels in the buttons' tags, set each time the row shows.
+        cell->moreButton()->addAction(platform::ControlEvent::TouchUpInside,
+                                      [weak](const std::shared_ptr<platform::Control>& sender) {
+                                          if (auto screen = weak.lock()) screen->onMoreButtonClicked(sender->tag());
+                                      });
+        cell->checkButton()->addAction(platform::ControlEvent::TouchUpInside,
+                                       [weak](const std::shared_ptr<platform::Control>& sender) {
+                                           if (auto screen = weak.lock()) screen->onCheckButtonClicked(sender->tag());
+                                       });
+    }
+    const auto& item = songs_.at(size_t(path.row));
+    cell->moreButton()->setTag(path.row);
+    cell->checkButton()->setTag(path.row);
+    cell->titleLabel()->setText(item->name.value_or(""));
+    cell->artistLabel()->setText(item->artist.value_or(""));
+    cell->checked(item->deleteChecked);
+    PixwellImageViewLoader::setImageWithURL(cell->artwork(),
+                                            PixwellDownloader::albumArtURL(item->md5sum.value_or(""), "mid"),
+                                            platform::Image::named("music_album_default2.jpg", {57, 57}));
+    return cell;
+}
+
+void FavoriteViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
+    table.deselectRow(path, true);
+    if (editing_ || path.row < 0 || size_t(path.row) >= songs_.size()) return;
+    std::vector<std::shared_ptr<Track>> tracks;
+    for (const auto& item : songs_)
+        tracks.push_back(Track::create(item->name, item->artist, item->md5sum, std::nullopt, std::nullopt, 0,
+                                       std::string("src_fav_music"), std::string(), true));
+    auto list = std::make_shared<TrackList>();
+    list->setTracks(std::move(tracks));
+    list->setTrackIndex(path.row);
+    platform::NotificationCenter::defaultCenter().post("kNotificationShowMusicPlayer", list);
+}
+
+void FavoriteViewController::onMoreButtonClicked(int row) {
+    if (row < 0 || size_t(row) >= songs_.size()) return;
+    curItem_ = songs_[size_t(row)];
+    moreMenu_->show();
+}
+
+bool FavoriteViewController::isDownloaded() {
+    auto held = curItem_ ? VelmoDownloadManager::sharedInstance()->entryFor(curItem_->md5sum) : nullptr;
+    return held && held->state == DBDownloadItem::kStateDownloaded;
+}
+
+int FavoriteViewController::getRepeatMode() {
+    auto player = LibraryServices::shared().player();
+    return player ? static_cast<int>(player->repeatMode()) : 0;
+}
+
+void FavoriteViewController::onMenuButtonClicked(unsigned type) {
+    if (!curItem_) return;
+    auto item = curItem_;
+    auto self = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    auto& services = LibraryServices::shared();
+    auto push = [this](const std::shared_ptr<platform::ViewController>& screen) {
+        if (auto nav = navigationController()) nav->pushViewController(screen, true);
+    };
+    const std::string md5 = item->md5sum.value_or("");
+    const std::string name = item->name.value_or("");
+    const std::string artist = item->artist.value_or("");
+    switch (type) {
+    case VLMoreMenu::kDownload: {
+        if (!services.currentUser()) {
+            services.goToLogin(self);
+            return;
+        }
+        auto manager = VelmoDownloadManager::sharedInstance();
+        const std::string added = artist + "-" + name + "\n" + localized("label_add_to_download");
+        if (auto held = manager->entryFor(item->md5sum)) {
+            if (held->state == DBDownloadItem::kStateDownloaded) {
+                alert(localized("label_already_in_downloaded"));
+            } else if (held->state == DBDownloadItem::kStateWaiting ||
+                       held->state == DBDownloadItem::kStateDownloading) {
+                alert(localized("label_already_in_downloading"));
+            } else {
+                manager->resume(held);
+                alert(added);
+            }
+            return;
+        }
+        AnalyticsUtils::event("song_download");
+        VelmoDatabase::addUserStatistic("8", md5);
+        auto record = std::make_shared<DBDownloadItem>();
+        record->md5sum = item->md5sum;
+        record->title = item->name;
+        record->artist = item->artist;
+        manager->start(record);
+        alert(added);
+        return;
+    }
+    case VLMoreMenu::kShare:
+        if (!shareTargetView_) {
+            shareTargetView_ = VLShareMenu::make(view()->bounds());
+            shareTargetView_->setDelegate(std::weak_ptr<VLShareMenuDelegate>(self));
+            view()->addSubview(shareTargetView_);
+        }
+        view()->bringSubviewToFront(shareTargetView_);
+        shareTargetView_->showWithMD5(item->md5sum, item->name, item->artist);
+        return;
+    case VLMoreMenu::kArtist:
+        push(services.artistPage(artist, md5));
+        return;
+    case VLMoreMenu::kSimilar:
+        push(services.similarSongs(md5));
+        return;
+    case VLMoreMenu::kMusicVideo: {
+        auto videos = std::make_shared<MVListViewController>();
+        videos->setArtist(item->artist);
+        videos->setName(item->name);
+        push(videos);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void FavoriteViewController::onShareSuccess() {
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    platform::DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->alert(localized("label_publish_success"));
+    });
+}
+
+void FavoriteViewController::onShareError() {
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    platform::DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->alert(localized("label_publish_fail"));
+    });
+}
+
+void FavoriteViewController::onShareToZorvek() {
+    auto& services = LibraryServices::shared();
+    if (!services.currentUser()) {
+        services.goToLogin(shared_from_this());
+        return;
+    }
+    if (!curItem_) return;
+    auto composer = services.shareComposer(curItem_->md5sum.value_or(""), curItem_->name.value_or(""),
+                                           curItem_->artist.value_or(""));
+    if (auto nav = navigationController()) nav->pushViewController(composer, true);
+}
+
+void FavoriteViewController::commitEditingStyle(platform::TableView& table, platform::TableViewCell::EditingStyle style,
+                                                platform::IndexPath path) {
+    if (style != platform::TableViewCell::EditingStyle::Delete) return;
+    if (path.row < 0 || size_t(path.row) >= songs_.size()) return;
+    AnalyticsUtils::event("delete_favorite");
+    auto item = songs_[size_t(path.row)];
+    if (auto db = database()) db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0);
+    songs_.erase(songs_.begin() + path.row);
+    table.reloadData();
+    platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
+}
+
+void FavoriteViewController::refreshDeleteCount() {
+    unsigned chosen = unsigned(std::count_if(songs_.begin(), songs_.end(), [](const auto& i) { return i->deleteChecked; }));
+    deleteMenu_->setSelectCount(chosen, unsigned(songs_.size()));
+}
+
+void FavoriteViewController::onEditButtonClicked() {
+    auto table = allTableView_;
+    auto follow = [table](Rect bar) {
+        Rect frame = table->frame();
+        table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
+    };
+    if (editing_) {
+        leaveEditMode();
+        return;
+    }
+    if (table->deleteConfirmationRow()) {
+        table->hideDeleteConfirmation();
+        table->setEditing(false, true);
+        return;
+    }
+    if (songs_.empty()) return;
+    editing_ = true;
+    refreshDeleteCount();
+    editButton_->setTitle(localized("btn_cancel"));
+    table->setEditing(true, true);
+    deleteMenu_->showWithAnimations(follow, nullptr);
+}
+
+void FavoriteViewController::leaveEditMode() {
+    auto table = allTableView_;
+    editing_ = false;
+    table->setEditing(false, true);
+    editButton_->setTitle(localized("local_edit"));
+    deleteMenu_->hideWithAnimations(
+        [table](Rect bar) {
+            Rect frame = table->frame();
+            table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
+        },
+        nullptr);
+}
+
+void FavoriteViewController::onCheckButtonClicked(int row) {
+    if (row < 0 || size_t(row) >= songs_.size()) return;
+    songs_[size_t(row)]->deleteChecked = !songs_[size_t(row)]->deleteChecked;
+    allTableView_->reloadRows({{0, row}}, false);
+    refreshDeleteCount();
+}
+
+void FavoriteViewController::onSelectAllButtonClicked(VLDeleteMenu&) {
+    for (auto& item : songs_) item->deleteChecked = true;
+    refreshDeleteCount();
+    allTableView_->reloadData();
+}
+
+void FavoriteViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
+    for (auto& item : songs_) item->deleteChecked = false;
+    refreshDeleteCount();
+    allTableView_->reloadData();
+}
+
+void FavoriteViewController::onDeleteButtonClicked(VLDeleteMenu&) {
+    auto db = database();
+    int chosen = 0;
+    for (const auto& item : songs_) {
+        if (!item->deleteChecked) continue;
+        ++chosen;
+        if (db) db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0);
+    }
+    if (chosen == 0) {
+        alert(localized("label_nothing_selected"));
+        return;
+    }
+    AnalyticsUtils::event("delete_favorite");
+    readRows();
+    allTableView_->reloadData();
+    platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
+    leaveEditMode();
+}
