@@ -1,6 +1,8 @@
 #include "shell/ShellServices.h"
 
 #include "discovery/NewsManager.h"
+#include "account/NoticeManager.h"
+#include "account/UserManager.h"
 #include "player/VelmoPlayer.h"
 
 ShellServices ShellServices::defaults() {
@@ -9,10 +11,19 @@ ShellServices ShellServices::defaults() {
     s.checkVersion = [] { NewsManager::sharedInstance().checkVersion(); };
     s.hasNewVersion = [] { return NewsManager::sharedInstance().hasNewVersion(); };
     s.hasUnreadNews = [] { return NewsManager::sharedInstance().hasUnreadNews(); };
-    s.startNoticePoller = [] {};
+    s.startNoticePoller = [] {
+        // The saved user comes back at launch, so rows written from now on
+        // carry the account's id; then the poller's timer starts.
+        UserManager::currentUser();
+        NoticeManager::sharedInstance()->reqFetchNotice();
+    };
     s.setRecorderUuid = [](const std::string&) {};
     s.enableStreamDigest = [] {};
-    s.currentUser = []() -> std::optional<ShellUser> { return std::nullopt; };
+    s.currentUser = []() -> std::optional<ShellUser> {
+        auto user = UserManager::currentUser();
+        if (!user) return std::nullopt;
+        return ShellUser{user->userID(), user->token(), user->socialDatabase()};
+    };
     s.player = [] { return VelmoPlayer::shareInstance(); };
     s.presentSingleWithTrack = [](const auto&, const auto&) {};
     s.presentSingleWithTrackList = [](const auto&, const auto&) {};

@@ -30,7 +30,7 @@ struct ShellServices {
     std::function<void()> checkVersion;
     std::function<bool()> hasNewVersion;
     std::function<bool()> hasUnreadNews;
-    // The notice poller's start. Not built yet: nothing polls.
+    // The notice poller's start (restores the saved user first).
     std::function<void()> startNoticePoller;
     // Hands the device identifier to the recorder state. The recorder state
     // is not built yet: main() wires it when it is; the default keeps nothing.
@@ -38,7 +38,7 @@ struct ShellServices {
     // The streaming player's process-wide option to digest what it plays.
     // The platform player has no such option yet: the default does nothing.
     std::function<void()> enableStreamDigest;
-    // The signed-in user; nullopt when nobody is. Not built yet: nobody.
+    // The signed-in user; nullopt when nobody is.
     std::function<std::optional<ShellUser>()> currentUser;
     // The one music player.
     std::function<std::shared_ptr<VelmoPlayer>()> player;
