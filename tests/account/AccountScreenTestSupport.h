@@ -12,6 +12,7 @@
 #include "account/LoginViewController.h"
 #include "account/MsgManager.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"

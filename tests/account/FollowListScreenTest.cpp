@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "AccountScreenTestSupport.h"
+#include "account/FansListViewController.h"
+#include "account/FansTableCell.h"
+#include "account/FocusViewController.h"
+#include "account/VLUserZoneViewController.h"
+#include "account/WrapContentButton.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Painter.h"
+#include "storage/SocialDatabase.h"
+
+namespace {
+
+using standin::SocialGraphService;
+
+constexpr const char* kFollowPath = "/apptest/v1.php/sns/user/follow";
+constexpr const char* kUnfollowPath = "/apptest/v1.php/sns/user/unfollow";
+
+class FollowListScreenTest : public accounttest::AccountScreenTest {
+protected:
+    template <typename List>
+    std::shared_ptr<List> open(const char* path, const std::string& objUid = "") {
+        const auto before = server.requestsTo(path).size();
+        auto list = std::make_shared<List>();
+        list->setObj_uid(objUid);
+        push(list);
+        waitForAnswers(path, before + 1);
+        return list;
+    }
+    std::shared_ptr<FansTableCell> row(const std::shared_ptr<FollowListViewController>& list, int index) {
+        return visibleCell<FansTableCell>(list->tableView(), index);
+    }
+    std::shared_ptr<platform::AlertView> shownAlert() const {
+        for (const auto& view : window->subviews())
+            if (auto alert = std::dynamic_pointer_cast<platform::AlertView>(view); alert && alert->isVisible()) return alert;
+        return nullptr;
+    }
+};
+
+TEST_F(FollowListScreenTest, FollowersOfTheSignedInUserShowEachRelation) {
+    signInAsMe();
+    auto item3 = SocialGraphService::item("201", "Ann", 3);
+    item3["user_info"]["city"] = nullptr;
+    server.social().setFollowers("100", nlohmann::json::array({SocialGraphService::item("200", "Her", 1), item3,
+                                         SocialGraphService::item("202", "Bob", 2)}));
+    auto list = open<FansListViewController>(SocialGraphService::kFollowersPath);
+    auto request = server.requestsTo(SocialGraphService::kFollowersPath).back();
+    EXPECT_EQ(request.queryValue("token"), "tok-me");
+    EXPECT_EQ(request.formValue("uid"), "100");
+    EXPECT_EQ(request.formValue("obj_uid"), "100") << "an empty id means the signed-in user";
+    EXPECT_EQ(list->obj_uid(), "100");
+    EXPECT_EQ(list->titleLabel()->text(), text("label_follower"));
+    ASSERT_EQ(list->items().size(), 3u);
+    EXPECT_EQ(list->items()[1]["user_info"]["city"], "") << "the followers list blanks nulls";
+    const char* captions[] = {"label_following_eachother", "label_following", "label_has_followed"};
+    for (int i = 0; i < 3; ++i) {
+        auto cell = row(list, i);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->focusBtn()->label()->text(), text(captions[i])) << i;
+    }
+    EXPECT_EQ(row(list, 0)->nickName()->text(), "Her");
+}
+
+TEST_F(FollowListScreenTest, FollowingACode3FollowerMakesThemMutualAndReloads) {
+    signInAsMe();
+    server.social().setFollowers("100", nlohmann::json::array({SocialGraphService::item("201", "Ann", 3)}));
+    server.setJsonAnswer(kFollowPath, {{"status", 1}, {"msg", "success"}});
+    auto list = open<FansListViewController>(SocialGraphService::kFollowersPath);
+    // The reload that follows the change fails, so the row keeps what the change made of it.
+    server.fail(SocialGraphService::kFollowersPath, standin::Failure::ServerError, 1);
+    int updates = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "kNotificationUpdateUserInfo", [&](const platform::Notification&) { ++updates; });
+    ASSERT_EQ(list->items().size(), 1u);
+    auto cell = row(list, 0);
+    ASSERT_TRUE(cell);
+    auto tapped = driver->tap(cell->focusBtn());
+    ASSERT_TRUE(tapped.ok) << tapped.error;
+    waitForAnswers(kFollowPath);
+    EXPECT_EQ(server.requestsTo(kFollowPath).back().formValue("obj_uid"), "201");
+    waitForAnswers(SocialGraphService::kFollowersPath, 2);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(list->items()[0]["relationship"], "1");
+    EXPECT_EQ(row(list, 0)->focusBtn()->label()->text(), text("label_following_eachother"));
+}
+
+TEST_F(FollowListScreenTest, UnfollowingAsksFirstAndLeavesTheRowAsNotFollowed) {
+    signInAsMe();
+    server.social().setFollowing("100", nlohmann::json::array({SocialGraphService::item("202", "Bob", 2)}));
+    server.setJsonAnswer(kUnfollowPath, {{"status", 1}, {"msg", "success"}});
+    auto list = open<FocusViewController>(SocialGraphService::kFollowingPath);
+    EXPECT_EQ(list->titleLabel()->text(), FocusViewController::kTitle);
+    list->focusBtnClick(0);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), text("label_confirm_unfollow"));
+    ASSERT_TRUE(driver->tap(alert->buttonAtIndex(alert->cancelButtonIndex())).ok);
+    settle(0.5);
+    EXPECT_TRUE(server.requestsTo(kUnfollowPath).empty()) << "cancel does nothing";
+    server.social().setFollowing("100", nlohmann::json::array());
+    list->focusBtnClick(0);
+    alert = shownAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(driver->tap(alert->buttonAtIndex(alert->firstOtherButtonIndex())).ok);
+    waitForAnswers(kUnfollowPath);
+    waitForAnswers(SocialGraphService::kFollowingPath, 2);
+    EXPECT_TRUE(list->items().empty()) << "the reload no longer lists him";
+}
+
+TEST_F(FollowListScreenTest, UnfollowInTheFollowersListLeavesCode3UntilTheReload) {
+    signInAsMe();
+    server.social().setFollowers("100", nlohmann::json::array({SocialGraphService::item("200", "Her", 1)}));
+    server.setJsonAnswer(kUnfollowPath, {{"status", 1}, {"msg", "success"}});
+    auto list = open<FansListViewController>(SocialGraphService::kFollowersPath);
+    // The reload that follows the change fails, so the row keeps what the change made of it.
+    server.fail(SocialGraphService::kFollowersPath, standin::Failure::ServerError, 1);
+    list->focusBtnClick(0);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(driver->tap(alert->buttonAtIndex(alert->firstOtherButtonIndex())).ok);
+    waitForAnswers(kUnfollowPath);
+    waitForAnswers(SocialGraphService::kFollowersPath, 2);
+    EXPECT_EQ(list->items()[0]["relationship"], "3");
+    EXPECT_EQ(row(list, 0)->focusBtn()->label()->text(), text("label_following"));
+}
+
+TEST_F(FollowListScreenTest, RowTapOpensTheUserAsFollowedForCodes1And2) {
+    signInAsMe();
+    server.social().setFollowing("300", nlohmann::json::array({SocialGraphService::item("202", "Bob", 2), SocialGraphService::item("203", "Cy", 0)}));
+    auto list = open<FocusViewController>(SocialGraphService::kFollowingPath, "300");
+    EXPECT_EQ(server.requestsTo(SocialGraphService::kFollowingPath).back().formValue("obj_uid"), "300");
+    list->didSelectRow(*list->tableView(), {0, 0});
+    settle();
+    auto page = std::dynamic_pointer_cast<VLUserZoneViewController>(topScreen());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->uid(), "202");
+    EXPECT_EQ(page->nickName(), "Bob");
+    nav->popViewController(false);
+    settle();
+    list->didSelectRow(*list->tableView(), {0, 1});
+    settle();
+    page = std::dynamic_pointer_cast<VLUserZoneViewController>(topScreen());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->uid(), "203");
+}
+
+TEST_F(FollowListScreenTest, SignedOutFollowingListOpensTheGateAndShowsNothing) {
+    auto list = std::make_shared<FocusViewController>();
+    push(list);
+    EXPECT_TRUE(loginPresentedOver(list));
+    EXPECT_TRUE(list->items().empty());
+    EXPECT_TRUE(server.requestsTo(SocialGraphService::kFollowingPath).empty());
+}
+
+TEST_F(FollowListScreenTest, OpeningTheFollowersListMarksFollowNoticesRead) {
+    auto me = signInAsMe();
+    auto db = me->socialDatabase();
+    ASSERT_TRUE(db);
+    db->addNoticeID({7});
+    auto notice = std::make_shared<DBNoticeItem>();
+    notice->noticeID = 7;
+    notice->noticeType = 3;
+    notice->userID = "200";
+    notice->userName = "Her";
+    notice->postTime = "1400000000";
+    db->markNoticePulled({notice});
+    ASSERT_TRUE(db->hasUnreadNotice());
+    open<FansListViewController>(SocialGraphService::kFollowersPath);
+    ASSERT_TRUE(pumpUntil([&] { return !db->hasUnreadNotice(); }, 5));
+}
+
+TEST(WrapContentButtonTest, GrowsLeftwardsByTheLastTitleOnly) {
+    auto button = WrapContentButton::make(platform::Rect(282, 18, 30, 25));
+    auto bg = platform::Image::named("bg", {60, 25});
+    button->setButtonTitle("a much longer title", bg);
+    button->setButtonTitle("short", bg);
+    const double w = platform::measureText("short", platform::Font::system(12)).width;
+    EXPECT_DOUBLE_EQ(button->frame().width(), 30 + w);
+    EXPECT_DOUBLE_EQ(button->frame().maxX(), 312);
+    EXPECT_EQ(button->label()->frame(), platform::Rect(20, 0, w, 25));
+    button->setBackgroundImage(nullptr);
+    button->setButtonTitle("short", bg);
+    EXPECT_EQ(button->backgroundImage(platform::ControlState::Normal), nullptr) << "the same title changes nothing";
+}
+
+}  // namespace
