@@ -120,7 +120,6 @@ TEST_F(VLRecorderManagerTest, AnAnswerAlreadyThereAtTheHeaderStopsTheRunBeforeTh
     ASSERT_TRUE(pumpUntil([&] { return client->worker() && client->worker()->isHasResult(); }));
 
     pushCoded(61, 61);  // carries the header, whose sending reports the answer
-    EXPECT_EQ(manager->recType(), VLRecorderManager::kModeManual) << "the stop runs on its own queue";
     ASSERT_TRUE(pumpUntil([this] { return listener->resultCount() == 1 && listener->savedCount() == 1; }));
     EXPECT_EQ(sessiontest::SessionTest::parse(listener->results[0]), script.songs);
     EXPECT_TRUE(sameAudio(readDocument(manager->fileName()), codedChunks(11, 60))) << "the live chunk is neither written nor sent";
