@@ -8,6 +8,7 @@
 #include "library/LibraryPendingScreen.h"
 #include "platform/services/DeviceMediaLibrary.h"
 #include "player/VelmoPlayer.h"
+#include "recognition/VLRecorderManager.h"
 #include "shell/VLConfig.h"
 
 LibraryServices LibraryServices::defaults() {
@@ -25,6 +26,11 @@ LibraryServices LibraryServices::defaults() {
             collections.push_back(std::move(collection));
         }
         return collections;
+    };
+    services.recognizeLocalData = [](const std::string& path, std::weak_ptr<RecorderDelegate> delegate) {
+        auto engine = VLRecorderManager::create();
+        engine->setDelegate(std::move(delegate));
+        engine->recognizeLocalData(path);
     };
     services.artistPage = [](const std::string& artist, const std::string& md5sum) -> Screen {
         return ArtistInfoViewController::create(artist, md5sum);

@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "storage/DBLocalItem.h"
 
+class RecorderDelegate;
 class UserManager;
 class VelmoPlayer;
 
@@ -26,6 +27,9 @@ struct LibraryServices {
     std::function<bool()> enableDownload;
     // The device music library's songs query (every collection it answers).
     std::function<std::vector<LocalMediaCollection>()> deviceSongs;
+    // Recognises a stored recording; blocks, and hands the answer to the
+    // delegate's onResult on the main thread before returning.
+    std::function<void(const std::string& path, std::weak_ptr<RecorderDelegate> delegate)> recognizeLocalData;
     // Screens of other areas, made and configured, ready to push.
     std::function<Screen(const std::string& artist, const std::string& md5sum)> artistPage;
     std::function<Screen(const std::string& md5sum)> similarSongs;

@@ -1,0 +1,497 @@
+#include "library/HistoryViewController.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+#include "common/AnalyticsUtils.h"
+#include "common/HttpUtils.h"
+#include "common/PixwellDownloader.h"
+#include "common/PixwellImageViewLoader.h"
+#include "common/TimeUtils.h"
+#include "library/HistoryViewCell.h"
+#include "library/LibraryServices.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/NavigationController.h"
+#include "recognition/RecordSingleton.h"
+#include "shell/VLController.h"
+#include "storage/VLSyncUtils.h"
+#include "storage/VelmoDatabase.h"
+
+using platform::Rect;
+
+namespace {
+
+constexpr const char* kManual = DBHistory2Item::kManualTable;
+constexpr const char* kAuto = DBHistory2Item::kAutoTable;
+
+std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+
+// The new screen moves in from the bottom (or the old one out to the top).
+void slide(const std::shared_ptr<platform::View>& view, double from, double to) {
+    auto move = platform::Animation::basic("transform.translation.y");
+    move->fromValue = from;
+    move->toValue = to;
+    move->duration = HistoryViewController::kTransitionSeconds;
+    move->curve = platform::AnimationCurve::EaseOut;
+    view->addAnimation(move, "history_transition");
+}
+
+double toSeconds(const std::string& text) {
+    try {
+        return std::stod(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<HistoryViewController> HistoryViewController::goToHistory(bool showAutoFirst,
+                                                                          std::weak_ptr<HistoryViewDelegate> delegate) {
+    auto screen = std::make_shared<HistoryViewController>();
+    screen->setShowAutoFirst(showAutoFirst);
+    screen->setHistoryViewDelegate(std::move(delegate));
+    VLController::sharedInstance().pushViewController(screen, false);
+    slide(screen->view(), platform::Device::screenHeight(), 0);
+    return screen;
+}
+
+void HistoryViewController::loadView() {
+    const double width = platform::Device::screenWidth();
+    const double height = platform::Device::screenHeight();
+    auto root = std::make_shared<platform::View>(Rect(0, 0, width, height));
+    root->setBackgroundColor(platform::Color::white());
+    setView(root);
+    auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    std::weak_ptr<HistoryViewController> weak = self;
+
+    content_ = std::make_shared<platform::ScrollView>(Rect(0, 64, width, height - 64));
+    content_->setPagingEnabled(true);
+    content_->setScrollEnabled(false);
+    content_->setContentSize({width * 2, height - 64});
+    root->addSubview(content_);
+    for (bool automatic : {false, true}) {
+        double x = automatic ? 320 : 0;
+        auto table = std::make_shared<platform::TableView>(Rect(x, 0, 320, height - 64));
+        table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+        table->setRowHeight(70);
+        table->setScrollsToTop(!automatic);
+        table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
+        table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
+        content_->addSubview(table);
+        auto empty = std::make_shared<platform::View>(Rect(x, 0, 320, height - 64));
+        empty->setBackgroundColor(platform::Color::white());
+        auto image = std::make_shared<platform::ImageView>(Rect(110, 100, 100, 100));
+        image->setImage(platform::Image::named("history_empty@2x", {100, 100}));
+        empty->addSubview(image);
+        auto first = std::make_shared<platform::Label>(Rect(0, 215, 320, 20), localized("label_no_history"));
+        first->setTextAlignment(platform::TextAlignment::Center);
+        empty->addSubview(first);
+        auto second = std::make_shared<platform::Label>(Rect(0, 240, 320, 18), localized("label_goto_search"));
+        second->setTextAlignment(platform::TextAlignment::Center);
+        second->setTextColor(platform::Color::gray(0.55));
+        second->setFont(platform::Font::system(13));
+        empty->addSubview(second);
+        empty->setHidden(true);
+        content_->addSubview(empty);
+        auto menu = VLDeleteMenu::make(Rect(x, height - 64, 320, 45));
+        menu->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
+        content_->addSubview(menu);
+        (automatic ? autoTable_ : normalTable_) = table;
+        (automatic ? autoEmpty_ : normalEmpty_) = empty;
+        (automatic ? autoMenu_ : normalMenu_) = menu;
+    }
+
+    auto bar = std::make_shared<platform::View>(Rect(0, 0, width, 64));
+    bar->setBackgroundColor(platform::Color::white());
+    auto hairline = std::make_shared<platform::View>(Rect(0, 63.5, width, 0.5));
+    hairline->setBackgroundColor(platform::Color::gray(0.8));
+    bar->addSubview(hairline);
+    backButton_ = std::make_shared<platform::Button>(Rect(0, 20, 50, 44));
+    backButton_->setImage(platform::Image::named("common_back1@2x", {50, 44}));
+    backButton_->setImage(platform::Image::named("common_back2@2x", {50, 44}), platform::ControlState::Highlighted);
+    backButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->clickBackButton();
+    });
+    bar->addSubview(backButton_);
+    segmentedControl_ = std::make_shared<platform::SegmentedControl>(
+        std::vector<std::string>{localized("title_history"), localized("title_recognize")}, Rect(70, 28, 180, 28));
+    segmentedControl_->setSelectedSegmentIndex(showAutoFirst_ ? 1 : 0);
+    segmentedControl_->addAction(platform::ControlEvent::ValueChanged, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->onSegmentChanged();
+    });
+    bar->addSubview(segmentedControl_);
+    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_->setTitleColor(platform::Color{37 / 255.0, 159 / 255.0, 244 / 255.0, 1});
+    editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
+    editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->onEditButtonClicked();
+    });
+    bar->addSubview(editButton_);
+    root->addSubview(bar);
+    if (showAutoFirst_) content_->setContentOffset({320, 0}, false);
+
+    indicator_ = std::make_shared<platform::ActivityIndicator>(platform::ActivityIndicator::Style::Gray);
+    indicator_->setCenter({width / 2, height / 2});
+    indicator_->setHidesWhenStopped(true);
+    root->addSubview(indicator_);
+}
+
+void HistoryViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    observers_.clear();
+    observers_.push_back(center.addObserver(kAutoNewResultNotification, [weak](const platform::Notification&) {
+        if (auto screen = weak.lock()) screen->onNewAutoResults();
+    }));
+    observers_.push_back(center.addObserver(kUnrecognizedNewResultNotification, [weak](const platform::Notification&) {
+        if (auto screen = weak.lock()) screen->readManualList();
+    }));
+    loading_ = true;
+    indicator_->startAnimating();
+    platform::DispatchQueue::global()->async([weak] {
+        auto manual = VelmoDatabase::getAllDisplayableHistorys(kManual);
+        auto automatic = VelmoDatabase::getAllDisplayableHistorys(kAuto);
+        platform::DispatchQueue::main()->async([weak, manual, automatic] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->normalHistorys_ = manual;
+            screen->autoHistorys_ = automatic;
+            screen->loading_ = false;
+            screen->indicator_->stopAnimating();
+            screen->normalTable_->reloadData();
+            screen->autoTable_->reloadData();
+            screen->setEmptyViews();
+        });
+    });
+}
+
+void HistoryViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    AnalyticsUtils::beginPage(kPageName);
+}
+
+void HistoryViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    AnalyticsUtils::endPage(kPageName);
+}
+
+void HistoryViewController::setEmptyViews() {
+    normalEmpty_->setHidden(!normalHistorys_.empty());
+    autoEmpty_->setHidden(!autoHistorys_.empty());
+}
+
+void HistoryViewController::readManualList() {
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    platform::DispatchQueue::global()->async([weak] {
+        auto manual = VelmoDatabase::getAllDisplayableHistorys(kManual);
+        platform::DispatchQueue::main()->async([weak, manual] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->normalHistorys_ = manual;
+            screen->normalTable_->reloadData();
+            screen->setEmptyViews();
+        });
+    });
+}
+
+void HistoryViewController::onNewAutoResults() {
+    if (autoHistorys_.empty()) return;
+    std::int64_t after = autoHistorys_.front()->historyID;
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    platform::DispatchQueue::global()->async([weak, after] {
+        auto more = VelmoDatabase::getMoreDisplayableHistorys(kAuto, after);
+        platform::DispatchQueue::main()->async([weak, more] {
+            auto screen = weak.lock();
+            if (!screen || more.empty()) return;
+            screen->autoHistorys_.insert(screen->autoHistorys_.begin(), more.begin(), more.end());
+            screen->autoTable_->reloadData();
+            screen->setEmptyViews();
+        });
+    });
+}
+
+void HistoryViewController::onSegmentChanged() {
+    content_->setContentOffset({shownList() == 1 ? 320.0 : 0.0, 0}, true);
+}
+
+std::optional<double> HistoryViewController::lastRunStart() const {
+    std::string text = RecordSingleton::getInstance()->lastTime();
+    if (text.empty()) return std::nullopt;
+    std::tm tm{};
+    std::istringstream in(text);
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    if (in.fail()) return std::nullopt;
+    double millis = 0;
+    if (in.peek() == '.') {
+        in.get();
+        int ms = 0;
+        if (in >> ms) millis = ms / 1000.0;
+    }
+    tm.tm_isdst = -1;
+    std::time_t seconds = std::mktime(&tm);
+    if (seconds == -1) return std::nullopt;
+    return double(seconds) + millis;
+}
+
+int HistoryViewController::numberOfRows(platform::TableView& table, int) {
+    return static_cast<int>(rowsOf(isAutoTable(table)).size());
+}
+
+std::shared_ptr<platform::TableViewCell> HistoryViewController::cellForRow(platform::TableView& table,
+                                                                           platform::IndexPath path) {
+    bool automatic = isAutoTable(table);
+    const auto& item = rowsOf(automatic).at(size_t(path.row));
+    int flag = (automatic || item->recognized) ? 1 : 0;
+    const char* identifier = flag ? HistoryViewCell::kResultIdentifier : HistoryViewCell::kNoResultIdentifier;
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    auto cell = std::dynamic_pointer_cast<HistoryViewCell>(table.dequeueReusableCell(identifier));
+    if (!cell) {
+        cell = std::make_shared<HistoryViewCell>(identifier, flag);
+        cell->setEditFlag([weak] {
+            auto screen = weak.lock();
+            return screen && screen->editing_;
+        });
+        cell->checkButton()->addAction(platform::ControlEvent::TouchUpInside,
+                                       [weak, automatic](const std::shared_ptr<platform::Control>& sender) {
+                                           if (auto screen = weak.lock())
+                                               screen->onCheckButtonClicked(automatic, sender->tag());
+                                       });
+    }
+    cell->checkButton()->setTag(path.row);
+    cell->checked(item->checked);
+    cell->time()->setText(TimeUtils::changeTimeStampToAutoStyle2Time(item->time));
+    auto placeholder = platform::Image::named("history_noresult_default@2x.jpg", {54, 54});
+    if (flag == 0) return cell;
+    std::string title, artist, cover;
+    bool showTrack = automatic ? item->tracks.size() == 1 : !item->tracks.empty();
+    if (showTrack) {
+        title = item->tracks[0].title;
+        artist = item->tracks.size() == 1 ? item->tracks[0].artist : item->tracks[1].title;
+        cover = item->tracks[0].md5;
+    }
+    cell->title()->setText(title);
+    cell->artist()->setText(artist);
+    if (cover.empty()) {
+        PixwellImageViewLoader::cancelCurrentImageLoad(cell->cover());
+        cell->cover()->setImage(placeholder);
+    } else {
+        PixwellImageViewLoader::setImageWithURL(cell->cover(), PixwellDownloader::albumArtURL(cover, "small"),
+                                                placeholder);
+    }
+    bool fresh = false;
+    if (automatic)
+        if (auto start = lastRunStart()) fresh = toSeconds(item->time) >= *start;
+    cell->resultIcon()->setHidden(!fresh);
+    return cell;
+}
+
+void HistoryViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
+    table.deselectRow(path, false);
+    bool automatic = isAutoTable(table);
+    auto& rows = rowsOf(automatic);
+    if (editing_ || path.row < 0 || size_t(path.row) >= rows.size()) return;
+    auto item = rows[size_t(path.row)];
+    auto delegate = delegate_.lock();
+    if (item->recognized) {
+        if (item->tracks.size() == 1) {
+            VelmoDatabase::addUserStatistic("4", item->tracks[0].md5);
+            if (delegate) delegate->goSingleResult(item->result);
+        } else if (item->tracks.size() > 1) {
+            if (delegate) delegate->goMultiResult(item->result);
+        }
+        return;
+    }
+    if (!automatic) recognizeAgain(path.row);
+}
+
+void HistoryViewController::recognizeAgain(int row) {
+    curIndex_ = row;
+    recognizing_ = true;
+    progress_ = HttpUtils::showProgressDialog(localized("label_recognizing_file"), view());
+    std::string path = normalHistorys_[size_t(row)]->path;
+    auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    std::weak_ptr<HistoryViewController> weak = self;
+    auto recognize = LibraryServices::shared().recognizeLocalData;
+    platform::DispatchQueue::global()->async([weak, path, recognize] {
+        if (recognize) recognize(path, std::weak_ptr<RecorderDelegate>(weak.lock()));
+        platform::DispatchQueue::main()->async([weak] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->recognizing_ = false;
+            HttpUtils::hideProgressDialog(std::exchange(screen->progress_, nullptr));
+        });
+    });
+}
+
+void HistoryViewController::onResult(const std::optional<std::string>& answer) {
+    if (curIndex_ < 0 || size_t(curIndex_) >= normalHistorys_.size()) return;
+    auto item = normalHistorys_[size_t(curIndex_)];
+    if (!answer || answer->find("error") != std::string::npos) {
+        HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
+        return;
+    }
+    auto tracks = DBHistory2Item::parseTracksFromResult(*answer);
+    item->removeLocalFile();
+    if (tracks.empty()) {
+        HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
+        VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1);
+        normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
+        normalTable_->reloadData();
+        setEmptyViews();
+        return;
+    }
+    VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer);
+    normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
+    normalTable_->reloadData();
+    setEmptyViews();
+    if (auto delegate = delegate_.lock()) {
+        if (tracks.size() == 1)
+            delegate->goSingleResult(*answer);
+        else
+            delegate->goMultiResult(*answer);
+    }
+}
+
+void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
+    // The list changed on the main queue first, so the synchronisation that
+    // runs last finds every row marked.
+    platform::DispatchQueue::global()->async([automatic, removed] {
+        for (const auto& item : removed) {
+            VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1);
+            if (!automatic) item->removeLocalFile();
+        }
+        if (automatic)
+            VLSyncUtils::deleteAutoHistory();
+        else
+            VLSyncUtils::deleteManualHistory();
+    });
+}
+
+void HistoryViewController::commitEditingStyle(platform::TableView& table, platform::TableViewCell::EditingStyle style,
+                                               platform::IndexPath path) {
+    if (style != platform::TableViewCell::EditingStyle::Delete) return;
+    bool automatic = isAutoTable(table);
+    auto& rows = rowsOf(automatic);
+    if (path.row < 0 || size_t(path.row) >= rows.size()) return;
+    auto item = rows[size_t(path.row)];
+    rows.erase(rows.begin() + path.row);
+    table.reloadData();
+    setEmptyViews();
+    removeInBackground(automatic, {item});
+}
+
+void HistoryViewController::refreshDeleteCount() {
+    bool automatic = shownList() == 1;
+    const auto& rows = rowsOf(automatic);
+    unsigned marked = unsigned(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }));
+    deleteMenu(automatic)->setSelectCount(marked, unsigned(rows.size()));
+}
+
+void HistoryViewController::onEditButtonClicked() {
+    bool automatic = shownList() == 1;
+    auto shown = table(automatic);
+    if (editing_) {
+        leaveEditMode();
+        return;
+    }
+    if (shown->deleteConfirmationRow()) {
+        shown->hideDeleteConfirmation();
+        shown->setEditing(false, true);
+        return;
+    }
+    if (rowsOf(automatic).empty()) return;
+    editing_ = true;
+    segmentedControl_->setEnabled(false);
+    refreshDeleteCount();
+    editButton_->setTitle(localized("btn_cancel"));
+    shown->setEditing(true, true);
+    deleteMenu(automatic)->showWithAnimations(
+        [shown](Rect bar) {
+            Rect frame = shown->frame();
+            shown->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
+        },
+        nullptr);
+}
+
+void HistoryViewController::leaveEditMode() {
+    bool automatic = shownList() == 1;
+    auto shown = table(automatic);
+    editing_ = false;
+    segmentedControl_->setEnabled(true);
+    editButton_->setTitle(localized("local_edit"));
+    shown->setEditing(false, true);
+    deleteMenu(automatic)->hideWithAnimations(
+        [shown](Rect bar) {
+            Rect frame = shown->frame();
+            shown->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
+        },
+        nullptr);
+}
+
+void HistoryViewController::onCheckButtonClicked(bool automatic, int row) {
+    auto& rows = rowsOf(automatic);
+    if (row < 0 || size_t(row) >= rows.size()) return;
+    rows[size_t(row)]->checked = !rows[size_t(row)]->checked;
+    refreshDeleteCount();
+    table(automatic)->reloadRows({{0, row}}, false);
+}
+
+void HistoryViewController::onSelectAllButtonClicked(VLDeleteMenu&) {
+    bool automatic = shownList() == 1;
+    for (auto& row : rowsOf(automatic)) row->checked = true;
+    table(automatic)->reloadData();
+    refreshDeleteCount();
+}
+
+void HistoryViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
+    bool automatic = shownList() == 1;
+    for (auto& row : rowsOf(automatic)) row->checked = false;
+    table(automatic)->reloadData();
+    refreshDeleteCount();
+}
+
+void HistoryViewController::onDeleteButtonClicked(VLDeleteMenu&) {
+    const auto& rows = rowsOf(shownList() == 1);
+    if (std::none_of(rows.begin(), rows.end(), [](const auto& r) { return r->checked; })) {
+        HttpUtils::ShowAlertWithText(localized("label_nothing_selected"), view());
+        return;
+    }
+    alert_ = std::make_shared<platform::AlertView>(
+        localized("label_confirm_delete"), "",
+        std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<HistoryViewController>(shared_from_this())),
+        localized("btn_cancel"), std::vector<std::string>{localized("btn_ok")});
+    alert_->show();
+}
+
+void HistoryViewController::clickedButtonAtIndex(platform::AlertView&, int index) {
+    if (index != 1) return;
+    bool automatic = shownList() == 1;
+    auto& rows = rowsOf(automatic);
+    Rows removed;
+    for (const auto& row : rows)
+        if (row->checked) removed.push_back(row);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }), rows.end());
+    table(automatic)->reloadData();
+    setEmptyViews();
+    removeInBackground(automatic, removed);
+    leaveEditMode();
+}
+
+void HistoryViewController::clickBackButton() {
+    auto nav = navigationController();
+    if (!nav || nav->viewControllers().size() <= 1) {
+        dismissViewController(true, nullptr);
+        return;
+    }
+    if (auto below = nav->viewControllers().size() >= 2 ? nav->viewControllers()[nav->viewControllers().size() - 2]
+                                                        : nullptr)
+        if (below->isViewLoaded()) slide(below->view(), -platform::Device::screenHeight(), 0);
+    nav->popViewController(false);
+}
