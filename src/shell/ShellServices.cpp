@@ -4,6 +4,7 @@
 #include "account/NoticeManager.h"
 #include "account/UserManager.h"
 #include "player/VelmoPlayer.h"
+#include "share/VLShareMenu.h"
 
 ShellServices ShellServices::defaults() {
     ShellServices s;
@@ -28,6 +29,6 @@ ShellServices ShellServices::defaults() {
     s.presentSingleWithTrack = [](const auto&, const auto&) {};
     s.presentSingleWithTrackList = [](const auto&, const auto&) {};
     s.presentSingleFromPlayer = [](const auto&) {};
-    s.showShareMenu = [](const std::string&, const std::string&, const std::string&, std::weak_ptr<platform::Object>) {};
+    VLShareMenu::installInto(s);
     return s;
 }

@@ -50,7 +50,7 @@ struct ShellServices {
         presentSingleWithTrackList;
     // The song screen for the player's own list and track (a tap on the disc).
     std::function<void(const std::shared_ptr<platform::ViewController>& presenter)> presentSingleFromPlayer;
-    // The shared share menu for one song. Not built yet: nothing shows.
+    // The shared share menu for one song.
     std::function<void(const std::string& md5sum, const std::string& title, const std::string& artist,
                        std::weak_ptr<platform::Object> delegate)>
         showShareMenu;

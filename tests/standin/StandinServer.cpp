@@ -15,6 +15,7 @@
 #include "standin/MusicService.h"
 #include "standin/PushRegistrationService.h"
 #include "standin/RecognitionService.h"
+#include "standin/ShareFeedbackService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/SongScreenService.h"
 #include "standin/StoreService.h"
@@ -80,6 +81,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     store_ = std::make_unique<StoreService>(*this, *catalogue_);
     discovery_ = std::make_unique<DiscoveryService>(*this);
     library_ = std::make_unique<LibraryService>(*this);
+    ShareFeedbackService::registerWith(*this);
 }
 
 StandinServer::~StandinServer() {

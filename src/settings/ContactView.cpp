@@ -1,0 +1,41 @@
+#include "settings/ContactView.h"
+
+#include "platform/ui/Painter.h"
+
+using platform::Color;
+using platform::Rect;
+
+namespace {
+const platform::Font kTitleFont = platform::Font::system(14);
+}
+
+ContactView::ContactView(Rect frame) : View(frame) {
+    setBackgroundColor(Color::white());
+    setBorderWidth(0.5);
+    setBorderColor(Color{182 / 255.0, 191 / 255.0, 196 / 255.0, 1});
+    titleLb_ = std::make_shared<platform::Label>(Rect(25, 0, 0, 37));
+    titleLb_->setBackgroundColor(Color::clear());
+    titleLb_->setTextColor(Color::black());
+    titleLb_->setFont(kTitleFont);
+    msgLb_ = std::make_shared<platform::Label>(Rect(27, 0, 150, 37));
+    msgLb_->setBackgroundColor(Color::clear());
+    msgLb_->setTextColor(Color{122 / 255.0, 122 / 255.0, 127 / 255.0, 1});
+    msgLb_->setFont(platform::Font::system(15));
+}
+
+std::shared_ptr<ContactView> ContactView::make(Rect frame) {
+    auto row = std::make_shared<ContactView>(frame);
+    // Children are added once the row is owned, so they know their parent.
+    row->addSubview(row->titleLb_);
+    row->addSubview(row->msgLb_);
+    return row;
+}
+
+void ContactView::setTitleStr(const std::string& title, const std::string& msg) {
+    titleLb_->setText(title);
+    msgLb_->setText(msg);
+    double width = platform::measureText(title, kTitleFont, 0, 1).width;
+    titleLb_->setFrame(Rect(25, 0, width, 37));
+    msgLb_->setFrame(Rect(width + 27, 0, 150, 37));
+    setNeedsLayout();
+}

@@ -1,0 +1,48 @@
+#include "settings/SettingsServices.h"
+
+#include "account/UserManager.h"
+#include "common/PixwellWebImageManager.h"
+#include "discovery/NewsManager.h"
+#include "player/VelmoPlayer.h"
+#include "recognition/RecordSingleton.h"
+#include "recognition/ZorvekRecorderUtils.h"
+#include "screens/home/ResultScreenServices.h"
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+SettingsServices SettingsServices::defaults() {
+    SettingsServices s;
+    s.currentUser = []() -> std::optional<SettingsUser> {
+        auto user = UserManager::currentUser();
+        if (!user) return std::nullopt;
+        return SettingsUser{user->userID(), user->userName()};
+    };
+    s.logOut = [] {
+        if (auto user = UserManager::currentUser()) user->logOut();
+    };
+    s.hasNewVersion = [] { return NewsManager::sharedInstance().hasNewVersion(); };
+    s.compareVersion = [](const std::string& a, const std::string& b) { return NewsManager::compareVersion(a, b); };
+    s.player = [] { return ResultScreenServices::shared().player(); };
+    // The schemes this system hands on: web pages and the store application.
+    s.canOpenURL = [](const std::string& url) {
+        return startsWith(url, "http://") || startsWith(url, "https://") || startsWith(url, "itms-apps://");
+    };
+    s.openURL = [](const std::string& url) { ResultScreenServices::shared().openURL(url); };
+    s.clearImageCache = [] {
+        // Memory, disk, remembered failures and resolved album addresses.
+        PixwellWebImageManager::sharedManager().clearAll();
+    };
+    s.deviceIdentifier = [] { return RecordSingleton::getInstance()->uuid(); };
+    s.phoneType = [] { return ZorvekRecorderUtils::GetPhoneType(); };
+    s.appVersion = [] { return ZorvekRecorderUtils::GetAppVersion(); };
+    return s;
+}
+
+SettingsServices& SettingsServices::shared() {
+    static SettingsServices services = defaults();
+    return services;
+}
