@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "AccountScreenTestSupport.h"
+#include "account/LetterDetailViewController.h"
+#include "account/MessageCell.h"
+#include "account/VLUserZoneViewController.h"
+#include "platform/ui/Keyboard.h"
+#include "storage/SocialDatabase.h"
+
+namespace {
+
+using standin::SocialGraphService;
+
+std::shared_ptr<DBMsgItem> letter(const std::string& id, bool mine, const std::string& text, const std::string& time) {
+    auto item = std::make_shared<DBMsgItem>();
+    item->msgID = id;
+    item->objUserID = "200";
+    item->sendByMe = mine;
+    item->userName = "Her";
+    item->userIconUrl = "http://img.example/200.jpg";
+    item->postTime = time;
+    item->content = text;
+    item->read = mine;
+    return item;
+}
+
+class LetterScreenTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<LetterDetailViewController> open() {
+        auto screen = std::make_shared<LetterDetailViewController>();
+        screen->setObjUserID("200");
+        screen->setObjUserName("Her");
+        push(screen);
+        return screen;
+    }
+    void type(const std::shared_ptr<LetterDetailViewController>& screen, const std::string& text) {
+        ASSERT_TRUE(driver->typeText(screen->postTextField(), text).ok);
+    }
+};
+
+TEST_F(LetterScreenTest, ShowsTheConversationOldestFirstAndMarksItRead) {
+    auto me = signInAsMe();
+    me->socialDatabase()->addMsgItem({letter("1", false, "hello", "1400000000"), letter("2", true, "hi there", "1400000100")});
+    ASSERT_TRUE(me->socialDatabase()->hasNewMsg("200"));
+    auto screen = open();
+    EXPECT_EQ(screen->titleLabel()->text(), "Her");
+    ASSERT_EQ(screen->commentArr().size(), 2u);
+    EXPECT_EQ(screen->commentArr()[0]->content, "hello");
+    EXPECT_FALSE(me->socialDatabase()->hasNewMsg("200"));
+    auto theirs = visibleCell<MessageCell>(screen->messageTb(), 0);
+    auto mine = visibleCell<MessageCell>(screen->messageTb(), 1);
+    ASSERT_TRUE(theirs && mine);
+    EXPECT_EQ(theirs->type(), 0);
+    EXPECT_EQ(mine->type(), 1);
+    const auto size = LetterDetailViewController::textSize(*screen->commentArr()[1]);
+    EXPECT_EQ(mine->messageBox()->frame(), platform::Rect(245 - size.width, 15, size.width + 16, size.height + 16))
+        << "a one-line letter is as wide as its text";
+}
+
+TEST_F(LetterScreenTest, ALongLetterTakesTheFullBubbleWidth) {
+    auto me = signInAsMe();
+    std::string longText;
+    for (int i = 0; i < 12; ++i) longText += "several words here ";
+    me->socialDatabase()->addMsgItem({letter("1", false, longText, "1400000000")});
+    auto screen = open();
+    auto cell = visibleCell<MessageCell>(screen->messageTb(), 0);
+    ASSERT_TRUE(cell);
+    const auto size = LetterDetailViewController::textSize(*screen->commentArr()[0]);
+    ASSERT_GE(size.height, 30);
+    EXPECT_EQ(cell->messageBox()->frame(), platform::Rect(55, 15, 170, size.height + 16));
+}
+
+TEST_F(LetterScreenTest, SendPostsTheTextEmptiesTheFieldAndTheLetterArrivesByThePoller) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://img.example/200.jpg");
+    auto screen = open();
+    type(screen, "  see you ");
+    screen->send();
+    waitForAnswers(SocialGraphService::kSendLetterPath);
+    auto request = server.requestsTo(SocialGraphService::kSendLetterPath).front();
+    EXPECT_EQ(request.queryValue("token"), "tok-me");
+    EXPECT_EQ(request.formValue("uid"), "100");
+    EXPECT_EQ(request.formValue("contents"), "  see you ") << "sent as typed";
+    EXPECT_EQ(request.formValue("obj_uid"), "200");
+    EXPECT_EQ(screen->postTextField()->text(), "");
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(0.1);
+        return !screen->commentArr().empty();
+    }, 10)) << "the poller polls at once and brings the letter back";
+    EXPECT_TRUE(screen->commentArr().back()->sendByMe);
+}
+
+TEST_F(LetterScreenTest, SendingWithNobodySignedInOpensTheGate) {
+    auto screen = open();
+    screen->send();
+    settle();
+    EXPECT_TRUE(loginPresentedOver(screen)) << "nobody signed in";
+    EXPECT_TRUE(server.requestsTo(SocialGraphService::kSendLetterPath).empty());
+}
+
+TEST_F(LetterScreenTest, EmptyTextAndEmptyAnswerSayWhy) {
+    signInAsMe();
+    auto screen = open();
+    screen->send();
+    EXPECT_TRUE(showsMessage(text("label_invalid_content")));
+    settle(2);
+    server.fail(SocialGraphService::kSendLetterPath, standin::Failure::EmptyBody, 1);
+    type(screen, "hello");
+    screen->send();
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(SocialGraphService::kSendLetterPath).size() == 1; }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_send_msg_fail")); }, 5));
+    EXPECT_EQ(screen->postTextField()->text(), "hello");
+}
+
+TEST_F(LetterScreenTest, TheFieldHoldsAt139Characters) {
+    signInAsMe();
+    auto screen = open();
+    auto& field = *screen->postTextField();
+    field.setText(std::string(138, 'a'));
+    EXPECT_TRUE(screen->shouldChangeCharacters(field, {138, 0}, "b"));
+    field.setText(std::string(139, 'a'));
+    EXPECT_FALSE(screen->shouldChangeCharacters(field, {139, 0}, "b"));
+    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+    EXPECT_TRUE(screen->shouldChangeCharacters(field, {138, 1}, "")) << "deleting is always possible";
+}
+
+TEST_F(LetterScreenTest, TheSendBarRidesOnTheKeyboard) {
+    signInAsMe();
+    auto screen = open();
+    const double restingTop = screen->postBar()->frame().minY();
+    platform::Keyboard::postShow();
+    settle();
+    EXPECT_DOUBLE_EQ(screen->postBar()->frame().minY(), platform::Keyboard::shownFrame().minY() - 47);
+    EXPECT_DOUBLE_EQ(screen->messageTb()->frame().maxY(), screen->postBar()->frame().minY());
+    platform::Keyboard::postHide();
+    settle();
+    EXPECT_DOUBLE_EQ(screen->postBar()->frame().minY(), restingTop);
+}
+
+TEST_F(LetterScreenTest, OnlyTheOtherUsersPhotoOpensTheirPage) {
+    auto me = signInAsMe();
+    me->socialDatabase()->addMsgItem({letter("1", false, "hello", "1400000000")});
+    auto screen = open();
+    auto cell = visibleCell<MessageCell>(screen->messageTb(), 0);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver->tap(cell->photoBtn()).ok);
+    settle();
+    auto page = std::dynamic_pointer_cast<VLUserZoneViewController>(topScreen());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->uid(), "200");
+}
+
+}  // namespace
