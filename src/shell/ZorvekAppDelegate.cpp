@@ -9,6 +9,7 @@
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLPersonalViewController.h"
 #include "common/VLPushUtils.h"
+#include "discovery/VLRankingViewController.h"
 #include "hall/VLHallViewController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Localization.h"
@@ -17,6 +18,7 @@
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/SharingService.h"
 #include "shell/BaseNavigationViewController.h"
+#include "screens/home/VLMainViewController.h"
 #include "shell/PlaceholderViewController.h"
 #include "shell/VLConfig.h"
 #include "shell/VLController.h"
@@ -124,9 +126,9 @@ void ZorvekAppDelegate::uploadUserStatistic() {
 void ZorvekAppDelegate::setupViewControllers() {
     auto hall = std::make_shared<VLHallViewController>();
     hall->setTitle(localized("title_dynamic"));
-    auto charts = std::make_shared<PlaceholderViewController>();
+    auto charts = std::make_shared<VLRankingViewController>();
     charts->setTitle(localized("title_finder"));
-    auto home = std::make_shared<HomePlaceholderViewController>();
+    HomeTab home = homeTabMaker_ ? homeTabMaker_() : makeListeningHomeTab();
     auto personal = std::make_shared<VLPersonalViewController>();
     personal->setTitle(localized("title_mine"));
     auto messages = std::make_shared<VLMsgCenterViewController>();
@@ -138,15 +140,23 @@ void ZorvekAppDelegate::setupViewControllers() {
         return nav;
     };
     auto tabs = std::make_shared<WexTabBarController>(services_);
-    tabs->setViewControllers({wrap(hall), wrap(charts), home, wrap(messages), wrap(personal)});
+    tabs->setViewControllers({wrap(hall), wrap(charts), home.screen, wrap(messages), wrap(personal)});
 
     messages->setDelegate(std::weak_ptr<MsgCenterViewDelegate>(tabs));
     hall->setDelegate(std::weak_ptr<VLHallDelegate>(tabs));
-    tabs->setTabSearchDelegate(std::weak_ptr<TabSearchDelegate>(home));
-    home->setMainViewDelegate(std::weak_ptr<MainViewDelegate>(tabs));
+    tabs->setTabSearchDelegate(home.search);
+    if (home.connectShell) home.connectShell(std::weak_ptr<MainViewDelegate>(tabs));
 
     viewController_ = tabs;
     customizeTabBarForController(tabs);
+}
+
+HomeTab ZorvekAppDelegate::makeListeningHomeTab() {
+    auto screen = std::make_shared<VLMainViewController>();
+    std::weak_ptr<VLMainViewController> weak = screen;
+    return {screen, std::weak_ptr<TabSearchDelegate>(screen), [weak](std::weak_ptr<MainViewDelegate> shell) {
+                if (auto home = weak.lock()) home->setMainViewDelegate(std::move(shell));
+            }};
 }
 
 void ZorvekAppDelegate::customizeTabBarForController(const std::shared_ptr<WexTabBarController>& controller) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,15 @@
 #include "shell/ShellServices.h"
 
 class WexTabBarController;
+class MainViewDelegate;
+class TabSearchDelegate;
+
+// The home tab's screen and how the shell connects to it.
+struct HomeTab {
+    std::shared_ptr<platform::ViewController> screen;
+    std::weak_ptr<TabSearchDelegate> search;  // told of a touch on the shown home tab
+    std::function<void(std::weak_ptr<MainViewDelegate>)> connectShell;
+};
 
 // Runs the start-up of the whole system in its fixed order on the main
 // thread, and turns background and foreground transitions into
@@ -53,8 +63,14 @@ public:
     // The device identifier stored under "uuid_md5sum", made on the first launch.
     static std::string setupDeviceIdentifier();
 
+    // The listening screen by default; tests of the shell alone put a stand-in there.
+    using HomeTabMaker = std::function<HomeTab()>;
+    void setHomeTabMaker(HomeTabMaker maker) { homeTabMaker_ = std::move(maker); }
+    static HomeTab makeListeningHomeTab();
+
 private:
     ShellServices services_;
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<WexTabBarController> viewController_;
+    HomeTabMaker homeTabMaker_;
 };

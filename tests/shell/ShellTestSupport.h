@@ -14,6 +14,7 @@
 #include "platform/services/RemoteControlCenter.h"
 #include "platform/services/SharingService.h"
 #include "platform/ui/TestDriver.h"
+#include "shell/PlaceholderViewController.h"
 #include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
@@ -67,6 +68,14 @@ protected:
     // Launches with the services as they are now.
     void launch() {
         delegate = std::make_unique<ZorvekAppDelegate>(services);
+        // The shell alone: a stand-in home tab, so these tests never open the microphone.
+        delegate->setHomeTabMaker([] {
+            auto home = std::make_shared<HomePlaceholderViewController>();
+            std::weak_ptr<HomePlaceholderViewController> weak = home;
+            return HomeTab{home, std::weak_ptr<TabSearchDelegate>(home), [weak](std::weak_ptr<MainViewDelegate> shell) {
+                               if (auto h = weak.lock()) h->setMainViewDelegate(std::move(shell));
+                           }};
+        });
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
         driver = std::make_unique<platform::TestDriver>(delegate->window(),
                                                         std::make_shared<platform::CairoSnapshotWriter>());
