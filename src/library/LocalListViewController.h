@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/VLDeleteMenu.h"
+#include "common/VLMoreMenu.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "share/VLShareMenu.h"
+#include "share/VLShareMenuDelegate.h"
+#include "shell/BaseViewController.h"
+#include "storage/DBLocalItem.h"
+
+class TrackList;
+
+// The local-music list over table "local": songs of the device's music
+// library and downloaded files. Imports both into the table, plays the list,
+// offers a more menu for downloaded songs, downloads a missing file again,
+// and removes songs from the list.
+class LocalListViewController : public BaseViewController,
+                                public platform::TableViewDataSource,
+                                public platform::TableViewDelegate,
+                                public platform::AlertViewDelegate,
+                                public VLMoreMenuDelegate,
+                                public VLShareMenuDelegate,
+                                public VLDeleteMenuDelegate {
+public:
+    static constexpr const char* kPageName = "local_music";
+    static constexpr const char* kLocalChangedNotification = "kLocalChangedNotify";
+    enum ScanState { kScanReady = 0, kScanImporting = 1, kScanStopped = 2, kScanFinished = 3 };
+
+    static std::shared_ptr<LocalListViewController> goToLocalMusic();
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    int numberOfRows(platform::TableView&, int) override { return static_cast<int>(songs_.size()); }
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath path) override;
+    std::optional<double> heightForRow(platform::TableView&, platform::IndexPath) override { return 55; }
+    bool canEditRow(platform::TableView&, platform::IndexPath) override { return true; }
+    void commitEditingStyle(platform::TableView& table, platform::TableViewCell::EditingStyle style,
+                            platform::IndexPath path) override;
+    void didSelectRow(platform::TableView& table, platform::IndexPath path) override;
+    void clickedButtonAtIndex(platform::AlertView& alert, int index) override;
+
+    bool isDownloaded() override;
+    bool isDownloadEnable() override { return true; }
+    int getRepeatMode() override;
+    void onMenuButtonClicked(unsigned type) override;
+
+    void onShareSuccess() override;
+    void onShareError() override;
+    void onShareCancel() override {}
+    void onShareToZorvek() override;
+
+    void onDeleteButtonClicked(VLDeleteMenu& menu) override;
+    void onSelectAllButtonClicked(VLDeleteMenu& menu) override;
+    void onDeselectAllButtonClicked(VLDeleteMenu& menu) override;
+
+    void onScanButtonClicked();
+    void onPanelButtonClicked();
+    void onMaskTapped();
+    void onEditButtonClicked();
+    void onMoreButtonClicked(int row);
+    void onCheckButtonClicked(int row);
+    std::shared_ptr<TrackList> buildTrackList(const std::vector<std::shared_ptr<DBLocalItem>>& items, int index) const;
+
+    bool isEditMode() const { return editing_; }
+    int scanState() const { return scanState_; }
+    bool isPanelShown() const { return mask_ && !mask_->isHidden(); }
+    bool isImporting() const { return importing_; }
+    int scanCount() const { return scanCount_.load(); }
+    const std::vector<std::shared_ptr<DBLocalItem>>& songs() const { return songs_; }
+    const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<platform::Button>& scanButton() const { return scanButton_; }
+    const std::shared_ptr<platform::Button>& editButton() const { return editButton_; }
+    const std::shared_ptr<platform::Button>& panelButton() const { return panelButton_; }
+    const std::shared_ptr<platform::Label>& countLabel() const { return countLabel_; }
+    const std::shared_ptr<platform::Button>& maskButton() const { return mask_; }
+    const std::shared_ptr<VLDeleteMenu>& deleteMenu() const { return deleteMenu_; }
+    const std::shared_ptr<VLMoreMenu>& moreMenu() const { return moreMenu_; }
+    const std::shared_ptr<platform::AlertView>& shownAlert() const { return alert_; }
+
+private:
+    void readSongs();
+    void startImport();
+    void setScanState(int state);
+    void setCountLine(int count);
+    void closePanel();
+    void refreshDeleteCount();
+    void leaveEditMode();
+    void alert(const std::string& text);
+
+    std::vector<std::shared_ptr<DBLocalItem>> songs_;
+    std::shared_ptr<platform::TableView> tableView_;
+    std::shared_ptr<VLDeleteMenu> deleteMenu_;
+    std::shared_ptr<VLMoreMenu> moreMenu_;
+    std::shared_ptr<VLShareMenu> shareTargetView_;
+    std::shared_ptr<platform::Button> scanButton_;
+    std::shared_ptr<platform::Button> editButton_;
+    std::shared_ptr<platform::Button> mask_;
+    std::shared_ptr<platform::View> panel_;
+    std::shared_ptr<platform::ImageView> spinner_;
+    std::shared_ptr<platform::Label> countLabel_;
+    std::shared_ptr<platform::Button> panelButton_;
+    std::shared_ptr<platform::AlertView> alert_;
+    std::shared_ptr<DBLocalItem> curItem_;
+    std::shared_ptr<platform::ObserverToken> localObserver_;
+    int scanState_ = kScanReady;
+    std::atomic<int> scanCount_{0};
+    std::atomic<bool> scanCancel_{false};
+    bool importing_ = false;
+    bool editing_ = false;
+};

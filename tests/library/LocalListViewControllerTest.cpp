@@ -1,0 +1,166 @@
+#include "library/LibraryScreenTest.h"
+
+#include <future>
+
+#include "library/LocalListViewController.h"
+#include "library/LocalTableViewCell.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/DeviceMediaLibrary.h"
+#include "player/Track.h"
+
+namespace {
+
+using librarytest::LibraryScreenTest;
+
+class LocalListViewControllerTest : public LibraryScreenTest {
+protected:
+    void SetUp() override {
+        LibraryScreenTest::SetUp();
+        setLanguage("en");
+        music = dataRoot / "Music";
+        platform::Settings::shared().set(platform::DeviceMediaLibrary::kFolderSetting, music.string());
+        tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            "kNotificationShowMusicPlayer",
+            [this](const platform::Notification& n) { played = std::dynamic_pointer_cast<TrackList>(n.object); }));
+    }
+    void TearDown() override {
+        tokens.clear();
+        LibraryScreenTest::TearDown();
+    }
+    std::shared_ptr<LocalListViewController> open() {
+        auto screen = LocalListViewController::goToLocalMusic();
+        advance(1);
+        return screen;
+    }
+    void finishedDownload(const std::string& md5, const std::string& title, bool withFile) {
+        auto item = record(md5, title, "Band");
+        item->state = DBDownloadItem::kStateDownloaded;
+        DBDownloadItem::addDownloadItem(*item);
+        if (withFile) writeFile(fileOf(title, "Band"), "mp3");
+    }
+    void scan(const std::shared_ptr<LocalListViewController>& screen) {
+        ASSERT_TRUE(driver->tap(screen->scanButton()).ok);
+        ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); }));
+    }
+
+    std::filesystem::path music;
+    std::vector<std::shared_ptr<platform::ObserverToken>> tokens;
+    std::shared_ptr<TrackList> played;
+};
+
+TEST_F(LocalListViewControllerTest, ImportStoresDeviceSongsAndFinishedDownloadsOnce) {
+    writeFile(music / "Abba - Waterloo.mp3", "x");
+    writeFile(music / "Live" / "Intro.wav", "x");
+    writeFile(music / "notes.txt", "x");
+    finishedDownload("d1", "Downloaded", true);
+    finishedDownload("d2", "Gone", false);
+    auto screen = open();
+    EXPECT_TRUE(screen->songs().empty());
+    scan(screen);
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanFinished);
+    EXPECT_EQ(screen->scanCount(), 3);
+    EXPECT_EQ(screen->countLabel()->text(), "3 songs found");
+    EXPECT_EQ(screen->panelButton()->currentTitle(), "Done");
+    ASSERT_EQ(screen->songs().size(), 3u);
+    ASSERT_TRUE(driver->tap(screen->panelButton()).ok);
+    EXPECT_FALSE(screen->isPanelShown());
+    auto waterloo = std::find_if(screen->songs().begin(), screen->songs().end(),
+                                 [](const auto& s) { return s->title == "Waterloo"; });
+    ASSERT_NE(waterloo, screen->songs().end());
+    EXPECT_EQ((*waterloo)->artist, "Abba");
+    EXPECT_TRUE((*waterloo)->isFromItunes);
+    // A second import finds nothing new.
+    scan(screen);
+    EXPECT_EQ(screen->scanCount(), 0);
+    EXPECT_EQ(screen->songs().size(), 3u);
+    EXPECT_TRUE(reported("beginPage", "local_music"));
+}
+
+TEST_F(LocalListViewControllerTest, AStopAskedDuringTheImportKeepsTheSongsButNotTheList) {
+    writeFile(music / "A - One.mp3", "x");
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    LibraryServices::shared().deviceSongs = [opened] {
+        opened.wait();
+        return LibraryServices::defaults().deviceSongs();
+    };
+    auto screen = open();
+    ASSERT_TRUE(driver->tap(screen->scanButton()).ok);
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanImporting);
+    ASSERT_TRUE(driver->tapAt({10, 100}).ok);  // no closing while importing
+    EXPECT_TRUE(screen->isPanelShown());
+    auto stop = driver->tap(screen->panelButton());
+    gate.set_value();
+    ASSERT_TRUE(stop.ok) << stop.error;
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); }));
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanStopped);
+    EXPECT_EQ(screen->countLabel()->text(), "0 songs found");
+    EXPECT_TRUE(screen->songs().empty());
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
+    ASSERT_TRUE(driver->tapAt({10, 100}).ok);
+    EXPECT_FALSE(screen->isPanelShown());
+}
+
+TEST_F(LocalListViewControllerTest, PlayingTakesThePlayableRowsAndAMissingFileOffersADownload) {
+    writeFile(music / "A - Device.mp3", "x");
+    finishedDownload("d1", "Present", true);
+    finishedDownload("d2", "Missing", true);
+    auto screen = open();
+    scan(screen);
+    ASSERT_TRUE(driver->tap(screen->panelButton()).ok);
+    std::filesystem::remove(fileOf("Missing", "Band"));
+    screen->tableView()->reloadData();
+    ASSERT_EQ(screen->songs().size(), 3u);
+    int missing = -1, present = -1;
+    for (size_t i = 0; i < screen->songs().size(); ++i) {
+        if (screen->songs()[i]->title == "Missing") missing = int(i);
+        if (screen->songs()[i]->title == "Present") present = int(i);
+    }
+    auto cell = std::dynamic_pointer_cast<LocalTableViewCell>(screen->tableView()->cellForRow({0, missing}));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->typeImageView()->isHidden());
+    ASSERT_TRUE(driver->tap(screen->tableView()->cellForRow({0, present})).ok);
+    ASSERT_TRUE(played);
+    ASSERT_EQ(played->tracks().size(), 2u);
+    EXPECT_EQ(played->tracks()[size_t(played->trackIndex())]->title(), "Present");
+    EXPECT_EQ(played->tracks()[size_t(played->trackIndex())]->source(), "src_local");
+    server->music().addSong("d2", bytes(20), "d2.mp3");
+    ASSERT_TRUE(driver->tap(screen->tableView()->cellForRow({0, missing})).ok);
+    ASSERT_TRUE(screen->shownAlert());
+    ASSERT_TRUE(driver->tap(screen->shownAlert()->buttonAtIndex(1)).ok);
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(fileOf("Missing", "Band")); }));
+}
+
+TEST_F(LocalListViewControllerTest, RemovingTakesOnlyTheListRows) {
+    writeFile(music / "A - One.mp3", "x");
+    writeFile(music / "A - Two.mp3", "x");
+    writeFile(music / "A - Three.mp3", "x");
+    auto screen = open();
+    scan(screen);
+    ASSERT_TRUE(driver->tap(screen->panelButton()).ok);
+    screen->commitEditingStyle(*screen->tableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    EXPECT_EQ(screen->songs().size(), 2u);
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 2);
+    ASSERT_TRUE(driver->tap(screen->editButton()).ok);
+    advance(1);
+    ASSERT_TRUE(screen->isEditMode());
+    EXPECT_TRUE(screen->scanButton()->isHidden());
+    screen->onSelectAllButtonClicked(*screen->deleteMenu());
+    ASSERT_TRUE(driver->tap(screen->deleteMenu()->deleteButton()).ok);
+    advance(1);
+    EXPECT_FALSE(screen->isEditMode());
+    EXPECT_TRUE(screen->songs().empty());
+    EXPECT_TRUE(std::filesystem::exists(music / "A - One.mp3"));
+    ASSERT_TRUE(driver->tap(screen->editButton()).ok);  // empty: nothing
+    EXPECT_FALSE(screen->isEditMode());
+}
+
+TEST_F(LocalListViewControllerTest, AFinishedDownloadShowsUpWhileTheScreenIsVisible) {
+    auto screen = open();
+    writeFile(fileOf("New", "Band"), "x");
+    VelmoDownloadManager::sharedInstance()->start(record("n1", "New", "Band"));
+    ASSERT_EQ(screen->songs().size(), 1u);
+    EXPECT_EQ(screen->songs()[0]->title, "New");
+}
+
+}  // namespace
