@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "AccountScreenTestSupport.h"
+#include "account/LetterDetailViewController.h"
+#include "account/MessageLetterCell.h"
+#include "account/MessageTableViewCell.h"
+#include "account/VLMsgCenterViewController.h"
+#include "account/VLUserZoneViewController.h"
+#include "platform/foundation/Device.h"
+#include "storage/SocialDatabase.h"
+#include "tasks/DBTaskItem.h"
+
+namespace {
+
+constexpr const char* kOneTaskPath = "/apptest/v2.php/sns/ask/get_one_ask";
+
+// Stands in for the tab shell: records each request and ends it at once.
+class TabBarRecorder : public MsgCenterViewDelegate {
+public:
+    void hiddenTabBar(bool hidden, std::function<void()> completion) override {
+        calls.push_back(hidden);
+        if (completion) completion();
+    }
+    std::vector<bool> calls;
+};
+
+class MsgCenterScreenTest : public accounttest::AccountScreenTest {
+protected:
+    void SetUp() override {
+        AccountScreenTest::SetUp();
+        VLMsgCenterViewController::resetLoginOfferForTesting();
+        tabs = std::make_shared<TabBarRecorder>();
+        centre = std::make_shared<VLMsgCenterViewController>();
+        centre->setDelegate(std::weak_ptr<MsgCenterViewDelegate>(tabs));
+    }
+    void addNotice(std::int32_t id, std::int32_t type, const std::string& dataID1 = "") {
+        auto db = me->socialDatabase();
+        db->addNoticeID({id});
+        auto notice = std::make_shared<DBNoticeItem>();
+        notice->noticeID = id;
+        notice->noticeType = type;
+        notice->userID = "20" + std::to_string(id);
+        notice->userName = "User " + std::to_string(id);
+        notice->iconUrl = "http://img.example/" + std::to_string(id) + ".jpg";
+        notice->postTime = std::to_string(1400000000 + id);
+        notice->dataID1 = dataID1;
+        db->markNoticePulled({notice});
+    }
+    void addLetter(const std::string& id, const std::string& other, const std::string& time) {
+        auto item = std::make_shared<DBMsgItem>();
+        item->msgID = id;
+        item->objUserID = other;
+        item->userName = "User " + other;
+        item->postTime = time;
+        item->content = "letter " + id;
+        me->socialDatabase()->addMsgItem({item});
+    }
+    void show() {
+        push(centre);
+        ASSERT_TRUE(pumpUntil([&] {
+            advance(0.05);
+            return !centre->notifyArr().empty() || !centre->letterArr().empty();
+        }, 5));
+    }
+    void showLetters() {
+        centre->segmentedControl()->setSelectedSegmentIndex(1);
+        centre->segmentedAction();
+        settle();
+    }
+
+    std::shared_ptr<UserManager> me;
+    std::shared_ptr<TabBarRecorder> tabs;
+    std::shared_ptr<VLMsgCenterViewController> centre;
+};
+
+TEST_F(MsgCenterScreenTest, ComingIntoViewMarksNoticesReadAndLoadsBothPages) {
+    me = signInAsMe();
+    addNotice(1, 3);
+    addNotice(2, 1, "77");
+    addLetter("10", "300", "1400000010");
+    addLetter("11", "300", "1400000020");
+    addLetter("12", "301", "1400000005");
+    ASSERT_TRUE(me->socialDatabase()->hasUnreadNotice());
+    show();
+    EXPECT_FALSE(me->socialDatabase()->hasUnreadNotice());
+    EXPECT_EQ(centre->notifyArr().size(), 2u);
+    ASSERT_EQ(centre->letterArr().size(), 2u) << "one row per other user";
+    EXPECT_EQ(centre->letterArr()[0]->objUserID, "300");
+    auto row = visibleCell<MessageTableViewCell>(centre->notifyTableView(), 0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->msgCheck()->isHidden());
+    auto letterRow = visibleCell<MessageLetterCell>(centre->letterTableView(), 0);
+    ASSERT_TRUE(letterRow);
+    EXPECT_FALSE(letterRow->letterIcon()->isHidden()) << "unread letters carry the mark";
+}
+
+TEST_F(MsgCenterScreenTest, SignedOutOffersTheLoginOncePerRun) {
+    push(centre);
+    EXPECT_TRUE(loginPresentedOver(centre));
+    centre->dismissViewController(false);
+    nav->dismissViewController(false);
+    nav->popToRootViewController(false);
+    settle();
+    auto again = std::make_shared<VLMsgCenterViewController>();
+    push(again);
+    EXPECT_FALSE(loginPresentedOver(again));
+}
+
+TEST_F(MsgCenterScreenTest, NoticeTapsOpenByType) {
+    me = signInAsMe();
+    addNotice(3, 3);
+    addNotice(7, 7);
+    addNotice(2, 2, "55");
+    show();
+    auto indexOf = [&](int type) {
+        for (std::size_t i = 0; i < centre->notifyArr().size(); ++i)
+            if (centre->notifyArr()[i]->noticeType == type) return int(i);
+        return -1;
+    };
+    centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(7)});
+    settle();
+    EXPECT_EQ(topScreen(), centre) << "type 7 does nothing";
+    centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(3)});
+    settle();
+    auto page = std::dynamic_pointer_cast<VLUserZoneViewController>(topScreen());
+    ASSERT_TRUE(page) << "a follow notice opens the user without a request";
+    EXPECT_EQ(page->uid(), "203");
+    nav->popViewController(false);
+    settle();
+
+    server.setJsonAnswer(kOneTaskPath, {{"status", 0}, {"data", nlohmann::json::array()}});
+    centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(2)});
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(kOneTaskPath).size() == 1; }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_load_fail")); }, 5));
+    auto request = server.requestsTo(kOneTaskPath).front();
+    EXPECT_EQ(request.queryValue("aid"), "55");
+    EXPECT_EQ(request.queryValue("token"), "tok-me");
+    EXPECT_EQ(request.formValue("uid"), "100");
+
+    std::shared_ptr<DBTaskItem> opened;
+    AccountRoutes::shared().openTaskDetail = [&](const std::shared_ptr<DBTaskItem>& task) { opened = task; };
+    server.setJsonAnswer(kOneTaskPath, {{"status", 1}, {"data", nlohmann::json::array({{{"ask", {{"aid", "55"}, {"text", "la la"}}}, {"user", {{"uid", "200"}}}}})}});
+    centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(2)});
+    ASSERT_TRUE(pumpUntil([&] { return opened != nullptr; }, 10));
+    EXPECT_EQ(opened->taskID, "55");
+}
+
+TEST_F(MsgCenterScreenTest, ConversationTapOpensItAndSwipeDeleteRemovesEveryLetterWithThatUser) {
+    me = signInAsMe();
+    addLetter("10", "300", "1400000010");
+    addLetter("11", "300", "1400000020");
+    addLetter("12", "301", "1400000005");
+    show();
+    showLetters();
+    centre->didSelectRow(*centre->letterTableView(), {0, 0});
+    settle();
+    auto conversation = std::dynamic_pointer_cast<LetterDetailViewController>(topScreen());
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->objUserID(), "300");
+    nav->popViewController(false);
+    settle();
+    centre->commitEditingStyle(*centre->letterTableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    EXPECT_TRUE(me->socialDatabase()->getConversation("300").empty());
+    ASSERT_EQ(centre->letterArr().size(), 1u);
+    EXPECT_EQ(centre->letterArr()[0]->objUserID, "301");
+}
+
+TEST_F(MsgCenterScreenTest, SelectAllThenDeleteEmptiesThePageAndBringsTheTabBarBack) {
+    me = signInAsMe();
+    addNotice(1, 3);
+    addNotice(2, 3);
+    show();
+    centre->msgDeleteBtnClick();
+    settle();
+    EXPECT_TRUE(centre->isEditMode());
+    EXPECT_FALSE(centre->segmentedControl()->isEnabled());
+    EXPECT_EQ(centre->editButton()->currentTitle(), text("btn_cancel"));
+    EXPECT_EQ(tabs->calls, std::vector<bool>{true});
+    auto row = visibleCell<MessageTableViewCell>(centre->notifyTableView(), 0);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->msgCheck()->isHidden());
+    EXPECT_TRUE(row->msgTime()->isHidden());
+    EXPECT_DOUBLE_EQ(centre->notifyTableView()->frame().maxY(), centre->notifyDeleteMenu()->frame().minY());
+
+    centre->onSelectAllButtonClicked(*centre->notifyDeleteMenu());
+    centre->onDeleteButtonClicked(*centre->notifyDeleteMenu());
+    settle();
+    EXPECT_FALSE(centre->isEditMode());
+    EXPECT_TRUE(centre->notifyArr().empty());
+    EXPECT_TRUE(me->socialDatabase()->getAllPulledNotices().empty());
+    EXPECT_EQ(tabs->calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(centre->notifyTableView()->frame(), platform::Rect(0, 0, 320, platform::Device::screenHeight() - 112));
+}
+
+TEST_F(MsgCenterScreenTest, EditButtonDoesNothingOnAnEmptyPageAndDeletingNothingSaysSo) {
+    me = signInAsMe();
+    addNotice(1, 3);
+    show();
+    showLetters();
+    centre->msgDeleteBtnClick();
+    EXPECT_FALSE(centre->isEditMode()) << "the letters page is empty";
+    centre->segmentedControl()->setSelectedSegmentIndex(0);
+    centre->segmentedAction();
+    centre->msgDeleteBtnClick();
+    settle();
+    ASSERT_TRUE(centre->isEditMode());
+    centre->onDeleteButtonClicked(*centre->notifyDeleteMenu());
+    EXPECT_TRUE(showsMessage(text("label_nothing_selected")));
+    EXPECT_FALSE(centre->isEditMode());
+    EXPECT_EQ(centre->notifyArr().size(), 1u);
+}
+
+TEST_F(MsgCenterScreenTest, ALetterArrivingInEditModeReloadsAndDropsTheMarks) {
+    me = signInAsMe();
+    addLetter("10", "300", "1400000010");
+    show();
+    showLetters();
+    centre->msgDeleteBtnClick();
+    settle();
+    centre->letterTableViewCheckBtnClick(0);
+    ASSERT_TRUE(centre->letterArr()[0]->markToDelete);
+    addLetter("11", "301", "1400000020");
+    platform::NotificationCenter::defaultCenter().post(MsgManager::kUpdateMsgNotification);
+    EXPECT_EQ(centre->letterArr().size(), 2u);
+    for (const auto& letter : centre->letterArr()) EXPECT_FALSE(letter->markToDelete);
+    EXPECT_TRUE(centre->isEditMode());
+}
+
+}  // namespace
