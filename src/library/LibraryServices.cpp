@@ -9,6 +9,7 @@
 #include "platform/services/DeviceMediaLibrary.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/VLRecorderManager.h"
+#include "settings/ActivityViewController.h"
 #include "shell/VLConfig.h"
 
 LibraryServices LibraryServices::defaults() {
@@ -41,7 +42,10 @@ LibraryServices LibraryServices::defaults() {
         return ShareContentViewController::initWithMD5(md5sum, title, artist);
     };
     services.webPage = [](const std::string& url, const std::string& title) -> Screen {
-        return LibraryPendingScreen::create("ActivityViewController", title + " " + url);
+        auto page = std::make_shared<ActivityViewController>();
+        page->set_url(url);
+        page->set_description(title);
+        return page;
     };
     return services;
 }

@@ -3,6 +3,7 @@
 #include "library/MVCell.h"
 #include "library/MVListViewController.h"
 #include "platform/foundation/Settings.h"
+#include "settings/ActivityViewController.h"
 
 namespace {
 
@@ -92,10 +93,10 @@ TEST_F(MVListViewControllerTest, ATapOpensTheVideosPage) {
     ASSERT_TRUE(pumpUntil([&] { return screen->videoArr().size() == 1; }));
     ASSERT_TRUE(driver->tap(screen->tableView()->cellForRow({0, 0})).ok);
     advance(1);
-    auto page = pendingOnTop();
+    auto page = std::dynamic_pointer_cast<ActivityViewController>(top());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->screenName(), "ActivityViewController");
-    EXPECT_EQ(page->subject(), "Live http://x/v");
+    EXPECT_EQ(page->_url(), "http://x/v");
+    EXPECT_EQ(page->_description(), "Live");
     EXPECT_TRUE(reported("event", "watch_mv"));
 }
 
