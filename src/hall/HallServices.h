@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 
 class DatabaseQueue;
+class VLShareMenuDelegate;
 class DBTaskItem;
 class VelmoPlayer;
 
@@ -40,6 +41,10 @@ struct HallServices {
     // The task screens: one task's detail, and the text task composer.
     std::function<void(const std::shared_ptr<DBTaskItem>& task)> openTaskDetail;
     std::function<void()> openTextTaskComposer;
+    // Shows a share pop-up for one song over the screen, answering the delegate.
+    std::function<void(const std::shared_ptr<platform::ViewController>& screen, const std::string& md5sum,
+                       const std::string& title, const std::string& artist, std::weak_ptr<VLShareMenuDelegate> delegate)>
+        showShareMenu;
     // A screen that wants fresh letters appeared (true) or went (false).
     std::function<void(bool visible)> appScreenVisible;
 

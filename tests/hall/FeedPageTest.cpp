@@ -1,0 +1,133 @@
+#include "hall/FeedCommentViewController.h"
+
+#include "HallTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace {
+
+using halltest::HallTest;
+using standin::HallService;
+
+struct Recorder : FeedCommentDelegate {
+    int told = 0;
+    void feedCommentComplete(const std::shared_ptr<DBFeedItem>&, std::optional<platform::IndexPath>) override { ++told; }
+};
+
+nlohmann::json comment(const std::string& cid, const std::string& uid, const std::string& text, int score = 0) {
+    return {{"cid", cid}, {"uid", uid}, {"obj_id", "f1"}, {"score", score}, {"time", 1700000000}, {"contents", text},
+            {"user", {{"icon_url", ""}, {"private_info", {{"nickname", "N" + uid}}}}}};
+}
+
+class FeedPageTest : public HallTest {
+protected:
+    void open(bool withDelegate = true) {
+        feed = std::make_shared<DBFeedItem>();
+        feed->feedID = "f1";
+        feed->userID = "7";
+        feed->userName = "Poster";
+        feed->musicID = "md5-f1";
+        feed->musicTitle = "Song";
+        feed->totalCollected = 5;
+        recorder = std::make_shared<Recorder>();
+        page = std::make_shared<FeedCommentViewController>();
+        page->setFeed(feed);
+        page->setIndexpath(platform::IndexPath::make(2, 0));
+        if (withDelegate) page->setDelegate(recorder);
+        push(page);
+    }
+    std::shared_ptr<DBFeedItem> feed;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<FeedCommentViewController> page;
+};
+
+TEST_F(FeedPageTest, LoadsTheCommentsOfTheFeed) {
+    signIn();
+    hall->addComment("feed", "f1", comment("c1", "8", "first"));
+    hall->addComment("feed", "f1", comment("c2", "9", "second"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 2; }));
+    auto request = server->requestsTo(HallService::kCommentListPath).front();
+    EXPECT_EQ(request.queryValue("type"), "feed");
+    EXPECT_EQ(request.queryValue("obj_id"), "f1");
+    EXPECT_EQ(request.formValue("uid"), "42");
+    EXPECT_TRUE(page->contentLabel()->isHidden()) << "a feed without text";
+}
+
+TEST_F(FeedPageTest, NotSignedInOpensTheGate) {
+    open();
+    settle(0.5);
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 0u);
+}
+
+TEST_F(FeedPageTest, AddsATrimmedCommentShownAsTyped) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    settle(0.5);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    EXPECT_TRUE(showsToast(page->view(), "label_input_comment"));
+    settle(1.5);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 0u) << "an empty comment is refused";
+    page->editText()->setText("  nice one\t");
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    EXPECT_EQ(hall->comments("feed", "f1").front()["contents"], "nice one");
+    EXPECT_EQ(page->commentArr().front()->commentContent, "  nice one\t");
+    EXPECT_EQ(page->commentArr().front()->commentUserID, "42");
+    EXPECT_EQ(feed->totalComments, 1);
+    EXPECT_EQ(page->editText()->text(), "");
+}
+
+TEST_F(FeedPageTest, SupportsACommentOncePerVisit) {
+    signIn();
+    hall->addComment("feed", "f1", comment("c1", "8", "first", 4));
+    open();
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    page->commentSupportBtnClick(0);
+    page->commentSupportBtnClick(0);
+    ASSERT_TRUE(server->waitForRequests(HallService::kCommentLovePath, 1));
+    settle(0.5);
+    EXPECT_EQ(server->requestCount(HallService::kCommentLovePath), 1u);
+    EXPECT_EQ(page->commentArr().front()->commentScore, "5");
+}
+
+TEST_F(FeedPageTest, CollectAndFollowChangeTheFeedInPlace) {
+    signIn();
+    open();
+    settle(0.5);
+    page->collectFeed();
+    ASSERT_TRUE(waitFor([&] { return feed->collected; }));
+    EXPECT_EQ(feed->totalCollected, 6);
+    EXPECT_TRUE(hall->isCollected("42", "f1"));
+    EXPECT_EQ(page->actionButton(1)->number()->text(), "6");
+    int updates = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "kNotificationUpdateUserInfo", [&](const platform::Notification&) { ++updates; });
+    page->commentFocusBtnClick();
+    ASSERT_TRUE(waitFor([&] { return feed->followed; }));
+    EXPECT_TRUE(hall->isFollowing("42", "7"));
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(FeedPageTest, PlaysTheFeedAloneWithoutAListAndCountsTheListen) {
+    signIn();
+    open(false);
+    page->feedPlayBtnClick();
+    ASSERT_TRUE(player->track());
+    EXPECT_EQ(player->playlist().size(), 1u);
+    EXPECT_EQ(player->track()->fid(), "f1");
+    EXPECT_EQ(feed->totalListened, 1);
+    EXPECT_EQ(page->musicPlay()->currentImage()->name(), "hall_play@2x");
+}
+
+TEST_F(FeedPageTest, TellsTheOpenerOnEveryDisappearance) {
+    signIn();
+    open();
+    settle(0.5);
+    nav->popViewController(false);
+    settle(0.5);
+    EXPECT_EQ(recorder->told, 1);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "hall/CommentViewController.h"
+
+#include "HallTestSupport.h"
+
+namespace {
+
+using halltest::HallTest;
+using standin::HallService;
+
+struct Recorder : CommentDelegate {
+    int told = 0;
+    void commentCompleteWithIndexPath(std::optional<platform::IndexPath>) override { ++told; }
+};
+
+class SongCommentsTest : public HallTest {
+protected:
+    void open() {
+        recorder = std::make_shared<Recorder>();
+        screen = std::make_shared<CommentViewController>();
+        screen->set_objId("md5x");
+        screen->set_type("song");
+        screen->setDelegate(recorder);
+        push(screen);
+    }
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<CommentViewController> screen;
+};
+
+TEST_F(SongCommentsTest, AddedCommentGoesLastTellsOnceAndCloses) {
+    signIn();
+    hall->addComment("song", "md5x", {{"cid", "1"}, {"uid", "8"}, {"contents", "old"}, {"score", 2}, {"time", 1}});
+    open();
+    ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 1; }));
+    EXPECT_EQ(server->requestsTo(HallService::kCommentListPath).front().queryValue("type"), "song");
+    ASSERT_TRUE(driver->typeText(screen->editField(), " new "));
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 2; }));
+    EXPECT_EQ(screen->commentArr().back()->commentContent, " new ");
+    EXPECT_EQ(hall->comments("song", "md5x").back()["contents"], "new");
+    EXPECT_EQ(recorder->told, 1);
+    settle(1.6);
+    EXPECT_NE(top(), screen);
+}
+
+TEST_F(SongCommentsTest, ReturnKeyInsertsNothingAndLimitHolds) {
+    signIn();
+    open();
+    ASSERT_TRUE(driver->typeText(screen->editField(), "ab"));
+    driver->pressReturn();
+    EXPECT_EQ(screen->editField()->text(), "ab");
+    screen->editField()->setText(std::string(139, 'x'));
+    ASSERT_TRUE(driver->typeText(screen->editField(), "y"));
+    EXPECT_EQ(screen->editField()->text().size(), 139u);
+}
+
+TEST_F(SongCommentsTest, LeavingWhileLoadingCancelsTheList) {
+    signIn();
+    server->hold(HallService::kCommentListPath);
+    open();
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath));
+    EXPECT_TRUE(screen->isLoading());
+    nav->popViewController(false);
+    settle(0.3);
+    server->release(HallService::kCommentListPath);
+    settle(0.5);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_TRUE(screen->commentArr().empty());
+}
+
+}  // namespace
