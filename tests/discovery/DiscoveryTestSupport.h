@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
 #include "discovery/NewsManager.h"
 #include "platform/foundation/NotificationCenter.h"

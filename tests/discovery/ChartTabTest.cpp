@@ -1,0 +1,159 @@
+#include "discovery/DiscoveryTestSupport.h"
+
+#include "discovery/VLRanking2ViewController.h"
+#include "discovery/VLRankTagCell.h"
+#include "discovery/VLRankingViewController.h"
+#include "player/Track.h"
+
+using discoverytest::DiscoveryTest;
+using nlohmann::json;
+
+class ChartTabTest : public DiscoveryTest {
+protected:
+    void SetUp() override {
+        DiscoveryTest::SetUp();
+        setLanguage("en");
+        token = platform::NotificationCenter::defaultCenter().addObserver(
+            "kNotificationShowMusicPlayer", [this](const platform::Notification& n) { shown.push_back(n.object); });
+        server->discovery().addChart({7, "Hot songs", "The week's hits", "Top 50", 1, "", json::array()});
+        server->discovery().addChart({8, "Artists", "Who is hot", "", 2, "", json::array()});
+    }
+
+    std::shared_ptr<VLRankingViewController> open() {
+        auto tab = std::make_shared<VLRankingViewController>();
+        nav = show(tab);
+        return tab;
+    }
+    void appearAgain(VLRankingViewController& tab) {
+        tab.viewWillDisappear(false);
+        tab.viewDidDisappear(false);
+        tab.viewWillAppear(false);
+    }
+    void waitForAnswers(std::size_t banners, std::size_t charts) {
+        ASSERT_TRUE(server->waitForRequests(standin::DiscoveryService::kBannerPath, banners));
+        ASSERT_TRUE(server->waitForRequests(standin::DiscoveryService::kChartListPath, charts));
+        settle(0.2);
+    }
+
+    std::shared_ptr<platform::NavigationController> nav;
+    std::shared_ptr<platform::ObserverToken> token;
+    std::vector<std::shared_ptr<platform::Object>> shown;
+};
+
+TEST_F(ChartTabTest, BothRequestsCarryTheLanguage) {
+    struct Case { const char* language; const char* lang; };
+    for (auto c : {Case{"zh-Hans", "zh"}, Case{"zh-Hant", "zh-Hant"}, Case{"en-GB", "en-GB"}}) {
+        setLanguage(c.language);
+        server->clearLog();
+        auto tab = open();
+        waitForAnswers(1, 1);
+        auto banner = server->requestsTo(standin::DiscoveryService::kBannerPath).at(0);
+        EXPECT_EQ(banner.queryValue("lang"), c.lang);
+        EXPECT_EQ(banner.queryValue("location"), "1");
+        EXPECT_EQ(banner.queryValue("type"), "ios");
+        auto charts = server->requestsTo(standin::DiscoveryService::kChartListPath).at(0);
+        EXPECT_EQ(charts.queryValue("lang"), c.lang);
+        EXPECT_EQ(charts.queryValue("client_type"), "ios");
+    }
+}
+
+TEST_F(ChartTabTest, ChartRowsShowNameAndSubtitleAndOpenTheChart) {
+    auto tab = open();
+    waitForAnswers(1, 1);
+    ASSERT_EQ(tab->rankTags().size(), 2u);
+    auto table = tab->rankTagTableView();
+    auto cell = std::dynamic_pointer_cast<VLRankTagCell>(table->cellForRow({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLabel()->text(), "Hot songs");
+    EXPECT_EQ(cell->descLabel()->text(), "Top 50");
+    EXPECT_EQ(table->rectForRow({0, 1}).height(), 63);
+    ASSERT_TRUE(driver->tap(cell));
+    settle();
+    auto chart = std::dynamic_pointer_cast<VLRanking2ViewController>(nav->topViewController());
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->rankTag()->tagID, 7);
+    EXPECT_EQ(chart->titleLabel()->text(), "Hot songs");
+}
+
+TEST_F(ChartTabTest, BannersAreAskedForUntilAnAnswerBringsOneButChartsEveryTime) {
+    auto tab = open();
+    waitForAnswers(1, 1);
+    EXPECT_TRUE(tab->banners().empty());
+    server->discovery().setBanners(json::array({{{"type_id", 2}, {"description", "Page"}, {"content", "http://w/p"}}}));
+    server->discovery().clearCharts();
+    server->discovery().addChart({9, "New", "", "", 1, "", json::array()});
+    appearAgain(*tab);
+    waitForAnswers(2, 2);
+    ASSERT_EQ(tab->banners().size(), 1u);
+    ASSERT_EQ(tab->rankTags().size(), 1u) << "the rows are replaced";
+    EXPECT_EQ(tab->rankTags()[0]->tagID, 9);
+    appearAgain(*tab);
+    waitForAnswers(2, 3);
+    EXPECT_EQ(server->requestCount(standin::DiscoveryService::kBannerPath), 2u);
+    EXPECT_EQ(tab->banners().size(), 1u);
+}
+
+TEST_F(ChartTabTest, AFailedChartListKeepsTheRowsAndSaysWhy) {
+    auto tab = open();
+    waitForAnswers(1, 1);
+    server->fail(standin::DiscoveryService::kChartListPath, standin::Failure::ServerError);
+    appearAgain(*tab);
+    ASSERT_TRUE(server->waitForRequests(standin::DiscoveryService::kChartListPath, 2));
+    ASSERT_TRUE(pumpUntil([&] { return !overlayText(tab->view()).empty(); }));
+    EXPECT_EQ(tab->rankTags().size(), 2u);
+}
+
+TEST_F(ChartTabTest, BannerTapsOpenTheSongThePageOrNothing) {
+    server->discovery().setBanners(json::array({
+        {{"type_id", 1}, {"description", "Song"}, {"content", {{"md5sum", "m1"}, {"title", "T"}, {"artist", "A"}}}},
+        {{"type_id", 2}, {"description", "Page title"}, {"content", "http://w/page"}},
+        {{"type_id", 3}, {"description", "Other"}},
+    }));
+    auto tab = open();
+    waitForAnswers(1, 1);
+    auto pager = tab->bannerScrollView();
+    ASSERT_EQ(pager->pageCount(), 3);
+
+    ASSERT_TRUE(driver->tap(pager->scrollView()));
+    ASSERT_EQ(shown.size(), 1u);
+    auto track = std::dynamic_pointer_cast<Track>(shown[0]);
+    ASSERT_TRUE(track) << "a single track, not a list";
+    EXPECT_EQ(track->md5sum(), "m1");
+    EXPECT_EQ(track->source(), "src_rank_banner");
+    EXPECT_EQ(track->fid(), "");
+
+    pager->showNextPage();
+    ASSERT_TRUE(driver->tap(pager->scrollView()));
+    settle();
+    auto page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->screenName(), "ActivityViewController");
+    EXPECT_EQ(page->subject(), "Page title\nhttp://w/page");
+    nav->popViewController(false);
+
+    pager->showNextPage();
+    ASSERT_TRUE(driver->tap(pager->scrollView()));
+    settle();
+    EXPECT_EQ(nav->topViewController(), tab);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(ChartTabTest, ThePagerAdvancesEveryFiveSecondsWhileShownAndWraps) {
+    server->discovery().setBanners(json::array({{{"type_id", 3}}, {{"type_id", 3}}}));
+    auto tab = open();
+    waitForAnswers(1, 1);
+    auto pager = tab->bannerScrollView();
+    EXPECT_EQ(pager->currentPage(), 0);
+    advance(4.7);  // the answers took 0.2 s of the first 5
+    EXPECT_EQ(pager->currentPage(), 0);
+    advance(0.1);
+    EXPECT_EQ(pager->currentPage(), 1);
+    advance(5);
+    EXPECT_EQ(pager->currentPage(), 0) << "after the last page comes the first";
+    EXPECT_EQ(pager->pageControl()->currentPage(), 0);
+    tab->viewWillDisappear(false);
+    tab->viewDidDisappear(false);
+    advance(20);
+    EXPECT_EQ(pager->currentPage(), 0);
+    EXPECT_FALSE(pager->isAdvancing());
+}
