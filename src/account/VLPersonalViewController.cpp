@@ -204,7 +204,9 @@ void VLPersonalViewController::goToMyFollowedsViewController() {
 int VLPersonalViewController::numberOfRows(platform::TableView&, int section) {
     if (section == 0) return 2;
     if (!ShareUtils::isChinese()) return 1;
-    return VLConfig::currentConfig()->enableDownload() ? 3 : 2;
+    // Before start-up has read the configuration, downloads count as on.
+    auto config = VLConfig::currentConfig();
+    return !config || config->enableDownload() ? 3 : 2;
 }
 
 std::optional<double> VLPersonalViewController::heightForHeader(platform::TableView&, int section) {

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "AccountScreenTestSupport.h"
+#include "account/FansListViewController.h"
+#include "account/FocusViewController.h"
+#include "account/VLPersonalCell.h"
+#include "account/VLPersonalViewController.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/VLConfig.h"
+#include "standin/AccountService.h"
+
+namespace {
+
+using standin::AccountService;
+
+class PersonalPageTest : public accounttest::AccountScreenTest {
+protected:
+    void SetUp() override {
+        AccountScreenTest::SetUp();
+        VLPersonalViewController::resetLoginOfferForTesting();
+        VLConfig::resetForTesting();
+        page = std::make_shared<VLPersonalViewController>();
+    }
+    void TearDown() override {
+        page.reset();
+        VLConfig::resetForTesting();
+        AccountScreenTest::TearDown();
+    }
+    std::shared_ptr<VLPersonalCell> cell(int section, int row) {
+        return visibleCell<VLPersonalCell>(page->tableView(), row, section);
+    }
+    void reshow() {
+        page->viewWillDisappear(false);
+        page->viewDidDisappear(false);
+        page->viewWillAppear(false);
+        page->viewDidAppear(false);
+        settle();
+    }
+
+    std::shared_ptr<VLPersonalViewController> page;
+};
+
+TEST_F(PersonalPageTest, SignedOutShowsTheEmptyHeaderAndOffersLoginOncePerRun) {
+    push(page);
+    EXPECT_EQ(page->header()->nickName()->text(), text("label_not_login"));
+    EXPECT_EQ(page->header()->followerCount()->text(), "0");
+    EXPECT_EQ(page->header()->followingCount()->text(), "0");
+    ASSERT_TRUE(page->header()->photo()->image());
+    EXPECT_EQ(page->header()->photo()->image()->name(), "common_photo@2x.jpg");
+    EXPECT_TRUE(loginPresentedOver(page));
+    page->dismissViewController(false);
+    nav->dismissViewController(false);
+    settle();
+    reshow();
+    EXPECT_FALSE(loginPresentedOver(page)) << "only the first clean-up of a run offers it";
+}
+
+TEST_F(PersonalPageTest, SignedOutRowsAndButtons) {
+    push(page);
+    page->dismissViewController(false);
+    nav->dismissViewController(false);
+    settle();
+    auto favourites = cell(1, 0);
+    ASSERT_TRUE(favourites);
+    EXPECT_FALSE(favourites->number()->isHidden());
+    page->didSelectRow(*page->tableView(), {1, 0});
+    EXPECT_EQ(opened, std::vector<std::string>{"favourites"});
+    page->didSelectRow(*page->tableView(), {0, 0});
+    settle();
+    EXPECT_TRUE(loginPresentedOver(page)) << "the task row needs an account";
+    page->dismissViewController(false);
+    nav->dismissViewController(false);
+    settle();
+    page->goToMyFollowersViewController();
+    settle();
+    EXPECT_EQ(topScreen(), page) << "the follower button does nothing";
+    page->goToMyFollowedsViewController();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<FocusViewController>(topScreen()));
+}
+
+TEST_F(PersonalPageTest, MoreFollowersLightTheDotUntilTheListIsOpened) {
+    auto me = signInAsMe();
+    push(page);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(AccountService::kDisplayInfoPath).size() >= 2; }, 10));
+    settle();
+    EXPECT_EQ(page->header()->nickName()->text(), "Me");
+    EXPECT_EQ(page->header()->followerCount()->text(), "7");
+    EXPECT_TRUE(page->header()->newFollowerDot()->isHidden()) << "the same count as before";
+
+    auto changed = profile("Me");
+    changed["followed_by_cnt"] = 9;
+    server.account().setProfile("100", changed);
+    platform::NotificationCenter::defaultCenter().post(VLPersonalViewController::kUpdateUserInfo);
+    ASSERT_TRUE(pumpUntil([&] { return page->header()->followerCount()->text() == "9"; }, 10));
+    EXPECT_FALSE(page->header()->newFollowerDot()->isHidden());
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(VLPersonalViewController::notifyFanKey("100")));
+
+    page->goToMyFollowersViewController();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<FansListViewController>(topScreen()));
+    EXPECT_TRUE(page->header()->newFollowerDot()->isHidden());
+    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(VLPersonalViewController::notifyFanKey("100")));
+}
+
+TEST_F(PersonalPageTest, LibraryRowsFollowLanguageAndDownloadSetting) {
+    struct Case {
+        const char* language;
+        bool downloads;
+        int rows;
+    };
+    for (const auto& c : {Case{"en", true, 1}, Case{"zh-Hans", false, 2}, Case{"zh-Hans", true, 3}}) {
+        SCOPED_TRACE(c.language);
+        platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({c.language}));
+        VLConfig::parseJsonIntoUserDefaults({{"ios_view_or_funciton_conf", {{"is_download", c.downloads ? 1 : 0}}}});
+        VLConfig::resetForTesting();
+        VLConfig::loadConfig();
+        auto screen = std::make_shared<VLPersonalViewController>();
+        screen->view();
+        EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 0), 2);
+        EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 1), c.rows);
+    }
+}
+
+TEST_F(PersonalPageTest, SignedInRowsOpenTheOwnTasksSharesAndLibrary) {
+    signInAsMe();
+    push(page);
+    page->didSelectRow(*page->tableView(), {0, 0});
+    page->didSelectRow(*page->tableView(), {0, 1});
+    page->didSelectRow(*page->tableView(), {1, 0});
+    page->goToMyLettersViewController();
+    EXPECT_EQ(opened, (std::vector<std::string>{"my tasks 100/Me", "shares 100/Me", "favourites", "settings"}));
+}
+
+TEST_F(PersonalPageTest, NewsNoticesShowAndHideTheSettingsDot) {
+    push(page);
+    EXPECT_TRUE(page->newsDot()->isHidden());
+    news = true;
+    platform::NotificationCenter::defaultCenter().post(VLPersonalViewController::kCheckNews);
+    EXPECT_FALSE(page->newsDot()->isHidden());
+    news = false;
+    platform::NotificationCenter::defaultCenter().post(VLPersonalViewController::kCheckAppVersion);
+    EXPECT_TRUE(page->newsDot()->isHidden());
+}
+
+}  // namespace
