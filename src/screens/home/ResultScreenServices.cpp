@@ -1,5 +1,7 @@
 #include "screens/home/ResultScreenServices.h"
 
+#include "account/LoginViewController.h"
+#include "account/UserManager.h"
 #include "common/HttpUtils.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/RecordSingleton.h"
@@ -12,12 +14,13 @@
 ResultScreenServices ResultScreenServices::defaults() {
     ResultScreenServices s;
     s.player = [] { return VelmoPlayer::shareInstance(); };
-    s.currentUser = []() -> std::optional<ShellUser> { return std::nullopt; };
+    s.currentUser = []() -> std::optional<ShellUser> {
+        auto user = UserManager::currentUser();
+        if (!user) return std::nullopt;
+        return ShellUser{user->userID(), user->token(), user->socialDatabase()};
+    };
     s.goToLogin = [](const std::shared_ptr<platform::ViewController>& from) {
-        if (!from) return;
-        auto nav = BaseNavigationViewController::create(PendingScreenViewController::create("LoginViewController", ""));
-        nav->setNavigationBarHidden(true);
-        from->presentViewController(nav, true);
+        if (from) LoginViewController::goToLogin(from);
     };
     s.networkType = [] { return HttpUtils::getNetworkType(); };
     s.addUserStatistic = [](const std::string& code, const std::string& md5sum) {
