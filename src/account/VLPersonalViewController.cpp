@@ -1,6 +1,6 @@
 #include "account/VLPersonalViewController.h"
 
-#include "account/AccountPendingScreen.h"
+#include "account/AddUserMsgViewController.h"
 #include "account/AccountRoutes.h"
 #include "account/AccountScreenSupport.h"
 #include "account/FansListViewController.h"
@@ -179,8 +179,7 @@ void VLPersonalViewController::photoImageViewClick() {
         LoginViewController::goToLogin(shared_from_this());
         return;
     }
-    // The profile editor is not there yet: its stand-in is presented the way the editor will be.
-    auto navigation = BaseNavigationViewController::create(AccountPendingScreen::create("AddUserMsgViewController", ""));
+    auto navigation = BaseNavigationViewController::create(std::make_shared<AddUserMsgViewController>());
     navigation->setNavigationBarHidden(true);
     presentViewController(navigation, true);
 }

@@ -12,6 +12,8 @@ SocialGraphService::SocialGraphService(StandinServer& server, AccountService& ac
     server.route("POST", kFollowingPath, [this](const LoggedRequest& r) { return list(r, false); });
     server.route("POST", kRelationshipPath, [this](const LoggedRequest& r) { return relationship(r); });
     server.route("POST", kSendLetterPath, [this](const LoggedRequest& r) { return send(r); });
+    server.route("POST", kCheckNicknamePath, [this](const LoggedRequest& r) { return checkNickname(r); });
+    server.route("POST", kUpdateProfilePath, [this](const LoggedRequest& r) { return updateProfile(r); });
 }
 
 void SocialGraphService::addAccount(const std::string& uid, const std::string& token) {
@@ -32,6 +34,28 @@ void SocialGraphService::setFollowing(const std::string& objUid, const nlohmann:
 void SocialGraphService::setRelationship(const std::string& uid, const std::string& objUid, int code) {
     std::lock_guard guard(mutex_);
     relations_[{uid, objUid}] = code;
+}
+
+void SocialGraphService::takeNickname(const std::string& nickname) {
+    std::lock_guard guard(mutex_);
+    takenNicknames_.insert(nickname);
+}
+
+Answer SocialGraphService::checkNickname(const LoggedRequest& request) const {
+    std::lock_guard guard(mutex_);
+    if (auto refusal = refuse(request)) return *refusal;
+    if (takenNicknames_.count(request.formValue("nickname").value_or(""))) return Answer::refusal("nickname exists");
+    return Answer::success();
+}
+
+Answer SocialGraphService::updateProfile(const LoggedRequest& request) {
+    std::lock_guard guard(mutex_);
+    if (auto refusal = refuse(request)) return *refusal;
+    auto sex = request.formValue("sex").value_or("");
+    if (sex != "0" && sex != "1") return Answer::refusal("invalid sex");
+    auto tag = nlohmann::json::parse(request.formValue("tag").value_or(""), nullptr, false);
+    if (!tag.is_array()) return Answer::refusal("invalid tag");
+    return Answer::success();
 }
 
 nlohmann::json SocialGraphService::item(const std::string& uid, const std::string& nickname, int relationship) {

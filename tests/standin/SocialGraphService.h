@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -24,12 +25,16 @@ class StandinServer;
 //   POST v1 sns/user/get_relationship?token       uid, obj_uid   the relation code as bare text
 //   POST v1 sns/message/send?token                uid, contents, obj_uid   {status 1}; the letter
 //        joins both users' letter lists of the account service
+//   POST v1 sns/user/check_nickname?token         uid, nickname  {status 1} free, {status 0} taken
+//   POST v1 sns/user/update_private_info?token    uid, nickname, idesc, sex, tag   {status 1}
 class SocialGraphService {
 public:
     static constexpr const char* kFollowersPath = "/apptest/v1.php/sns/user/get_followed_by_list";
     static constexpr const char* kFollowingPath = "/apptest/v1.php/sns/user/get_following_list";
     static constexpr const char* kRelationshipPath = "/apptest/v1.php/sns/user/get_relationship";
     static constexpr const char* kSendLetterPath = "/apptest/v1.php/sns/message/send";
+    static constexpr const char* kCheckNicknamePath = "/apptest/v1.php/sns/user/check_nickname";
+    static constexpr const char* kUpdateProfilePath = "/apptest/v1.php/sns/user/update_private_info";
 
     SocialGraphService(StandinServer& server, AccountService& accounts);
 
@@ -39,6 +44,8 @@ public:
     void setFollowing(const std::string& objUid, const nlohmann::json& items);
     // The relation code of uid towards objUid (0 when never set).
     void setRelationship(const std::string& uid, const std::string& objUid, int code);
+    // A nickname someone else already has.
+    void takeNickname(const std::string& nickname);
 
     // A list item as the service writes it.
     static nlohmann::json item(const std::string& uid, const std::string& nickname, int relationship);
@@ -48,6 +55,8 @@ private:
     Answer list(const LoggedRequest& request, bool followers) const;
     Answer relationship(const LoggedRequest& request) const;
     Answer send(const LoggedRequest& request);
+    Answer checkNickname(const LoggedRequest& request) const;
+    Answer updateProfile(const LoggedRequest& request);
 
     AccountService& accounts_;
     mutable std::mutex mutex_;
@@ -55,6 +64,7 @@ private:
     std::map<std::string, nlohmann::json> followers_;
     std::map<std::string, nlohmann::json> following_;
     std::map<std::pair<std::string, std::string>, int> relations_;
+    std::set<std::string> takenNicknames_;
     long long nextLetter_ = 9000;
 };
 

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "AccountScreenTestSupport.h"
+#include "account/AddUserMsgViewController.h"
+#include "account/VLPersonalViewController.h"
+
+namespace {
+
+using standin::SocialGraphService;
+
+class ProfileEditorTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<AddUserMsgViewController> present() {
+        editor = std::make_shared<AddUserMsgViewController>();
+        holder = BaseNavigationViewController::create(editor);
+        holder->setNavigationBarHidden(true);
+        nav->presentViewController(holder, false);
+        settle();
+        return editor;
+    }
+    void commitAndWait() {
+        const auto before = server.requestsTo(SocialGraphService::kUpdateProfilePath).size();
+        editor->clickAddUserMsgCommitButton();
+        waitForAnswers(SocialGraphService::kCheckNicknamePath, checks + 1);
+        ++checks;
+        pumpUntil([&] { return server.requestsTo(SocialGraphService::kUpdateProfilePath).size() > before; }, 2);
+        settle(0.5);
+    }
+
+    std::shared_ptr<AddUserMsgViewController> editor;
+    std::shared_ptr<BaseNavigationViewController> holder;
+    std::size_t checks = 0;
+};
+
+TEST_F(ProfileEditorTest, OpensWithTheUsersFieldsSexAndTags) {
+    auto me = signInAsMe();
+    present();
+    EXPECT_EQ(editor->nicknameField()->text(), "Me");
+    EXPECT_EQ(editor->signatureField()->text(), "signature of Me");
+    EXPECT_EQ(editor->mSex(), 1) << "the stored sex is 1";
+    EXPECT_TRUE(editor->womanButton()->isSelected());
+    EXPECT_FALSE(editor->manButton()->isSelected());
+    ASSERT_EQ(editor->categoryArr().size(), 1u);
+    EXPECT_EQ(editor->categoryArr()[0]->tagName, "rock");
+    editor->sexManBtnClick();
+    editor->sexManBtnClick();
+    EXPECT_EQ(editor->mSex(), 0);
+    EXPECT_TRUE(editor->manButton()->isSelected());
+    EXPECT_FALSE(editor->womanButton()->isSelected());
+}
+
+TEST_F(ProfileEditorTest, CommitStoresTheProfileTrimmedForTheCheckAsTypedForTheUpdate) {
+    auto me = signInAsMe();
+    present();
+    editor->nicknameField()->setText("  Neo ");
+    editor->signatureField()->setText("new words");
+    auto tag = std::make_shared<TagItem>();
+    tag->tagID = "17";
+    tag->tagName = "jazz";
+    auto first = editor->categoryArr()[0];
+    editor->onCategoryPickCompleted({first, tag});
+    int updates = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LoginViewController::kUpdateUserInfoNotification, [&](const platform::Notification&) { ++updates; });
+    commitAndWait();
+    auto check = server.requestsTo(SocialGraphService::kCheckNicknamePath).back();
+    EXPECT_EQ(check.formValue("nickname"), "Neo");
+    EXPECT_EQ(check.queryValue("token"), "tok-me");
+    auto update = server.requestsTo(SocialGraphService::kUpdateProfilePath);
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(update[0].formValue("nickname"), "  Neo ");
+    EXPECT_EQ(update[0].formValue("idesc"), "new words");
+    EXPECT_EQ(update[0].formValue("sex"), "1");
+    EXPECT_EQ(update[0].formValue("tag"), "[4,17]");
+    EXPECT_EQ(update[0].formValue("uid"), "100");
+    auto user = UserManager::currentUser();
+    EXPECT_EQ(user->userName(), "  Neo ");
+    EXPECT_EQ(user->desc(), "new words");
+    EXPECT_EQ(nlohmann::json::parse(user->tag()),
+              nlohmann::json::parse(R"([{"tag_id":"4","tag_name":"rock"},{"tag_id":"17","tag_name":"jazz"}])"));
+    EXPECT_EQ(updates, 1);
+    settle(2);
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "success closes the editor's navigation";
+}
+
+TEST_F(ProfileEditorTest, BadNicknamesAreRefusedBeforeAnythingIsSent) {
+    signInAsMe();
+    present();
+    for (const std::string& name : {std::string("   "), std::string(), std::string(16, 'a'), std::string(" \t ")}) {
+        editor->nicknameField()->setText(name);
+        editor->clickAddUserMsgCommitButton();
+        EXPECT_TRUE(showsMessage(text("user_nickname_length_invalid"))) << name;
+        settle(2);
+    }
+    EXPECT_TRUE(server.requestsTo(SocialGraphService::kCheckNicknamePath).empty());
+}
+
+TEST_F(ProfileEditorTest, ATakenNicknameStopsTheCommit) {
+    signInAsMe();
+    server.social().takeNickname("Taken");
+    present();
+    editor->nicknameField()->setText("Taken");
+    commitAndWait();
+    EXPECT_TRUE(showsMessage(text("label_nickname_repeated")));
+    EXPECT_TRUE(server.requestsTo(SocialGraphService::kUpdateProfilePath).empty());
+    EXPECT_EQ(UserManager::currentUser()->userName(), "Me");
+}
+
+TEST_F(ProfileEditorTest, TypingLimitsCountUtf16Units) {
+    signInAsMe();
+    present();
+    auto& name = *editor->nicknameField();
+    name.setText(std::string(14, 'a'));
+    EXPECT_TRUE(editor->shouldChangeCharacters(name, {14, 0}, "b"));
+    name.setText(std::string(15, 'a'));
+    EXPECT_FALSE(editor->shouldChangeCharacters(name, {15, 0}, "b"));
+    EXPECT_TRUE(editor->shouldChangeCharacters(name, {14, 1}, ""));
+    auto& words = *editor->signatureField();
+    words.setText(std::string(59, 'a'));
+    EXPECT_FALSE(editor->shouldChangeCharacters(words, {59, 0}, "b"));
+    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+}
+
+TEST_F(ProfileEditorTest, TagFieldListsIdsInOrder) {
+    EXPECT_EQ(AddUserMsgViewController::tagField({}), "[]");
+    auto a = std::make_shared<TagItem>();
+    a->tagID = "3";
+    auto b = std::make_shared<TagItem>();
+    b->tagID = "17";
+    EXPECT_EQ(AddUserMsgViewController::tagField({a, b}), "[3,17]");
+}
+
+TEST_F(ProfileEditorTest, ThePersonalPagePhotoOpensTheEditorModally) {
+    signInAsMe();
+    auto page = std::make_shared<VLPersonalViewController>();
+    push(page);
+    page->photoImageViewClick();
+    settle();
+    auto presented = std::dynamic_pointer_cast<platform::NavigationController>(page->presentedViewController());
+    if (!presented) presented = std::dynamic_pointer_cast<platform::NavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto opened = std::dynamic_pointer_cast<AddUserMsgViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->fromRegister());
+}
+
+}  // namespace
