@@ -1,7 +1,14 @@
 #include "account/AccountRoutes.h"
 
 #include "account/AccountPendingScreen.h"
+#include "discovery/NewsManager.h"
 #include "hall/DBFeedItem.h"
+#include "hall/FeedCommentViewController.h"
+#include "hall/VLMyShareViewController.h"
+#include "library/DownloadViewController.h"
+#include "library/FavoriteViewController.h"
+#include "library/LocalListViewController.h"
+#include "settings/MoreSectionViewController.h"
 #include "shell/VLController.h"
 #include "tasks/DBTaskItem.h"
 
@@ -21,19 +28,21 @@ AccountRoutes AccountRoutes::defaults() {
         pending("VLMyTaskViewController", (isMine ? "mine: " : "") + who(uid, nickname));
     };
     r.openShares = [](const std::string& uid, const std::string& nickname) {
-        pending("VLMyShareViewController", who(uid, nickname));
+        VLController::sharedInstance().pushViewController(VLMyShareViewController::initWithUserID(uid, nickname));
     };
     r.openTaskDetail = [](const std::shared_ptr<DBTaskItem>& task) {
         pending("VLTaskDetailViewController", task ? task->taskID.value_or("") : "");
     };
     r.openFeed = [](const std::shared_ptr<DBFeedItem>& feed) {
-        pending("FeedCommentViewController", feed ? feed->feedID.value_or("") : "");
+        auto page = std::make_shared<FeedCommentViewController>();
+        page->setFeed(feed);
+        VLController::sharedInstance().pushViewController(page);
     };
-    r.openFavorites = [] { pending("FavoriteViewController", ""); };
-    r.openLocalMusic = [] { pending("LocalListViewController", ""); };
-    r.openDownloads = [] { pending("DownloadViewController", ""); };
-    r.openSettings = [] { pending("MoreSectionViewController", ""); };
-    r.hasNews = [] { return false; };
+    r.openFavorites = [] { FavoriteViewController::goToFavorites(); };
+    r.openLocalMusic = [] { LocalListViewController::goToLocalMusic(); };
+    r.openDownloads = [] { DownloadViewController::goToDownloads(); };
+    r.openSettings = [] { MoreSectionViewController::goToSettings(); };
+    r.hasNews = [] { return NewsManager::sharedInstance().hasNewVersion() || NewsManager::sharedInstance().hasUnreadNews(); };
     return r;
 }
 
