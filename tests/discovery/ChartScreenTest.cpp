@@ -86,7 +86,9 @@ TEST_F(ChartScreenTest, TendencyAndRankTexts) {
         view.setTendency(c.value);
         EXPECT_EQ(!view.icon()->isHidden(), c.icon) << c.value;
         EXPECT_EQ(!view.label()->isHidden(), c.label) << c.value;
-        if (c.label) EXPECT_EQ(view.label()->text(), c.text) << c.value;
+        if (c.label) {
+            EXPECT_EQ(view.label()->text(), c.text) << c.value;
+        }
     }
     VLRankMusicCell cell;
     for (auto [row, text] : {std::pair{0, "01"}, std::pair{8, "09"}, std::pair{99, "100"}}) {

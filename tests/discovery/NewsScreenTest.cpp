@@ -1,0 +1,112 @@
+#include "discovery/DiscoveryTestSupport.h"
+
+#include "discovery/VLNewsCell.h"
+#include "discovery/VLNewsViewController.h"
+
+using discoverytest::DiscoveryTest;
+
+class NewsScreenTest : public DiscoveryTest {
+protected:
+    std::shared_ptr<VLNewsViewController> open() {
+        auto screen = std::make_shared<VLNewsViewController>();
+        nav = show(std::make_shared<platform::ViewController>());
+        nav->pushViewController(screen, false);
+        settle(0.2);
+        return screen;
+    }
+    void store() {
+        VelmoDatabase::addSystemMessage("100", "Page", "d", "1", "http://page", "t");
+        VelmoDatabase::addSystemMessage("200", "Notice", "d", "2", "", "t");
+        VelmoDatabase::addFeedbackReply("300", "Reply", "d", "ask", "1", "answer", "2");
+    }
+    std::shared_ptr<platform::NavigationController> nav;
+};
+
+TEST_F(NewsScreenTest, AnEmptyBoxAnswersNothingSelected) {
+    auto screen = open();
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 0);
+    screen->clickNewsDeleteButton();
+    screen->clickNewsDeleteOK();
+    EXPECT_EQ(overlayText(screen->view()), discovery::text("label_nothing_selected"));
+    EXPECT_FALSE(screen->confirmDialog());
+}
+
+TEST_F(NewsScreenTest, RowsShowNewestFirstWithBadgeAndUnreadDot) {
+    store();
+    auto screen = open();
+    ASSERT_EQ(screen->newses().size(), 3u);
+    auto first = std::dynamic_pointer_cast<VLNewsCell>(screen->tableView()->cellForRow({0, 0}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title()->text(), "Reply");
+    EXPECT_TRUE(first->events()->isHidden()) << "the badge is for system messages";
+    EXPECT_FALSE(first->topLine()->isHidden());
+    EXPECT_FALSE(first->indicator()->isHidden());
+    auto second = std::dynamic_pointer_cast<VLNewsCell>(screen->tableView()->cellForRow({0, 1}));
+    EXPECT_FALSE(second->events()->isHidden());
+    EXPECT_TRUE(second->topLine()->isHidden());
+}
+
+TEST_F(NewsScreenTest, OpeningMarksReadAndOpensByKind) {
+    store();
+    auto screen = open();
+    auto& table = *screen->tableView();
+    screen->didSelectRow(table, {0, 1});  // kind 2: read, nothing opens
+    settle();
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_TRUE(screen->newses()[1]->read);
+    EXPECT_FALSE(VelmoDatabase::getAllVLNews()[1]->read == false);
+
+    screen->didSelectRow(table, {0, 2});
+    settle();
+    auto page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->screenName(), "ActivityViewController");
+    EXPECT_EQ(page->subject(), "Page\nhttp://page");
+    nav->popViewController(false);
+
+    screen->didSelectRow(table, {0, 0});
+    settle();
+    page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->screenName(), "FeedbackReplyViewController");
+    EXPECT_EQ(page->subject(), "ask (1)\nanswer (2)");
+    EXPECT_FALSE(VelmoDatabase::hasUnreadNews());
+}
+
+TEST_F(NewsScreenTest, EditModeMovesTheBarsAndSelectAllFollowsTheChecks) {
+    store();
+    auto screen = open();
+    screen->clickNewsDeleteButton();
+    settle(0.4);
+    EXPECT_TRUE(screen->tableView()->isEditing());
+    EXPECT_EQ(screen->tableView()->frame().minY(), 114);
+    EXPECT_EQ(screen->selectAllBar()->frame().minY(), 64);
+    EXPECT_EQ(screen->deleteView()->frame().maxY(), 568);
+    screen->clickNewsSelectAll();
+    EXPECT_TRUE(screen->isAllSelected());
+    EXPECT_FALSE(screen->selectAllLayer()->isHidden());
+    screen->clickCellCheckButton(1);
+    EXPECT_FALSE(screen->isAllSelected());
+    EXPECT_TRUE(screen->selectAllLayer()->isHidden());
+    screen->clickNewsDeleteCancel();
+    settle(0.4);
+    EXPECT_FALSE(screen->tableView()->isEditing());
+    EXPECT_EQ(screen->deleteView()->frame().minY(), 568);
+}
+
+TEST_F(NewsScreenTest, ConfirmedDeletionHidesTheCheckedMessagesForGood) {
+    store();
+    auto screen = open();
+    screen->clickNewsDeleteButton();
+    screen->clickCellCheckButton(0);
+    screen->clickCellCheckButton(2);
+    screen->clickNewsDeleteOK();
+    auto dialog = screen->confirmDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(driver->tap(dialog->buttonAtIndex(dialog->firstOtherButtonIndex())));
+    settle(0.5);
+    ASSERT_EQ(screen->newses().size(), 1u);
+    EXPECT_EQ(screen->newses()[0]->sortkey, "200");
+    EXPECT_FALSE(screen->tableView()->isEditing());
+    EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), 1u);
+}
