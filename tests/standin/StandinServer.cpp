@@ -19,6 +19,7 @@
 #include "standin/SongCatalogue.h"
 #include "standin/SongScreenService.h"
 #include "standin/StoreService.h"
+#include "standin/TaskService.h"
 #include "standin/WebApiBasics.h"
 
 namespace standin {
@@ -79,6 +80,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     catalogue_ = std::make_unique<SongCatalogue>();
     songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
     store_ = std::make_unique<StoreService>(*this, *catalogue_);
+    tasks_ = std::make_unique<TaskService>(*this);
     discovery_ = std::make_unique<DiscoveryService>(*this);
     library_ = std::make_unique<LibraryService>(*this);
     ShareFeedbackService::registerWith(*this);

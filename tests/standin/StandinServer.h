@@ -36,6 +36,7 @@ class RecognitionService;
 class SongCatalogue;
 class SongScreenService;
 class StoreService;
+class TaskService;
 
 // Ways a path can be made to misbehave.
 enum class Failure {
@@ -111,6 +112,8 @@ public:
     SongCatalogue& catalogue() { return *catalogue_; }
     SongScreenService& songScreen() { return *songScreen_; }
     StoreService& store() { return *store_; }
+    // Tasks, their answers and the upload service for task recordings.
+    TaskService& tasks() { return *tasks_; }
     // Banners, charts, biographies, similar songs, service messages, version.
     DiscoveryService& discovery() { return *discovery_; }
     // Favourites list and music-video searches of the personal library.
@@ -157,6 +160,7 @@ private:
     std::unique_ptr<SongCatalogue> catalogue_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;
+    std::unique_ptr<TaskService> tasks_;
     std::unique_ptr<DiscoveryService> discovery_;
     std::unique_ptr<LibraryService> library_;
 };

@@ -1,0 +1,34 @@
+#include "tasks/TaskServices.h"
+
+#include "account/LoginViewController.h"
+#include "account/UserManager.h"
+#include "player/VelmoPlayer.h"
+#include "recognition/AQPlayerManager.h"
+#include "shell/VLController.h"
+#include "tasks/TaskPlaceholderScreen.h"
+
+TaskServices TaskServices::defaults() {
+    TaskServices s;
+    s.currentUser = []() -> std::optional<TaskUser> {
+        auto user = UserManager::currentUser();
+        if (!user) return std::nullopt;
+        return TaskUser{user->userID(), user->token(), user->userName(), user->iconUrl(), user->socialDatabase()};
+    };
+    s.goToLogin = [](const std::shared_ptr<platform::ViewController>& from) {
+        if (from) LoginViewController::goToLogin(from);
+    };
+    s.openUserZone = [](const std::string& name, const std::string& uid, std::shared_ptr<platform::Image>) {
+        VLController::sharedInstance().pushViewController(
+            TaskPlaceholderScreen::create("VLUserZoneViewController", name + " (" + uid + ")"));
+    };
+    s.clipPlayer = [] { return AQPlayerManager::sharedInstance(); };
+    s.pauseMusic = [] {
+        if (auto player = VelmoPlayer::shareInstance()) player->pause();
+    };
+    return s;
+}
+
+TaskServices& TaskServices::shared() {
+    static TaskServices services = defaults();
+    return services;
+}

@@ -1,0 +1,378 @@
+#include "tasks/VLMyTaskViewController.h"
+
+#include "common/AnalyticsUtils.h"
+#include "common/HttpUtils.h"
+#include "common/JsonUtils.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Device.h"
+#include "shell/VLController.h"
+#include "storage/SocialDatabase.h"
+#include "tasks/TaskRequests.h"
+#include "tasks/TaskRowMetrics.h"
+#include "tasks/TaskServices.h"
+#include "tasks/TaskTableViewCell.h"
+#include "tasks/TaskText.h"
+#include "tasks/VLFloatMenu.h"
+#include "tasks/VLTaskDetailViewController.h"
+#include "tasks/VLTaskEditTextViewController.h"
+#include "tasks/VLTaskEditViewController.h"
+
+using platform::Rect;
+using Sender = std::shared_ptr<platform::Control>;
+
+VLMyTaskViewController::~VLMyTaskViewController() {
+    cachedCells_.clear();
+    if (header_) header_->free();
+    if (footer_) footer_->free();
+    noticeObserver_.reset();
+}
+
+void VLMyTaskViewController::loadView() {
+    BaseViewController::loadView();
+    setTVTitle(isMyTask_ ? tasktext::localized("task_my_title") : objUserName_);
+    const double width = platform::Device::screenWidth(), height = platform::Device::screenHeight();
+    auto weak = weakSelf();
+
+    tableView_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, width, height - kNavBarHeight));
+    tableView_->setBackgroundColor(platform::Color::clear());
+    tableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+    tableView_->setAlwaysBounceVertical(true);
+    tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self()));
+    tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self()));
+    view()->addSubview(tableView_);
+
+    // Each listed user keeps his own last-update time.
+    header_ = QeRefreshHeaderView::header("task" + objUserID_);
+    header_->setScrollView(tableView_);
+    header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& header) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (!TaskServices::shared().currentUser()) {
+            header.endRefreshing();
+            TaskServices::shared().goToLogin(screen);
+            return;
+        }
+        screen->loadNewTaskData(header);
+    });
+    footer_ = QeRefreshFooterView::footer();
+    footer_->setScrollView(tableView_);
+    footer_->setBeginRefreshingBlock([weak](QeRefreshBaseView& footer) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (!TaskServices::shared().currentUser()) {
+            footer.endRefreshing();
+            TaskServices::shared().goToLogin(screen);
+            return;
+        }
+        if (screen->tasks_.empty()) {
+            footer.endRefreshing();
+            return;
+        }
+        screen->loadMoreTaskData(footer, screen->tasks_.back()->taskID.value_or(""));
+    });
+
+    floatMask_ = std::make_shared<platform::Button>(tableView_->frame());
+    floatMask_->addAction(platform::ControlEvent::TouchDown, [weak](const Sender&) {
+        if (auto screen = weak.lock()) screen->onFloatMaskClicked();
+    });
+    auto menuButton = [](const char* key) {
+        auto button = platform::Button::make(Rect(0, 0, 75, 30), tasktext::localized(key));
+        button->setTitleColor(platform::Color::white());
+        button->titleLabel()->setFont(platform::Font::system(14));
+        return button;
+    };
+    editButton_ = menuButton("task_button_edit");
+    editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+        if (auto screen = weak.lock()) screen->onEditButtonClicked(sender);
+    });
+    deleteButton_ = menuButton("task_button_delete");
+    deleteButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+        if (auto screen = weak.lock()) screen->onDeleteButtonClicked(sender);
+    });
+    floatMenu_ = VLFloatMenu::initWithButtons({editButton_, deleteButton_});
+    bringNavBarToFront();
+}
+
+void VLMyTaskViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    auto weak = weakSelf();
+    if (isMyTask_) {
+        auto user = TaskServices::shared().currentUser();
+        if (auto database = user ? user->socialDatabase : nullptr) {
+            platform::DispatchQueue::global()->async([weak, database] {
+                auto cached = database->getAllTasksFromTable(kMineTable);
+                platform::DispatchQueue::main()->async([weak, cached = std::move(cached)]() mutable {
+                    auto screen = weak.lock();
+                    // A first page that came back already is newer than the cache.
+                    if (!screen || screen->firstPageArrived_) return;
+                    screen->tasks_ = std::move(cached);
+                    screen->tableView_->reloadData();
+                });
+            });
+        }
+    }
+    loadNewTaskData();
+    if (isMyTask_) {
+        noticeObserver_.reset();
+        noticeObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+            kUpdateNoticeNotification, [weak](const platform::Notification&) {
+                // Posted from any thread; the list changes only on the main queue.
+                platform::DispatchQueue::main()->async([weak] {
+                    if (auto screen = weak.lock()) screen->loadNewTaskData();
+                });
+            });
+    }
+}
+
+void VLMyTaskViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    AnalyticsUtils::beginPage(kPageName);
+    if (auto player = TaskServices::shared().clipPlayer()) player->setDelegate(std::weak_ptr<AQPlayerDelegate>(self()));
+}
+
+void VLMyTaskViewController::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    AnalyticsUtils::endPage(kPageName);
+    if (auto player = TaskServices::shared().clipPlayer()) {
+        player->setDelegate({});
+        player->stop();
+    }
+}
+
+// --- pages ---------------------------------------------------------------------------
+
+void VLMyTaskViewController::loadNewTaskData() { requestPage("0", Load::Automatic); }
+
+void VLMyTaskViewController::loadNewTaskData(QeRefreshBaseView&) { requestPage("0", Load::Header); }
+
+void VLMyTaskViewController::loadMoreTaskData(QeRefreshBaseView&, const std::string& maxId) {
+    requestPage(maxId, Load::Footer);
+}
+
+void VLMyTaskViewController::requestPage(const std::string& maxId, Load load) {
+    auto user = TaskServices::shared().currentUser();
+    auto weak = weakSelf();
+    HttpUtils::doPost(
+        TaskRequests::askGet(user, maxId, "personal", objUserID_), TaskRequests::form(user),
+        [weak, load](const std::string& bytes) {
+            if (auto screen = weak.lock()) screen->receivePage(bytes, load);
+        },
+        [weak, load](const platform::Error& error) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (load == Load::Header) screen->header_->endRefreshing();
+            if (load == Load::Footer) screen->footer_->endRefreshing();
+            screen->toast(error.localizedDescription);
+        });
+}
+
+void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
+    if (load == Load::Header) header_->endRefreshing();
+    if (load == Load::Footer) footer_->endRefreshing();
+    const bool quiet = load == Load::Automatic;
+    nlohmann::json top = bytes.empty() ? nlohmann::json() : nlohmann::json::parse(bytes, nullptr, false, true);
+    if (!top.is_object()) {
+        if (!quiet) toast(tasktext::localized("label_load_fail"));
+        return;
+    }
+    if (!TaskRequests::successAnswer(bytes)) {
+        toast(tasktext::localized("label_load_fail"));
+        return;
+    }
+    auto data = top.find("data");
+    if (data == top.end() || !data->is_array()) return;
+    auto page = JsonUtils::parseTaskArrayFromArray(*data);
+    if (page.empty()) return;
+    const bool firstPage = load != Load::Footer;
+    if (isMyTask_) {
+        auto user = TaskServices::shared().currentUser();
+        if (auto database = user ? user->socialDatabase : nullptr) {
+            if (firstPage) database->removeAllTasksFromTable(kMineTable);
+            database->addTasks(page, kMineTable);
+        }
+    }
+    auto weak = weakSelf();
+    platform::DispatchQueue::main()->async([weak, page = std::move(page), firstPage]() mutable {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (firstPage) {
+            screen->firstPageArrived_ = true;
+            screen->tasks_ = std::move(page);
+        } else {
+            screen->tasks_.insert(screen->tasks_.end(), page.begin(), page.end());
+        }
+        screen->tableView_->reloadData();
+    });
+}
+
+// --- rows ----------------------------------------------------------------------------
+
+int VLMyTaskViewController::numberOfRows(platform::TableView&, int) { return int(tasks_.size()); }
+
+std::optional<double> VLMyTaskViewController::heightForRow(platform::TableView&, platform::IndexPath path) {
+    auto task = taskAt(path.row);
+    return task ? TaskRowMetrics::taskRowHeight(*task) : 0.0;
+}
+
+std::shared_ptr<platform::TableViewCell> VLMyTaskViewController::cellForRow(platform::TableView& table,
+                                                                            platform::IndexPath path) {
+    const char* identifier = isMyTask_ ? kMyCellIdentifier : kOthersCellIdentifier;
+    auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(identifier));
+    if (!cell) {
+        cell = TaskTableViewCell::make(isMyTask_ ? TaskTableViewCell::kStyleMore : TaskTableViewCell::kStylePlain,
+                                       identifier);
+        auto weak = weakSelf();
+        cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onPhotoClicked(sender);
+        });
+        cell->playButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onPlayClicked(sender);
+        });
+        if (cell->moreButton())
+            cell->moreButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+                if (auto screen = weak.lock()) screen->onMoreButtonClicked(sender);
+            });
+        cell->commentButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onCommentClicked(sender);
+        });
+    }
+    cachedCells_[{path.section, path.row}] = cell;
+    for (const auto& button : {cell->photoBtn(), cell->playButton(), cell->moreButton(), cell->commentButton()})
+        if (button) button->setTag(path.row);
+    if (auto task = taskAt(path.row)) {
+        TaskRowMetrics::taskRowHeight(*task);
+        cell->bindTask(*task, TaskServices::shared().clipPlayer().get());
+    }
+    return cell;
+}
+
+std::shared_ptr<DBTaskItem> VLMyTaskViewController::taskAt(int row) const {
+    return row >= 0 && std::size_t(row) < tasks_.size() ? tasks_[std::size_t(row)] : nullptr;
+}
+
+void VLMyTaskViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
+    table.deselectRow(path, false);
+    openDetail(path.row);
+}
+
+void VLMyTaskViewController::openDetail(int row) {
+    auto task = taskAt(row);
+    if (!task) return;
+    auto detail = std::make_shared<VLTaskDetailViewController>();
+    detail->setTask(task);  // the row's own record: changes there show here
+    VLController::sharedInstance().pushViewController(detail);
+}
+
+void VLMyTaskViewController::onCommentClicked(const Sender& sender) {
+    if (sender) openDetail(sender->tag());
+}
+
+void VLMyTaskViewController::onPhotoClicked(const Sender& sender) {
+    auto task = sender ? taskAt(sender->tag()) : nullptr;
+    if (!task) return;
+    std::shared_ptr<platform::Image> photo;
+    auto found = cachedCells_.find({0, sender->tag()});
+    if (found != cachedCells_.end())
+        if (auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(found->second)) photo = cell->userPhoto()->image();
+    TaskServices::shared().openUserZone(task->userName.value_or(""), task->userID.value_or(""), photo);
+}
+
+void VLMyTaskViewController::onPlayClicked(const Sender& sender) {
+    auto task = sender ? taskAt(sender->tag()) : nullptr;
+    auto player = TaskServices::shared().clipPlayer();
+    if (!task || !player) return;
+    if (player->state() == AQPlayerManager::Playing) {
+        player->stop();
+        return;
+    }
+    TaskServices::shared().pauseMusic();
+    player->startUrl(task->streamUrl.value_or(""), task->taskID.value_or(""));
+}
+
+void VLMyTaskViewController::reloadOnMain() {
+    auto weak = weakSelf();
+    platform::DispatchQueue::main()->async([weak] {
+        if (auto screen = weak.lock()) screen->tableView_->reloadData();
+    });
+}
+
+void VLMyTaskViewController::onAQPlayerBuffering(const std::string&) { reloadOnMain(); }
+void VLMyTaskViewController::onAQPlayerBegin(const std::string&) { reloadOnMain(); }
+void VLMyTaskViewController::onAQPlayerEnd(const std::string&) { reloadOnMain(); }
+
+// --- the row menu --------------------------------------------------------------------
+
+void VLMyTaskViewController::onMoreButtonClicked(const Sender& sender) {
+    if (!sender || !isMyTask_) return;
+    editButton_->setTag(sender->tag());
+    deleteButton_->setTag(sender->tag());
+    view()->addSubview(floatMask_);
+    view()->bringSubviewToFront(floatMask_);
+    Rect f = sender->convertRectTo(sender->bounds(), nullptr);
+    floatMenu_->showMenu(view(), {f.minX(), f.minY() + f.height() / 2});
+}
+
+void VLMyTaskViewController::closeMenu() {
+    floatMask_->removeFromSuperview();
+    floatMenu_->hideMenu();
+}
+
+void VLMyTaskViewController::onFloatMaskClicked() { closeMenu(); }
+
+void VLMyTaskViewController::onEditButtonClicked(const Sender& sender) {
+    closeMenu();
+    auto task = sender ? taskAt(sender->tag()) : nullptr;
+    if (!task) return;
+    // Publishing from the composer makes a new task; this one stays open.
+    if (task->taskType == 1)
+        VLController::sharedInstance().pushViewController(VLTaskEditTextViewController::initWithTaskItem(task));
+    else
+        VLController::sharedInstance().pushViewController(VLTaskEditViewController::initWithTaskItem(task));
+}
+
+void VLMyTaskViewController::onDeleteButtonClicked(const Sender& sender) {
+    closeMenu();
+    if (!sender) return;
+    deleteAlert_ = std::make_shared<platform::AlertView>(
+        tasktext::localized("label_confirm_delete"), "", std::weak_ptr<platform::AlertViewDelegate>(self()),
+        tasktext::localized("btn_cancel"), std::vector<std::string>{tasktext::localized("btn_ok")});
+    deleteAlert_->setTag(sender->tag());
+    deleteAlert_->show();
+}
+
+void VLMyTaskViewController::clickedButtonAtIndex(platform::AlertView& alert, int index) {
+    deleteAlert_.reset();
+    if (index != 1) return;
+    auto task = taskAt(alert.tag());
+    if (!task) return;
+    const std::string taskID = task->taskID.value_or("");
+    showLoadingWindow();
+    auto weak = weakSelf();
+    auto user = TaskServices::shared().currentUser();
+    platform::DispatchQueue::global()->async([weak, user, taskID] {
+        HttpUtils::doPost(
+            TaskRequests::askClose(user, taskID), TaskRequests::form(user),
+            [weak, user, taskID](const std::string& bytes) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->hideLoadingWindow();
+                if (!TaskRequests::successAnswer(bytes)) {
+                    screen->toast(tasktext::localized("task_delete_fail"));
+                    return;
+                }
+                if (user && user->socialDatabase) user->socialDatabase->removeTaskFromTable(kMineTable, taskID);
+                // The closed task's own row goes, wherever a reload has put it.
+                std::erase_if(screen->tasks_, [&](const auto& t) { return t->taskID.value_or("") == taskID; });
+                screen->tableView_->reloadData();
+                screen->toast(tasktext::localized("task_deleted"));
+            },
+            [weak](const platform::Error& error) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->hideLoadingWindow();
+                screen->toast(error.localizedDescription);
+            });
+    });
+}
+
+void VLMyTaskViewController::toast(const std::string& text) { HttpUtils::ShowAlertWithText(text, view()); }

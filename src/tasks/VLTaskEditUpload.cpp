@@ -1,0 +1,187 @@
+// The recorded composer's send: checks, the recording's upload and the publish.
+#include <fstream>
+#include <vector>
+
+#include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
+#include "common/DictionaryAccessors.h"
+#include "common/HttpUtils.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Directories.h"
+#include "shell/VLController.h"
+#include "tasks/TaskPublisher.h"
+#include "tasks/TaskRequests.h"
+#include "tasks/TaskText.h"
+#include "tasks/VLTaskDetailViewController.h"
+#include "tasks/VLTaskEditViewController.h"
+
+namespace {
+
+// The recording as the upload service takes it: the Speex wrapper's records,
+// whole frames only (the encoder is never flushed); nullopt when the file
+// cannot be read.
+struct Encoded {
+    std::string bytes;
+    std::uint64_t rawBytes = 0;
+};
+
+std::optional<Encoded> encodeRecording(const std::filesystem::path& path, std::size_t blockBytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    SpeexWrapper speex;
+    speex.encodeInit(SpeexWrapper::kModeNarrowband);
+    speex.setQuality(10, 10);
+    Encoded encoded;
+    encoded.bytes.reserve(20480);
+    std::vector<char> input(blockBytes);
+    std::vector<std::uint8_t> output(blockBytes);
+    while (true) {
+        in.read(input.data(), std::streamsize(input.size()));
+        const auto count = std::size_t(in.gcount());
+        encoded.rawBytes += count;
+        if (count == 0) break;
+        // Sized by the encoder's own bound (samples left from the last block
+        // included), so a block never overruns it and none is refused.
+        output.resize(std::max(output.size(), speex.encodeBound(count, false)));
+        int written = speex.encode(input.data(), count, output.data(), output.size(), false);
+        if (written > 0) encoded.bytes.append(reinterpret_cast<const char*>(output.data()), std::size_t(written));
+        if (!in) break;
+    }
+    return encoded;
+}
+
+}  // namespace
+
+void VLTaskEditViewController::sendButtonClicked() {
+    const std::string text = textField_->text();
+    if (!task_ && recordDuration_ < kMinimumSeconds) {
+        toastKey("task_recording_duration_limit");
+        return;
+    }
+    if (tasktext::utf16Length(text) <= 4) {
+        toastKey("task_text_limit");
+        return;
+    }
+    if (taskType_ == 0) {
+        toastKey("task_choose_type");
+        return;
+    }
+    // Nothing is uploaded or published for nobody: the login screen opens.
+    if (!TaskServices::shared().currentUser()) {
+        TaskServices::shared().goToLogin(self());
+        return;
+    }
+    textField_->resignFirstResponder();
+    waiting_.show(view(), tasktext::localized("label_uploading"));
+    if (task_)
+        uploadTextAsync(text, task_->streamDuration, taskType_, task_->streamID.value_or(""));
+    else if (recordID_)
+        uploadTextAsync(text, long(recordDuration_), taskType_, *recordID_);
+    else
+        uploadRecordAndText(text);
+}
+
+void VLTaskEditViewController::uploadFailed() {
+    waiting_.hide();
+    toastKey("task_publish_fail");
+}
+
+void VLTaskEditViewController::uploadRecordAndText(const std::string& text) {
+    std::weak_ptr<VLTaskEditViewController> weak = self();
+    const auto path = recordPath_;
+    const auto user = TaskServices::shared().currentUser();
+    platform::DispatchQueue::global()->async([weak, path, user, text] {
+        auto encoded = encodeRecording(path, kBlockBytes);
+        if (!encoded || encoded->bytes.empty()) {
+            platform::DispatchQueue::main()->async([weak] {
+                if (auto screen = weak.lock()) screen->uploadFailed();
+            });
+            return;
+        }
+        const std::uint64_t rawBytes = encoded->rawBytes;
+        HttpUtils::doUpLoad(
+            TaskRequests::upload(user), TaskRequests::form(user), encoded->bytes, "application/octet-stream",
+            "record_data", "record_data", [weak, rawBytes, text](const std::optional<std::string>& bytes) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                auto top = bytes ? TaskRequests::successAnswer(*bytes) : std::nullopt;
+                if (!top) {
+                    screen->uploadFailed();
+                    return;
+                }
+                auto data = top->find("data");
+                if (data == top->end() || !data->is_object()) {
+                    screen->waiting_.hide();
+                    return;
+                }
+                screen->recordID_ = stringForKey(*data, "rid");
+                screen->recordDuration_ = double(rawBytes / 16000);
+                screen->uploadTextSync(text, long(rawBytes / 16000), screen->taskType_, *screen->recordID_);
+            });
+    });
+}
+
+void VLTaskEditViewController::uploadTextAsync(const std::string& text, long duration, int type,
+                                               const std::string& recordID) {
+    std::weak_ptr<VLTaskEditViewController> weak = self();
+    platform::DispatchQueue::global()->async([weak, text, duration, type, recordID] {
+        if (auto screen = weak.lock()) screen->uploadTextSync(text, duration, type, recordID);
+    });
+}
+
+void VLTaskEditViewController::uploadTextSync(const std::string& text, long duration, int type,
+                                              const std::string& recordID) {
+    std::weak_ptr<VLTaskEditViewController> weak = self();
+    TaskPublisher::publish(TaskServices::shared().currentUser(), text, duration, type, recordID,
+                           [weak, text](const TaskPublisher::Outcome& outcome) {
+                               auto screen = weak.lock();
+                               if (!screen) return;
+                               screen->waiting_.hide();
+                               using Kind = TaskPublisher::Outcome::Kind;
+                               switch (outcome.kind) {
+                                   case Kind::Published: screen->published(outcome.taskID, text); break;
+                                   case Kind::NoData: break;
+                                   case Kind::Refused: screen->toastKey("task_publish_fail"); break;
+                                   case Kind::TransportFailure:
+                                       HttpUtils::ShowAlertWithText(outcome.errorMessage, screen->view());
+                                       break;
+                               }
+                           });
+}
+
+void VLTaskEditViewController::published(const std::string& taskID, const std::string& text) {
+    std::weak_ptr<VLTaskEditViewController> weak = self();
+    HttpUtils::ShowAlertWithText(tasktext::localized("task_publish_success"), view(), [weak, taskID, text] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        auto task = std::make_shared<DBTaskItem>();
+        task->taskID = taskID;
+        task->taskType = screen->taskType_;
+        task->postTime = tasktext::nowText();
+        task->content = text;
+        task->commentScore = 0;
+        task->taskStatus = 1;
+        task->adoptID = std::string("0");
+        if (const auto& edited = screen->task_) {
+            task->userID = edited->userID;
+            task->userName = edited->userName;
+            task->iconUrl = edited->iconUrl;
+            task->streamUrl = edited->streamUrl;
+            task->streamDuration = edited->streamDuration;
+            task->streamID = edited->streamID;
+        } else {
+            if (auto user = TaskServices::shared().currentUser()) {
+                task->userID = user->userID;
+                task->userName = user->userName;
+                task->iconUrl = user->iconUrl;
+            }
+            task->streamUrl = (platform::Directories::standard().caches() / kTempRecordName).string();
+            task->streamDuration = int(screen->recordDuration_);
+            task->streamID = screen->recordID_;
+        }
+        auto detail = std::make_shared<VLTaskDetailViewController>();
+        detail->setTask(task);
+        detail->makeReturnToRoot();
+        VLController::sharedInstance().pushViewController(detail);
+        platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
+    });
+}

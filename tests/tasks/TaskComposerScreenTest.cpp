@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include "TaskTestSupport.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tasks/VLProgressView.h"
+#include "tasks/VLTaskDetailViewController.h"
+#include "tasks/VLTaskEditTextViewController.h"
+#include "tasks/VLTaskEditViewController.h"
+
+namespace {
+
+using standin::TaskService;
+
+class TaskComposerScreenTest : public tasktest::TaskScreenTest {
+protected:
+    void SetUp() override {
+        TaskScreenTest::SetUp();
+        notices = platform::NotificationCenter::defaultCenter().addObserver(
+            "update_notice", [this](const platform::Notification&) { ++updateNotices; });
+    }
+    void TearDown() override {
+        notices.reset();
+        TaskScreenTest::TearDown();
+    }
+    std::filesystem::path writeRecording(std::size_t bytes) {
+        auto path = platform::Directories::standard().caches() / "temp.caf";
+        platform::writeFileAtomically(path, std::string(bytes, '\x01'));
+        return path;
+    }
+    // After the success message has gone, the new task opens on the detail screen.
+    std::shared_ptr<VLTaskDetailViewController> publishedDetail() {
+        pumpUntil([&] {
+            settle(0.5);
+            return std::dynamic_pointer_cast<VLTaskDetailViewController>(topScreen()) != nullptr;
+        });
+        return std::dynamic_pointer_cast<VLTaskDetailViewController>(topScreen());
+    }
+
+    std::shared_ptr<platform::ObserverToken> notices;
+    int updateNotices = 0;
+};
+
+// --- the recorded composer ---------------------------------------------------------------
+
+TEST_F(TaskComposerScreenTest, ANewTaskNeedsFiveSecondsOfRecordingMoreThanFourCharactersAndAType) {
+    struct Case {
+        std::size_t bytes;
+        std::string text;
+        int type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {79999, "abcde", 2, "task_recording_duration_limit"},
+        {0, "abcde", 2, "task_recording_duration_limit"},
+        {80000, "abcd", 2, "task_text_limit"},
+        {80000, "abcde", 0, "task_choose_type"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(platform::Directories::standard().caches() / "temp.caf");
+        if (c.bytes) writeRecording(c.bytes);
+        auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+        push(composer);
+        composer->chooseType(c.type);
+        composer->textField()->setText(c.text);
+        composer->sendButtonClicked();
+        EXPECT_TRUE(showsMessage(text(c.message))) << c.message;
+        EXPECT_FALSE(composer->waitingWindow().isShowing());
+        nav->popViewController(false);
+        settle(2);
+    }
+    EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 0u);
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);
+}
+
+TEST_F(TaskComposerScreenTest, ANewRecordingIsEncodedUploadedAndPublishedThenOpensOnTheDetail) {
+    const std::size_t bytes = 80000 + 100;  // not a whole number of frames
+    writeRecording(bytes);
+    auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+    push(composer);
+    EXPECT_EQ(composer->durationLabel()->text(), "5\"");
+    ASSERT_TRUE(driver->tap(composer->typeHummingButton()).ok);
+    EXPECT_EQ(composer->taskType(), 2);
+    composer->textField()->setText("heard it in a cafe");
+    ASSERT_TRUE(driver->tap(composer->sendButton()).ok);
+    EXPECT_TRUE(composer->waitingWindow().isShowing());
+    waitForAnswers(TaskService::kUploadPath);
+    waitForAnswers(TaskService::kAddAskPath);
+
+    auto upload = server->requestsTo(TaskService::kUploadPath).front();
+    EXPECT_EQ(upload.queryValue("token"), "tok-me");
+    EXPECT_EQ(upload.formValue("uid"), "me");
+    auto records = server->tasks().records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].frames, bytes / 320);  // the last partial frame is not sent
+    auto publish = server->requestsTo(TaskService::kAddAskPath).front();
+    EXPECT_EQ(publish.queryValue("recordid"), records[0].rid);
+    EXPECT_EQ(publish.queryValue("duration"), "5");
+    EXPECT_EQ(publish.queryValue("type"), "2");
+    EXPECT_EQ(publish.formValue("text"), "heard it in a cafe");
+
+    auto detail = publishedDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->returnsToRoot());
+    EXPECT_EQ(detail->task()->taskID, server->tasks().taskIDs().front());
+    EXPECT_EQ(detail->task()->userID, "me");
+    EXPECT_EQ(detail->task()->streamDuration, 5);
+    EXPECT_EQ(detail->task()->streamID, records[0].rid);
+    EXPECT_EQ(detail->task()->adoptID, "0");
+    EXPECT_NE(detail->task()->streamUrl.value_or("").find("temp.caf"), std::string::npos);
+    EXPECT_EQ(updateNotices, 1);
+}
+
+TEST_F(TaskComposerScreenTest, AfterAFailedPublishTheNextSendPublishesTheSameRecordWithoutUploadingAgain) {
+    writeRecording(96000);
+    auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+    push(composer);
+    composer->chooseType(3);
+    composer->textField()->setText("the song itself");
+    server->setJsonAnswer(TaskService::kAddAskPath, {{"status", 0}, {"msg", "busy"}});
+    composer->sendButtonClicked();
+    waitForAnswers(TaskService::kAddAskPath);
+    EXPECT_TRUE(showsMessage(text("task_publish_fail")));
+    ASSERT_TRUE(composer->recordID());
+    server->clearAnswer(TaskService::kAddAskPath);
+    settle(2);
+    composer->sendButtonClicked();
+    waitForAnswers(TaskService::kAddAskPath, 2);
+    EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 1u);
+    auto second = server->requestsTo(TaskService::kAddAskPath).back();
+    EXPECT_EQ(second.queryValue("recordid"), *composer->recordID());
+    EXPECT_EQ(second.queryValue("duration"), "6");
+    EXPECT_TRUE(publishedDetail());
+}
+
+TEST_F(TaskComposerScreenTest, AFailedUploadSaysSoAndKeepsNoRecord) {
+    writeRecording(96000);
+    server->setJsonAnswer(TaskService::kUploadPath, {{"status", 0}});
+    auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+    push(composer);
+    composer->chooseType(2);
+    composer->textField()->setText("hummed tune");
+    composer->sendButtonClicked();
+    waitForAnswers(TaskService::kUploadPath);
+    pumpUntil([&] { return !composer->waitingWindow().isShowing(); }, 5);
+    EXPECT_TRUE(showsMessage(text("task_publish_fail")));
+    EXPECT_FALSE(composer->recordID());
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);
+}
+
+TEST_F(TaskComposerScreenTest, AnEditPublishesANewTaskWithTheOldRecordingAndLeavesTheOldTask) {
+    const std::string old = server->tasks().addTask("me", 2, "old words", 8, "r-old", "");
+    auto edited = serviceTask(old);
+    auto composer = VLTaskEditViewController::initWithTaskItem(edited);
+    push(composer);
+    EXPECT_EQ(composer->durationLabel()->text(), "8\"");
+    EXPECT_EQ(composer->taskType(), 2);
+    EXPECT_EQ(composer->textField()->text(), "old words");
+    // The service only takes records it knows; this one came with the task.
+    server->route("POST", TaskService::kAddAskPath, [](const standin::LoggedRequest&) {
+        return standin::Answer::json({{"status", 1}, {"data", {{"aid", "new-1"}}}});
+    });
+    composer->chooseType(3);
+    composer->textField()->setText("new words");
+    composer->sendButtonClicked();
+    waitForAnswers(TaskService::kAddAskPath);
+    EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 0u);
+    auto publish = server->requestsTo(TaskService::kAddAskPath).front();
+    EXPECT_EQ(publish.queryValue("recordid"), "r-old");
+    EXPECT_EQ(publish.queryValue("duration"), "8");
+    EXPECT_EQ(publish.queryValue("type"), "3");
+    auto detail = publishedDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->task()->taskID, "new-1");
+    EXPECT_EQ(detail->task()->streamID, "r-old");
+    EXPECT_FALSE(server->tasks().task(old).is_null());
+}
+
+TEST_F(TaskComposerScreenTest, PlayingTheRecordingCountsDownAndAnyTapWhilePlayingStopsIt) {
+    writeRecording(96000);
+    auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+    push(composer);
+    composer->onPlayButtonClicked();
+    settle(0.1);
+    EXPECT_EQ(musicPauses, 1);
+    EXPECT_EQ(clipPlayer->currentTag(), "temp");
+    ASSERT_TRUE(composer->hasProgressTimer());
+    outputs.back()->play(8000);  // half a second heard
+    advance(0.3);
+    pumpUntil([] { return false; }, 0.02);
+    EXPECT_NEAR(composer->progressView()->percent(), 0.5 / 6.0, 1e-3);
+    EXPECT_EQ(composer->durationLabel()->text(), "5\"");
+    composer->onPlayButtonClicked();
+    settle(0.1);
+    EXPECT_EQ(clipPlayer->state(), AQPlayerManager::Idle);
+    EXPECT_FALSE(composer->hasProgressTimer());
+    EXPECT_EQ(composer->progressView()->percent(), 0.0f);
+    EXPECT_EQ(composer->durationLabel()->text(), "6\"");
+}
+
+TEST_F(TaskComposerScreenTest, SendingWithNobodySignedInOpensTheLoginGate) {
+    writeRecording(96000);
+    signedIn.reset();
+    auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+    push(composer);
+    composer->chooseType(2);
+    composer->textField()->setText("some words");
+    composer->sendButtonClicked();
+    EXPECT_EQ(loginGates, 1);
+    auto text = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+    push(text);
+    text->onSendClicked();
+    EXPECT_EQ(loginGates, 2);
+    settle();
+    EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 0u);
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);
+}
+
+// --- the text composer -------------------------------------------------------------------
+
+TEST_F(TaskComposerScreenTest, TheTextComposerRefusesShortTextsAndThePlaceholderAndPublishesATextTask) {
+    auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+    push(composer);
+    EXPECT_TRUE(composer->isTextViewEmpty());
+    EXPECT_EQ(composer->textView()->text(), text("task_upload_limit"));
+    composer->onSendClicked();
+    EXPECT_TRUE(showsMessage(text("task_text_limit")));
+
+    composer->shouldBeginEditing(*composer->textView());
+    EXPECT_FALSE(composer->isTextViewEmpty());
+    EXPECT_FALSE(composer->shouldChangeText(*composer->textView(), {0, 0}, "\n"));
+    composer->textView()->setText("abcd");
+    settle(2);
+    composer->onSendClicked();
+    EXPECT_TRUE(showsMessage(text("task_text_limit")));
+    composer->textView()->setText("abcde");
+    composer->onSendClicked();
+    waitForAnswers(TaskService::kAddAskPath);
+    auto publish = server->requestsTo(TaskService::kAddAskPath).front();
+    EXPECT_EQ(publish.queryValue("duration"), "0");
+    EXPECT_EQ(publish.queryValue("type"), "1");
+    EXPECT_EQ(publish.queryValue("recordid"), "0");
+    EXPECT_EQ(publish.formValue("text"), "abcde");
+    auto detail = publishedDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->task()->taskType, 1);
+    EXPECT_EQ(detail->task()->streamDuration, 0);
+    EXPECT_TRUE(detail->returnsToRoot());
+    EXPECT_EQ(updateNotices, 1);
+}
+
+TEST_F(TaskComposerScreenTest, ExamplesComeFromTheCacheThenTheServiceAndAnEmptyAnswerKeepsThem) {
+    auto cached = std::make_shared<DBTaskSampleItem>();
+    cached->sampleID = "c1";
+    cached->content = "<p>cached example</p>";
+    database->addSamples({cached});
+    server->setJsonAnswer(TaskService::kAskNewsPath, nlohmann::json::array());
+    auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+    push(composer);
+    waitForAnswers(TaskService::kAskNewsPath);
+    pumpUntil([&] {
+        settle(0.05);
+        return composer->samples().size() == 1;
+    });
+    ASSERT_EQ(composer->samples().size(), 1u);
+    EXPECT_EQ(composer->bannerView()->pageCount(), 1);
+
+    server->clearAnswer(TaskService::kAskNewsPath);
+    server->tasks().setSamples(nlohmann::json::array({{{"id", "s1"}, {"content", "PGI+b25lPC9iPg=="}, {"time", "1"}},
+                                                      {{"id", "s2"}, {"content", "PGk+dHdvPC9pPg=="}, {"time", "2"}}}));
+    composer->loadSamples();
+    waitForAnswers(TaskService::kAskNewsPath, 2);
+    ASSERT_EQ(composer->samples().size(), 2u);
+    EXPECT_EQ(composer->samples()[0]->content, "<b>one</b>");
+    EXPECT_EQ(database->getAllSamples().size(), 2u);
+    // The banner turns every ten seconds and shows a sample's page again from its kept view.
+    auto first = composer->bannerView()->currentPage();
+    settle(10);
+    EXPECT_EQ(composer->bannerView()->currentIndex(), 1);
+    settle(10);
+    EXPECT_EQ(composer->bannerView()->currentPage(), first);
+    EXPECT_EQ(composer->sampleViewCount(), 3u);  // pages are kept for the screen's life, the cached one too
+}
+
+TEST_F(TaskComposerScreenTest, ATextTaskBeingEditedStartsWithItsTextAndTextsStopAt139Characters) {
+    auto old = std::make_shared<DBTaskItem>();
+    old->taskID = "t1";
+    old->taskType = 1;
+    old->content = "remembered words";
+    auto composer = VLTaskEditTextViewController::initWithTaskItem(old);
+    push(composer);
+    EXPECT_FALSE(composer->isTextViewEmpty());
+    EXPECT_EQ(composer->textView()->text(), "remembered words");
+    auto& view = *composer->textView();
+    view.setText(std::string(139, 'x'));
+    EXPECT_FALSE(composer->shouldChangeText(view, {139, 0}, "y"));
+    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+    EXPECT_TRUE(composer->shouldChangeText(view, {138, 1}, ""));
+}
+
+}  // namespace

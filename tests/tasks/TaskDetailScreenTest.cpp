@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "TaskTestSupport.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+#include "tasks/TaskCommentTableViewCell.h"
+#include "tasks/TaskTableViewCell.h"
+#include "tasks/VLFloatMenu.h"
+#include "tasks/VLTaskDetailViewController.h"
+
+namespace {
+
+using standin::TaskService;
+
+class TaskDetailScreenTest : public tasktest::TaskScreenTest {
+protected:
+    void SetUp() override {
+        TaskScreenTest::SetUp();
+        aid = server->tasks().addTask("me", 2, "which song goes la la la", 7, "r0", server->url("clip.spx"));
+    }
+    void open(const std::string& taskID) {
+        task = serviceTask(taskID);
+        ASSERT_TRUE(task);
+        screen = std::make_shared<VLTaskDetailViewController>();
+        screen->setTask(task);
+        push(screen);
+    }
+    void openAndLoad(const std::string& taskID, std::size_t answersRequests = 1) {
+        open(taskID);
+        waitForAnswers(TaskService::kGetAnswerPath, answersRequests);
+    }
+    std::shared_ptr<TaskCommentTableViewCell> answerRow(int row) {
+        return visibleCell<TaskCommentTableViewCell>(screen->tableView(), row);
+    }
+
+    std::string aid;
+    std::shared_ptr<DBTaskItem> task;
+    std::shared_ptr<VLTaskDetailViewController> screen;
+};
+
+TEST_F(TaskDetailScreenTest, TheFirstPageListsTheAnswersAndRenewsTheAnswerCount) {
+    server->tasks().addAnswer(aid, "her", "maybe song A");
+    server->tasks().addAnswer(aid, "her", "or song B");
+    openAndLoad(aid);
+    auto request = server->requestsTo(TaskService::kGetAnswerPath).front();
+    EXPECT_EQ(request.queryValue("max_id"), "0");
+    EXPECT_EQ(request.queryValue("aid"), aid);
+    EXPECT_EQ(request.formValue("uid"), "me");
+    ASSERT_EQ(screen->comments().size(), 2u);
+    EXPECT_EQ(screen->comments()[0]->content, "or song B");
+    EXPECT_EQ(task->commentScore, 2);
+    EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 0), 3);
+    auto taskRow = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    ASSERT_TRUE(taskRow);
+    EXPECT_EQ(taskRow->commentScore()->text(), "2");
+    EXPECT_EQ(taskRow->durationLabel()->text(), "7\"");
+}
+
+TEST_F(TaskDetailScreenTest, OnlyTheAskerSeesTheMoreButtonOnEveryAnswer) {
+    server->tasks().addAnswer(aid, "me", "my own hint");
+    server->tasks().addAnswer(aid, "her", "song A");
+    struct Case {
+        std::string viewer, token;
+        bool more;
+    };
+    for (const Case& c : {Case{"me", "tok-me", true}, Case{"her", "tok-her", false}}) {
+        signedIn = TaskService::User{c.viewer, c.token, c.viewer, ""};
+        server->clearLog();
+        openAndLoad(aid);
+        for (int row : {1, 2}) {
+            auto cell = answerRow(row);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->moreButton()->isHidden(), !c.more) << c.viewer << " row " << row;
+            EXPECT_EQ(cell->replyButton()->isHidden(), c.more) << c.viewer << " row " << row;
+        }
+        EXPECT_TRUE(answerRow(1)->topLine()->isHidden());
+        EXPECT_FALSE(answerRow(2)->topLine()->isHidden());
+        nav->popViewController(false);
+        settle();
+    }
+}
+
+TEST_F(TaskDetailScreenTest, NobodySignedInOpensTheLoginGateAndLoadsNothing) {
+    signedIn.reset();
+    open(aid);
+    settle();
+    EXPECT_EQ(loginGates, 1);
+    EXPECT_EQ(server->requestCount(TaskService::kGetAnswerPath), 0u);
+    EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 0), 1);
+}
+
+TEST_F(TaskDetailScreenTest, ABlankAnswerIsRefusedAndAnAnswerIsSentAsTyped) {
+    openAndLoad(aid);
+    screen->textField()->setText("   ");
+    screen->sendButtonClicked();
+    EXPECT_TRUE(showsMessage(text("label_invalid_content")));
+    EXPECT_EQ(server->requestCount(TaskService::kAddAnswerPath), 0u);
+
+    screen->textField()->setText("  it is song C");
+    ASSERT_TRUE(driver->tap(screen->sendButton()).ok);
+    EXPECT_TRUE(screen->waitingWindow().isShowing());
+    waitForAnswers(TaskService::kAddAnswerPath);
+    waitForAnswers(TaskService::kGetAnswerPath, 2);
+    auto sent = server->requestsTo(TaskService::kAddAnswerPath).front();
+    EXPECT_EQ(sent.formValue("text"), "  it is song C");
+    EXPECT_EQ(sent.queryValue("pid"), "0");
+    EXPECT_EQ(sent.queryValue("puid"), "0");
+    EXPECT_FALSE(screen->waitingWindow().isShowing());
+    EXPECT_EQ(screen->textField()->text(), "");
+    ASSERT_EQ(screen->comments().size(), 1u);
+    EXPECT_EQ(task->commentScore, 1);
+}
+
+TEST_F(TaskDetailScreenTest, ARepliesTargetStaysAfterSendingUntilTheAnswersButtonCancelsIt) {
+    const std::string answer = server->tasks().addAnswer(aid, "her", "song A");
+    signedIn = TaskService::User{"her", "tok-her", "Her", ""};
+    openAndLoad(aid);
+    ASSERT_TRUE(driver->tap(answerRow(1)->replyButton()).ok);
+    ASSERT_EQ(screen->targetReplyItem(), screen->comments()[0]);
+    EXPECT_FALSE(screen->replyView()->isHidden());
+    EXPECT_DOUBLE_EQ(screen->replyView()->frame().minY(), screen->editView()->frame().minY() - 22);
+    EXPECT_NE(screen->replyLabel()->text().find("Her"), std::string::npos);
+
+    screen->textField()->setText("no, song B");
+    screen->sendButtonClicked();
+    waitForAnswers(TaskService::kAddAnswerPath);
+    auto sent = server->requestsTo(TaskService::kAddAnswerPath).front();
+    EXPECT_EQ(sent.queryValue("pid"), answer);
+    EXPECT_EQ(sent.queryValue("puid"), "her");
+    waitForAnswers(TaskService::kGetAnswerPath, 2);
+    ASSERT_TRUE(screen->targetReplyItem());
+    EXPECT_EQ(screen->targetReplyItem()->commentID, answer);
+    // The reply shows as one: taller row, text lower, reply line shown.
+    ASSERT_TRUE(screen->comments()[0]->isReply);
+    auto reply = answerRow(1);
+    EXPECT_FALSE(reply->replyView()->isHidden());
+    EXPECT_DOUBLE_EQ(reply->content()->frame().minY(), 66);
+
+    screen->onCommentButtonClicked();
+    settle();
+    EXPECT_FALSE(screen->targetReplyItem());
+    EXPECT_TRUE(screen->replyView()->isHidden());
+}
+
+TEST_F(TaskDetailScreenTest, TheAskerAdoptsAnAnswerThroughTheMenuAndCannotAdoptItTwice) {
+    server->tasks().addAnswer(aid, "her", "song A");
+    const std::string second = server->tasks().addAnswer(aid, "her", "song B");
+    openAndLoad(aid);
+    ASSERT_TRUE(driver->tap(answerRow(1)->moreButton()).ok);
+    settle();
+    ASSERT_TRUE(screen->floatMenu()->superview());
+    EXPECT_DOUBLE_EQ(screen->floatMenu()->frame().width(), 150);
+    ASSERT_TRUE(driver->tap(screen->adoptMenuButton()).ok);
+    EXPECT_FALSE(screen->floatMenu()->superview());
+    waitForAnswers(TaskService::kUpdateStatusPath);
+    EXPECT_EQ(server->requestsTo(TaskService::kUpdateStatusPath).front().queryValue("adopt_id"), second);
+    EXPECT_EQ(task->taskStatus, 2);
+    EXPECT_EQ(task->adoptID, second);
+    EXPECT_EQ(server->tasks().task(aid)["ask"]["adopt_id"], second);
+    EXPECT_FALSE(answerRow(1)->acceptedIcon()->isHidden());
+    EXPECT_TRUE(answerRow(2)->acceptedIcon()->isHidden());
+
+    screen->adoptMenuButton()->setTag(1);
+    screen->onMoreAcceptClicked(screen->adoptMenuButton());
+    EXPECT_TRUE(showsMessage(text("task_already_adopted")));
+    settle();
+    EXPECT_EQ(server->requestCount(TaskService::kUpdateStatusPath), 1u);
+}
+
+TEST_F(TaskDetailScreenTest, RefusalsAndTransportFailuresShowTheirMessagesAndKeepTheText) {
+    openAndLoad(aid);
+    struct Case {
+        std::optional<standin::Failure> failure;
+        std::string message;
+    };
+    server->setJsonAnswer(TaskService::kAddAnswerPath, {{"status", 0}, {"msg", "not login"}});
+    screen->textField()->setText("song A");
+    screen->sendButtonClicked();
+    waitForAnswers(TaskService::kAddAnswerPath);
+    EXPECT_TRUE(showsMessage(text("task_send_fail")));
+    EXPECT_EQ(screen->textField()->text(), "song A");
+    EXPECT_FALSE(screen->waitingWindow().isShowing());
+
+    server->clearAnswer(TaskService::kAddAnswerPath);
+    server->fail(TaskService::kAddAnswerPath, standin::Failure::Drop);
+    settle(2);
+    screen->sendButtonClicked();
+    waitForAnswers(TaskService::kAddAnswerPath, 2);
+    pumpUntil([&] { return !screen->waitingWindow().isShowing(); }, 5);
+    EXPECT_FALSE(screen->waitingWindow().isShowing());
+    EXPECT_EQ(screen->textField()->text(), "song A");
+    EXPECT_FALSE(showsMessage(text("task_send_fail")));
+}
+
+TEST_F(TaskDetailScreenTest, PullingUpPagesAfterTheLastAnswerAndNotAtAllWithoutAnswers) {
+    openAndLoad(aid);
+    screen->footer()->beginRefreshing();
+    settle();
+    EXPECT_EQ(server->requestCount(TaskService::kGetAnswerPath), 1u);
+
+    for (int i = 0; i < 3; ++i) server->tasks().addAnswer(aid, "her", "song " + std::to_string(i));
+    server->tasks().setPageSize(2);
+    screen->loadNewComments();
+    waitForAnswers(TaskService::kGetAnswerPath, 2);
+    ASSERT_EQ(screen->comments().size(), 2u);
+    screen->footer()->beginRefreshing();
+    waitForAnswers(TaskService::kGetAnswerPath, 3);
+    EXPECT_EQ(server->requestsTo(TaskService::kGetAnswerPath).back().queryValue("max_id"),
+              screen->comments()[1]->commentID);
+    EXPECT_EQ(screen->comments().size(), 3u);
+    EXPECT_EQ(task->commentScore, 2);  // the first page's count, not the service's total
+}
+
+TEST_F(TaskDetailScreenTest, AnswersHoldAtMost139Characters) {
+    openAndLoad(aid);
+    auto& field = *screen->textField();
+    field.setText(std::string(138, 'a'));
+    EXPECT_TRUE(screen->shouldChangeCharacters(field, {138, 0}, "b"));
+    field.setText(std::string(139, 'a'));
+    EXPECT_FALSE(screen->shouldChangeCharacters(field, {139, 0}, "b"));
+    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+    EXPECT_TRUE(screen->shouldChangeCharacters(field, {138, 1}, ""));
+    field.setText(std::string(100, 'a'));
+    EXPECT_FALSE(screen->shouldChangeCharacters(field, {100, 0}, std::string(40, 'b')));
+}
+
+TEST_F(TaskDetailScreenTest, ATaskJustPublishedPlaysTheLastRecordingUnderTheTagTemp) {
+    const auto temp = platform::Directories::standard().caches() / "temp.caf";
+    platform::writeFileAtomically(temp, std::string(32000, '\0'));
+    auto published = std::make_shared<DBTaskItem>(*serviceTask(aid));
+    published->streamUrl = temp.string();
+    screen = std::make_shared<VLTaskDetailViewController>();
+    screen->setTask(published);
+    push(screen);
+    auto row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(driver->tap(row->playButton()).ok);
+    settle();
+    EXPECT_EQ(musicPauses, 1);
+    EXPECT_EQ(clipPlayer->currentTag(), "temp");
+    EXPECT_EQ(clipPlayer->state(), AQPlayerManager::Playing);
+    // The tag differs from the task's id: the row stays idle while it plays.
+    EXPECT_FALSE(row->idleIcon()->isHidden());
+    screen->onPlayClicked(row->playButton());
+    settle();
+    EXPECT_EQ(clipPlayer->state(), AQPlayerManager::Idle);
+    EXPECT_EQ(musicPauses, 1);
+}
+
+TEST_F(TaskDetailScreenTest, LeavingTheScreenStopsTheClipAndPhotosOpenTheirUsersPages) {
+    server->tasks().addAnswer(aid, "her", "song A");
+    openAndLoad(aid);
+    screen->onPhotoClicked(answerRow(1)->photoBtn());
+    auto row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    screen->onPhotoClicked(row->photoBtn());
+    EXPECT_EQ(userPages, (std::vector<std::string>{"Her/her/photo", "Me/me/photo"}));
+
+    const auto clip = dataRoot / "c.pcm";
+    platform::writeFileAtomically(clip, std::string(64000, '\0'));
+    clipPlayer->startPath(clip, aid);
+    settle();
+    ASSERT_EQ(clipPlayer->state(), AQPlayerManager::Playing);
+    nav->popViewController(false);
+    settle();
+    EXPECT_EQ(clipPlayer->state(), AQPlayerManager::Idle);
+}
+
+}  // namespace
