@@ -28,14 +28,14 @@ void PendingDownloadManager::resume(const std::shared_ptr<DBDownloadItem>& item)
     changed();
 }
 
-void PendingDownloadManager::addDelegate(const std::shared_ptr<VelmoDownloadDelegate>& delegate) {
+void PendingDownloadManager::addDelegate(const std::shared_ptr<PendingDownloadListener>& delegate) {
     if (!delegate) return;
     removeDelegate(delegate);
     delegates_.push_back(delegate);
 }
 
-void PendingDownloadManager::removeDelegate(const std::shared_ptr<VelmoDownloadDelegate>& delegate) {
-    std::erase_if(delegates_, [&](const std::weak_ptr<VelmoDownloadDelegate>& weak) {
+void PendingDownloadManager::removeDelegate(const std::shared_ptr<PendingDownloadListener>& delegate) {
+    std::erase_if(delegates_, [&](const std::weak_ptr<PendingDownloadListener>& weak) {
         auto live = weak.lock();
         return !live || live == delegate;
     });

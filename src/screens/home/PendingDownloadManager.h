@@ -10,9 +10,9 @@
 #include "platform/foundation/Error.h"
 
 // What a screen showing a song hears from the download manager.
-class VelmoDownloadDelegate {
+class PendingDownloadListener {
 public:
-    virtual ~VelmoDownloadDelegate() = default;
+    virtual ~PendingDownloadListener() = default;
     // The lists changed; with an error when the change failed.
     virtual void onChanged(const std::optional<platform::Error>& error) = 0;
 };
@@ -35,13 +35,13 @@ public:
     // Restarts a stopped or paused entry; other states are left alone.
     void resume(const std::shared_ptr<DBDownloadItem>& item);
 
-    void addDelegate(const std::shared_ptr<VelmoDownloadDelegate>& delegate);
-    void removeDelegate(const std::shared_ptr<VelmoDownloadDelegate>& delegate);
+    void addDelegate(const std::shared_ptr<PendingDownloadListener>& delegate);
+    void removeDelegate(const std::shared_ptr<PendingDownloadListener>& delegate);
     std::size_t delegateCount() const;
 
 private:
     void changed();
 
     std::map<std::string, std::shared_ptr<DBDownloadItem>> entries_;
-    std::vector<std::weak_ptr<VelmoDownloadDelegate>> delegates_;
+    std::vector<std::weak_ptr<PendingDownloadListener>> delegates_;
 };

@@ -152,7 +152,7 @@ void SingleResultViewController::viewWillAppear(bool animated) {
     AnalyticsUtils::beginPage(kPageName);
     auto player = this->player();
     if (player) player->setDelegate(self<VelmoPlayerDelegate>());
-    if (auto downloads = ResultScreenServices::shared().downloads) downloads->addDelegate(self<VelmoDownloadDelegate>());
+    if (auto downloads = ResultScreenServices::shared().downloads) downloads->addDelegate(self<PendingDownloadListener>());
     if (chinese_) {
         setUpMediaPlayer();
         auto& remote = platform::RemoteControlCenter::shared();
@@ -183,7 +183,7 @@ void SingleResultViewController::viewDidDisappear(bool animated) {
         player->clearPlayList();
     }
     if (auto downloads = ResultScreenServices::shared().downloads)
-        downloads->removeDelegate(self<VelmoDownloadDelegate>());
+        downloads->removeDelegate(self<PendingDownloadListener>());
 }
 
 // --- the bar -----------------------------------------------------------------------

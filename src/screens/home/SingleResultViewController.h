@@ -46,7 +46,7 @@ class SingleResultViewController : public platform::ViewController,
                                    public LyricLoaderDelegate,
                                    public LyricShareViewDelegate,
                                    public VLMoreMenuDelegate,
-                                   public VelmoDownloadDelegate,
+                                   public PendingDownloadListener,
                                    public platform::TableViewDataSource,
                                    public platform::TableViewDelegate {
 public:
@@ -225,7 +225,7 @@ public:
     bool isDownloadEnable() override;
     int getRepeatMode() override;
     void onMenuButtonClicked(unsigned type) override;
-    // VelmoDownloadDelegate
+    // PendingDownloadListener
     void onChanged(const std::optional<platform::Error>& error) override;
     // Hot songs table
     int numberOfRows(platform::TableView& table, int section) override;
