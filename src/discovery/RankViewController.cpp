@@ -1,0 +1,259 @@
+#include "discovery/RankViewController.h"
+
+#include <cmath>
+
+#include "common/AnalyticsUtils.h"
+#include "common/AppSettings.h"
+#include "common/DictionaryAccessors.h"
+#include "common/PixwellDownloader.h"
+#include "common/PixwellImageViewLoader.h"
+#include "discovery/DiscoveryRequests.h"
+#include "discovery/DiscoveryServices.h"
+#include "discovery/RankViewCell.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "player/Track.h"
+#include "shell/ShellColors.h"
+#include "shell/VLController.h"
+
+using platform::Rect;
+
+RankViewController::~RankViewController() {
+    for (const auto& operation : {bannerOperation_, chartOperation_})
+        if (operation && !operation->isFinished()) operation->cancel();
+}
+
+std::weak_ptr<RankViewController> RankViewController::weakSelf() {
+    return std::static_pointer_cast<RankViewController>(shared_from_this());
+}
+
+void RankViewController::loadView() {
+    const double width = 320, height = platform::Device::screenHeight();
+    auto root = std::make_shared<platform::View>(Rect(0, 0, width, height));
+    root->setBackgroundColor(rgb(237, 237, 237));
+    setEdgesForExtendedLayout(platform::RectEdge::All);
+    setView(root);
+    scroll_ = std::make_shared<platform::ScrollView>(Rect(0, 0, width, height - 48));
+    scroll_->setPagingEnabled(true);
+    scroll_->setBounces(false);
+    scroll_->setShowsHorizontalScrollIndicator(false);
+    scroll_->setShowsVerticalScrollIndicator(false);
+    scroll_->setScrollsToTop(false);
+    scroll_->setScrollEnabled(false);  // until the chart list has arrived
+    scroll_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(weakSelf().lock()));
+    root->addSubview(scroll_);
+
+    header_ = std::make_shared<platform::View>(Rect(0, 0, width, kHeaderHeight));
+    auto background = std::make_shared<platform::ImageView>(Rect(0, 64, width, 123));
+    background->setImage(platform::Image::named("rank_banner_bg@2x.jpg", {width, 123}));
+    header_->addSubview(background);
+    pager_ = BannerPagerView::make(Rect(0, 64, width, 123));
+    pager_->setDataSource(std::weak_ptr<BannerPagerDataSource>(weakSelf().lock()));
+    header_->addSubview(pager_);
+    auto row = std::make_shared<platform::View>(Rect(0, 188, width, 32));
+    row->setBackgroundColor(rgb(245, 245, 245));
+    titleLabel_ = std::make_shared<platform::Label>(Rect(12, 0, 200, 32));
+    titleLabel_->setFont(platform::Font::system(14));
+    row->addSubview(titleLabel_);
+    auto line = std::make_shared<platform::View>(Rect(0, 31.5, width, 0.5));
+    line->setBackgroundColor(rgb(191, 191, 191));
+    row->addSubview(line);
+    pageLabel_ = std::make_shared<platform::Label>(Rect(270, 0, 30, 32));
+    pageLabel_->setFont(platform::Font::system(12));
+    pageLabel_->setTextColor(platform::Color::gray(0.5));
+    pageLabel_->setTextAlignment(platform::TextAlignment::Center);
+    row->addSubview(pageLabel_);
+    header_->addSubview(row);
+    root->addSubview(header_);
+
+    auto bar = std::make_shared<platform::View>(Rect(0, 0, width, 64));
+    bar->setBackgroundColor(platform::Color::white());
+    auto title = std::make_shared<platform::Label>(Rect(100, 20, 120, 44), discovery::text("title_finder_music"));
+    title->setFont(platform::Font::boldSystem(17));
+    title->setTextAlignment(platform::TextAlignment::Center);
+    bar->addSubview(title);
+    root->addSubview(bar);
+}
+
+void RankViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    pager_->viewWillAppear();
+    AnalyticsUtils::beginPage("rankPage");
+    if (banners.empty()) loadBanners();
+    if (tables_.empty()) loadCharts();
+}
+
+void RankViewController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    AnalyticsUtils::endPage("rankPage");
+}
+
+void RankViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    pager_->viewDidDisappear();
+}
+
+void RankViewController::loadBanners() {
+    const std::string url = AppSettings::webApiUrl("apptest/v1.php/banner/get") + "?" +
+                            HttpUtils::queryString({{"lang", discovery::chartLanguage()}, {"location", "1"}, {"type", "ios"}});
+    auto weak = weakSelf();
+    bannerOperation_ = HttpUtils::doGet(
+        url,
+        [weak](const std::string& bytes) {
+            auto self = weak.lock();
+            if (!self || bytes.empty()) return;
+            auto parsed = VLBanner::parseList(bytes);
+            if (!self->banners.empty()) return;
+            self->banners = parsed;
+            self->pager_->reloadData();
+        },
+        [weak](const platform::Error& error) {
+            auto self = weak.lock();
+            if (self && !discovery::isCancellation(error.code)) discovery::toast(error.localizedDescription, self->view());
+        });
+}
+
+void RankViewController::loadCharts() {
+    const std::string url =
+        AppSettings::webApiUrl(kChartListPath) + "?" + HttpUtils::queryString({{"lang", discovery::chartLanguage()}});
+    auto weak = weakSelf();
+    chartOperation_ = HttpUtils::doGet(
+        url,
+        [weak](const std::string& bytes) {
+            auto self = weak.lock();
+            auto list = nlohmann::json::parse(bytes, nullptr, false);
+            if (self && self->tables_.empty() && list.is_array() && !list.empty()) self->buildCharts(list);
+        },
+        [weak](const platform::Error& error) {
+            auto self = weak.lock();
+            if (self && !discovery::isCancellation(error.code)) discovery::toast(error.localizedDescription, self->view());
+        });
+}
+
+void RankViewController::buildCharts(const nlohmann::json& list) {
+    const double height = scroll_->bounds().height();
+    scroll_->setContentSize({320.0 * double(list.size()), height});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto table = std::make_shared<RankTableView>(Rect(320.0 * double(i), 0, 320, height), view());
+        table->setTag(int(i));
+        table->tbId = integerForKey(list[i], "id");
+        table->tbUrl = stringForKey(list[i], "url");
+        table->tbTitle = stringForKey(list[i], "title");
+        table->setBackgroundColor(platform::Color::clear());
+        table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+        auto band = std::make_shared<platform::View>(Rect(0, 0, 320, kHeaderHeight));
+        band->setUserInteractionEnabled(false);
+        table->setTableHeaderView(band);
+        auto self = weakSelf().lock();
+        table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
+        table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
+        table->setRankDelegate(std::weak_ptr<RankTableViewDelegate>(self));
+        table->setScrollsToTop(i == 0);
+        scroll_->addSubview(table);
+        tables_.push_back(table);
+    }
+    scroll_->setScrollEnabled(true);
+    tables_.front()->loadData();
+    titleLabel_->setText(tables_.front()->tbTitle);
+    pageLabel_->setText("1/" + std::to_string(tables_.size()));
+}
+
+void RankViewController::scrollViewDidEndDecelerating(platform::ScrollView& scroll) {
+    if (&scroll == scroll_.get()) showPageAtOffset(scroll.contentOffset().x);
+}
+
+void RankViewController::showPageAtOffset(double x) {
+    const int page = int(std::floor((x - 160) / 320)) + 1;
+    if (page == rankCurPage_) return;
+    for (const auto& table : tables_) table->setScrollsToTop(table->tag() == page);
+    rankCurPage_ = page;
+    if (page >= 0 && page < int(tables_.size())) {
+        tables_[page]->loadData();
+        titleLabel_->setText(tables_[page]->tbTitle);
+    }
+    if (header_->frame().minY() > kCollapsed) {
+        auto header = header_;
+        auto tables = tables_;
+        platform::View::animate(0.4, [header, tables] {
+            header->setFrame(Rect(0, kCollapsed, 320, kHeaderHeight));
+            for (const auto& table : tables) table->setContentOffset({0, -kCollapsed});
+        });
+    }
+    pageLabel_->setText(std::to_string(page + 1) + "/" + std::to_string(tables_.size()));
+}
+
+int RankViewController::numberOfRows(platform::TableView& table, int) {
+    auto* chart = dynamic_cast<RankTableView*>(&table);
+    return chart ? int(chart->dataArr().size()) : 0;
+}
+
+std::shared_ptr<platform::TableViewCell> RankViewController::cellForRow(platform::TableView& table,
+                                                                       platform::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<RankViewCell>(table.dequeueReusableCell("rank indentifier"));
+    if (!cell) {
+        cell = std::make_shared<RankViewCell>("rank indentifier");
+        cell->contentView()->setBackgroundColor(platform::Color::white());
+        auto weak = weakSelf();
+        cell->more()->addAction(platform::ControlEvent::TouchUpInside,
+                                [weak](const std::shared_ptr<platform::Control>& sender) {
+                                    if (auto self = weak.lock()) self->moreBtnClick(sender->tag());
+                                });
+    }
+    cell->more()->setTag(path.row);
+    auto* chart = dynamic_cast<RankTableView*>(&table);
+    if (chart && path.row < int(chart->dataArr().size()) && chart->dataArr()[path.row].is_object()) {
+        const auto& song = chart->dataArr()[path.row];
+        cell->songName()->setText(stringForKey(song, "name"));
+        cell->songSinger()->setText(stringForKey(song, "artist_name"));
+        PixwellImageViewLoader::setImageWithURL(cell->songCover(),
+                                                PixwellDownloader::albumArtURL(stringForKey(song, "md5sum"), "small"),
+                                                platform::Image::named(RankViewCell::kPlaceholderCover, {57, 57}));
+    }
+    return cell;
+}
+
+std::shared_ptr<Track> RankViewController::trackAt(const RankTableView& table, int row, int sourceIndex) const {
+    if (row < 0 || row >= int(table.dataArr().size()) || !table.dataArr()[row].is_object()) return nullptr;
+    const auto& song = table.dataArr()[row];
+    return discovery::makeTrack(stringForKey(song, "name"), stringForKey(song, "artist_name"),
+                                stringForKey(song, "md5sum"), "src_rank_" + std::to_string(sourceIndex));
+}
+
+void RankViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
+    table.deselectRow(path, false);
+    auto* chart = dynamic_cast<RankTableView*>(&table);
+    if (!chart) return;
+    auto track = trackAt(*chart, path.row, chart->tag());
+    if (!track) return;
+    platform::NotificationCenter::defaultCenter().post(discovery::kShowMusicPlayerNotification, track);
+    DiscoveryServices::shared().addUserStatistic("7", track->md5sum().value_or(""));
+}
+
+void RankViewController::moreBtnClick(int tag) {
+    if (rankCurPage_ < 0 || rankCurPage_ >= int(tables_.size())) return;
+    auto track = trackAt(*tables_[rankCurPage_], tag, rankCurPage_);
+    if (!track) return;
+    if (auto d = delegate.lock()) d->showRankOptionsView(track);
+}
+
+std::shared_ptr<platform::View> RankViewController::pageAtIndex(BannerPagerView&, int index) {
+    auto page = std::make_shared<platform::ImageView>(Rect(0, 0, 320, 123));
+    if (index >= 0 && index < int(banners.size()))
+        PixwellImageViewLoader::setImageWithURL(page, banners[index]->picUrl.value_or(""),
+                                                platform::Image::named("rank_banner_bg@2x.jpg", {320, 123}));
+    return page;
+}
+
+void RankViewController::didClickPage(BannerPagerView&, int index) {
+    if (index < 0 || index >= int(banners.size())) return;
+    const auto& banner = *banners[index];
+    if (banner.type == VLBanner::kTypeSong) {
+        platform::NotificationCenter::defaultCenter().post(
+            discovery::kShowMusicPlayerNotification,
+            discovery::makeTrack(banner.title.value_or(""), banner.artist.value_or(""), banner.md5sum.value_or(""),
+                                 "src_rank_banner"));
+    } else if (banner.type == VLBanner::kTypeWebPage) {
+        if (auto page = DiscoveryServices::shared().makeWebPage(banner.content.value_or(""), banner.desc.value_or("")))
+            VLController::sharedInstance().pushViewController(page);
+    }
+}
