@@ -11,11 +11,13 @@
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
+#include "common/JsonUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "shell/ShellColors.h"
 
 using accountscreens::localized;
@@ -134,6 +136,7 @@ void AddUserMsgViewController::loadView() {
     addStyle->setImage(platform::Image::named("user_addIcon@2x", {16, 16}));
     addStyle->setTitle(localized("label_your_style"));
     addStyle->setTitleColor(platform::Color::black());
+    addStyle->addAction(platform::ControlEvent::TouchUpInside, on(&AddUserMsgViewController::addCategoryBtnClick));
     view()->addSubview(addStyle);
 
     const double tableTop = kNavBarHeight + 266;
@@ -354,6 +357,89 @@ void AddUserMsgViewController::tableDelBtnClick(int row) {
 void AddUserMsgViewController::onCategoryPickCompleted(const std::vector<std::shared_ptr<TagItem>>& picks) {
     categoryArr_ = picks;
     table_->reloadData();
+    coverViewTap();
+}
+
+void AddUserMsgViewController::addCategoryBtnClick() {
+    if (addingCategary_) return;
+    addingCategary_ = true;
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    HttpUtils::doPost(
+        AppSettings::webApiUrl(kTagListPath), {},
+        [weak](const std::string& bytes) {
+            auto editor = weak.lock();
+            if (!editor) return;
+            editor->addingCategary_ = false;
+            if (bytes.empty()) {
+                editor->showText(localized("label_failed_get_list"));
+                return;
+            }
+            auto tags = JsonUtils::getTagArrayFromData(bytes);
+            editor->showCategoryPanel(tags ? *tags : std::vector<std::shared_ptr<TagItem>>{});
+        },
+        [weak](const platform::Error& error) {
+            auto editor = weak.lock();
+            if (!editor) return;
+            editor->addingCategary_ = false;
+            editor->showText(error.localizedDescription);
+        });
+}
+
+void AddUserMsgViewController::showCategoryPanel(std::vector<std::shared_ptr<TagItem>> all) {
+    nickname_->resignFirstResponder();
+    signature_->resignFirstResponder();
+    auto holder = navigationController() ? navigationController()->view() : view();
+    const Rect bounds = holder->bounds();
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    if (!coverView_) {
+        coverView_ = std::make_shared<platform::View>(bounds);
+        coverView_->setBackgroundColor(platform::Color::black());
+        coverView_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+            if (auto editor = weak.lock()) editor->coverViewTap();
+        }));
+    }
+    if (!categoryView_) {
+        categoryView_ = MusicCategoryView::initWithFrame(
+            Rect(bounds.width(), 0, MusicCategoryView::kWidth, bounds.height()));
+        categoryView_->setDelegate(std::weak_ptr<MusicCategoryDelegate>(self()));
+    }
+    categoryView_->set_categoryArr(categoryArr_);
+    categoryView_->setTotalArr(std::move(all));
+    coverView_->setAlpha(0);
+    holder->addSubview(coverView_);
+    categoryView_->removeFromSuperview();
+    Rect panel = categoryView_->frame();
+    categoryView_->setFrame(Rect(bounds.width(), panel.minY(), panel.width(), panel.height()));
+    holder->addSubview(categoryView_);
+    platform::View::animate(kSlideSeconds, [weak, bounds] {
+        auto editor = weak.lock();
+        if (!editor) return;
+        editor->coverView_->setAlpha(0.3);
+        Rect frame = editor->categoryView_->frame();
+        editor->categoryView_->setFrame(
+            Rect(bounds.width() - MusicCategoryView::kWidth, frame.minY(), frame.width(), frame.height()));
+    });
+}
+
+void AddUserMsgViewController::coverViewTap() {
+    if (!categoryView_ || !coverView_) return;
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    platform::View::animate(
+        kSlideSeconds,
+        [weak] {
+            auto editor = weak.lock();
+            if (!editor) return;
+            editor->coverView_->setAlpha(0);
+            Rect frame = editor->categoryView_->frame();
+            const double right = editor->categoryView_->superview() ? editor->categoryView_->superview()->bounds().width() : 320;
+            editor->categoryView_->setFrame(Rect(right, frame.minY(), frame.width(), frame.height()));
+        },
+        [weak](bool) {
+            auto editor = weak.lock();
+            if (!editor) return;
+            editor->coverView_->removeFromSuperview();
+            editor->categoryView_->clearLoaded();
+        });
 }
 
 std::shared_ptr<platform::TableViewCell> AddUserMsgViewController::cellForRow(platform::TableView& table,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/MusicCategoryView.h"
 #include "account/TagItem.h"
 #include "common/HttpUtils.h"
 #include "platform/ui/Button.h"
@@ -19,11 +20,14 @@
 class AddUserMsgViewController : public BaseViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate,
-                                 public platform::TextFieldDelegate {
+                                 public platform::TextFieldDelegate,
+                                 public MusicCategoryDelegate {
 public:
     static constexpr const char* kPageName = "addUserInfo";
     static constexpr const char* kCheckNicknamePath = "apptest/v1.php/sns/user/check_nickname";
     static constexpr const char* kUpdatePath = "apptest/v1.php/sns/user/update_private_info";
+    static constexpr const char* kTagListPath = "apptest/v1.php/sns/user/get_taglist";
+    static constexpr double kSlideSeconds = 0.4;
     static constexpr std::size_t kNicknameLimit = 16;
     static constexpr std::size_t kSignatureLimit = 60;
     static constexpr int kCommitButtonTag = 6120;
@@ -41,8 +45,13 @@ public:
     void sexManBtnClick();
     void sexWomanBtnClick();
     void tableDelBtnClick(int row);
-    // The picker's answer: the chosen tags become these.
-    void onCategoryPickCompleted(const std::vector<std::shared_ptr<TagItem>>& picks);
+    void addCategoryBtnClick();
+    void coverViewTap();
+    // The picker's answer: the chosen tags become these and the panel closes.
+    void onCategoryPickCompleted(const std::vector<std::shared_ptr<TagItem>>& picks) override;
+    const std::shared_ptr<MusicCategoryView>& categoryView() const { return categoryView_; }
+    const std::shared_ptr<platform::View>& coverView() const { return coverView_; }
+    bool isAddingCategory() const { return addingCategary_; }
 
     int mSex() const { return mSex_; }
     const std::vector<std::shared_ptr<TagItem>>& categoryArr() const { return categoryArr_; }
@@ -69,10 +78,14 @@ private:
     void cancelNameCheck();
     void sendUpdate();
     void finishWithSuccess();
+    void showCategoryPanel(std::vector<std::shared_ptr<TagItem>> all);
 
     bool fromRegister_ = false;
     int mSex_ = 1;
     bool uploadPhoto_ = false;
+    bool addingCategary_ = false;
+    std::shared_ptr<platform::View> coverView_;
+    std::shared_ptr<MusicCategoryView> categoryView_;
     std::vector<std::shared_ptr<TagItem>> categoryArr_;
     HttpUtils::Handle nameCheckOperation_;
     std::shared_ptr<platform::TextField> nickname_;

@@ -145,3 +145,74 @@ TEST_F(ProfileEditorTest, ThePersonalPagePhotoOpensTheEditorModally) {
 }
 
 }  // namespace
+
+namespace {
+
+class StylePickerTest : public ProfileEditorTest {
+protected:
+    void SetUp() override {
+        ProfileEditorTest::SetUp();
+        nlohmann::json nodes = nlohmann::json::array();
+        nodes.push_back({{"tag_id", "1"}, {"tag_name", "pop"}});
+        nlohmann::json children = nlohmann::json::array();
+        for (int i = 2; i <= 8; ++i) children.push_back({{"tag_id", std::to_string(i)}, {"tag_name", "style " + std::to_string(i)}});
+        nodes.push_back({{"tag_id", "90"}, {"tag_name", "more"}, {"child", children}});
+        server.social().setTagList(nodes);
+    }
+    void openPanel() {
+        const auto before = server.requestsTo(SocialGraphService::kTagListPath).size();
+        editor->addCategoryBtnClick();
+        waitForAnswers(SocialGraphService::kTagListPath, before + 1);
+        settle();
+    }
+};
+
+TEST_F(StylePickerTest, PicksAtMostSixAndConfirmReplacesTheChosenTags) {
+    signInAsMe();
+    present();
+    editor->onCategoryPickCompleted({});
+    openPanel();
+    auto panel = editor->categoryView();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->numberOfRows(*panel->tableView(), 0), 8) << "a node with children gives its children";
+    EXPECT_EQ(panel->frame().minX(), holder->view()->bounds().width() - MusicCategoryView::kWidth);
+    for (int row = 0; row < 8; ++row) panel->didSelectRow(*panel->tableView(), {0, row});
+    EXPECT_EQ(panel->picks().size(), 6u) << "a seventh pick is ignored";
+    EXPECT_EQ(panel->numberLabel()->text(), "6");
+    panel->tableDelBtnClick(0);
+    EXPECT_EQ(panel->picks().size(), 5u);
+    panel->commitCategoryPick();
+    settle();
+    ASSERT_EQ(editor->categoryArr().size(), 5u);
+    EXPECT_EQ(editor->categoryArr()[0]->tagName, "style 2");
+    EXPECT_EQ(editor->coverView()->superview(), nullptr) << "the panel closed";
+}
+
+TEST_F(StylePickerTest, TappingTheCoverDropsThePanelsChangesAndReopeningStartsFromTheChosenTags) {
+    signInAsMe();
+    present();
+    openPanel();
+    auto panel = editor->categoryView();
+    ASSERT_EQ(panel->picks().size(), 1u) << "the user's own tag is picked";
+    panel->didSelectRow(*panel->tableView(), {0, 0});
+    EXPECT_EQ(panel->picks().size(), 2u);
+    editor->coverViewTap();
+    settle();
+    EXPECT_EQ(editor->categoryArr().size(), 1u);
+    openPanel();
+    EXPECT_EQ(panel->picks().size(), 1u);
+    EXPECT_FALSE(editor->isAddingCategory());
+}
+
+TEST_F(StylePickerTest, AFailedListRequestSaysWhyAndTheButtonWorksAgain) {
+    signInAsMe();
+    present();
+    server.fail(SocialGraphService::kTagListPath, standin::Failure::Drop, 1);
+    editor->addCategoryBtnClick();
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isAddingCategory(); }, 10));
+    EXPECT_FALSE(editor->categoryView());
+    openPanel();
+    EXPECT_TRUE(editor->categoryView());
+}
+
+}  // namespace

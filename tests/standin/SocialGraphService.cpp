@@ -14,6 +14,10 @@ SocialGraphService::SocialGraphService(StandinServer& server, AccountService& ac
     server.route("POST", kSendLetterPath, [this](const LoggedRequest& r) { return send(r); });
     server.route("POST", kCheckNicknamePath, [this](const LoggedRequest& r) { return checkNickname(r); });
     server.route("POST", kUpdateProfilePath, [this](const LoggedRequest& r) { return updateProfile(r); });
+    server.route("POST", kTagListPath, [this](const LoggedRequest&) {
+        std::lock_guard guard(mutex_);
+        return Answer::json(tagList_);
+    });
 }
 
 void SocialGraphService::addAccount(const std::string& uid, const std::string& token) {
@@ -39,6 +43,11 @@ void SocialGraphService::setRelationship(const std::string& uid, const std::stri
 void SocialGraphService::takeNickname(const std::string& nickname) {
     std::lock_guard guard(mutex_);
     takenNicknames_.insert(nickname);
+}
+
+void SocialGraphService::setTagList(const nlohmann::json& nodes) {
+    std::lock_guard guard(mutex_);
+    tagList_ = nodes;
 }
 
 Answer SocialGraphService::checkNickname(const LoggedRequest& request) const {

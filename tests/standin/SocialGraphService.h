@@ -27,6 +27,7 @@ class StandinServer;
 //        joins both users' letter lists of the account service
 //   POST v1 sns/user/check_nickname?token         uid, nickname  {status 1} free, {status 0} taken
 //   POST v1 sns/user/update_private_info?token    uid, nickname, idesc, sex, tag   {status 1}
+//   POST v1 sns/user/get_taglist                  (nothing)      bare array of tag nodes (tag_id, tag_name, child)
 class SocialGraphService {
 public:
     static constexpr const char* kFollowersPath = "/apptest/v1.php/sns/user/get_followed_by_list";
@@ -35,6 +36,7 @@ public:
     static constexpr const char* kSendLetterPath = "/apptest/v1.php/sns/message/send";
     static constexpr const char* kCheckNicknamePath = "/apptest/v1.php/sns/user/check_nickname";
     static constexpr const char* kUpdateProfilePath = "/apptest/v1.php/sns/user/update_private_info";
+    static constexpr const char* kTagListPath = "/apptest/v1.php/sns/user/get_taglist";
 
     SocialGraphService(StandinServer& server, AccountService& accounts);
 
@@ -46,6 +48,7 @@ public:
     void setRelationship(const std::string& uid, const std::string& objUid, int code);
     // A nickname someone else already has.
     void takeNickname(const std::string& nickname);
+    void setTagList(const nlohmann::json& nodes);
 
     // A list item as the service writes it.
     static nlohmann::json item(const std::string& uid, const std::string& nickname, int relationship);
@@ -65,6 +68,7 @@ private:
     std::map<std::string, nlohmann::json> following_;
     std::map<std::pair<std::string, std::string>, int> relations_;
     std::set<std::string> takenNicknames_;
+    nlohmann::json tagList_ = nlohmann::json::array();
     long long nextLetter_ = 9000;
 };
 
