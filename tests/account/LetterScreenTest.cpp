@@ -2,6 +2,7 @@
 
 #include "AccountScreenTestSupport.h"
 #include "account/LetterDetailViewController.h"
+#include "account/LettersViewController.h"
 #include "account/MessageCell.h"
 #include "account/VLUserZoneViewController.h"
 #include "platform/ui/Keyboard.h"
@@ -148,6 +149,22 @@ TEST_F(LetterScreenTest, OnlyTheOtherUsersPhotoOpensTheirPage) {
     auto page = std::dynamic_pointer_cast<VLUserZoneViewController>(topScreen());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->uid(), "200");
+}
+
+TEST_F(LetterScreenTest, TheLettersListShowsOneRowPerUserAndOpensTheConversation) {
+    auto me = signInAsMe();
+    auto other = letter("3", false, "from him", "1400000200");
+    other->objUserID = "201";
+    me->socialDatabase()->addMsgItem({letter("1", false, "hello", "1400000000"), letter("2", true, "hi", "1400000100"), other});
+    auto list = std::make_shared<LettersViewController>();
+    push(list);
+    EXPECT_EQ(list->titleLabel()->text(), text("title_letter_list"));
+    ASSERT_EQ(list->letters().size(), 2u);
+    list->didSelectRow(*list->tableView(), {0, 0});
+    settle();
+    auto conversation = std::dynamic_pointer_cast<LetterDetailViewController>(topScreen());
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->objUserID(), list->letters()[0]->objUserID.value_or(""));
 }
 
 }  // namespace
