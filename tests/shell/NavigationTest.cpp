@@ -19,7 +19,8 @@ protected:
 
 TEST_F(NavigationTest, ScreenPushedThroughTheSingletonCoversTheWholeShell) {
     launch();
-    ASSERT_TRUE(driver->tapText("Messages"));
+    // The charts tab: the messages tab offers the login screen when nobody is signed in.
+    ASSERT_TRUE(driver->tapText("Charts"));
     auto detail = screen("Detail");
     VLController::sharedInstance().pushViewController(detail);
     settle();

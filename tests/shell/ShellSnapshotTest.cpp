@@ -89,6 +89,12 @@ TEST_F(ShellSnapshotTest, TabBarWithEachTabSelected) {
     constexpr int kBarPixels = 66 * 2;
     for (std::size_t i : {0, 1, 3, 4, 2}) {
         ASSERT_TRUE(driver->tapTag(WexTabBarController::kItemTagBase + int(i)));
+        // The messages and personal tabs offer the login screen when nobody is signed in.
+        auto root = delegate->window()->rootViewController();
+        if (root->presentedViewController()) {
+            root->dismissViewController(false);
+            driver->advance(1);
+        }
         renderer.render(*delegate->window());
         auto bar = crop(renderer.surface(), renderer.pixelHeight() - kBarPixels, kBarPixels);
         expectMatches(bar.get(), "tabbar_" + std::to_string(i) + ".png");

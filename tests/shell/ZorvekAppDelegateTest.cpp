@@ -2,6 +2,7 @@
 
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLPersonalViewController.h"
+#include "hall/VLHallViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/BaseNavigationViewController.h"
@@ -170,9 +171,9 @@ TEST_F(ZorvekAppDelegateTest, ShellHasFiveTabsWithHomeSelected) {
     // The delegates the start-up wires.
     auto home = std::dynamic_pointer_cast<HomePlaceholderViewController>(tabs[2]);
     EXPECT_EQ(std::dynamic_pointer_cast<WexTabBarController>(home->mainViewDelegate()), shell());
-    auto hall = std::dynamic_pointer_cast<PlaceholderViewController>(
-        std::dynamic_pointer_cast<BaseNavigationViewController>(tabs[0])->viewControllers().front());
-    EXPECT_EQ(std::dynamic_pointer_cast<WexTabBarController>(hall->hallDelegate()), shell());
+    // The hall screen keeps its delegate to itself; the tab holds it.
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLHallViewController>(
+        std::dynamic_pointer_cast<BaseNavigationViewController>(tabs[0])->viewControllers().front()));
     auto messages = std::dynamic_pointer_cast<VLMsgCenterViewController>(
         std::dynamic_pointer_cast<BaseNavigationViewController>(tabs[3])->viewControllers().front());
     ASSERT_TRUE(messages);
