@@ -1,11 +1,13 @@
 #include "discovery/DiscoveryServices.h"
 
+#include "library/MVListViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
 #include "screens/home/PendingDownloadManager.h"
 #include "screens/home/PendingScreenViewController.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
+#include "settings/ActivityViewController.h"
 
 namespace {
 
@@ -30,10 +32,16 @@ DiscoveryServices DiscoveryServices::defaults() {
     s.enableDownload = [] { return ResultScreenServices::shared().enableDownload(); };
     s.player = [] { return ResultScreenServices::shared().player(); };
     s.makeWebPage = [](const std::string& url, const std::string& title) {
-        return pending("ActivityViewController", title + "\n" + url);
+        auto page = std::make_shared<ActivityViewController>();
+        page->set_url(url);
+        page->set_description(title);
+        return std::static_pointer_cast<platform::ViewController>(page);
     };
     s.makeMVList = [](const std::string& name, const std::string& artist) {
-        return pending("MVListViewController", name + " — " + artist);
+        auto list = std::make_shared<MVListViewController>();
+        list->setName(name);
+        list->setArtist(artist);
+        return std::static_pointer_cast<platform::ViewController>(list);
     };
     s.makeShareComposer = [](const std::string& md5sum, const std::string& title, const std::string& artist) {
         return pending("ShareContentViewController", title + " — " + artist + " (" + md5sum + ")");

@@ -5,6 +5,7 @@
 #include "discovery/VLRankCells.h"
 #include "discovery/VLRanking2ViewController.h"
 #include "library/DBDownloadItem.h"
+#include "library/MVListViewController.h"
 #include "player/Track.h"
 
 using discoverytest::DiscoveryTest;
@@ -175,10 +176,10 @@ TEST_F(ChartScreenTest, MenuOpensShareArtistSimilarAndVideos) {
     nav->popViewController(false);
 
     choose(*screen, 2, VLMoreMenu::kMusicVideo);
-    auto videos = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    auto videos = std::dynamic_pointer_cast<MVListViewController>(nav->topViewController());
     ASSERT_TRUE(videos);
-    EXPECT_EQ(videos->screenName(), "MVListViewController");
-    EXPECT_EQ(videos->subject(), "Song 2 — Band");
+    EXPECT_EQ(videos->name(), "Song 2");
+    EXPECT_EQ(videos->artist(), "Band");
 }
 
 TEST_F(ChartScreenTest, SharingIntoTheHallNeedsASignIn) {

@@ -4,6 +4,7 @@
 #include "discovery/VLRankTagCell.h"
 #include "discovery/VLRankingViewController.h"
 #include "player/Track.h"
+#include "settings/ActivityViewController.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;
@@ -125,10 +126,10 @@ TEST_F(ChartTabTest, BannerTapsOpenTheSongThePageOrNothing) {
     pager->showNextPage();
     ASSERT_TRUE(driver->tap(pager->scrollView()));
     settle();
-    auto page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    auto page = std::dynamic_pointer_cast<ActivityViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->screenName(), "ActivityViewController");
-    EXPECT_EQ(page->subject(), "Page title\nhttp://w/page");
+    EXPECT_EQ(page->_url(), "http://w/page");
+    EXPECT_EQ(page->_description(), "Page title");
     nav->popViewController(false);
 
     pager->showNextPage();

@@ -2,6 +2,7 @@
 
 #include "discovery/VLNewsCell.h"
 #include "discovery/VLNewsViewController.h"
+#include "settings/ActivityViewController.h"
 
 using discoverytest::DiscoveryTest;
 
@@ -58,15 +59,15 @@ TEST_F(NewsScreenTest, OpeningMarksReadAndOpensByKind) {
 
     screen->didSelectRow(table, {0, 2});
     settle();
-    auto page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->screenName(), "ActivityViewController");
-    EXPECT_EQ(page->subject(), "Page\nhttp://page");
+    auto web = std::dynamic_pointer_cast<ActivityViewController>(nav->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->_url(), "http://page");
+    EXPECT_EQ(web->_description(), "Page");
     nav->popViewController(false);
 
     screen->didSelectRow(table, {0, 0});
     settle();
-    page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    auto page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->screenName(), "FeedbackReplyViewController");
     EXPECT_EQ(page->subject(), "ask (1)\nanswer (2)");
