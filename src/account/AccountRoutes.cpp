@@ -1,6 +1,5 @@
 #include "account/AccountRoutes.h"
 
-#include "account/AccountPendingScreen.h"
 #include "discovery/NewsManager.h"
 #include "hall/DBFeedItem.h"
 #include "hall/FeedCommentViewController.h"
@@ -11,27 +10,25 @@
 #include "settings/MoreSectionViewController.h"
 #include "shell/VLController.h"
 #include "tasks/DBTaskItem.h"
-
-namespace {
-
-void pending(const std::string& screen, const std::string& subject) {
-    VLController::sharedInstance().pushViewController(AccountPendingScreen::create(screen, subject));
-}
-
-std::string who(const std::string& uid, const std::string& nickname) { return nickname + " (" + uid + ")"; }
-
-}  // namespace
+#include "tasks/VLMyTaskViewController.h"
+#include "tasks/VLTaskDetailViewController.h"
 
 AccountRoutes AccountRoutes::defaults() {
     AccountRoutes r;
     r.openTasks = [](bool isMine, const std::string& uid, const std::string& nickname) {
-        pending("VLMyTaskViewController", (isMine ? "mine: " : "") + who(uid, nickname));
+        auto list = std::make_shared<VLMyTaskViewController>();
+        list->setIsMyTask(isMine);
+        list->setObjUserID(uid);
+        list->setObjUserName(nickname);
+        VLController::sharedInstance().pushViewController(list);
     };
     r.openShares = [](const std::string& uid, const std::string& nickname) {
         VLController::sharedInstance().pushViewController(VLMyShareViewController::initWithUserID(uid, nickname));
     };
     r.openTaskDetail = [](const std::shared_ptr<DBTaskItem>& task) {
-        pending("VLTaskDetailViewController", task ? task->taskID.value_or("") : "");
+        auto detail = std::make_shared<VLTaskDetailViewController>();
+        detail->setTask(task);
+        VLController::sharedInstance().pushViewController(detail);
     };
     r.openFeed = [](const std::shared_ptr<DBFeedItem>& feed) {
         auto page = std::make_shared<FeedCommentViewController>();

@@ -8,8 +8,7 @@ class DBFeedItem;
 class DBTaskItem;
 
 // The screens of other areas that the account screens open, and the news
-// badge they show. defaults() opens the real screens, and a pending-screen
-// stand-in for the task screens until they come; tests replace entries and
+// badge they show. defaults() opens the real screens; tests replace entries and
 // restore with `AccountRoutes::shared() = AccountRoutes::defaults();`.
 struct AccountRoutes {
     // One user's tasks (own: isMine) and one user's shares.

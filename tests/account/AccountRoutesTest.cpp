@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include "AccountScreenTestSupport.h"
+#include "hall/VLMyShareViewController.h"
+#include "tasks/VLMyTaskViewController.h"
+
+namespace {
+
+using AccountRoutesTest = accounttest::AccountScreenTest;
+
+TEST_F(AccountRoutesTest, DefaultsOpenTheOtherAreasScreens) {
+    auto routes = AccountRoutes::defaults();
+    routes.openTasks(false, "200", "Her");
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLMyTaskViewController>(topScreen()));
+    routes.openShares("200", "Her");
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLMyShareViewController>(topScreen()));
+}
+
+}  // namespace
