@@ -114,6 +114,9 @@ long WexTabBarController::indexForViewController(const std::shared_ptr<platform:
 
 void WexTabBarController::setSelectedIndex(std::size_t index) {
     if (index >= screens_.size() || !screens_[index]) return;
+    // Selecting the tab already shown changes nothing: its screen must not
+    // disappear and reappear (that would cancel a listen the touch just began).
+    if (index == selectedIndex_ && shown_.lock() == screens_[index]) return;
     bool onScreen = appearance() == Appearance::Appeared;
     if (auto old = shown_.lock()) {
         if (onScreen) old->beginAppearanceTransition(false, false);

@@ -1,3 +1,4 @@
+#include "account/LoginViewController.h"
 #include <gtest/gtest.h>
 
 #include "ResultScreenTestSupport.h"
@@ -166,8 +167,7 @@ TEST_F(SingleResultScreenTest, SignedOutActionsOpenTheLoginAndLocalSongsAreRefus
     settle();
     auto login = std::dynamic_pointer_cast<platform::NavigationController>(nav()->presentedViewController());
     ASSERT_TRUE(login);
-    EXPECT_EQ(std::dynamic_pointer_cast<PendingScreenViewController>(login->topViewController())->screenName(),
-              "LoginViewController");
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(login->topViewController()));
     nav()->dismissViewController(false);
     settle();
     screen->onCNDownloadButtonClicked();
