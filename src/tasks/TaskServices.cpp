@@ -2,10 +2,9 @@
 
 #include "account/LoginViewController.h"
 #include "account/UserManager.h"
+#include "account/VLUserZoneViewController.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/AQPlayerManager.h"
-#include "shell/VLController.h"
-#include "tasks/TaskPlaceholderScreen.h"
 
 TaskServices TaskServices::defaults() {
     TaskServices s;
@@ -17,9 +16,8 @@ TaskServices TaskServices::defaults() {
     s.goToLogin = [](const std::shared_ptr<platform::ViewController>& from) {
         if (from) LoginViewController::goToLogin(from);
     };
-    s.openUserZone = [](const std::string& name, const std::string& uid, std::shared_ptr<platform::Image>) {
-        VLController::sharedInstance().pushViewController(
-            TaskPlaceholderScreen::create("VLUserZoneViewController", name + " (" + uid + ")"));
+    s.openUserZone = [](const std::string& name, const std::string& uid, std::shared_ptr<platform::Image> photo) {
+        VLUserZoneViewController::goToVLUserZoneWithName(name, uid, std::move(photo));
     };
     s.clipPlayer = [] { return AQPlayerManager::sharedInstance(); };
     s.pauseMusic = [] {
