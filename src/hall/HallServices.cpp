@@ -4,11 +4,13 @@
 #include "account/MsgManager.h"
 #include "account/UserManager.h"
 #include "account/VLUserZoneViewController.h"
-#include "hall/HallPendingScreen.h"
 #include "player/VelmoPlayer.h"
 #include "shell/VLController.h"
 #include "storage/VelmoDatabase.h"
+#include "share/VLShareMenu.h"
 #include "tasks/DBTaskItem.h"
+#include "tasks/VLTaskDetailViewController.h"
+#include "tasks/VLTaskEditTextViewController.h"
 
 HallServices HallServices::defaults() {
     HallServices s;
@@ -32,17 +34,28 @@ HallServices HallServices::defaults() {
         VelmoDatabase::addUserStatistic(code, param);
     };
     s.openTaskDetail = [](const std::shared_ptr<DBTaskItem>& task) {
-        std::string subject = task && task->taskID ? *task->taskID : std::string();
-        VLController::sharedInstance().pushViewController(
-            HallPendingScreen::create("VLTaskDetailViewController", subject));
+        auto detail = std::make_shared<VLTaskDetailViewController>();
+        detail->setTask(task);
+        VLController::sharedInstance().pushViewController(detail);
     };
     s.openTextTaskComposer = [] {
-        VLController::sharedInstance().pushViewController(
-            HallPendingScreen::create("VLTaskEditTextViewController", ""));
+        VLController::sharedInstance().pushViewController(VLTaskEditTextViewController::initWithTaskItem(nullptr));
     };
-    // The share pop-up is wired once the sharing area has landed.
-    s.showShareMenu = [](const std::shared_ptr<platform::ViewController>&, const std::string&, const std::string&,
-                         const std::string&, std::weak_ptr<VLShareMenuDelegate>) {};
+    // One pop-up per screen, made over its view on first use.
+    s.showShareMenu = [](const std::shared_ptr<platform::ViewController>& screen, const std::string& md5sum,
+                         const std::string& title, const std::string& artist,
+                         std::weak_ptr<VLShareMenuDelegate> delegate) {
+        if (!screen) return;
+        std::shared_ptr<VLShareMenu> menu;
+        for (const auto& sub : screen->view()->subviews())
+            if (auto found = std::dynamic_pointer_cast<VLShareMenu>(sub)) menu = found;
+        if (!menu) {
+            menu = VLShareMenu::make(screen->view()->bounds());
+            screen->view()->addSubview(menu);
+        }
+        menu->setDelegate(std::move(delegate));
+        menu->showWithMD5(md5sum, title, artist);
+    };
     s.appScreenVisible = [](bool visible) {
         if (visible)
             MsgManager::sharedInstance()->APPCountIncrement();
