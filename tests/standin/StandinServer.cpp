@@ -80,9 +80,9 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     catalogue_ = std::make_unique<SongCatalogue>();
     songScreen_ = std::make_unique<SongScreenService>(*this, *catalogue_);
     store_ = std::make_unique<StoreService>(*this, *catalogue_);
+    library_ = std::make_unique<LibraryService>(*this);
     tasks_ = std::make_unique<TaskService>(*this);
     discovery_ = std::make_unique<DiscoveryService>(*this);
-    library_ = std::make_unique<LibraryService>(*this);
     ShareFeedbackService::registerWith(*this);
 }
 

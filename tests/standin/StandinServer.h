@@ -112,12 +112,12 @@ public:
     SongCatalogue& catalogue() { return *catalogue_; }
     SongScreenService& songScreen() { return *songScreen_; }
     StoreService& store() { return *store_; }
+    // Favourites list and music-video searches of the personal library.
+    LibraryService& library() { return *library_; }
     // Tasks, their answers and the upload service for task recordings.
     TaskService& tasks() { return *tasks_; }
     // Banners, charts, biographies, similar songs, service messages, version.
     DiscoveryService& discovery() { return *discovery_; }
-    // Favourites list and music-video searches of the personal library.
-    LibraryService& library() { return *library_; }
 
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
@@ -160,9 +160,9 @@ private:
     std::unique_ptr<SongCatalogue> catalogue_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;
+    std::unique_ptr<LibraryService> library_;
     std::unique_ptr<TaskService> tasks_;
     std::unique_ptr<DiscoveryService> discovery_;
-    std::unique_ptr<LibraryService> library_;
 };
 
 }  // namespace standin
