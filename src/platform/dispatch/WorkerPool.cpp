@@ -45,6 +45,9 @@ void WorkerPool::workerLoop() {
         work_.pop_front();
         lock.unlock();
         work();
+        // What the block captured goes before the pool's lock is taken again:
+        // a destructor there may submit work of its own.
+        work = nullptr;
         lock.lock();
     }
 }
