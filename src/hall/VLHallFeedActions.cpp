@@ -114,7 +114,7 @@ void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, con
                 } else {
                     if (sender) {
                         sender->setImage(platform::Image::named("hall_mark2@2x", {44, 44}));
-                        // "transform.scale" scales both axes, as the spec's "xy" path does.
+                        // "transform.scale" scales both axes at once, which is the bounce we want.
                         auto scale = platform::Animation::basic("transform.scale");
                         scale->fromValue = 1.5;
                         scale->toValue = 1.0;

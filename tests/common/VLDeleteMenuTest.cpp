@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "SnapshotMatcher.h"
+#include "support/snapshot/SnapshotMatcher.h"
+
+namespace {
+const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
+}
 #include "common/VLDeleteMenu.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/TestDriver.h"
@@ -142,5 +146,5 @@ TEST_F(VLDeleteMenuTest, Snapshot) {
     auto bar = VLDeleteMenu::make(Rect(0, 0, 320, 45));
     bar->setSelectCount(2, 5);
     bar->deleteButton()->setHighlighted(true);  // one pressed, one resting
-    EXPECT_TRUE(commontest::matchesSnapshot(*bar, "delete_bar", 2));
+    EXPECT_TRUE(testsupport::matchesSnapshot(*bar, kSnapshotDir, "delete_bar", 2));
 }

@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "SnapshotMatcher.h"
+#include "support/snapshot/SnapshotMatcher.h"
+
+namespace {
+const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
+}
 #include "common/VLMoreMenu.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/TestDriver.h"
@@ -177,5 +181,5 @@ TEST_F(VLMoreMenuTest, Snapshot) {
     songMenu->setButtonTypes({0, 1, 2, 3, 4, 5});
     songMenu->show();
     advance(VLMoreMenu::kAnimationSeconds);
-    EXPECT_TRUE(commontest::matchesSnapshot(*host, "more_menu", 1));
+    EXPECT_TRUE(testsupport::matchesSnapshot(*host, kSnapshotDir, "more_menu", 1));
 }

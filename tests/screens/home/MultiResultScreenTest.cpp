@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ResultScreenTestSupport.h"
-#include "ResultSnapshot.h"
+#include "support/snapshot/SnapshotMatcher.h"
+
+namespace {
+const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
+}
 #include "platform/ui/NavigationController.h"
 #include "screens/home/MultiResultViewController.h"
 #include "screens/home/PendingScreenViewController.h"
@@ -129,7 +133,7 @@ TEST_F(MultiResultScreenTest, AnUnreadableAnswerGivesNoCardsButTheHelpButtonWork
 TEST_F(MultiResultScreenTest, Snapshot) {
     auto screen = open(nlohmann::json::array({candidate(0, 0.857), candidate(1, 0.42), candidate(2, 0.1)}));
     settle();
-    EXPECT_TRUE(resultscreentest::matchesSnapshot(*screen->view(), "candidates_screen", 1));
+    EXPECT_TRUE(testsupport::matchesSnapshot(*screen->view(), kSnapshotDir, "candidates_screen", 1));
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "ResultScreenTestSupport.h"
-#include "ResultSnapshot.h"
+#include "support/snapshot/SnapshotMatcher.h"
+
+namespace {
+const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
+}
 #include "platform/ui/NavigationController.h"
 #include "screens/home/PendingScreenViewController.h"
 #include "screens/home/SingleFeedView.h"
@@ -269,7 +273,7 @@ TEST_F(SingleResultScreenTest, SnapshotsOfBothLayouts) {
         auto screen = open(song("md5x"), true, language);
         pumpUntil([&] { return screen->isChineseLayout() || !screen->isStoreSearchRunning(); });
         settle();
-        EXPECT_TRUE(resultscreentest::matchesSnapshot(*screen->view(),
+        EXPECT_TRUE(testsupport::matchesSnapshot(*screen->view(), kSnapshotDir,
                                                       std::string("song_screen_") + language, 1));
         root->dismissViewController(false);
         settle();

@@ -1,4 +1,4 @@
-#include "ResultSnapshot.h"
+#include "support/snapshot/SnapshotMatcher.h"
 
 #include <cairo.h>
 
@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace resultscreentest {
+namespace testsupport {
 
 namespace {
 
@@ -21,8 +21,6 @@ struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-fs::path referencePath(const std::string& name) { return fs::path(__FILE__).parent_path() / "snapshots" / (name + ".png"); }
 
 bool updating() {
     const char* flag = std::getenv("ZORVEK_UPDATE_SNAPSHOTS");
@@ -52,12 +50,13 @@ long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
 
 }  // namespace
 
-::testing::AssertionResult matchesSnapshot(platform::View& view, const std::string& name, double scale) {
+::testing::AssertionResult matchesSnapshot(platform::View& view, const fs::path& referenceDir, const std::string& name,
+                                           double scale) {
     view.layoutIfNeeded();
     platform::ViewRenderer renderer(view.bounds().size, scale);
     renderer.render(view);
     fs::path actual = fs::path(::testing::TempDir()) / (name + ".actual.png");
-    fs::path reference = referencePath(name);
+    fs::path reference = referenceDir / (name + ".png");
 
     if (!fs::exists(reference)) {
         if (updating() && renderer.writePng(reference)) return ::testing::AssertionSuccess();
@@ -86,4 +85,4 @@ long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
     return failure << "; drawn: " << actual;
 }
 
-}  // namespace resultscreentest
+}  // namespace testsupport
