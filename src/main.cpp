@@ -8,6 +8,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -112,14 +113,14 @@ int main(int argc, char** argv) {
     delegate.didFinishLaunchingWithOptions();
     std::printf("zorvek: data root %s\n", directories.root().c_str());
 
-    if (headless) return runHeadless(delegate, options, directories);
+    if (headless) platform::endProcess(runHeadless(delegate, options, directories));
 
     platform::SdlHost host(delegate.window());
     if (!host.open("Zorvek")) {
         std::fprintf(stderr, "zorvek: no window could be opened; running headless\n");
-        return runHeadless(delegate, options, directories);
+        platform::endProcess(runHeadless(delegate, options, directories));
     }
     if (options.runSeconds) loop.addTimer(loop.now() + platform::seconds(*options.runSeconds), {}, [&host] { host.stop(); });
     host.run();
-    return 0;
+    platform::endProcess(0);
 }

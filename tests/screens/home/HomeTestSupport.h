@@ -136,9 +136,13 @@ protected:
     void showReady() {
         show();
         ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == HomeRecordState::kReady; }));
-        // The engine lets go of the run's session just after delivering its
-        // answer, and refuses a new run until it has.
-        ASSERT_TRUE(pumpUntil([this] { return screen->recorderManager()->manualClient() == nullptr; }));
+        waitForTheEngineToLetGo();
+    }
+    // The engine lets go of a run's session just after delivering its
+    // answer, and refuses a new run until it has.
+    void waitForTheEngineToLetGo() {
+        auto manager = screen->recorderManager();
+        if (manager) ASSERT_TRUE(pumpUntil([&] { return manager->manualClient() == nullptr; }));
     }
 
     bool tap(int tag) {
@@ -161,6 +165,7 @@ protected:
     // with a network, returns once the stand-in has the run's first audio.
     void startRun(int chunks = 40) {
         const auto resumes = server.recognition().arrivals("resume");
+        waitForTheEngineToLetGo();
         tapListen();
         screen->waitForQueuedEngineWork();
         mic->pushConstant(chunks, 1200);
