@@ -4,7 +4,7 @@
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
 #include "library/DBDownloadItem.h"
-#include "screens/home/PendingDownloadManager.h"
+#include "library/VelmoDownloadManager.h"
 
 namespace discovery {
 
@@ -17,7 +17,7 @@ void downloadSong(const std::string& md5sum, const std::string& title, const std
     auto& services = DiscoveryServices::shared();
     auto manager = services.downloads();
     if (!manager) return;
-    if (auto known = manager->entry(md5sum)) {
+    if (auto known = manager->entryFor(md5sum)) {
         if (known->state == DBDownloadItem::kStateDownloaded) {
             toast(text("label_already_in_downloaded"), view);
         } else if (resumeStopped && (known->state == DBDownloadItem::kStateStopped ||

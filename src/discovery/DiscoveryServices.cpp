@@ -1,18 +1,26 @@
 #include "discovery/DiscoveryServices.h"
 
+#include "hall/ShareContentViewController.h"
 #include "library/MVListViewController.h"
+#include "library/VelmoDownloadManager.h"
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
-#include "screens/home/PendingDownloadManager.h"
-#include "screens/home/PendingScreenViewController.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "settings/ActivityViewController.h"
+#include "settings/FeedbackReplyViewController.h"
+#include "share/VLShareMenu.h"
 
 namespace {
 
-std::shared_ptr<platform::ViewController> pending(const std::string& screen, const std::string& subject) {
-    return PendingScreenViewController::create(screen, subject);
+// The screen's own share pop-up: made over its view on first use and kept there.
+std::shared_ptr<VLShareMenu> shareMenuOf(platform::ViewController& screen) {
+    auto host = screen.view();
+    for (const auto& sub : host->subviews())
+        if (auto menu = std::dynamic_pointer_cast<VLShareMenu>(sub)) return menu;
+    auto menu = VLShareMenu::make(host->bounds());
+    host->addSubview(menu);
+    return menu;
 }
 
 }  // namespace
@@ -24,7 +32,7 @@ DiscoveryServices DiscoveryServices::defaults() {
     s.goToLogin = [](const std::shared_ptr<platform::ViewController>& from) {
         ResultScreenServices::shared().goToLogin(from);
     };
-    s.downloads = [] { return ResultScreenServices::shared().downloads; };
+    s.downloads = [] { return ResultScreenServices::shared().downloads(); };
     s.addUserStatistic = [](const std::string& code, const std::string& md5sum) {
         ResultScreenServices::shared().addUserStatistic(code, md5sum);
     };
@@ -44,11 +52,17 @@ DiscoveryServices DiscoveryServices::defaults() {
         return std::static_pointer_cast<platform::ViewController>(list);
     };
     s.makeShareComposer = [](const std::string& md5sum, const std::string& title, const std::string& artist) {
-        return pending("ShareContentViewController", title + " — " + artist + " (" + md5sum + ")");
+        return std::static_pointer_cast<platform::ViewController>(
+            ShareContentViewController::initWithMD5(md5sum, title, artist));
     };
     s.makeFeedbackReply = [](const std::string& ask, const std::string& askTime, const std::string& reply,
                              const std::string& replyTime) {
-        return pending("FeedbackReplyViewController", ask + " (" + askTime + ")\n" + reply + " (" + replyTime + ")");
+        auto page = std::make_shared<FeedbackReplyViewController>();
+        page->ask = ask;
+        page->askTime = askTime;
+        page->reply = reply;
+        page->replyTime = replyTime;
+        return std::static_pointer_cast<platform::ViewController>(page);
     };
     s.makeSongScreen = [](const std::shared_ptr<TrackList>& list, const std::shared_ptr<Track>& track) {
         auto screen = std::make_shared<SingleResultViewController>();
@@ -58,10 +72,12 @@ DiscoveryServices DiscoveryServices::defaults() {
         return std::static_pointer_cast<platform::ViewController>(screen);
     };
     s.showShareMenu = [](const std::shared_ptr<platform::ViewController>& screen, const std::string& md5sum,
-                         const std::string& title, const std::string& artist, std::weak_ptr<DiscoveryShareListener>) {
+                         const std::string& title, const std::string& artist,
+                         std::weak_ptr<DiscoveryShareListener> listener) {
         if (!screen) return;
-        if (auto nav = screen->navigationController())
-            nav->pushViewController(pending("VLShareMenu", title + " — " + artist + " (" + md5sum + ")"), true);
+        auto menu = shareMenuOf(*screen);
+        menu->setDelegate(std::move(listener));
+        menu->showWithMD5(md5sum, title, artist);
     };
     return s;
 }

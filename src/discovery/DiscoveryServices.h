@@ -6,34 +6,26 @@
 #include <string>
 
 #include "platform/ui/ViewController.h"
+#include "share/VLShareMenuDelegate.h"
 #include "shell/ShellServices.h"
 
-class PendingDownloadManager;
+class VelmoDownloadManager;
 class Track;
 class TrackList;
 class VelmoPlayer;
 
 // What a screen hears back from the share pop-up it opened.
-class DiscoveryShareListener {
-public:
-    virtual ~DiscoveryShareListener() = default;
-    virtual void onShareSuccess() = 0;
-    virtual void onShareError() = 0;
-    virtual void onShareCancel() = 0;
-    // The pop-up's button for the application's own hall.
-    virtual void onShareToZorvek() = 0;
-};
+using DiscoveryShareListener = VLShareMenuDelegate;
 
 // What the discovery screens ask of other areas, as named seams. The user,
 // login gate, downloads, statistics and URL opener follow the result
-// screens' seams (one place to wire them); the screens of areas built later
-// (web page, music videos, share pop-up and composer, feedback reply) open
-// placeholders that name the screen and its subject. Tests replace entries
-// and restore them with `shared() = defaults()`.
+// screens' seams (one place to wire them); the screens of other areas (web
+// page, music videos, share pop-up and composer, feedback reply) are made
+// here. Tests replace entries and restore them with `shared() = defaults()`.
 struct DiscoveryServices {
     std::function<std::optional<ShellUser>()> currentUser;
     std::function<void(const std::shared_ptr<platform::ViewController>& from)> goToLogin;
-    std::function<std::shared_ptr<PendingDownloadManager>()> downloads;
+    std::function<std::shared_ptr<VelmoDownloadManager>()> downloads;
     std::function<void(const std::string& code, const std::string& md5sum)> addUserStatistic;
     std::function<void(const std::string& url)> openURL;
     std::function<bool()> enableDownload;

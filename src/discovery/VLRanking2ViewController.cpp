@@ -14,7 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "screens/home/PendingDownloadManager.h"
+#include "library/VelmoDownloadManager.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -142,7 +142,7 @@ void VLRanking2ViewController::onMoreButtonClicked(int tag) {
 bool VLRanking2ViewController::isDownloaded() {
     if (!curRank_) return false;
     auto manager = DiscoveryServices::shared().downloads();
-    auto entry = manager ? manager->entry(curRank_->md5sum) : nullptr;
+    auto entry = manager ? manager->entryFor(curRank_->md5sum) : nullptr;
     return entry && entry->state == DBDownloadItem::kStateDownloaded;
 }
 

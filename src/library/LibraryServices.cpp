@@ -5,7 +5,6 @@
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/SimilarSongViewController.h"
 #include "hall/ShareContentViewController.h"
-#include "library/LibraryPendingScreen.h"
 #include "platform/services/DeviceMediaLibrary.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/VLRecorderManager.h"

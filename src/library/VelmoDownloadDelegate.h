@@ -15,8 +15,6 @@ struct DBDownloadItem;
 class VelmoDownloadDelegate {
 public:
     virtual ~VelmoDownloadDelegate();
-    // Declared first: the song screen's interim listener declared only this
-    // operation, and code built against either declaration agrees on it.
     virtual void onChanged(const std::optional<platform::Error>& error) = 0;
     virtual void onStart(const std::shared_ptr<DBDownloadItem>&) {}
     virtual void onResume(const std::shared_ptr<DBDownloadItem>&) {}

@@ -148,11 +148,11 @@ TEST_F(ChartScreenTest, DownloadNeedsASignInAndNeverQueuesTwice) {
     for (auto c : {Case{DBDownloadItem::kStateDownloaded, "label_already_in_downloaded", false},
                    Case{DBDownloadItem::kStateDownloading, "label_already_in_downloading", false},
                    Case{DBDownloadItem::kStatePaused, "label_add_to_download", true}}) {
-        downloads->entry(std::string("m1"))->state = c.state;
+        downloads->entryFor(std::string("m1"))->state = c.state;
         settle(2);
         choose(*screen, 1, VLMoreMenu::kDownload);
         EXPECT_NE(overlayText(screen->view()).find(discovery::text(c.key)), std::string::npos) << c.key;
-        EXPECT_EQ(downloads->entry(std::string("m1"))->state != c.state, c.resumed) << c.key;
+        EXPECT_EQ(downloads->entryFor(std::string("m1"))->state != c.state, c.resumed) << c.key;
     }
     EXPECT_EQ(downloads->allEntrys().size(), 1u);
     EXPECT_EQ(statistics.size(), 1u);
@@ -192,9 +192,9 @@ TEST_F(ChartScreenTest, SharingIntoTheHallNeedsASignIn) {
     user = ShellUser{"1", "t", nullptr};
     listener->onShareToZorvek();
     settle();
-    auto composer = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    auto composer = std::dynamic_pointer_cast<ShareContentViewController>(nav->topViewController());
     ASSERT_TRUE(composer);
-    EXPECT_EQ(composer->screenName(), "ShareContentViewController");
+    EXPECT_EQ(composer->md5sum(), "m0");
     nav->popViewController(false);
     listener->onShareError();
     settle(0.1);

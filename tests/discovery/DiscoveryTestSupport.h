@@ -18,8 +18,9 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "common/PixwellWebImageManager.h"
-#include "screens/home/PendingDownloadManager.h"
-#include "screens/home/PendingScreenViewController.h"
+#include "library/VelmoDownloadManager.h"
+#include "hall/ShareContentViewController.h"
+#include "settings/FeedbackReplyViewController.h"
 #include "shell/VLController.h"
 #include "standin/DiscoveryService.h"
 #include "standin/StandinServer.h"
@@ -39,7 +40,8 @@ protected:
         VelmoDatabase::closeForRelaunch();
         NewsManager::sharedInstance().resetForTesting();
         PixwellWebImageManager::sharedManager().reset();
-        downloads = std::make_shared<PendingDownloadManager>();
+        VelmoDownloadManager::relaunchForTests();
+        downloads = VelmoDownloadManager::sharedInstance();
         auto s = DiscoveryServices::defaults();
         s.currentUser = [this] { return user; };
         s.goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++logins; };
@@ -64,6 +66,8 @@ protected:
         VLController::sharedInstance().setRootNavigationController(nullptr);
         window.reset();
         DiscoveryServices::shared() = DiscoveryServices::defaults();
+        downloads.reset();
+        VelmoDownloadManager::relaunchForTests();
         PixwellWebImageManager::sharedManager().reset();
         NewsManager::sharedInstance().resetForTesting();
         server.reset();
@@ -116,7 +120,7 @@ protected:
     std::optional<ShellUser> user;
     int logins = 0;
     bool enableDownload = true;
-    std::shared_ptr<PendingDownloadManager> downloads;
+    std::shared_ptr<VelmoDownloadManager> downloads;
     std::vector<std::string> statistics;
     std::vector<std::string> opened;
     std::vector<std::string> shares;

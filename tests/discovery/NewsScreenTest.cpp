@@ -67,10 +67,10 @@ TEST_F(NewsScreenTest, OpeningMarksReadAndOpensByKind) {
 
     screen->didSelectRow(table, {0, 0});
     settle();
-    auto page = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
+    auto page = std::dynamic_pointer_cast<FeedbackReplyViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->screenName(), "FeedbackReplyViewController");
-    EXPECT_EQ(page->subject(), "ask (1)\nanswer (2)");
+    EXPECT_EQ(page->ask + " (" + page->askTime + ") " + page->reply + " (" + page->replyTime + ")",
+              "ask (1) answer (2)");
     EXPECT_FALSE(VelmoDatabase::hasUnreadNews());
 }
 

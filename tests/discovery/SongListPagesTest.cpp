@@ -33,7 +33,7 @@ protected:
                                                             const std::shared_ptr<Track>& track) {
             opened = list;
             openedTrack = track;
-            return std::static_pointer_cast<platform::ViewController>(PendingScreenViewController::create("song", ""));
+            return std::make_shared<platform::ViewController>();
         };
         auto& settings = platform::Settings::shared();
         settings.set("service.store_search", server->store().searchAddress());
@@ -139,14 +139,14 @@ TEST_F(SongListPagesTest, ChineseDownloadStartsOnceWithoutASignIn) {
     auto sheet = page->optionSheet();
     sheet->moreBtnClick(page->songs(), 0);
     sheet->downloadBtnClick();
-    ASSERT_TRUE(downloads->entry(std::string("md0")));
+    ASSERT_TRUE(downloads->entryFor(std::string("md0")));
     EXPECT_EQ(statistics, std::vector<std::string>{"8:md0"});
     settle(2);
-    downloads->entry(std::string("md0"))->state = DBDownloadItem::kStatePaused;
+    downloads->entryFor(std::string("md0"))->state = DBDownloadItem::kStatePaused;
     sheet->moreBtnClick(page->songs(), 0);
     sheet->downloadBtnClick();
     EXPECT_EQ(overlayText(page->view()), discovery::text("label_already_in_downloading"));
-    EXPECT_EQ(downloads->entry(std::string("md0"))->state, DBDownloadItem::kStatePaused) << "not resumed here";
+    EXPECT_EQ(downloads->entryFor(std::string("md0"))->state, DBDownloadItem::kStatePaused) << "not resumed here";
     EXPECT_EQ(statistics.size(), 1u);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/LibraryPendingScreen.h"
 #include "library/LibraryServices.h"
 #include "library/LibraryTest.h"
 #include "platform/foundation/Localization.h"
@@ -59,10 +58,6 @@ protected:
         for (const auto& r : platform::AnalyticsService::shared().reports())
             if (r.kind == kind && r.name == name) return true;
         return false;
-    }
-    // The pending-screen stand-in on top, or null.
-    std::shared_ptr<LibraryPendingScreen> pendingOnTop() const {
-        return std::dynamic_pointer_cast<LibraryPendingScreen>(top());
     }
 
     std::shared_ptr<platform::Window> window;

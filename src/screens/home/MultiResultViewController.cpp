@@ -12,10 +12,10 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "player/Track.h"
-#include "screens/home/PendingScreenViewController.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "shell/VLController.h"
+#include "tasks/VLTaskEditViewController.h"
 
 namespace {
 
@@ -125,11 +125,9 @@ void MultiResultViewController::pick(long index) {
     ResultScreenServices::shared().addUserStatistic("5", md5sum);
 }
 
+// A new recorded task from the last failed recording (the composer takes it).
 void MultiResultViewController::goToTask() {
-    // The task composer belongs to the tasks area; until it comes a pending
-    // screen names it and the recording it would use.
-    VLController::sharedInstance().pushViewController(
-        PendingScreenViewController::create("VLTaskEditViewController", "temp.caf"));
+    VLController::sharedInstance().pushViewController(VLTaskEditViewController::initWithTaskItem(nullptr));
 }
 
 void MultiResultViewController::viewWillAppear(bool animated) {

@@ -5,8 +5,7 @@
 #include "common/HttpUtils.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/RecordSingleton.h"
-#include "screens/home/PendingDownloadManager.h"
-#include "screens/home/PendingScreenViewController.h"
+#include "library/VelmoDownloadManager.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLConfig.h"
 #include "storage/VelmoDatabase.h"
@@ -35,7 +34,7 @@ ResultScreenServices ResultScreenServices::defaults() {
         auto config = VLConfig::currentConfig();
         return config ? config->enableDownload() : true;
     };
-    s.downloads = std::make_shared<PendingDownloadManager>();
+    s.downloads = [] { return VelmoDownloadManager::sharedInstance(); };
     return s;
 }
 

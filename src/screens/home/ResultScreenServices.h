@@ -8,13 +8,13 @@
 #include "platform/ui/ViewController.h"
 #include "shell/ShellServices.h"
 
-class PendingDownloadManager;
+class VelmoDownloadManager;
 class VelmoPlayer;
 
 // What the result screens ask of the areas built after them (accounts,
 // downloads, the system's URL opener), as named seams with the least
 // behaviour that keeps the screens honest: nobody is signed in, the login
-// gate opens a placeholder, downloads are queued in memory only. Tests
+// gate opens a placeholder. Tests
 // replace single entries and restore them with `shared() = defaults()`.
 struct ResultScreenServices {
     std::function<std::shared_ptr<VelmoPlayer>()> player;
@@ -32,7 +32,8 @@ struct ResultScreenServices {
     std::function<void(const std::string& url)> openURL;
     // Whether downloads are switched on by the remote configuration.
     std::function<bool()> enableDownload;
-    std::shared_ptr<PendingDownloadManager> downloads;
+    // The process's download manager.
+    std::function<std::shared_ptr<VelmoDownloadManager>()> downloads;
 
     static ResultScreenServices defaults();
     // The process's seams; the one place the screens read them from.

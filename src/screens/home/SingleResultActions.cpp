@@ -1,19 +1,25 @@
 // The song screen's actions on its song: collect, download, share, comments,
-// the more menu, the link rows and the artist overlay. Screens of areas not
-// built yet open as pending screens naming the screen and the song.
+// the more menu, the link rows and the artist overlay.
 #include <algorithm>
 #include <cstdlib>
 
 #include "common/AnalyticsUtils.h"
+#include "discovery/ArtistDetailView.h"
+#include "discovery/ArtistInfoViewController.h"
+#include "discovery/SimilarSongViewController.h"
+#include "hall/CommentViewController.h"
+#include "hall/ShareContentViewController.h"
 #include "library/FavoriteItem.h"
+#include "library/MVListViewController.h"
+#include "library/VelmoDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
-#include "screens/home/PendingScreenViewController.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
+#include "share/VLShareMenu.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -34,10 +40,21 @@ bool SingleResultViewController::requireLogin() {
     return true;
 }
 
-void SingleResultViewController::pushPendingScreen(const std::string& name) {
-    pushScreen(PendingScreenViewController::create(name, curTrack_ ? PendingScreenViewController::describe(*curTrack_)
-                                                                   : std::string()));
+namespace {
+
+std::shared_ptr<ShareContentViewController> composerFor(const Track& track) {
+    return ShareContentViewController::initWithMD5(track.md5sum().value_or(""), track.title().value_or(""),
+                                                   track.artist().value_or(""));
 }
+
+std::shared_ptr<MVListViewController> videosFor(const Track& track) {
+    auto videos = std::make_shared<MVListViewController>();
+    videos->setName(track.title());
+    videos->setArtist(track.artist());
+    return videos;
+}
+
+}  // namespace
 
 void SingleResultViewController::showCount(const std::shared_ptr<platform::Label>& label, int value) {
     if (label) label->setText(std::to_string(value));
@@ -114,8 +131,8 @@ void SingleResultViewController::onCollectButtonClicked() {
 
 void SingleResultViewController::onCNDownloadButtonClicked() {
     if (!curTrack_ || refuseLocalSong() || requireLogin()) return;
-    auto downloads = ResultScreenServices::shared().downloads;
-    auto entry = downloads->entry(curTrack_->md5sum());
+    auto downloads = ResultScreenServices::shared().downloads();
+    auto entry = downloads->entryFor(curTrack_->md5sum());
     const std::string addedText =
         curTrack_->artist().value_or("") + "-" + curTrack_->title().value_or("") + "\n" + localized("label_add_to_download");
     if (!entry) {
@@ -149,7 +166,7 @@ void SingleResultViewController::onCNDownloadButtonClicked() {
 
 void SingleResultViewController::onMusicDownloaded() {
     if (!curTrack_) return;
-    auto entry = ResultScreenServices::shared().downloads->entry(curTrack_->md5sum());
+    auto entry = ResultScreenServices::shared().downloads()->entryFor(curTrack_->md5sum());
     if (downloadButton_) {
         bool done = entry && entry->state == DBDownloadItem::kStateDownloaded;
         downloadButton_->setImage(platform::Image::named(done ? "music_downloaded@2x" : "music_download1@2x", {48, 48}));
@@ -169,11 +186,24 @@ void SingleResultViewController::gotoShareWithStr(const std::optional<std::strin
     AnalyticsUtils::event("song_share");
     if (!curTrack_ || refuseLocalSong()) return;
     if (text) {
-        pushScreen(PendingScreenViewController::create(
-            "ShareContentViewController", PendingScreenViewController::describe(*curTrack_) + "\n" + *text));
+        auto composer = composerFor(*curTrack_);
+        composer->setShareStr(*text);
+        pushScreen(composer);
         return;
     }
-    pushPendingScreen("VLShareMenu");
+    showShareMenu();
+}
+
+// The pop-up is made on first use and kept, above everything else on the screen.
+void SingleResultViewController::showShareMenu() {
+    if (!curTrack_) return;
+    if (!shareMenu_) {
+        shareMenu_ = VLShareMenu::make(view()->bounds());
+        view()->addSubview(shareMenu_);
+        shareMenu_->setDelegate(self<VLShareMenuDelegate>());
+    }
+    view()->bringSubviewToFront(shareMenu_);
+    shareMenu_->showWithMD5(curTrack_->md5sum(), curTrack_->title(), curTrack_->artist());
 }
 
 void SingleResultViewController::onShareSuccess() {
@@ -191,22 +221,24 @@ void SingleResultViewController::onShareError() {
 }
 
 void SingleResultViewController::onShareToZorvek() {
-    if (requireLogin()) return;
-    pushPendingScreen("ShareContentViewController");
+    if (!curTrack_ || requireLogin()) return;
+    auto composer = composerFor(*curTrack_);
+    composer->setDelegate(self<ShareContentDelegate>());
+    pushScreen(composer);
 }
 
-void SingleResultViewController::shareCompleteWithIndexPath() {
+void SingleResultViewController::shareCompleteWithIndexPath(std::optional<platform::IndexPath>) {
     if (numShareLabel_) showCount(numShareLabel_, std::atoi(numShareLabel_->text().c_str()) + 1);
 }
 
-void SingleResultViewController::commentCompleteWithIndexPath() {
+void SingleResultViewController::commentCompleteWithIndexPath(std::optional<platform::IndexPath>) {
     if (numCommentLabel_) showCount(numCommentLabel_, std::atoi(numCommentLabel_->text().c_str()) + 1);
 }
 
 // --- more menu, tiles, rows ----------------------------------------------------------
 
 bool SingleResultViewController::isDownloaded() {
-    auto entry = ResultScreenServices::shared().downloads->entry(curTrack_ ? curTrack_->md5sum() : std::nullopt);
+    auto entry = ResultScreenServices::shared().downloads()->entryFor(curTrack_ ? curTrack_->md5sum() : std::nullopt);
     return entry && entry->isLocalFileExist();
 }
 
@@ -232,26 +264,37 @@ void SingleResultViewController::onMenuButtonClicked(unsigned type) {
         }
         case VLMoreMenu::kShare: gotoShareWithStr(std::nullopt); break;
         case VLMoreMenu::kArtist:
-            if (!refuseLocalSong()) pushPendingScreen("ArtistInfoViewController");
+            if (curTrack_ && !refuseLocalSong())
+                pushScreen(ArtistInfoViewController::create(curTrack_->artist().value_or(""),
+                                                            curTrack_->md5sum().value_or("")));
             break;
         case VLMoreMenu::kSimilar:
-            if (!refuseLocalSong()) pushPendingScreen("SimilarSongViewController");
+            if (curTrack_ && !refuseLocalSong())
+                pushScreen(SimilarSongViewController::create(curTrack_->md5sum().value_or("")));
             break;
-        case VLMoreMenu::kMusicVideo: pushPendingScreen("MVListViewController"); break;
+        case VLMoreMenu::kMusicVideo:
+            if (curTrack_) pushScreen(videosFor(*curTrack_));
+            break;
         default: break;
     }
 }
 
 void SingleResultViewController::activityBtnClick(int tag) {
     switch (tag) {
-        case 0:
+        case 0: {
             AnalyticsUtils::event("song_comment");
-            pushPendingScreen("CommentViewController");
+            if (!curTrack_) break;
+            auto comments = std::make_shared<CommentViewController>();
+            comments->set_objId(curTrack_->md5sum().value_or(""));
+            comments->set_type("song");
+            comments->setDelegate(self<CommentDelegate>());
+            pushScreen(comments);
             break;
+        }
         case 1: onCollectButtonClicked(); break;
         case 2:
             AnalyticsUtils::event("song_share");
-            pushPendingScreen("VLShareMenu");
+            showShareMenu();
             break;
         default: break;
     }
@@ -259,8 +302,12 @@ void SingleResultViewController::activityBtnClick(int tag) {
 
 void SingleResultViewController::thirdPartBtnClick(int tag) {
     switch (tag) {
-        case 0: pushPendingScreen("MVListViewController"); break;
-        case 1: pushPendingScreen("SimilarSongViewController"); break;
+        case 0:
+            if (curTrack_) pushScreen(videosFor(*curTrack_));
+            break;
+        case 1:
+            if (curTrack_) pushScreen(SimilarSongViewController::create(curTrack_->md5sum().value_or("")));
+            break;
         case 2: showArtistView(); break;
         default: break;
     }
@@ -270,25 +317,14 @@ void SingleResultViewController::showArtistView() {
     auto nav = navigationController();
     auto host = nav ? nav->view() : view();
     if (!artistDetailView_) {
-        // Stands for the artist overlay of the discovery area: its name, the
-        // song it was opened for, and its close button.
-        const double height = host->bounds().height();
-        artistDetailView_ = std::make_shared<platform::View>(platform::Rect(0, 0, 320, height));
-        artistDetailView_->setBackgroundColor({0, 0, 0, 0.85});
+        artistDetailView_ = ArtistDetailView::initWithFrame(platform::Rect(0, 0, 320, host->bounds().height()));
         artistDetailView_->setAlpha(0);
-        auto note = std::make_shared<platform::Label>(
-            platform::Rect(20, 120, 280, 120),
-            std::string("ArtistDetailView\n") + (curTrack_ ? PendingScreenViewController::describe(*curTrack_) : ""));
-        note->setNumberOfLines(0);
-        note->setTextAlignment(platform::TextAlignment::Center);
-        note->setTextColor(platform::Color::white());
-        artistDetailView_->addSubview(note);
-        auto cancel = platform::Button::make(platform::Rect(110, height - 100, 100, 40), "×");
         auto weak = weakSelf();
-        cancel->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
-            if (auto screen = weak.lock()) screen->detailViewCancelBtnClick();
-        });
-        artistDetailView_->addSubview(cancel);
+        artistDetailView_->cancel()->addAction(platform::ControlEvent::TouchUpInside,
+                                               [weak](const std::shared_ptr<platform::Control>&) {
+                                                   if (auto screen = weak.lock()) screen->detailViewCancelBtnClick();
+                                               });
+        if (curTrack_) artistDetailView_->setMd5Sum(curTrack_->md5sum(), curTrack_->artist().value_or(""));
     }
     host->addSubview(artistDetailView_);
     host->bringSubviewToFront(artistDetailView_);

@@ -16,6 +16,7 @@
 #include "screens/home/ResultScreenServices.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/ShellServices.h"
+#include "library/VelmoDownloadManager.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -142,7 +143,7 @@ void SingleResultViewController::viewDidLoad() {
     downloadedObserver_.reset();
     auto weak = weakSelf();
     downloadedObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        PendingDownloadManager::kMusicDownloadedNotification, [weak](const platform::Notification&) {
+        VelmoDownloadManager::kMusicDownloadedNotification, [weak](const platform::Notification&) {
             if (auto screen = weak.lock()) screen->onMusicDownloaded();
         });
 }
@@ -152,7 +153,7 @@ void SingleResultViewController::viewWillAppear(bool animated) {
     AnalyticsUtils::beginPage(kPageName);
     auto player = this->player();
     if (player) player->setDelegate(self<VelmoPlayerDelegate>());
-    if (auto downloads = ResultScreenServices::shared().downloads) downloads->addDelegate(self<PendingDownloadListener>());
+    if (auto downloads = ResultScreenServices::shared().downloads()) downloads->addDelegate(self<VelmoDownloadDelegate>());
     if (chinese_) {
         setUpMediaPlayer();
         auto& remote = platform::RemoteControlCenter::shared();
@@ -182,8 +183,8 @@ void SingleResultViewController::viewDidDisappear(bool animated) {
         player->stop();
         player->clearPlayList();
     }
-    if (auto downloads = ResultScreenServices::shared().downloads)
-        downloads->removeDelegate(self<PendingDownloadListener>());
+    if (auto downloads = ResultScreenServices::shared().downloads())
+        downloads->removeDelegate(self<VelmoDownloadDelegate>());
 }
 
 // --- the bar -----------------------------------------------------------------------
@@ -286,7 +287,7 @@ void SingleResultViewController::refreshCollectImage(bool collected) {
 
 void SingleResultViewController::refreshDownloadButton() {
     if (!downloadButton_) return;
-    auto entry = ResultScreenServices::shared().downloads->entry(curTrack_ ? curTrack_->md5sum() : std::nullopt);
+    auto entry = ResultScreenServices::shared().downloads()->entryFor(curTrack_ ? curTrack_->md5sum() : std::nullopt);
     if (entry && entry->state == DBDownloadItem::kStateDownloaded && entry->isLocalFileExist()) {
         downloadButton_->setImage(image("music_downloaded@2x", {48, 48}));
         downloadButton_->setImage(nullptr, platform::ControlState::Highlighted);

@@ -9,6 +9,9 @@
 
 #include "common/HttpUtils.h"
 #include "common/VLMoreMenu.h"
+#include "hall/CommentDelegate.h"
+#include "hall/ShareContentDelegate.h"
+#include "library/VelmoDownloadDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/RemoteControlCenter.h"
@@ -26,12 +29,14 @@
 #include "player/LyricView.h"
 #include "player/Track.h"
 #include "player/VelmoPlayerDelegate.h"
-#include "screens/home/PendingDownloadManager.h"
 #include "screens/home/StoreLinkResolver.h"
+#include "share/VLShareMenuDelegate.h"
 
 class ActivityView;
+class ArtistDetailView;
 class SingleFeedView;
 class ThirdPartView;
+class VLShareMenu;
 class VelmoPlayer;
 struct ShellServices;
 
@@ -46,7 +51,10 @@ class SingleResultViewController : public platform::ViewController,
                                    public LyricLoaderDelegate,
                                    public LyricShareViewDelegate,
                                    public VLMoreMenuDelegate,
-                                   public PendingDownloadListener,
+                                   public VelmoDownloadDelegate,
+                                   public VLShareMenuDelegate,
+                                   public ShareContentDelegate,
+                                   public CommentDelegate,
                                    public platform::TableViewDataSource,
                                    public platform::TableViewDelegate {
 public:
@@ -144,7 +152,8 @@ public:
     const std::shared_ptr<platform::TableView>& hotSongTable() const { return hotSongTable_; }
     const std::shared_ptr<platform::ActivityIndicator>& hotSongSpinner() const { return hotSongSpinner_; }
     const std::shared_ptr<platform::ActivityIndicator>& storeSpinner() const { return storeSpinner_; }
-    const std::shared_ptr<platform::View>& artistDetailView() const { return artistDetailView_; }
+    const std::shared_ptr<ArtistDetailView>& artistDetailView() const { return artistDetailView_; }
+    const std::shared_ptr<VLShareMenu>& shareMenu() const { return shareMenu_; }
 
     // --- life cycle
     void loadView() override;
@@ -179,12 +188,14 @@ public:
     void showArtistView();
     void detailViewCancelBtnClick();
     void onMusicDownloaded();
-    void onShareSuccess();
-    void onShareError();
-    void onShareCancel() {}
-    void onShareToZorvek();
-    void shareCompleteWithIndexPath();
-    void commentCompleteWithIndexPath();
+    // VLShareMenuDelegate
+    void onShareSuccess() override;
+    void onShareError() override;
+    void onShareCancel() override {}
+    void onShareToZorvek() override;
+    // ShareContentDelegate, CommentDelegate
+    void shareCompleteWithIndexPath(std::optional<platform::IndexPath> indexPath) override;
+    void commentCompleteWithIndexPath(std::optional<platform::IndexPath> indexPath) override;
 
     // --- lyric, cover, hot songs
     void loadLyricInBackground();
@@ -225,7 +236,7 @@ public:
     bool isDownloadEnable() override;
     int getRepeatMode() override;
     void onMenuButtonClicked(unsigned type) override;
-    // PendingDownloadListener
+    // VelmoDownloadDelegate
     void onChanged(const std::optional<platform::Error>& error) override;
     // Hot songs table
     int numberOfRows(platform::TableView& table, int section) override;
@@ -255,7 +266,7 @@ private:
     bool refuseLocalSong();
     bool requireLogin();
     void pushScreen(const std::shared_ptr<platform::ViewController>& screen);
-    void pushPendingScreen(const std::string& name);
+    void showShareMenu();
     void showCount(const std::shared_ptr<platform::Label>& label, int value);
     void bounce(const std::shared_ptr<platform::View>& view, double duration, const std::string& key);
     void showLyricOverCover();
@@ -294,7 +305,8 @@ private:
     std::shared_ptr<platform::ActivityIndicator> storeSpinner_, hotSongSpinner_;
     std::shared_ptr<platform::TableView> hotSongTable_;
     nlohmann::json hotSongs_ = nlohmann::json::array();
-    std::shared_ptr<platform::View> artistDetailView_;
+    std::shared_ptr<ArtistDetailView> artistDetailView_;
+    std::shared_ptr<VLShareMenu> shareMenu_;
     std::vector<std::shared_ptr<ActivityView>> tiles_;
     std::vector<std::shared_ptr<ThirdPartView>> rows_;
 

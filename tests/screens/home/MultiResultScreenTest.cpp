@@ -8,7 +8,7 @@ const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).paren
 }
 #include "platform/ui/NavigationController.h"
 #include "screens/home/MultiResultViewController.h"
-#include "screens/home/PendingScreenViewController.h"
+#include "tasks/VLTaskEditViewController.h"
 #include "screens/home/SingleResultViewController.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
@@ -125,9 +125,7 @@ TEST_F(MultiResultScreenTest, AnUnreadableAnswerGivesNoCardsButTheHelpButtonWork
     EXPECT_TRUE(screen->badges().empty());
     ASSERT_TRUE(driver->tap(screen->helpButton()).ok);
     settle();
-    auto task = std::dynamic_pointer_cast<PendingScreenViewController>(nav->topViewController());
-    ASSERT_TRUE(task);
-    EXPECT_EQ(task->screenName(), "VLTaskEditViewController");
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLTaskEditViewController>(nav->topViewController()));
 }
 
 TEST_F(MultiResultScreenTest, Snapshot) {

@@ -15,7 +15,8 @@
 #include "platform/ui/Window.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "screens/home/PendingDownloadManager.h"
+#include "library/VelmoDownloadManager.h"
+#include "storage/VelmoDatabase.h"
 #include "screens/home/ResultScreenServices.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
@@ -34,6 +35,8 @@ protected:
         platform::RemoteControlCenter::shared().reset();
         server = std::make_unique<standin::StandinServer>();
         pointWebApiAt(server->baseUrl());
+        VelmoDatabase::closeForRelaunch();
+        VelmoDownloadManager::relaunchForTests();
         auto& settings = platform::Settings::shared();
         settings.set("service.store_search", server->store().searchAddress());
         settings.set("service.store_affiliate", server->store().affiliateAddress());
@@ -66,7 +69,9 @@ protected:
         window.reset();
         ResultScreenServices::shared() = ResultScreenServices::defaults();
         player.reset();
+        VelmoDownloadManager::relaunchForTests();
         server.reset();
+        VelmoDatabase::closeForRelaunch();
         platform::RemoteControlCenter::shared().reset();
         AppTest::TearDown();
     }

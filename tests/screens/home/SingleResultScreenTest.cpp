@@ -1,21 +1,28 @@
-#include "account/LoginViewController.h"
 #include <gtest/gtest.h>
 
 #include "ResultScreenTestSupport.h"
-#include "support/snapshot/SnapshotMatcher.h"
-
-namespace {
-const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
-}
+#include "account/LoginViewController.h"
+#include "discovery/ArtistDetailView.h"
+#include "discovery/ArtistInfoViewController.h"
+#include "discovery/SimilarSongViewController.h"
+#include "hall/CommentViewController.h"
+#include "hall/HallServices.h"
+#include "hall/ShareContentViewController.h"
+#include "library/MVListViewController.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/home/PendingScreenViewController.h"
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
 #include "shell/ShellServices.h"
 #include "standin/MusicService.h"
 #include "standin/SongScreenService.h"
+#include "share/VLShareMenu.h"
+#include "support/snapshot/SnapshotMatcher.h"
 
 namespace {
+
+const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
 
 using resultscreentest::ResultScreenTest;
 
@@ -36,8 +43,29 @@ protected:
     std::shared_ptr<platform::NavigationController> nav() {
         return std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
     }
-    std::shared_ptr<PendingScreenViewController> pendingOnTop() {
-        return std::dynamic_pointer_cast<PendingScreenViewController>(nav()->topViewController());
+    template <class Screen>
+    std::shared_ptr<Screen> onTop() {
+        return std::dynamic_pointer_cast<Screen>(nav()->topViewController());
+    }
+    static std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+    // Whether a view with this text (a toast, a label) is in the window.
+    bool shows(const std::string& text) const {
+        std::function<bool(const platform::View&)> holds = [&](const platform::View& v) {
+            if (v.accessibilityText() == text) return true;
+            for (const auto& sub : v.subviews())
+                if (holds(*sub)) return true;
+            return false;
+        };
+        return !text.empty() && holds(*window);
+    }
+    // Signed in as far as the song screen and the hall's screens it opens ask.
+    void signIn() {
+        ResultScreenServices::shared().currentUser = [] { return std::optional<ShellUser>(ShellUser{"u1", "t1", {}}); };
+        HallServices::shared().currentUser = [] { return std::optional<HallUser>(HallUser{"u1", "t1", "Me", "", {}}); };
+    }
+    void TearDown() override {
+        HallServices::shared() = HallServices::defaults();
+        ResultScreenTest::TearDown();
     }
 };
 
@@ -142,8 +170,9 @@ TEST_F(SingleResultScreenTest, InternationalPlayButtonPlaysAndLeavingStopsTheMus
     EXPECT_EQ(screen->playButton()->image(platform::ControlState::Normal)->name(), "single_play@2x");
     screen->thirdPartBtnClick(1);  // similar songs: a pushed page stops the music
     settle();
-    EXPECT_EQ(pendingOnTop()->screenName(), "SimilarSongViewController");
-    EXPECT_NE(pendingOnTop()->subject().find("md5x"), std::string::npos);
+    auto similar = onTop<SimilarSongViewController>();
+    ASSERT_TRUE(similar);
+    EXPECT_EQ(similar->md5sum(), "md5x");
     EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
     EXPECT_TRUE(player->playlist().empty());
 }
@@ -176,7 +205,7 @@ TEST_F(SingleResultScreenTest, SignedOutActionsOpenTheLoginAndLocalSongsAreRefus
     settle();
     screen->onCNDownloadButtonClicked();
     settle();
-    EXPECT_TRUE(ResultScreenServices::shared().downloads->allEntrys().empty());  // changes nothing
+    EXPECT_TRUE(ResultScreenServices::shared().downloads()->allEntrys().empty());  // changes nothing
 
     root->dismissViewController(false);
     settle();
@@ -188,7 +217,7 @@ TEST_F(SingleResultScreenTest, SignedOutActionsOpenTheLoginAndLocalSongsAreRefus
     }
     local->onMenuButtonClicked(5);  // music videos still open
     settle();
-    EXPECT_EQ(pendingOnTop()->screenName(), "MVListViewController");
+    EXPECT_TRUE(onTop<MVListViewController>());
 }
 
 TEST_F(SingleResultScreenTest, RepeatModeCyclesThroughTheMenu) {
@@ -198,6 +227,95 @@ TEST_F(SingleResultScreenTest, RepeatModeCyclesThroughTheMenu) {
     EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatOne);
     screen->onMenuButtonClicked(VLMoreMenu::kRepeatMode);
     EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatAll);
+}
+
+// A download from the song screen goes to the process's download manager,
+// which fetches the file; the button and a notice follow the end.
+TEST_F(SingleResultScreenTest, ADownloadIsFetchedAndTheButtonShowsItDone) {
+    signIn();
+    server->music().addSong("md5x", std::string(3000, 'a'), "md5x.mp3");
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    ASSERT_TRUE(driver->tap(screen->downloadButton()).ok);
+    auto manager = VelmoDownloadManager::sharedInstance();
+    auto entry = manager->entryFor(std::string("md5x"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(statistics, std::vector<std::string>{"8:md5x"});
+    ASSERT_TRUE(pumpUntil([&] { return entry->state == DBDownloadItem::kStateDownloaded; }));
+    settle();
+    EXPECT_EQ(platform::readFile(VelmoDownloadManager::pathForDownloadedFile(*entry)), std::string(3000, 'a'));
+    EXPECT_EQ(screen->downloadButton()->image(platform::ControlState::Normal)->name(), "music_downloaded@2x");
+    EXPECT_TRUE(shows(localized("music_download_finished")));
+    EXPECT_TRUE(screen->isDownloaded());
+
+    settle(2);  // the notice gone
+    ASSERT_TRUE(driver->tap(screen->downloadButton()).ok);  // once is enough
+    EXPECT_TRUE(shows(localized("label_already_in_downloaded")));
+    EXPECT_EQ(manager->allEntrys().size(), 1u);
+    EXPECT_EQ(server->requestsTo("/zorvekData/getmp3Link.php").size(), 1u);
+}
+
+// The actions on a found song open the screens of the other areas for it.
+TEST_F(SingleResultScreenTest, EachActionOpensItsScreenForTheSong) {
+    signIn();
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    screen->onMenuButtonClicked(VLMoreMenu::kArtist);
+    settle();
+    auto artist = onTop<ArtistInfoViewController>();
+    ASSERT_TRUE(artist);
+    EXPECT_EQ(artist->artistName(), "The Band");
+    EXPECT_EQ(artist->md5Sum(), "md5x");
+    nav()->popToRootViewController(false);
+
+    screen->onMenuButtonClicked(VLMoreMenu::kMusicVideo);
+    settle();
+    auto videos = onTop<MVListViewController>();
+    ASSERT_TRUE(videos);
+    EXPECT_EQ(videos->name(), "Xylophone Song");
+    EXPECT_EQ(videos->artist(), "The Band");
+    nav()->popToRootViewController(false);
+
+    screen->gotoShareWithStr(std::string("a lyric line"));
+    settle();
+    auto composer = onTop<ShareContentViewController>();
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->shareStr(), "a lyric line");
+    nav()->popToRootViewController(false);
+
+    // Without a text the pop-up shows over the screen; its hall button opens the composer.
+    screen->onMenuButtonClicked(VLMoreMenu::kShare);
+    settle();
+    ASSERT_TRUE(screen->shareMenu());
+    EXPECT_FALSE(screen->shareMenu()->isHidden());
+    EXPECT_EQ(screen->shareMenu()->md5sum(), "md5x");
+    screen->shareMenu()->onZorvekButtonClicked();
+    settle();
+    ASSERT_TRUE(onTop<ShareContentViewController>());
+    root->dismissViewController(false);
+    settle();
+
+    // The international layout: comments, and the artist overlay with its close button.
+    auto international = open(song("md5h1", "Hot 1"), false, "en");
+    international->activityBtnClick(0);
+    settle();
+    auto comments = onTop<CommentViewController>();
+    ASSERT_TRUE(comments);
+    EXPECT_EQ(comments->objId(), "md5h1");
+    EXPECT_EQ(comments->type(), "song");
+    const std::string before = international->numCommentLabel()->text();
+    international->commentCompleteWithIndexPath(std::nullopt);
+    EXPECT_EQ(international->numCommentLabel()->text(), std::to_string(std::atoi(before.c_str()) + 1));
+    nav()->popToRootViewController(false);
+    settle();
+    international->thirdPartBtnClick(2);
+    settle();
+    auto overlay = international->artistDetailView();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->superview(), nav()->view());
+    EXPECT_DOUBLE_EQ(overlay->alpha(), 1);
+    auto tapped = driver->tap(overlay->cancel());
+    ASSERT_TRUE(tapped.ok) << tapped.error;
+    settle();
+    EXPECT_FALSE(overlay->superview());
 }
 
 TEST_F(SingleResultScreenTest, EachReportRowSendsItsTypeAndATouchOutsideSendsNothing) {
