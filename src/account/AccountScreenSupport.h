@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/AccountPendingScreen.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -15,12 +14,6 @@
 namespace accountscreens {
 
 inline std::string localized(const char* key) { return platform::Localization::shared().string(key); }
-
-// Pushes the stand-in of a screen nobody has built yet, naming the screen
-// and what it was asked to show, so the way there can still be followed.
-inline void pushPending(const std::string& screenName, const std::string& subject) {
-    VLController::sharedInstance().pushViewController(AccountPendingScreen::create(screenName, subject));
-}
 
 inline std::shared_ptr<platform::ImageView> imageView(platform::Rect frame, std::shared_ptr<platform::Image> image) {
     auto view = std::make_shared<platform::ImageView>(frame);

@@ -1,13 +1,13 @@
 #include "account/RegisterViewController.h"
 
 #include "account/AccountForm.h"
+#include "account/AddUserMsgViewController.h"
 #include "account/LoginViewController.h"
 #include "account/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/PlaceholderViewController.h"
 
 namespace {
 
@@ -114,9 +114,7 @@ void RegisterViewController::clickRegister() {
 void RegisterViewController::openProfileEditor() {
     auto navigation = navigationController();
     if (!navigation) return;
-    // The profile editor comes with the account screens; until then a
-    // placeholder says which screen was asked for.
-    auto editor = std::make_shared<PlaceholderViewController>();
-    editor->setTitle("AddUserMsgViewController fromRegister=1");
+    auto editor = std::make_shared<AddUserMsgViewController>();
+    editor->setFromRegister(true);
     navigation->pushViewController(editor, /*animated=*/true);
 }

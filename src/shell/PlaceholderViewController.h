@@ -6,9 +6,10 @@
 #include "shell/BaseViewController.h"
 #include "shell/TabShellDelegates.h"
 
-// A tab screen whose real screen comes later: its own bar with the screen's
-// title and a short note in the middle. The shell wires it as it would the
-// real screen (the hall and message centre keep the shell as delegate).
+// A light tab screen: its own bar with the screen's title and a short note
+// in the middle. The shell wires it as it would a real tab screen (the hall
+// and message centre keep the shell as delegate), so tests of the shell can
+// stand it in for screens they do not exercise.
 class PlaceholderViewController : public BaseViewController {
 public:
     static constexpr const char* kNoteKey = "label_placeholder_note";
@@ -35,8 +36,8 @@ private:
     std::weak_ptr<MsgCenterViewDelegate> msgDelegate_;
 };
 
-// The home tab until the listening screen comes: it takes the shell's
-// second touch on the home tab and keeps the shell as its tab-bar delegate.
+// A light home tab: it takes the shell's second touch on the home tab and
+// keeps the shell as its tab-bar delegate, without a microphone.
 class HomePlaceholderViewController : public PlaceholderViewController, public TabSearchDelegate {
 public:
     static constexpr const char* kNoteKey = "label_home_placeholder";

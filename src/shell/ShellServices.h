@@ -25,15 +25,15 @@ struct ShellUser {
 // yet; tests replace single entries to watch or steer them.
 struct ShellServices {
     // The service-message check (forced or not) and the new-version check,
-    // with what they found. Not built yet: the checks do nothing, nothing is new.
+    // with what they found.
     std::function<void(bool force)> checkNews;
     std::function<void()> checkVersion;
     std::function<bool()> hasNewVersion;
     std::function<bool()> hasUnreadNews;
     // The notice poller's start (restores the saved user first).
     std::function<void()> startNoticePoller;
-    // Hands the device identifier to the recorder state. The recorder state
-    // is not built yet: main() wires it when it is; the default keeps nothing.
+    // Hands the device identifier to the recorder state. main() wires it;
+    // the default keeps nothing, so shell tests start no recorder.
     std::function<void(const std::string& uuid)> setRecorderUuid;
     // The streaming player's process-wide option to digest what it plays.
     // The platform player has no such option yet: the default does nothing.
@@ -42,7 +42,8 @@ struct ShellServices {
     std::function<std::optional<ShellUser>()> currentUser;
     // The one music player.
     std::function<std::shared_ptr<VelmoPlayer>()> player;
-    // The song screen, presented over the shell. Not built yet: nothing opens.
+    // The song screen, presented over the shell. main() wires it; by
+    // default nothing opens, so shell tests need no player screen.
     std::function<void(const std::shared_ptr<platform::ViewController>& presenter, const std::shared_ptr<Track>&)>
         presentSingleWithTrack;
     std::function<void(const std::shared_ptr<platform::ViewController>& presenter,

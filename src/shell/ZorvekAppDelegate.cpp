@@ -19,7 +19,6 @@
 #include "platform/services/SharingService.h"
 #include "shell/BaseNavigationViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/PlaceholderViewController.h"
 #include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
-#include "shell/PlaceholderViewController.h"
+#include "account/AddUserMsgViewController.h"
 
 using accounttest::AccountTest;
 
@@ -125,7 +125,9 @@ TEST_F(RegistrationScreenTest, RegistrationSignsInAndOpensTheProfileEditorWithou
     ASSERT_TRUE(driver->tap(screen->registerButton()));
     ASSERT_TRUE(pumpUntil([&] { return navigation->topViewController() != screen; }));
     advance(1);
-    EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderViewController>(navigation->topViewController()));
+    auto editor = std::dynamic_pointer_cast<AddUserMsgViewController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->fromRegister());
     auto user = UserManager::currentUser();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->userID(), server.account().registered().at("new@example.com"));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/PixwellWebImageManager.h"
-#include "hall/HallPendingScreen.h"
 #include "hall/HallServices.h"
 #include "platform/audio/FakeStreamingPlayer.h"
 #include "platform/foundation/Localization.h"
@@ -117,10 +116,6 @@ protected:
         settle(0.5);
     }
     std::shared_ptr<platform::ViewController> top() const { return nav->topViewController(); }
-    std::string topPendingName() const {
-        auto pending = std::dynamic_pointer_cast<HallPendingScreen>(nav->topViewController());
-        return pending ? pending->screenName() : std::string();
-    }
 
     std::unique_ptr<standin::StandinServer> server;
     std::unique_ptr<standin::HallService> hall;
