@@ -11,20 +11,6 @@
 #include "settings/FeedbackReplyViewController.h"
 #include "share/VLShareMenu.h"
 
-namespace {
-
-// The screen's own share pop-up: made over its view on first use and kept there.
-std::shared_ptr<VLShareMenu> shareMenuOf(platform::ViewController& screen) {
-    auto host = screen.view();
-    for (const auto& sub : host->subviews())
-        if (auto menu = std::dynamic_pointer_cast<VLShareMenu>(sub)) return menu;
-    auto menu = VLShareMenu::make(host->bounds());
-    host->addSubview(menu);
-    return menu;
-}
-
-}  // namespace
-
 DiscoveryServices DiscoveryServices::defaults() {
     DiscoveryServices s;
     // Read at call time, so whatever wires the result screens' seams wires these too.
@@ -74,10 +60,7 @@ DiscoveryServices DiscoveryServices::defaults() {
     s.showShareMenu = [](const std::shared_ptr<platform::ViewController>& screen, const std::string& md5sum,
                          const std::string& title, const std::string& artist,
                          std::weak_ptr<DiscoveryShareListener> listener) {
-        if (!screen) return;
-        auto menu = shareMenuOf(*screen);
-        menu->setDelegate(std::move(listener));
-        menu->showWithMD5(md5sum, title, artist);
+        if (screen) VLShareMenu::showOver(*screen, md5sum, title, artist, std::move(listener));
     };
     return s;
 }

@@ -41,20 +41,10 @@ HallServices HallServices::defaults() {
     s.openTextTaskComposer = [] {
         VLController::sharedInstance().pushViewController(VLTaskEditTextViewController::initWithTaskItem(nullptr));
     };
-    // One pop-up per screen, made over its view on first use.
     s.showShareMenu = [](const std::shared_ptr<platform::ViewController>& screen, const std::string& md5sum,
                          const std::string& title, const std::string& artist,
                          std::weak_ptr<VLShareMenuDelegate> delegate) {
-        if (!screen) return;
-        std::shared_ptr<VLShareMenu> menu;
-        for (const auto& sub : screen->view()->subviews())
-            if (auto found = std::dynamic_pointer_cast<VLShareMenu>(sub)) menu = found;
-        if (!menu) {
-            menu = VLShareMenu::make(screen->view()->bounds());
-            screen->view()->addSubview(menu);
-        }
-        menu->setDelegate(std::move(delegate));
-        menu->showWithMD5(md5sum, title, artist);
+        if (screen) VLShareMenu::showOver(*screen, md5sum, title, artist, std::move(delegate));
     };
     s.appScreenVisible = [](bool visible) {
         if (visible)

@@ -159,6 +159,22 @@ void VLShareMenu::startShare(Flow flow, int serviceType) {
     }
 }
 
+std::shared_ptr<VLShareMenu> VLShareMenu::showOver(platform::ViewController& screen, const std::string& md5sum,
+                                                   const std::string& title, const std::string& artist,
+                                                   std::weak_ptr<VLShareMenuDelegate> delegate) {
+    auto host = screen.view();
+    std::shared_ptr<VLShareMenu> menu;
+    for (const auto& sub : host->subviews())
+        if (auto found = std::dynamic_pointer_cast<VLShareMenu>(sub)) menu = found;
+    if (!menu) {
+        menu = VLShareMenu::make(host->bounds());
+        host->addSubview(menu);
+    }
+    menu->setDelegate(std::move(delegate));
+    menu->showWithMD5(md5sum, title, artist);
+    return menu;
+}
+
 void VLShareMenu::installInto(ShellServices& services) {
     // The one menu of the tab shell, kept by the seam itself.
     auto menu = std::make_shared<std::shared_ptr<VLShareMenu>>();

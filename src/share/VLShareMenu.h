@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "share/SocialShareService.h"
 #include "share/VLShareMenuDelegate.h"
 
@@ -55,6 +56,12 @@ public:
                      const std::optional<std::string>& artist);
     // Slides the panel down and hides the menu when the slide ends.
     void hide();
+
+    // The screen's own pop-up (made over its view on first use and kept
+    // there) shows the song, its answers going to delegate.
+    static std::shared_ptr<VLShareMenu> showOver(platform::ViewController& screen,
+                                                 const std::string& md5sum, const std::string& title,
+                                                 const std::string& artist, std::weak_ptr<VLShareMenuDelegate> delegate);
 
     std::weak_ptr<VLShareMenuDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<VLShareMenuDelegate> delegate) { delegate_ = std::move(delegate); }
