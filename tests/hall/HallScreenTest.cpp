@@ -1,6 +1,7 @@
 #include "hall/VLHallViewController.h"
 
 #include "HallTestSupport.h"
+#include "support/snapshot/SnapshotMatcher.h"
 #include "hall/SortTableViewCell.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -177,6 +178,16 @@ TEST_F(HallScreenTest, PageSwitchMovesTheIndicatorAndTitles) {
     screen->scrollViewDidEndDecelerating(*screen->contentSv());
     EXPECT_EQ(screen->curPage(), 0);
     EXPECT_EQ(screen->sharePageTitle()->textColor(), (platform::Color{0, 172 / 255.0, 244 / 255.0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HallScreenTest, SnapshotOfTheSquare) {
+    open();
+    EXPECT_TRUE(testsupport::matchesSnapshot(*window, std::filesystem::path(__FILE__).parent_path() / "snapshots",
+                                             "hall_square", 0.5));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "standin/HallService.h"
 #include "standin/HistorySyncService.h"
 #include "standin/MusicService.h"
 #include "standin/RecognitionService.h"
@@ -109,7 +110,22 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     }
     server.recognition().setScript(script);
 
-    return {Loaded{*microphone, heardMd5sum, songs.size()}, {}};
+    // The hall's square: one category per language, a feed per song.
+    auto hall = std::make_shared<HallService>(server);
+    hall->setCategories("zh", {{1, "精选"}});
+    hall->setCategories("en", {{1, "Picks"}});
+    int fid = 100;
+    for (const auto& song : songs) {
+        auto feed = HallService::makeFeed(std::to_string(++fid), "1", song.name);
+        feed["music"] = {{"music_id", song.md5sum},
+                         {"title", song.name},
+                         {"artist", song.artist},
+                         {"cover_url", server.url(std::string(WebApiBasics::kAlbumImagePrefix) + song.md5sum + "_big.png")}};
+        feed["user"]["user_name"] = "Demo listener";
+        hall->addFeed(1, feed);
+    }
+
+    return {Loaded{*microphone, heardMd5sum, songs.size(), hall}, {}};
 }
 
 bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& loaded,

@@ -1,23 +1,29 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace standin {
 
+class HallService;
 class StandinServer;
 
 // Serves a demo catalogue written by scripts/make-demo-catalogue: its songs
 // become the answers of text search, hot songs, counts and the store; their
 // audio the stream addresses; their LRC files the lyrics; their pictures the
-// album art; and one of them the answer of every recognition.
+// album art; one of them the answer of every recognition; and each a feed
+// of the hall's square, which anybody may browse.
 class DemoCatalogue {
 public:
     struct Loaded {
         std::filesystem::path microphone;  // the audio file the program should listen to
         std::string heardMd5sum;           // the song every recognition answers with
         size_t songs = 0;
+        // Serves the hall's paths: keep it as long as the server runs, and
+        // let the server stop first.
+        std::shared_ptr<HallService> hall;
     };
     struct Result {
         std::optional<Loaded> loaded;

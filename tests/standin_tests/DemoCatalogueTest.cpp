@@ -76,6 +76,15 @@ TEST_F(DemoCatalogueTest, ServesSongsLyricsAudioArtAndOneRecognitionAnswer) {
     EXPECT_EQ(get("/images/album/unknown_big.png").substr(1, 3), "PNG");  // the shared placeholder picture
 
     EXPECT_EQ(server.catalogue().find("aaa")->collects, 4);
+
+    // Anybody may browse the hall's square: a category and a feed per song.
+    EXPECT_EQ(nlohmann::json::parse(get("/apptest/v2.php/sns/square/get_agr?lang=en"))[0]["agr_name"], "Picks");
+    httplib::Client c("127.0.0.1", server.port());
+    auto square = c.Post("/apptest/v1.php/sns/square/getlist?count=10&agr_num=1", "uid=", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(square);
+    auto feeds = nlohmann::json::parse(square->body)["data"];
+    ASSERT_EQ(feeds.size(), 2u);
+    EXPECT_EQ(feeds[0]["data"]["music"]["title"].get<std::string>().rfind("Song ", 0), 0u);
 }
 
 TEST_F(DemoCatalogueTest, ABrokenCatalogueServesNothing) {

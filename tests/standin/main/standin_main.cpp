@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
+        // Declared before the server, so the server stops before what its
+        // routes use goes.
+        std::optional<standin::DemoCatalogue::Loaded> demo;
         standin::StandinServer server(port);
         if (demoDirectory) {
             auto result = standin::DemoCatalogue::load(server, *demoDirectory);
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
                 std::cerr << "zorvek-standin: " << error << "\n";
                 return 1;
             }
+            demo = std::move(result.loaded);
         }
         std::cout << "listening on " << server.baseUrl() << std::endl;
         int received = 0;
