@@ -8,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
@@ -215,4 +216,21 @@ TEST_F(RendererTest, DriverSnapshotsThroughTheRenderer) {
     auto image = Image::fromData(*readFile(path));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), (Size{320, 568}));
+}
+
+// A round button shrunk while pressed (the listen button) still shows its picture, clipped to its circle.
+TEST_F(RendererTest, AScaledRoundClippedButtonDrawsItsImage) {
+    auto button = Button::make(Rect(60, 60, 200, 200));
+    button->setImage(Image::solid({200, 200}, kRed));
+    button->setCornerRadius(100);
+    button->setClipsToBounds(true);
+    window->addSubview(button);
+    window->layoutIfNeeded();
+    View::animate(0.1, [button] { button->setTransform(AffineTransform::scale(0.85, 0.85)); });
+    advance(1);
+    renderer.render(*window);
+    EXPECT_TRUE(near(at(160, 160), kRed));
+    EXPECT_TRUE(near(at(160, 80), kRed));     // inside the shrunk circle
+    EXPECT_TRUE(near(at(160, 64), kWhite));   // outside it, inside the unscaled frame
+    EXPECT_TRUE(near(at(64, 64), kWhite));    // a corner, clipped away
 }
