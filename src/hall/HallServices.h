@@ -8,6 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 
+class AQPlayerManager;
 class DatabaseQueue;
 class VLShareMenuDelegate;
 class DBTaskItem;
@@ -23,12 +24,13 @@ struct HallUser {
 };
 
 // What the hall and feed screens ask of the areas around them (accounts, the
-// user page, the task screens, the player, usage statistics), as named seams.
-// defaults() wires what exists and the least stand-in for the rest: nobody is
-// signed in, the login gate and the user page open placeholders. Tests
-// replace single entries and restore them with `shared() = defaults()`.
+// user page, the task screens, the players, usage statistics), as named
+// seams wired by defaults(). Tests replace single entries and restore them
+// with `shared() = defaults()`.
 struct HallServices {
     std::function<std::shared_ptr<VelmoPlayer>()> player;
+    // The one player of voice clips (the task page's samples).
+    std::function<std::shared_ptr<AQPlayerManager>()> clipPlayer;
     std::function<std::optional<HallUser>()> currentUser;
     // Presents the login screen modally from the given screen.
     std::function<void(const std::shared_ptr<platform::ViewController>& from)> goToLogin;

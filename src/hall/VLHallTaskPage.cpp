@@ -1,6 +1,6 @@
 // The hall's second page: the public task list, paged, with pull-down and
-// pull-up. The task row of the task screens replaces the plain row here once
-// that area has landed.
+// pull-up, in the task screens' rows, whose samples play through the one
+// clip player.
 #include "hall/VLHallViewController.h"
 
 #include "common/ApiAnswer.h"
@@ -10,17 +10,24 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "tasks/DBTaskItem.h"
+#include "platform/ui/ImageView.h"
+#include "player/VelmoPlayer.h"
 #include "tasks/DBTaskTable.h"
+#include "tasks/TaskRowMetrics.h"
+#include "tasks/TaskTableViewCell.h"
 
 namespace {
 
 constexpr const char* kTaskCellIdentifier = "task cell indentifier";
-constexpr double kPlainTaskRowHeight = 60;
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
 std::optional<HallUser> signedInUser() {
     return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
+}
+
+std::shared_ptr<AQPlayerManager> clipPlayer() {
+    return HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr;
 }
 
 }  // namespace
@@ -128,19 +135,74 @@ void VLHallViewController::requestTaskPage(QeRefreshBaseView* view, const std::s
         });
 }
 
-double VLHallViewController::taskRowHeight(platform::IndexPath) { return kPlainTaskRowHeight; }
+double VLHallViewController::taskRowHeight(platform::IndexPath path) {
+    if (path.row < 0 || std::size_t(path.row) >= tasks_.size()) return 0;
+    return TaskRowMetrics::taskRowHeight(*tasks_[std::size_t(path.row)]);
+}
 
 std::shared_ptr<platform::TableViewCell> VLHallViewController::taskCell(platform::TableView& table,
                                                                         platform::IndexPath path) {
-    auto cell = table.dequeueReusableCell(kTaskCellIdentifier);
-    if (!cell) cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Subtitle, kTaskCellIdentifier);
-    if (path.row >= 0 && std::size_t(path.row) < tasks_.size()) {
-        const auto& task = tasks_[std::size_t(path.row)];
-        cell->textLabel()->setText(task->content.value_or(""));
-        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(task->userName.value_or(""));
+    auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(kTaskCellIdentifier));
+    if (!cell) {
+        cell = TaskTableViewCell::make(TaskTableViewCell::kStylePlain, kTaskCellIdentifier);
+        std::weak_ptr<VLHallViewController> weak = self();
+        using Sender = std::shared_ptr<platform::Control>;
+        cell->playButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+            if (auto screen = weak.lock(); screen && sender) screen->onTaskPlayClicked(sender->tag());
+        });
+        cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+            if (auto screen = weak.lock(); screen && sender) screen->onTaskPhotoClicked(sender->tag());
+        });
+        cell->commentButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
+            if (auto screen = weak.lock(); screen && sender) screen->onTaskCommentClicked(sender->tag());
+        });
     }
     cachedCells_[path] = cell;
+    for (const auto& button : {cell->playButton(), cell->photoBtn(), cell->commentButton()}) button->setTag(path.row);
+    if (path.row >= 0 && std::size_t(path.row) < tasks_.size()) {
+        auto& task = *tasks_[std::size_t(path.row)];
+        TaskRowMetrics::taskRowHeight(task);
+        auto player = clipPlayer();
+        cell->bindTask(task, player.get());
+    }
     return cell;
+}
+
+void VLHallViewController::onTaskPlayClicked(int row) {
+    auto player = clipPlayer();
+    if (!player || row < 0 || std::size_t(row) >= tasks_.size()) return;
+    // A tap while any sample plays only stops it; the next tap starts this one.
+    if (player->state() == AQPlayerManager::Playing) {
+        player->stop();
+        return;
+    }
+    if (auto music = HallServices::shared().player ? HallServices::shared().player() : nullptr) music->pause();
+    const auto& task = *tasks_[std::size_t(row)];
+    player->startUrl(task.streamUrl.value_or(""), task.taskID.value_or(""));
+}
+
+void VLHallViewController::onTaskCommentClicked(int row) { openTask(row); }
+
+void VLHallViewController::onTaskPhotoClicked(int row) {
+    if (row < 0 || std::size_t(row) >= tasks_.size() || !HallServices::shared().openUserZone) return;
+    const auto& task = *tasks_[std::size_t(row)];
+    std::shared_ptr<platform::Image> photo;
+    auto cached = cachedCells_.find(platform::IndexPath{0, row});
+    if (cached != cachedCells_.end())
+        if (auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(cached->second)) photo = cell->userPhoto()->image();
+    HallServices::shared().openUserZone(task.userName.value_or(""), task.userID.value_or(""), photo, std::nullopt);
+}
+
+// The clip player reports from wherever it runs; the rows redraw on the main queue.
+void VLHallViewController::onAQPlayerBuffering(const std::string&) { reloadTaskTableOnMain(); }
+void VLHallViewController::onAQPlayerBegin(const std::string&) { reloadTaskTableOnMain(); }
+void VLHallViewController::onAQPlayerEnd(const std::string&) { reloadTaskTableOnMain(); }
+
+void VLHallViewController::reloadTaskTableOnMain() {
+    std::weak_ptr<VLHallViewController> weak = self();
+    platform::DispatchQueue::main()->async([weak] {
+        if (auto screen = weak.lock(); screen && screen->taskTableView_) screen->taskTableView_->reloadData();
+    });
 }
 
 void VLHallViewController::openTask(int row) {

@@ -238,12 +238,19 @@ void VLHallViewController::viewWillAppear(bool animated) {
     if (HallServices::shared().appScreenVisible) HallServices::shared().appScreenVisible(true);
     shareTableView_->reloadData();
     taskTableView_->reloadData();
+    if (auto clips = HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr)
+        clips->setDelegate(std::weak_ptr<AQPlayerDelegate>(self()));
 }
 
 void VLHallViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage(kPageName);
     if (HallServices::shared().appScreenVisible) HallServices::shared().appScreenVisible(false);
+    // The task page's sample stops with the screen.
+    if (auto clips = HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr) {
+        clips->setDelegate({});
+        clips->stop();
+    }
 }
 
 // --- categories ----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "recognition/AQPlayerManager.h"
 #include "share/VLShareMenuDelegate.h"
 #include "shell/TabShellDelegates.h"
 
@@ -36,7 +37,8 @@ class VLHallViewController : public platform::ViewController,
                              public FeedClickDelegate,
                              public ShareContentDelegate,
                              public FeedCommentDelegate,
-                             public VLShareMenuDelegate {
+                             public VLShareMenuDelegate,
+                             public AQPlayerDelegate {
 public:
     using FeedList = HallTableViewDelegate::FeedList;
 
@@ -102,6 +104,14 @@ public:
     void loadNewTaskData(QeRefreshBaseView& view);
     void loadMoreTaskData(QeRefreshBaseView& view, const std::string& maxId);
     void createTask();
+    // Task row buttons; their tag is the row.
+    void onTaskPlayClicked(int row);
+    void onTaskCommentClicked(int row);
+    void onTaskPhotoClicked(int row);
+    // The clip player: every report redraws the rows' play states.
+    void onAQPlayerBuffering(const std::string& tag) override;
+    void onAQPlayerBegin(const std::string& tag) override;
+    void onAQPlayerEnd(const std::string& tag) override;
 
     std::shared_ptr<TrackList> buildTrackList(const std::vector<std::shared_ptr<DBFeedItem>>& feeds, long index) const;
 
@@ -163,6 +173,7 @@ private:
     double taskRowHeight(platform::IndexPath path);
     std::shared_ptr<platform::TableViewCell> taskCell(platform::TableView& table, platform::IndexPath path);
     void openTask(int row);
+    void reloadTaskTableOnMain();
 
     std::shared_ptr<HallTableViewDelegate> shareTableViewDelegate_;
     std::shared_ptr<platform::TableView> shareTableView_;
