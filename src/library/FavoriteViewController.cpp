@@ -12,9 +12,8 @@
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
 #include "library/LibraryServices.h"
-#include "library/MVListViewController.h"
+#include "library/SongListEditing.h"
 #include "library/VelmoDownloadManager.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
@@ -159,19 +158,8 @@ std::shared_ptr<platform::TableViewCell> FavoriteViewController::cellForRow(plat
         table.dequeueReusableCell(FavoriteTableViewCell::kReuseIdentifier));
     if (!cell) {
         cell = std::make_shared<FavoriteTableViewCell>();
-        cell->setEditFlag([weak] {
-            auto screen = weak.lock();
-            return screen && screen->editing_;
-        });
         // The row number travels in the buttons' tags, set each time the row shows.
-        cell->moreButton()->addAction(platform::ControlEvent::TouchUpInside,
-                                      [weak](const std::shared_ptr<platform::Control>& sender) {
-                                          if (auto screen = weak.lock()) screen->onMoreButtonClicked(sender->tag());
-                                      });
-        cell->checkButton()->addAction(platform::ControlEvent::TouchUpInside,
-                                       [weak](const std::shared_ptr<platform::Control>& sender) {
-                                           if (auto screen = weak.lock()) screen->onCheckButtonClicked(sender->tag());
-                                       });
+        connectSongRow(*cell, cell->moreButton(), weak);
     }
     const auto& item = songs_.at(size_t(path.row));
     cell->moreButton()->setTag(path.row);
@@ -209,9 +197,11 @@ bool FavoriteViewController::isDownloaded() {
     return held && held->state == DBDownloadItem::kStateDownloaded;
 }
 
-int FavoriteViewController::getRepeatMode() {
-    auto player = LibraryServices::shared().player();
-    return player ? static_cast<int>(player->repeatMode()) : 0;
+int FavoriteViewController::getRepeatMode() { return SongMenuActions::currentRepeatMode(); }
+
+std::optional<MenuSong> FavoriteViewController::currentSong() const {
+    if (!curItem_) return std::nullopt;
+    return MenuSong{curItem_->md5sum, curItem_->name, curItem_->artist};
 }
 
 void FavoriteViewController::onMenuButtonClicked(unsigned type) {
@@ -219,20 +209,14 @@ void FavoriteViewController::onMenuButtonClicked(unsigned type) {
     auto item = curItem_;
     auto self = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
     auto& services = LibraryServices::shared();
-    auto push = [this](const std::shared_ptr<platform::ViewController>& screen) {
-        if (auto nav = navigationController()) nav->pushViewController(screen, true);
-    };
-    const std::string md5 = item->md5sum.value_or("");
-    const std::string name = item->name.value_or("");
-    const std::string artist = item->artist.value_or("");
-    switch (type) {
-    case VLMoreMenu::kDownload: {
+    if (type == VLMoreMenu::kDownload) {
         if (!services.currentUser()) {
             services.goToLogin(self);
             return;
         }
         auto manager = VelmoDownloadManager::sharedInstance();
-        const std::string added = artist + "-" + name + "\n" + localized("label_add_to_download");
+        const std::string added = item->artist.value_or("") + "-" + item->name.value_or("") + "\n" +
+                                  localized("label_add_to_download");
         if (auto held = manager->entryFor(item->md5sum)) {
             if (held->state == DBDownloadItem::kStateDownloaded) {
                 alert(localized("label_already_in_downloaded"));
@@ -246,7 +230,7 @@ void FavoriteViewController::onMenuButtonClicked(unsigned type) {
             return;
         }
         AnalyticsUtils::event("song_download");
-        VelmoDatabase::addUserStatistic("8", md5);
+        VelmoDatabase::addUserStatistic("8", item->md5sum.value_or(""));
         auto record = std::make_shared<DBDownloadItem>();
         record->md5sum = item->md5sum;
         record->title = item->name;
@@ -255,58 +239,14 @@ void FavoriteViewController::onMenuButtonClicked(unsigned type) {
         alert(added);
         return;
     }
-    case VLMoreMenu::kShare:
-        if (!shareTargetView_) {
-            shareTargetView_ = VLShareMenu::make(view()->bounds());
-            shareTargetView_->setDelegate(std::weak_ptr<VLShareMenuDelegate>(self));
-            view()->addSubview(shareTargetView_);
-        }
-        view()->bringSubviewToFront(shareTargetView_);
-        shareTargetView_->showWithMD5(item->md5sum, item->name, item->artist);
-        return;
-    case VLMoreMenu::kArtist:
-        push(services.artistPage(artist, md5));
-        return;
-    case VLMoreMenu::kSimilar:
-        push(services.similarSongs(md5));
-        return;
-    case VLMoreMenu::kMusicVideo: {
-        auto videos = std::make_shared<MVListViewController>();
-        videos->setArtist(item->artist);
-        videos->setName(item->name);
-        push(videos);
-        return;
-    }
-    default:
-        return;
-    }
+    menuActions_.perform(type, *currentSong(), *this, std::weak_ptr<VLShareMenuDelegate>(self));
 }
 
-void FavoriteViewController::onShareSuccess() {
-    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto self = weak.lock()) self->alert(localized("label_publish_success"));
-    });
-}
+void FavoriteViewController::onShareSuccess() { SongMenuActions::announceLater(weak_from_this(), "label_publish_success"); }
 
-void FavoriteViewController::onShareError() {
-    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto self = weak.lock()) self->alert(localized("label_publish_fail"));
-    });
-}
+void FavoriteViewController::onShareError() { SongMenuActions::announceLater(weak_from_this(), "label_publish_fail"); }
 
-void FavoriteViewController::onShareToZorvek() {
-    auto& services = LibraryServices::shared();
-    if (!services.currentUser()) {
-        services.goToLogin(shared_from_this());
-        return;
-    }
-    if (!curItem_) return;
-    auto composer = services.shareComposer(curItem_->md5sum.value_or(""), curItem_->name.value_or(""),
-                                           curItem_->artist.value_or(""));
-    if (auto nav = navigationController()) nav->pushViewController(composer, true);
-}
+void FavoriteViewController::onShareToZorvek() { SongMenuActions::shareToZorvek(*this, currentSong()); }
 
 void FavoriteViewController::commitEditingStyle(platform::TableView& table, platform::TableViewCell::EditingStyle style,
                                                 platform::IndexPath path) {
@@ -320,62 +260,43 @@ void FavoriteViewController::commitEditingStyle(platform::TableView& table, plat
     platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
 }
 
-void FavoriteViewController::refreshDeleteCount() {
-    unsigned chosen = unsigned(std::count_if(songs_.begin(), songs_.end(), [](const auto& i) { return i->deleteChecked; }));
-    deleteMenu_->setSelectCount(chosen, unsigned(songs_.size()));
-}
+void FavoriteViewController::refreshDeleteCount() { showMarkCount(*deleteMenu_, songs_); }
 
 void FavoriteViewController::onEditButtonClicked() {
-    auto table = allTableView_;
-    auto follow = [table](Rect bar) {
-        Rect frame = table->frame();
-        table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-    };
     if (editing_) {
         leaveEditMode();
         return;
     }
-    if (table->deleteConfirmationRow()) {
-        table->hideDeleteConfirmation();
-        table->setEditing(false, true);
-        return;
-    }
+    if (closeDeleteConfirmation(*allTableView_)) return;
     if (songs_.empty()) return;
     editing_ = true;
     refreshDeleteCount();
     editButton_->setTitle(localized("btn_cancel"));
-    table->setEditing(true, true);
-    deleteMenu_->showWithAnimations(follow, nullptr);
+    allTableView_->setEditing(true, true);
+    showDeleteBar(*deleteMenu_, allTableView_);
 }
 
 void FavoriteViewController::leaveEditMode() {
-    auto table = allTableView_;
     editing_ = false;
-    table->setEditing(false, true);
+    allTableView_->setEditing(false, true);
     editButton_->setTitle(localized("local_edit"));
-    deleteMenu_->hideWithAnimations(
-        [table](Rect bar) {
-            Rect frame = table->frame();
-            table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
+    hideDeleteBar(*deleteMenu_, allTableView_);
 }
 
 void FavoriteViewController::onCheckButtonClicked(int row) {
-    if (row < 0 || size_t(row) >= songs_.size()) return;
-    songs_[size_t(row)]->deleteChecked = !songs_[size_t(row)]->deleteChecked;
+    if (!toggleMark(songs_, row)) return;
     allTableView_->reloadRows({{0, row}}, false);
     refreshDeleteCount();
 }
 
 void FavoriteViewController::onSelectAllButtonClicked(VLDeleteMenu&) {
-    for (auto& item : songs_) item->deleteChecked = true;
+    markAll(songs_, true);
     refreshDeleteCount();
     allTableView_->reloadData();
 }
 
 void FavoriteViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
-    for (auto& item : songs_) item->deleteChecked = false;
+    markAll(songs_, false);
     refreshDeleteCount();
     allTableView_->reloadData();
 }

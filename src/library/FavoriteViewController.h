@@ -8,6 +8,7 @@
 #include "common/VLDeleteMenu.h"
 #include "common/VLMoreMenu.h"
 #include "library/FavoriteItem.h"
+#include "library/SongMenuActions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 #include "share/VLShareMenu.h"
@@ -70,7 +71,7 @@ public:
     const std::shared_ptr<platform::Button>& editButton() const { return editButton_; }
     const std::shared_ptr<VLDeleteMenu>& deleteMenu() const { return deleteMenu_; }
     const std::shared_ptr<VLMoreMenu>& moreMenu() const { return moreMenu_; }
-    const std::shared_ptr<VLShareMenu>& shareTargetView() const { return shareTargetView_; }
+    const std::shared_ptr<VLShareMenu>& shareTargetView() const { return menuActions_.shareMenu(); }
 
 private:
     std::shared_ptr<SocialDatabase> database() const;
@@ -79,6 +80,7 @@ private:
     void refreshDeleteCount();
     void leaveEditMode();
     void alert(const std::string& text);
+    std::optional<MenuSong> currentSong() const;
 
     std::vector<std::shared_ptr<FavoriteItem>> songs_;
     std::shared_ptr<platform::TableView> allTableView_;
@@ -86,7 +88,7 @@ private:
     std::shared_ptr<platform::Button> editButton_;
     std::shared_ptr<VLMoreMenu> moreMenu_;
     std::shared_ptr<FavoriteItem> curItem_;
-    std::shared_ptr<VLShareMenu> shareTargetView_;
+    SongMenuActions menuActions_;
     std::shared_ptr<platform::ObserverToken> updateObserver_;
     HttpUtils::Handle fetchRequest_;
     bool editing_ = false;

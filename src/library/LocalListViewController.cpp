@@ -9,7 +9,7 @@
 #include "common/TimeUtils.h"
 #include "library/LibraryServices.h"
 #include "library/LocalTableViewCell.h"
-#include "library/MVListViewController.h"
+#include "library/SongListEditing.h"
 #include "library/VelmoDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -137,18 +137,7 @@ std::shared_ptr<platform::TableViewCell> LocalListViewController::cellForRow(pla
     auto cell = std::dynamic_pointer_cast<LocalTableViewCell>(table.dequeueReusableCell(LocalTableViewCell::kReuseIdentifier));
     if (!cell) {
         cell = std::make_shared<LocalTableViewCell>();
-        cell->setEditFlag([weak] {
-            auto screen = weak.lock();
-            return screen && screen->editing_;
-        });
-        cell->moreButton()->addAction(platform::ControlEvent::TouchUpInside,
-                                      [weak](const std::shared_ptr<platform::Control>& sender) {
-                                          if (auto screen = weak.lock()) screen->onMoreButtonClicked(sender->tag());
-                                      });
-        cell->checkButton()->addAction(platform::ControlEvent::TouchUpInside,
-                                       [weak](const std::shared_ptr<platform::Control>& sender) {
-                                           if (auto screen = weak.lock()) screen->onCheckButtonClicked(sender->tag());
-                                       });
+        connectSongRow(*cell, cell->moreButton(), weak);
     }
     const auto& item = songs_.at(size_t(path.row));
     cell->show(*item);
@@ -215,71 +204,25 @@ bool LocalListViewController::isDownloaded() {
     return held && held->isLocalFileExist();
 }
 
-int LocalListViewController::getRepeatMode() {
-    auto player = LibraryServices::shared().player();
-    return player ? static_cast<int>(player->repeatMode()) : 0;
+int LocalListViewController::getRepeatMode() { return SongMenuActions::currentRepeatMode(); }
+
+std::optional<MenuSong> LocalListViewController::currentSong() const {
+    if (!curItem_) return std::nullopt;
+    return MenuSong{curItem_->md5sum, curItem_->title, curItem_->artist};
 }
 
 void LocalListViewController::onMenuButtonClicked(unsigned type) {
     if (!curItem_) return;
-    auto item = curItem_;
-    auto& services = LibraryServices::shared();
-    auto push = [this](const std::shared_ptr<platform::ViewController>& screen) {
-        if (auto nav = navigationController()) nav->pushViewController(screen, true);
-    };
-    switch (type) {
-    case VLMoreMenu::kShare:
-        if (!shareTargetView_) {
-            shareTargetView_ = VLShareMenu::make(view()->bounds());
-            shareTargetView_->setDelegate(std::weak_ptr<VLShareMenuDelegate>(
-                std::static_pointer_cast<LocalListViewController>(shared_from_this())));
-            view()->addSubview(shareTargetView_);
-        }
-        view()->bringSubviewToFront(shareTargetView_);
-        shareTargetView_->showWithMD5(item->md5sum, item->title, item->artist);
-        return;
-    case VLMoreMenu::kArtist:
-        push(services.artistPage(item->artist, item->md5sum));
-        return;
-    case VLMoreMenu::kSimilar:
-        push(services.similarSongs(item->md5sum));
-        return;
-    case VLMoreMenu::kMusicVideo: {
-        auto videos = std::make_shared<MVListViewController>();
-        videos->setArtist(item->artist);
-        videos->setName(item->title);
-        push(videos);
-        return;
-    }
-    default:
-        return;
-    }
+    menuActions_.perform(type, *currentSong(), *this,
+                         std::weak_ptr<VLShareMenuDelegate>(
+                             std::static_pointer_cast<LocalListViewController>(shared_from_this())));
 }
 
-void LocalListViewController::onShareSuccess() {
-    std::weak_ptr<LocalListViewController> weak = std::static_pointer_cast<LocalListViewController>(shared_from_this());
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto self = weak.lock()) self->alert(localized("label_publish_success"));
-    });
-}
+void LocalListViewController::onShareSuccess() { SongMenuActions::announceLater(weak_from_this(), "label_publish_success"); }
 
-void LocalListViewController::onShareError() {
-    std::weak_ptr<LocalListViewController> weak = std::static_pointer_cast<LocalListViewController>(shared_from_this());
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto self = weak.lock()) self->alert(localized("label_publish_fail"));
-    });
-}
+void LocalListViewController::onShareError() { SongMenuActions::announceLater(weak_from_this(), "label_publish_fail"); }
 
-void LocalListViewController::onShareToZorvek() {
-    auto& services = LibraryServices::shared();
-    if (!services.currentUser()) {
-        services.goToLogin(shared_from_this());
-        return;
-    }
-    if (!curItem_) return;
-    if (auto nav = navigationController())
-        nav->pushViewController(services.shareComposer(curItem_->md5sum, curItem_->title, curItem_->artist), true);
-}
+void LocalListViewController::onShareToZorvek() { SongMenuActions::shareToZorvek(*this, currentSong()); }
 
 // --- import -------------------------------------------------------------------
 
@@ -385,66 +328,46 @@ void LocalListViewController::commitEditingStyle(platform::TableView& table, pla
     table.setEditing(false, true);
 }
 
-void LocalListViewController::refreshDeleteCount() {
-    unsigned marked = unsigned(std::count_if(songs_.begin(), songs_.end(), [](const auto& s) { return s->deleteChecked; }));
-    deleteMenu_->setSelectCount(marked, unsigned(songs_.size()));
-}
+void LocalListViewController::refreshDeleteCount() { showMarkCount(*deleteMenu_, songs_); }
 
 void LocalListViewController::onEditButtonClicked() {
-    auto table = tableView_;
     if (editing_) {
         leaveEditMode();
         return;
     }
-    if (table->deleteConfirmationRow()) {
-        table->hideDeleteConfirmation();
-        table->setEditing(false, true);
-        return;
-    }
+    if (closeDeleteConfirmation(*tableView_)) return;
     if (songs_.empty()) return;
     editing_ = true;
     refreshDeleteCount();
     scanButton_->setHidden(true);
     editButton_->setTitle(localized("btn_cancel"));
-    table->setEditing(true, true);
-    deleteMenu_->showWithAnimations(
-        [table](Rect bar) {
-            Rect frame = table->frame();
-            table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
+    tableView_->setEditing(true, true);
+    showDeleteBar(*deleteMenu_, tableView_);
 }
 
 void LocalListViewController::leaveEditMode() {
-    auto table = tableView_;
     editing_ = false;
-    table->setEditing(false, true);
+    tableView_->setEditing(false, true);
     scanButton_->setHidden(false);
     editButton_->setTitle(localized("local_edit"));
-    deleteMenu_->hideWithAnimations(
-        [table](Rect bar) {
-            Rect frame = table->frame();
-            table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
-    table->reloadData();
+    hideDeleteBar(*deleteMenu_, tableView_);
+    tableView_->reloadData();
 }
 
 void LocalListViewController::onCheckButtonClicked(int row) {
-    if (row < 0 || size_t(row) >= songs_.size()) return;
-    songs_[size_t(row)]->deleteChecked = !songs_[size_t(row)]->deleteChecked;
+    if (!toggleMark(songs_, row)) return;
     tableView_->reloadRows({{0, row}}, false);
     refreshDeleteCount();
 }
 
 void LocalListViewController::onSelectAllButtonClicked(VLDeleteMenu&) {
-    for (auto& song : songs_) song->deleteChecked = true;
+    markAll(songs_, true);
     refreshDeleteCount();
     tableView_->reloadData();
 }
 
 void LocalListViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
-    for (auto& song : songs_) song->deleteChecked = false;
+    markAll(songs_, false);
     refreshDeleteCount();
     tableView_->reloadData();
 }

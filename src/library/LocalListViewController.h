@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "share/VLShareMenu.h"
 #include "share/VLShareMenuDelegate.h"
+#include "library/SongMenuActions.h"
 #include "shell/BaseViewController.h"
 #include "storage/DBLocalItem.h"
 
@@ -98,12 +99,13 @@ private:
     void refreshDeleteCount();
     void leaveEditMode();
     void alert(const std::string& text);
+    std::optional<MenuSong> currentSong() const;
 
     std::vector<std::shared_ptr<DBLocalItem>> songs_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<VLDeleteMenu> deleteMenu_;
     std::shared_ptr<VLMoreMenu> moreMenu_;
-    std::shared_ptr<VLShareMenu> shareTargetView_;
+    SongMenuActions menuActions_;
     std::shared_ptr<platform::Button> scanButton_;
     std::shared_ptr<platform::Button> editButton_;
     std::shared_ptr<platform::Button> mask_;
