@@ -5,6 +5,7 @@
 #include "common/AppSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Utf8.h"
 
 namespace {
 
@@ -35,18 +36,6 @@ std::optional<std::string> toUtf8(const std::string& bytes, const std::string& c
     return out;
 }
 
-bool isValidUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = s[i];
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
 
 HttpUtils::Handle send(HttpRequestSpec spec, std::function<void(HttpResult)> completion) {
     spec.timeout = platform::seconds(HttpUtils::kRequestTimeout);
@@ -71,7 +60,7 @@ HttpUtils::Handle HttpUtils::doGetString(const std::string& url, TextSuccess suc
             return;
         }
         auto text = toUtf8(result.response->body, result.response->charset());
-        if (!text || !isValidUtf8(*text)) {
+        if (!text || !platform::isValidUtf8(*text)) {
             // A body that is not text in its declared character set is a failed answer.
             if (fail) fail({platform::kURLErrorDomain, -1016, "The answer could not be decoded as text"});
             return;

@@ -7,6 +7,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Utf8.h"
 
 namespace {
 
@@ -50,46 +51,6 @@ std::optional<std::string> text(const Json& dictionary, std::string_view key) {
     return stringForKey(dictionary, key);
 }
 
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length;
-        std::uint32_t codePoint;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point.
-        if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000) ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 void readFeed(const Json& data, DBFeedItem& feed) {
     feed.feedID = text(data, "fid");
@@ -462,7 +423,7 @@ std::vector<std::shared_ptr<DBTaskSampleItem>> JsonUtils::parseTaskSampleArrayFr
         // Content that is not Base64 of UTF-8 text stays unset rather than
         // showing mangled bytes.
         std::optional<std::string> decoded = platform::base64Decode(stringForKey(element, "content"));
-        if (decoded && isValidUtf8(*decoded)) {
+        if (decoded && platform::isValidUtf8(*decoded)) {
             sample->content = std::move(*decoded);
         }
         samples.push_back(std::move(sample));

@@ -14,6 +14,4 @@ public:
     // Standard Base64 with padding of the text's UTF-8 bytes; byte sequences
     // that are not UTF-8 are replaced by U+FFFD first.
     static std::string encodeBase64(const std::string& text);
-    // The text with every invalid UTF-8 sequence replaced by U+FFFD.
-    static std::string sanitizeUtf8(const std::string& text);
 };

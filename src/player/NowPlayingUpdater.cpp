@@ -6,6 +6,7 @@
 #include "common/HttpUtils.h"
 #include "common/ShareUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Utf8.h"
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
@@ -57,7 +58,7 @@ std::optional<platform::NowPlayingInfo> NowPlayingUpdater::assemble(const std::s
                                HttpUtils::queryString({{"md5", *track->md5sum()}, {"size", "big"}});
         // The answer is the image's address; only a web address is followed.
         if (auto address = fetchSynchronously(albumUrl)) {
-            std::string imageUrl = trimmed(ShareUtils::sanitizeUtf8(*address));
+            std::string imageUrl = trimmed(platform::sanitizeUtf8(*address));
             if (AudioAddress::isWebAddress(imageUrl)) {
                 if (auto bytes = fetchSynchronously(imageUrl); bytes && looksLikeImage(*bytes))
                     info.artworkData = *bytes;

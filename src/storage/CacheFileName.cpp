@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/foundation/Utf8.h"
+
 namespace {
 
 bool mustEncode(std::string_view key, size_t i) {
@@ -13,30 +15,11 @@ bool mustEncode(std::string_view key, size_t i) {
     return false;
 }
 
-// The index keeps keys as JSON text, which must be UTF-8.
-bool isValidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        unsigned long point = length == 1 ? c : c & (0x7f >> length);
-        for (size_t k = 1; k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 0x2) return false;
-            point = (point << 6) | (next & 0x3f);
-        }
-        static constexpr unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kSmallest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
-        i += length;
-    }
-    return true;
-}
 
 }  // namespace
 
 std::optional<std::string> CacheFileName::forKey(std::string_view key) {
-    if (key.empty() || !isValidUtf8(key)) return std::nullopt;
+    if (key.empty() || !platform::isValidUtf8(key)) return std::nullopt;
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string name;
     name.reserve(key.size());
