@@ -11,11 +11,10 @@
 class VelmoDownloadManager;
 class VelmoPlayer;
 
-// What the result screens ask of the areas built after them (accounts,
-// downloads, the system's URL opener), as named seams with the least
-// behaviour that keeps the screens honest: nobody is signed in, the login
-// gate opens a placeholder. Tests
-// replace single entries and restore them with `shared() = defaults()`.
+// What the result screens ask of the areas around them (the signed-in user
+// and the login screen, downloads, the player, statistics, the system's URL
+// opener), as named seams wired by defaults(). Tests replace single entries
+// and restore them with `shared() = defaults()`.
 struct ResultScreenServices {
     std::function<std::shared_ptr<VelmoPlayer>()> player;
     // The signed-in user; nullopt when nobody is.
