@@ -4,30 +4,15 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
-#include "common/AppSettings.h"
+#include "hall/FeedActions.h"
 #include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
 
-namespace {
-
-constexpr const char* kCollectPath = "apptest/v1.php/sns/user/collect";
-constexpr const char* kUncollectPath = "apptest/v1.php/sns/user/uncollect";
-constexpr const char* kFollowPath = "apptest/v1.php/sns/user/follow";
-constexpr const char* kUnfollowPath = "apptest/v1.php/sns/user/unfollow";
-
-std::string localized(const char* key) { return platform::Localization::shared().string(key); }
-
-std::optional<HallUser> signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
-}
-
-}  // namespace
-
 void FeedCommentViewController::collectFeed() {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
@@ -35,8 +20,7 @@ void FeedCommentViewController::collectFeed() {
     AnalyticsUtils::event("feed_collect");
     showLoadingWindow();
     const std::string feedID = feed_->feedID.value_or("");
-    const std::string url = AppSettings::webApiUrl(feed_->collected ? kUncollectPath : kCollectPath) + "?" +
-                            HttpUtils::queryString({{"token", user->token}, {"type", "feed"}, {"obj_id", feedID}});
+    const std::string url = FeedActions::collectUrl(*user, *feed_);
     std::weak_ptr<FeedCommentViewController> weak = self();
     HttpUtils::doPost(
         url, {{"uid", user->userID}},
@@ -62,14 +46,13 @@ void FeedCommentViewController::collectFeed() {
 }
 
 void FeedCommentViewController::commentFocusBtnClick() {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     showLoadingWindow();
-    const std::string url = AppSettings::webApiUrl(feed_->followed ? kUnfollowPath : kFollowPath) + "?" +
-                            HttpUtils::queryString({{"token", user->token}});
+    const std::string url = FeedActions::followUrl(*user, feed_->followed);
     std::weak_ptr<FeedCommentViewController> weak = self();
     HttpUtils::doPost(
         url, {{"uid", user->userID}, {"obj_uid", feed_->userID.value_or("")}},
@@ -81,9 +64,8 @@ void FeedCommentViewController::commentFocusBtnClick() {
             if (answer.kind == ApiAnswer::Kind::NotLogin) page->goToLogin();
             if (!answer.ok() || answer.msg != "success") return;
             const bool now = !page->feed_->followed;
-            page->focus_->setImage(platform::Image::named(now ? "hall_focus2@2x" : "hall_focus1@2x", {44, 44}));
-            page->toast(localized(now ? "label_has_followed" : "label_unfollow") + ": " +
-                        page->feed_->userName.value_or(""));
+            page->focus_->setImage(FeedActions::followImage(now));
+            page->toast(FeedActions::followText(now, page->feed_->userName.value_or("")));
             page->feed_->followed = now;
             platform::NotificationCenter::defaultCenter().post("kNotificationUpdateUserInfo");
         },
@@ -125,10 +107,7 @@ void FeedCommentViewController::feedCoverTap() {
 
 void FeedCommentViewController::shareFeed() {
     AnalyticsUtils::event("feed_share");
-    auto composer = ShareContentViewController::initWithMD5(feed_->musicID.value_or(""), feed_->musicTitle.value_or(""),
-                                                           feed_->musicArtist.value_or(""));
-    composer->setFfid(feed_->originalFeedID ? feed_->originalFeedID : feed_->feedID);
-    composer->setPfid(feed_->feedID);
+    auto composer = FeedActions::repostComposer(*feed_);
     composer->setIndexpath(platform::IndexPath::make(0, 0));
     composer->setDelegate(std::weak_ptr<ShareContentDelegate>(self()));
     if (auto nav = navigationController()) nav->pushViewController(composer, true);

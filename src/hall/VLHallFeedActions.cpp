@@ -4,24 +4,15 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
-#include "common/AppSettings.h"
+#include "hall/FeedActions.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/FeedTracks.h"
 #include "hall/HallServices.h"
-#include "hall/ShareContentViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/Localization.h"
-#include "platform/ui/Animation.h"
 #include "player/VelmoPlayer.h"
 #include "shell/VLController.h"
 
 namespace {
-
-std::string localized(const char* key) { return platform::Localization::shared().string(key); }
-
-std::optional<HallUser> signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
-}
 
 std::shared_ptr<VelmoPlayer> sharedPlayer() {
     return HallServices::shared().player ? HallServices::shared().player() : nullptr;
@@ -85,15 +76,14 @@ void VLHallViewController::onVictorPhotoClicked(HallTableViewDelegate& list, con
 
 void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
     if (!feed) return;
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     AnalyticsUtils::event("feed_collect");
     const std::string feedID = feed->feedID.value_or("");
-    const std::string url = AppSettings::webApiUrl(feed->collected ? kUncollectPath : kCollectPath) + "?" +
-                            HttpUtils::queryString({{"token", user->token}, {"type", "feed"}, {"obj_id", feedID}});
+    const std::string url = FeedActions::collectUrl(*user, *feed);
     std::weak_ptr<VLHallViewController> weak = self();
     const bool own = isOwnList(list);
     HttpUtils::doPost(
@@ -112,19 +102,7 @@ void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, con
                     feed->collected = false;
                     feed->totalCollected -= 1;
                 } else {
-                    if (sender) {
-                        sender->setImage(platform::Image::named("hall_mark2@2x", {44, 44}));
-                        // "transform.scale" scales both axes at once, which is the bounce we want.
-                        auto scale = platform::Animation::basic("transform.scale");
-                        scale->fromValue = 1.5;
-                        scale->toValue = 1.0;
-                        scale->duration = 1.0;
-                        scale->curve = platform::AnimationCurve::EaseIn;
-                        scale->autoreverses = false;
-                        scale->repeatCount = 0;
-                        scale->removedOnCompletion = false;
-                        sender->addAnimation(scale, "scale");
-                    }
+                    if (sender) FeedActions::showCollected(*sender, true);
                     feed->collected = true;
                     feed->totalCollected += 1;
                 }
@@ -142,16 +120,15 @@ void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, con
 
 void VLHallViewController::onUserFollowClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
     if (!feed) return;
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     const bool wasFollowed = feed->followed;
-    if (sender) sender->setImage(platform::Image::named(wasFollowed ? "hall_focus1@2x" : "hall_focus2@2x", {44, 44}));
-    toast(localized(wasFollowed ? "label_unfollow" : "label_has_followed") + ": " + feed->userName.value_or(""));
-    const std::string url = AppSettings::webApiUrl(wasFollowed ? kUnfollowPath : kFollowPath) + "?" +
-                            HttpUtils::queryString({{"token", user->token}});
+    if (sender) sender->setImage(FeedActions::followImage(!wasFollowed));
+    toast(FeedActions::followText(!wasFollowed, feed->userName.value_or("")));
+    const std::string url = FeedActions::followUrl(*user, wasFollowed);
     std::weak_ptr<VLHallViewController> weak = self();
     const bool own = isOwnList(list);
     HttpUtils::doPost(
@@ -190,34 +167,18 @@ void VLHallViewController::onShareClicked(HallTableViewDelegate&, const Feed& fe
 }
 
 void VLHallViewController::onShareSuccess() {
-    std::weak_ptr<VLHallViewController> weak = self();
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto screen = weak.lock()) screen->toast(localized("label_publish_success"));
-    });
+    FeedActions::toastLater(self(), &VLHallViewController::toast, "label_publish_success");
 }
 
 void VLHallViewController::onShareError() {
-    std::weak_ptr<VLHallViewController> weak = self();
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto screen = weak.lock()) screen->toast(localized("label_publish_fail"));
-    });
+    FeedActions::toastLater(self(), &VLHallViewController::toast, "label_publish_fail");
 }
 
 void VLHallViewController::onShareCancel() {}
 
 void VLHallViewController::onShareToZorvek() {
-    if (!signedInUser()) {
-        goToLogin();
-        return;
-    }
-    if (!shareFeed_) return;
-    auto composer = ShareContentViewController::initWithMD5(
-        shareFeed_->musicID.value_or(""), shareFeed_->musicTitle.value_or(""), shareFeed_->musicArtist.value_or(""));
-    composer->setFfid(shareFeed_->originalFeedID ? shareFeed_->originalFeedID : shareFeed_->feedID);
-    composer->setPfid(shareFeed_->feedID);
-    composer->setDelegate(std::weak_ptr<ShareContentDelegate>(self()));
-    composer->setIndexpath(shareIndexPath_);
-    VLController::sharedInstance().pushViewController(composer);
+    FeedActions::repostFromList(shareFeed_, shareIndexPath_, std::weak_ptr<ShareContentDelegate>(self()),
+                                [this] { goToLogin(); });
 }
 
 void VLHallViewController::shareCompleteWithIndexPath(std::optional<platform::IndexPath> indexpath) {

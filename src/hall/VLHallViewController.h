@@ -11,6 +11,7 @@
 #include "common/QeRefreshFooterView.h"
 #include "common/QeRefreshHeaderView.h"
 #include "hall/DBHallFeedSortTypeItem.h"
+#include "hall/FeedActions.h"
 #include "hall/FeedClickDelegate.h"
 #include "hall/FeedCommentDelegate.h"
 #include "hall/HallTableViewDelegate.h"
@@ -44,10 +45,10 @@ public:
 
     static constexpr const char* kPageName = "triendPage";
     static constexpr const char* kSquarePath = "apptest/v1.php/sns/square/getlist";
-    static constexpr const char* kCollectPath = "apptest/v1.php/sns/user/collect";
-    static constexpr const char* kUncollectPath = "apptest/v1.php/sns/user/uncollect";
-    static constexpr const char* kFollowPath = "apptest/v1.php/sns/user/follow";
-    static constexpr const char* kUnfollowPath = "apptest/v1.php/sns/user/unfollow";
+    static constexpr const char* kCollectPath = FeedActions::kCollectPath;
+    static constexpr const char* kUncollectPath = FeedActions::kUncollectPath;
+    static constexpr const char* kFollowPath = FeedActions::kFollowPath;
+    static constexpr const char* kUnfollowPath = FeedActions::kUnfollowPath;
     static constexpr const char* kTaskListPath = "apptest/v2.php/sns/ask/get";
     static constexpr const char* kUpdateNoticeNotification = "update_notice";
     static constexpr const char* kUpdateUserInfoNotification = "kNotificationUpdateUserInfo";

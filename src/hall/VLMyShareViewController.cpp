@@ -4,15 +4,13 @@
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/JsonUtils.h"
+#include "hall/FeedActions.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/FeedTracks.h"
 #include "hall/HallServices.h"
-#include "hall/ShareContentViewController.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Animation.h"
 #include "player/VelmoPlayer.h"
 #include "shell/VLController.h"
 
@@ -20,16 +18,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr const char* kCollectPath = "apptest/v1.php/sns/user/collect";
-constexpr const char* kUncollectPath = "apptest/v1.php/sns/user/uncollect";
-constexpr const char* kFollowPath = "apptest/v1.php/sns/user/follow";
-constexpr const char* kUnfollowPath = "apptest/v1.php/sns/user/unfollow";
-
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
-
-std::optional<HallUser> signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
-}
 
 }  // namespace
 
@@ -42,7 +31,7 @@ std::shared_ptr<VLMyShareViewController> VLMyShareViewController::initWithUserID
 
 VLMyShareViewController::VLMyShareViewController(std::string userID, std::string userName)
     : userID_(std::move(userID)), userName_(std::move(userName)) {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     own_ = user && user->userID == userID_;
     list_ = HallTableViewDelegate::initWithType(own_ ? HallTableViewDelegate::kTypeMine : HallTableViewDelegate::kTypeOther,
                                                 {}, own_ ? std::string(kOwnSource) : "src_user_zone_" + userID_);
@@ -115,7 +104,7 @@ void VLMyShareViewController::reloadRow(int row) {
 
 void VLMyShareViewController::getFeedData(QeRefreshBaseView& view, std::optional<std::string> maxId) {
     const std::string max = maxId.value_or("0");
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     const std::string uid = user ? user->userID : std::string();
     const std::string token = user ? user->token : std::string();
     std::string url;
@@ -196,16 +185,14 @@ void VLMyShareViewController::onVictorPhotoClicked(HallTableViewDelegate&, const
 }
 
 void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     AnalyticsUtils::event("feed_collect");
     const bool wasCollected = feed->collected;
-    const std::string url =
-        AppSettings::webApiUrl(wasCollected ? kUncollectPath : kCollectPath) + "?" +
-        HttpUtils::queryString({{"token", user->token}, {"type", "feed"}, {"obj_id", feed->feedID.value_or("")}});
+    const std::string url = FeedActions::collectUrl(*user, *feed);
     std::weak_ptr<VLMyShareViewController> weak = self();
     HttpUtils::doPost(
         url, {{"uid", user->userID}},
@@ -227,15 +214,7 @@ void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const
                 screen->table_->reloadData();
                 return;
             }
-            if (sender) {
-                sender->setImage(platform::Image::named("hall_mark2@2x", {44, 44}));
-                auto scale = platform::Animation::basic("transform.scale");
-                scale->fromValue = 1.5;
-                scale->toValue = 1.0;
-                scale->duration = 1.0;
-                scale->curve = platform::AnimationCurve::EaseIn;
-                sender->addAnimation(scale, "scale");
-            }
+            if (sender) FeedActions::showCollected(*sender, false);
             feed->collected = true;
             feed->totalCollected += 1;
             if (sender) screen->table_->reloadRows({platform::IndexPath::make(sender->tag(), 0)}, true);
@@ -247,17 +226,16 @@ void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const
 }
 
 void VLMyShareViewController::onUserFollowClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     AnalyticsUtils::event("focus_user");
     const bool wasFollowed = feed->followed;
-    if (sender) sender->setImage(platform::Image::named(wasFollowed ? "hall_focus1@2x" : "hall_focus2@2x", {44, 44}));
-    toast(localized(wasFollowed ? "label_unfollow" : "label_has_followed") + ": " + feed->userName.value_or(""));
-    const std::string url = AppSettings::webApiUrl(wasFollowed ? kUnfollowPath : kFollowPath) + "?" +
-                            HttpUtils::queryString({{"token", user->token}});
+    if (sender) sender->setImage(FeedActions::followImage(!wasFollowed));
+    toast(FeedActions::followText(!wasFollowed, feed->userName.value_or("")));
+    const std::string url = FeedActions::followUrl(*user, wasFollowed);
     std::weak_ptr<VLMyShareViewController> weak = self();
     HttpUtils::doPost(
         url, {{"uid", user->userID}, {"obj_uid", feed->userID.value_or("")}},
@@ -345,34 +323,18 @@ void VLMyShareViewController::onCommentClicked(HallTableViewDelegate&, const Fee
 // --- share pop-up, composer, feed page ----------------------------------------------------
 
 void VLMyShareViewController::onShareSuccess() {
-    std::weak_ptr<VLMyShareViewController> weak = self();
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto screen = weak.lock()) screen->toast(localized("label_publish_success"));
-    });
+    FeedActions::toastLater(self(), &VLMyShareViewController::toast, "label_publish_success");
 }
 
 void VLMyShareViewController::onShareError() {
-    std::weak_ptr<VLMyShareViewController> weak = self();
-    platform::DispatchQueue::main()->async([weak] {
-        if (auto screen = weak.lock()) screen->toast(localized("label_publish_fail"));
-    });
+    FeedActions::toastLater(self(), &VLMyShareViewController::toast, "label_publish_fail");
 }
 
 void VLMyShareViewController::onShareCancel() {}
 
 void VLMyShareViewController::onShareToZorvek() {
-    if (!signedInUser()) {
-        goToLogin();
-        return;
-    }
-    if (!shareFeed_) return;
-    auto composer = ShareContentViewController::initWithMD5(
-        shareFeed_->musicID.value_or(""), shareFeed_->musicTitle.value_or(""), shareFeed_->musicArtist.value_or(""));
-    composer->setFfid(shareFeed_->originalFeedID ? shareFeed_->originalFeedID : shareFeed_->feedID);
-    composer->setPfid(shareFeed_->feedID);
-    composer->setDelegate(std::weak_ptr<ShareContentDelegate>(self()));
-    composer->setIndexpath(shareIndexPath_);
-    VLController::sharedInstance().pushViewController(composer);
+    FeedActions::repostFromList(shareFeed_, shareIndexPath_, std::weak_ptr<ShareContentDelegate>(self()),
+                                [this] { goToLogin(); });
 }
 
 void VLMyShareViewController::shareCompleteWithIndexPath(std::optional<platform::IndexPath> indexpath) {
