@@ -1,18 +1,16 @@
 #include "hall/CommentViewController.h"
 
-#include <cstdlib>
-
 #include "common/AnalyticsUtils.h"
-#include "common/PixwellImageViewLoader.h"
-#include "common/TimeUtils.h"
 #include "hall/CommentCell.h"
+#include "hall/CommentExchanges.h"
 #include "hall/CommentRequests.h"
+#include "hall/CommentRows.h"
+#include "hall/CommentScreenEvents.h"
+#include "hall/FeedActions.h"
 #include "hall/HallServices.h"
 #include "hall/TextLimit.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
 #include "shell/ShellColors.h"
@@ -24,10 +22,6 @@ namespace {
 constexpr double kEditBarHeight = 47;
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
-
-std::optional<HallUser> signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
-}
 
 double textHeight(const CommentItem& comment) {
     return platform::measureText(comment.commentContent.value_or(""), platform::Font::system(12), 240).height;
@@ -92,16 +86,10 @@ void CommentViewController::viewDidLoad() {
 void CommentViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     AnalyticsUtils::beginPage(kPageName);
-    std::weak_ptr<CommentViewController> weak = self();
-    auto& center = platform::NotificationCenter::defaultCenter();
     observers_.clear();
-    observers_.push_back(center.addObserver("kNotificationUpdateUserInfo", [weak](const platform::Notification&) {
-        if (auto screen = weak.lock()) screen->loadData();
-    }));
-    observers_.push_back(center.addObserver(platform::Keyboard::kWillChangeFrameNotification,
-                                            [weak](const platform::Notification& note) {
-                                                if (auto screen = weak.lock()) screen->keyboardFrameChanged(note);
-                                            }));
+    observers_ = CommentScreenEvents::observe(std::weak_ptr<CommentViewController>(self()),
+                                              &CommentViewController::loadData,
+                                              &CommentViewController::keyboardFrameChanged);
 }
 
 void CommentViewController::viewWillDisappear(bool animated) {
@@ -112,18 +100,15 @@ void CommentViewController::viewWillDisappear(bool animated) {
 }
 
 void CommentViewController::keyboardFrameChanged(const platform::Notification& note) {
-    const auto& info = note.userInfo;
-    if (!info.is_object() || !info.contains("frameEnd") || !info["frameEnd"].is_array() || info["frameEnd"].size() < 2)
-        return;
-    const double keyboardTop = info["frameEnd"][1].get<double>();
-    const double duration = info.value("duration", 0.25);
+    auto move = CommentScreenEvents::keyboardMove(note);
+    if (!move) return;
     auto bar = editView_;
     auto table = table_;
     auto barFrame = bar->frame();
-    barFrame.origin.y = keyboardTop - barFrame.size.height;
+    barFrame.origin.y = move->top - barFrame.size.height;
     auto tableFrame = table->frame();
     tableFrame.size.height = barFrame.origin.y - tableFrame.origin.y;
-    platform::View::animate(duration, [bar, barFrame, table, tableFrame] {
+    platform::View::animate(move->duration, [bar, barFrame, table, tableFrame] {
         bar->setFrame(barFrame);
         table->setFrame(tableFrame);
     }, nullptr);
@@ -134,36 +119,31 @@ void CommentViewController::goToLogin() {
 }
 
 void CommentViewController::loadData() {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     showLoadingWindow();
     cancelLoad();
-    std::weak_ptr<CommentViewController> weak = self();
-    commentOp_ = HttpUtils::doPost(
-        CommentRequests::listUrl(user->token, type_, objId_), {{"uid", user->userID}},
-        [weak](const std::string& bytes) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->hideLoadingWindow();
-            auto answer = CommentRequests::readList(bytes);
-            if (answer.outcome == CommentRequests::Outcome::NotLogin) screen->goToLogin();
-            if (answer.outcome != CommentRequests::Outcome::Accepted) return;
-            screen->commentArr_ = answer.comments;
-            screen->table_->reloadData();
-        },
-        [weak](const platform::Error& error) {
-            auto screen = weak.lock();
-            if (!screen || error.code == platform::kURLErrorCancelled) return;
-            screen->hideLoadingWindow();
-            HttpUtils::ShowAlertWithText(error.localizedDescription, screen->view());
-        });
+    commentOp_ = CommentExchanges::fetch(self(), *user, type_, objId_, exchangeHandlers(),
+                                         [this](std::vector<std::shared_ptr<CommentItem>> comments) {
+                                             commentArr_ = std::move(comments);
+                                             table_->reloadData();
+                                         });
+}
+
+CommentExchanges::Handlers CommentViewController::exchangeHandlers() {
+    return {[this] { goToLogin(); },
+            [this](const platform::Error& error) {
+                if (error.code == platform::kURLErrorCancelled) return;
+                hideLoadingWindow();
+                HttpUtils::ShowAlertWithText(error.localizedDescription, view());
+            }};
 }
 
 void CommentViewController::sendBtnClick() {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
@@ -178,29 +158,15 @@ void CommentViewController::sendBtnClick() {
     editField_->resignFirstResponder();
     showLoadingWindow();
     std::weak_ptr<CommentViewController> weak = self();
-    HttpUtils::doPost(
-        CommentRequests::addUrl(objId_, type_, user->token), {{"uid", user->userID}, {"contents", text}},
-        [weak, user = *user, typed](const std::string& bytes) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->hideLoadingWindow();
-            auto outcome = CommentRequests::readAdd(bytes);
-            if (outcome == CommentRequests::Outcome::NotLogin) screen->goToLogin();
-            if (outcome != CommentRequests::Outcome::Accepted) return;
-            const double now = platform::RunLoop::main().clock()->secondsSince1970();
-            screen->commentArr_.push_back(CommentRequests::makeOwnComment(user.userID, user.userName, typed, now));
-            screen->table_->reloadData();
-            if (auto delegate = screen->delegate_.lock()) delegate->commentCompleteWithIndexPath(screen->indexpath_);
-            HttpUtils::ShowAlertWithText(localized("label_success_comment"), screen->view(), [weak] {
-                if (auto s = weak.lock()) s->clickCommentBackButton();
-            });
-        },
-        [weak](const platform::Error& error) {
-            auto screen = weak.lock();
-            if (!screen || error.code == platform::kURLErrorCancelled) return;
-            screen->hideLoadingWindow();
-            HttpUtils::ShowAlertWithText(error.localizedDescription, screen->view());
-        });
+    CommentExchanges::add(self(), *user, type_, objId_, text, typed, exchangeHandlers(),
+                          [this, weak](std::shared_ptr<CommentItem> comment) {
+                              commentArr_.push_back(std::move(comment));
+                              table_->reloadData();
+                              if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
+                              HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
+                                  if (auto s = weak.lock()) s->clickCommentBackButton();
+                              });
+                          });
 }
 
 void CommentViewController::clickCommentBackButton() {
@@ -214,10 +180,8 @@ void CommentViewController::clickCommentBackButton() {
 
 void CommentViewController::userPhotoBtnClick(int row) {
     if (row < 0 || std::size_t(row) >= commentArr_.size()) return;
-    const auto& comment = *commentArr_[std::size_t(row)];
     auto cell = std::dynamic_pointer_cast<CommentCell>(table_->cellForRow(platform::IndexPath::make(row, 0)));
-    HallServices::shared().openUserZone(comment.commentUserName.value_or(""), comment.commentUserID.value_or(""),
-                                        cell ? cell->photo->image() : nullptr, std::nullopt);
+    CommentRows::openCommenter(*commentArr_[std::size_t(row)], cell ? cell->photo->image() : nullptr);
 }
 
 std::optional<double> CommentViewController::heightForRow(platform::TableView&, platform::IndexPath path) {
@@ -227,14 +191,7 @@ std::optional<double> CommentViewController::heightForRow(platform::TableView&, 
 
 std::shared_ptr<platform::TableViewCell> CommentViewController::cellForRow(platform::TableView& table,
                                                                            platform::IndexPath path) {
-    auto cell = std::dynamic_pointer_cast<CommentCell>(table.dequeueReusableCell(CommentCell::kReuseIdentifier));
-    if (!cell) {
-        cell = std::make_shared<CommentCell>();
-        std::weak_ptr<CommentViewController> weak = self();
-        cell->photoBtn->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>& c) {
-            if (auto screen = weak.lock()) screen->userPhotoBtnClick(c->tag());
-        });
-    }
+    auto cell = CommentRows::dequeue<CommentCell>(table, std::weak_ptr<CommentViewController>(self()));
     cell->photoBtn->setTag(path.row);
     if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return cell;
     const auto& comment = *commentArr_[std::size_t(path.row)];
@@ -242,14 +199,8 @@ std::shared_ptr<platform::TableViewCell> CommentViewController::cellForRow(platf
     cell->content->setFrame(Rect(62, 40, 240, h));
     cell->content->setText(comment.commentContent.value_or(""));
     cell->seperator->setFrame(Rect(0, h + 59, 320, 0.5));
-    cell->userName->setText(comment.commentUserName.value_or(""));
-    cell->supportNum->setText(comment.commentScore.value_or(""));
-    cell->postTime->setText(
-        TimeUtils::changeTimeStampToDateFormated(std::atof(comment.commentTime.value_or("0").c_str())));
-    auto user = signedInUser();
-    const bool own = user && comment.commentUserID && *comment.commentUserID == user->userID;
-    PixwellImageViewLoader::setImageWithURL(cell->photo, own ? user->iconUrl : comment.commentIconUrl.value_or(""),
-                                            platform::Image::named("common_photo@2x.jpg", {44, 44}));
+    CommentRows::show(comment, *cell->userName, *cell->supportNum, *cell->postTime, cell->photo,
+                      platform::Image::named("common_photo@2x.jpg", {44, 44}));
     return cell;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
+#include "hall/CommentExchanges.h"
 #include "hall/CommentDelegate.h"
 #include "hall/CommentItem.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -61,6 +62,8 @@ private:
     void keyboardFrameChanged(const platform::Notification& note);
     void goToLogin();
     void cancelLoad();
+    // What this screen does with a comment exchange's refusal and failure.
+    CommentExchanges::Handlers exchangeHandlers();
 
     std::string objId_, type_;
     std::optional<platform::IndexPath> indexpath_;

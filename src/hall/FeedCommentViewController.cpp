@@ -7,17 +7,19 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
+#include "hall/CommentExchanges.h"
 #include "hall/CommentRequests.h"
+#include "hall/CommentRows.h"
+#include "hall/CommentScreenEvents.h"
+#include "hall/FeedActions.h"
 #include "hall/FeedCommentCell.h"
 #include "hall/FeedTracks.h"
 #include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
 #include "hall/TextLimit.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
 #include "player/VelmoPlayer.h"
@@ -27,15 +29,10 @@ using platform::Rect;
 
 namespace {
 
-constexpr const char* kUpdateUserInfo = "kNotificationUpdateUserInfo";
 constexpr const char* kShowMusicPlayer = "kNotificationShowMusicPlayer";
 constexpr double kEditBarHeight = 50;
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
-
-std::optional<HallUser> signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
-}
 
 std::shared_ptr<VelmoPlayer> sharedPlayer() {
     return HallServices::shared().player ? HallServices::shared().player() : nullptr;
@@ -216,18 +213,13 @@ std::optional<double> FeedCommentViewController::heightForRow(platform::TableVie
 
 std::shared_ptr<platform::TableViewCell> FeedCommentViewController::cellForRow(platform::TableView& table,
                                                                                platform::IndexPath path) {
-    auto cell = std::dynamic_pointer_cast<FeedCommentCell>(table.dequeueReusableCell(FeedCommentCell::kReuseIdentifier));
-    if (!cell) {
-        cell = std::make_shared<FeedCommentCell>();
-        std::weak_ptr<FeedCommentViewController> weak = self();
-        cell->photoBtn->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>& c) {
-            if (auto page = weak.lock()) page->userPhotoBtnClick(c->tag());
-        });
-        cell->userSupport->addAction(platform::ControlEvent::TouchUpInside,
-                                     [weak](const std::shared_ptr<platform::Control>& c) {
-                                         if (auto page = weak.lock()) page->commentSupportBtnClick(c->tag());
-                                     });
-    }
+    std::weak_ptr<FeedCommentViewController> weak = self();
+    auto cell = CommentRows::dequeue<FeedCommentCell>(table, weak, [weak](FeedCommentCell& made) {
+        made.userSupport->addAction(platform::ControlEvent::TouchUpInside,
+                                    [weak](const std::shared_ptr<platform::Control>& c) {
+                                        if (auto page = weak.lock()) page->commentSupportBtnClick(c->tag());
+                                    });
+    });
     cell->photoBtn->setTag(path.row);
     cell->userSupport->setTag(path.row);
     if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return cell;
@@ -237,14 +229,8 @@ std::shared_ptr<platform::TableViewCell> FeedCommentViewController::cellForRow(p
     cell->userComment->setFrame(Rect(48, 40, 240, h));
     cell->userComment->setText(comment.commentContent.value_or(""));
     cell->seprator->setFrame(Rect(10, h + 50 - 0.5, 300, 0.5));
-    cell->userName->setText(comment.commentUserName.value_or(""));
-    cell->supportNum->setText(comment.commentScore.value_or(""));
-    cell->userTime->setText(
-        TimeUtils::changeTimeStampToDateFormated(std::atof(comment.commentTime.value_or("0").c_str())));
-    auto user = signedInUser();
-    const bool own = user && comment.commentUserID && *comment.commentUserID == user->userID;
-    PixwellImageViewLoader::setImageWithURL(cell->userPhoto, own ? user->iconUrl : comment.commentIconUrl.value_or(""),
-                                            platform::Image::named("common_photo@2x", {30, 30}));
+    CommentRows::show(comment, *cell->userName, *cell->supportNum, *cell->userTime, cell->userPhoto,
+                      platform::Image::named("common_photo@2x", {30, 30}));
     return cell;
 }
 
@@ -258,16 +244,10 @@ void FeedCommentViewController::viewDidLoad() {
 void FeedCommentViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     AnalyticsUtils::beginPage(kPageName);
-    std::weak_ptr<FeedCommentViewController> weak = self();
-    auto& center = platform::NotificationCenter::defaultCenter();
     observers_.clear();
-    observers_.push_back(center.addObserver(kUpdateUserInfo, [weak](const platform::Notification&) {
-        if (auto page = weak.lock()) page->loadData();
-    }));
-    observers_.push_back(center.addObserver(platform::Keyboard::kWillChangeFrameNotification,
-                                            [weak](const platform::Notification& note) {
-                                                if (auto page = weak.lock()) page->keyboardFrameChanged(note);
-                                            }));
+    observers_ = CommentScreenEvents::observe(std::weak_ptr<FeedCommentViewController>(self()),
+                                              &FeedCommentViewController::loadData,
+                                              &FeedCommentViewController::keyboardFrameChanged);
     if (auto player = sharedPlayer(); player && player->isPlaying())
         musicPlay_->setImage(platform::Image::named(
             Track::equal(player->track(), trackFromDBFeedItem()) ? "hall_play@2x" : "hall_pause@2x", {48, 48}));
@@ -291,15 +271,12 @@ void FeedCommentViewController::clickFeedCommentBackButton() {
 }
 
 void FeedCommentViewController::keyboardFrameChanged(const platform::Notification& note) {
-    const auto& info = note.userInfo;
-    if (!info.is_object() || !info.contains("frameEnd") || !info["frameEnd"].is_array() || info["frameEnd"].size() < 2)
-        return;
-    const double keyboardTop = info["frameEnd"][1].get<double>();
-    const double duration = info.value("duration", 0.25);
+    auto move = CommentScreenEvents::keyboardMove(note);
+    if (!move) return;
     auto bar = editView_;
     auto frame = bar->frame();
-    frame.origin.y = keyboardTop - frame.size.height;
-    platform::View::animate(duration, [bar, frame] { bar->setFrame(frame); }, nullptr);
+    frame.origin.y = move->top - frame.size.height;
+    platform::View::animate(move->duration, [bar, frame] { bar->setFrame(frame); }, nullptr);
 }
 
 // --- comments ----------------------------------------------------------------------------
@@ -316,32 +293,25 @@ void FeedCommentViewController::failure(const platform::Error& error) {
 }
 
 void FeedCommentViewController::loadData() {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
     }
     showLoadingWindow();
-    std::weak_ptr<FeedCommentViewController> weak = self();
-    commentOp_ = HttpUtils::doPost(
-        CommentRequests::listUrl(user->token, kType, feed_->feedID.value_or("")), {{"uid", user->userID}},
-        [weak](const std::string& bytes) {
-            auto page = weak.lock();
-            if (!page) return;
-            page->hideLoadingWindow();
-            auto answer = CommentRequests::readList(bytes);
-            if (answer.outcome == CommentRequests::Outcome::NotLogin) page->goToLogin();
-            if (answer.outcome != CommentRequests::Outcome::Accepted) return;
-            page->commentArr_ = answer.comments;
-            page->commentTb_->reloadData();
-        },
-        [weak](const platform::Error& error) {
-            if (auto page = weak.lock()) page->failure(error);
-        });
+    commentOp_ = CommentExchanges::fetch(self(), *user, kType, feed_->feedID.value_or(""), exchangeHandlers(),
+                                         [this](std::vector<std::shared_ptr<CommentItem>> comments) {
+                                             commentArr_ = std::move(comments);
+                                             commentTb_->reloadData();
+                                         });
+}
+
+CommentExchanges::Handlers FeedCommentViewController::exchangeHandlers() {
+    return {[this] { goToLogin(); }, [this](const platform::Error& error) { failure(error); }};
 }
 
 void FeedCommentViewController::editBtnClick() {
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     if (!user) {
         goToLogin();
         return;
@@ -355,28 +325,14 @@ void FeedCommentViewController::editBtnClick() {
     }
     editText_->resignFirstResponder();
     showLoadingWindow();
-    std::weak_ptr<FeedCommentViewController> weak = self();
-    HttpUtils::doPost(
-        CommentRequests::addUrl(feed_->feedID.value_or(""), kType, user->token),
-        {{"uid", user->userID}, {"contents", text}},
-        [weak, user = *user, typed](const std::string& bytes) {
-            auto page = weak.lock();
-            if (!page) return;
-            page->hideLoadingWindow();
-            auto outcome = CommentRequests::readAdd(bytes);
-            if (outcome == CommentRequests::Outcome::NotLogin) page->goToLogin();
-            if (outcome != CommentRequests::Outcome::Accepted) return;
-            const double now = platform::RunLoop::main().clock()->secondsSince1970();
-            page->commentArr_.insert(page->commentArr_.begin(),
-                                     CommentRequests::makeOwnComment(user.userID, user.userName, typed, now));
-            page->feed_->totalComments += 1;
-            page->toast(localized("label_success_comment"));
-            page->commentTb_->reloadData();
-            page->editText_->setText("");
-        },
-        [weak](const platform::Error& error) {
-            if (auto page = weak.lock()) page->failure(error);
-        });
+    CommentExchanges::add(self(), *user, kType, feed_->feedID.value_or(""), text, typed, exchangeHandlers(),
+                          [this](std::shared_ptr<CommentItem> comment) {
+                              commentArr_.insert(commentArr_.begin(), std::move(comment));
+                              feed_->totalComments += 1;
+                              toast(localized("label_success_comment"));
+                              commentTb_->reloadData();
+                              editText_->setText("");
+                          });
 }
 
 void FeedCommentViewController::commentSupportBtnClick(int row) {
@@ -389,7 +345,7 @@ void FeedCommentViewController::commentSupportBtnClick(int row) {
     comment->commentScore = std::to_string(std::atoi(comment->commentScore.value_or("0").c_str()) + 1);
     supportArr_->push_back(*comment->commentID);
     commentTb_->reloadRows({platform::IndexPath::make(row, 0)}, false);
-    auto user = signedInUser();
+    auto user = FeedActions::signedInUser();
     std::weak_ptr<FeedCommentViewController> weak = self();
     HttpUtils::doPost(
         CommentRequests::supportUrl(*comment->commentID, user ? user->token : std::string()),
@@ -402,10 +358,8 @@ void FeedCommentViewController::commentSupportBtnClick(int row) {
 
 void FeedCommentViewController::userPhotoBtnClick(int row) {
     if (row < 0 || std::size_t(row) >= commentArr_.size()) return;
-    const auto& comment = *commentArr_[std::size_t(row)];
     auto cell = std::dynamic_pointer_cast<FeedCommentCell>(commentTb_->cellForRow(platform::IndexPath::make(row, 0)));
-    HallServices::shared().openUserZone(comment.commentUserName.value_or(""), comment.commentUserID.value_or(""),
-                                        cell ? cell->userPhoto->image() : nullptr, std::nullopt);
+    CommentRows::openCommenter(*commentArr_[std::size_t(row)], cell ? cell->userPhoto->image() : nullptr);
 }
 
 void FeedCommentViewController::feedPhotoBtnClick() {

@@ -7,6 +7,7 @@
 
 #include "common/HttpUtils.h"
 #include "hall/ActionButton.h"
+#include "hall/CommentExchanges.h"
 #include "hall/CommentItem.h"
 #include "hall/DBFeedItem.h"
 #include "hall/FeedCommentDelegate.h"
@@ -90,6 +91,8 @@ private:
     void toast(const std::string& text);
     void goToLogin();
     void failure(const platform::Error& error);
+    // What this page does with a comment exchange's refusal and failure.
+    CommentExchanges::Handlers exchangeHandlers();
 
     std::shared_ptr<DBFeedItem> feed_ = std::make_shared<DBFeedItem>();
     std::shared_ptr<TrackList> trackList_;

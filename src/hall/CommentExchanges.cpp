@@ -1,0 +1,53 @@
+#include "hall/CommentExchanges.h"
+
+#include "hall/CommentRequests.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+std::function<void(const platform::Error&)> failureFor(std::weak_ptr<BaseViewController> weak,
+                                                       std::function<void(const platform::Error&)> failed) {
+    return [weak, failed = std::move(failed)](const platform::Error& error) {
+        if (auto shown = weak.lock()) failed(error);
+    };
+}
+
+}  // namespace
+
+HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewController>& screen, const HallUser& user,
+                                          const std::string& type, const std::string& objId, Handlers handlers,
+                                          std::function<void(std::vector<std::shared_ptr<CommentItem>>)> accepted) {
+    std::weak_ptr<BaseViewController> weak = screen;
+    return HttpUtils::doPost(
+        CommentRequests::listUrl(user.token, type, objId), {{"uid", user.userID}},
+        [weak, notLogin = handlers.notLogin, accepted = std::move(accepted)](const std::string& bytes) {
+            auto shown = weak.lock();
+            if (!shown) return;
+            shown->hideLoadingWindow();
+            auto answer = CommentRequests::readList(bytes);
+            if (answer.outcome == CommentRequests::Outcome::NotLogin) notLogin();
+            if (answer.outcome != CommentRequests::Outcome::Accepted) return;
+            accepted(std::move(answer.comments));
+        },
+        failureFor(weak, std::move(handlers.failed)));
+}
+
+HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController>& screen, const HallUser& user,
+                                        const std::string& type, const std::string& objId, const std::string& text,
+                                        const std::string& typed, Handlers handlers,
+                                        std::function<void(std::shared_ptr<CommentItem>)> accepted) {
+    std::weak_ptr<BaseViewController> weak = screen;
+    return HttpUtils::doPost(
+        CommentRequests::addUrl(objId, type, user.token), {{"uid", user.userID}, {"contents", text}},
+        [weak, user, typed, notLogin = handlers.notLogin, accepted = std::move(accepted)](const std::string& bytes) {
+            auto shown = weak.lock();
+            if (!shown) return;
+            shown->hideLoadingWindow();
+            auto outcome = CommentRequests::readAdd(bytes);
+            if (outcome == CommentRequests::Outcome::NotLogin) notLogin();
+            if (outcome != CommentRequests::Outcome::Accepted) return;
+            const double now = platform::RunLoop::main().clock()->secondsSince1970();
+            accepted(CommentRequests::makeOwnComment(user.userID, user.userName, typed, now));
+        },
+        failureFor(weak, std::move(handlers.failed)));
+}

@@ -1,0 +1,25 @@
+#include "hall/CommentRows.h"
+
+#include <cstdlib>
+
+#include "common/PixwellImageViewLoader.h"
+#include "common/TimeUtils.h"
+#include "hall/FeedActions.h"
+#include "hall/HallServices.h"
+
+void CommentRows::show(const CommentItem& comment, platform::Label& userName, platform::Label& supportNum,
+                       platform::Label& time, const std::shared_ptr<platform::ImageView>& photo,
+                       std::shared_ptr<platform::Image> placeholder) {
+    userName.setText(comment.commentUserName.value_or(""));
+    supportNum.setText(comment.commentScore.value_or(""));
+    time.setText(TimeUtils::changeTimeStampToDateFormated(std::atof(comment.commentTime.value_or("0").c_str())));
+    auto user = FeedActions::signedInUser();
+    const bool own = user && comment.commentUserID && *comment.commentUserID == user->userID;
+    PixwellImageViewLoader::setImageWithURL(photo, own ? user->iconUrl : comment.commentIconUrl.value_or(""),
+                                            std::move(placeholder));
+}
+
+void CommentRows::openCommenter(const CommentItem& comment, std::shared_ptr<platform::Image> photo) {
+    HallServices::shared().openUserZone(comment.commentUserName.value_or(""), comment.commentUserID.value_or(""),
+                                        std::move(photo), std::nullopt);
+}
