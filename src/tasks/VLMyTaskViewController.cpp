@@ -7,12 +7,13 @@
 #include "platform/foundation/Device.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
+#include "tasks/TaskClipPlayback.h"
+#include "tasks/TaskPaging.h"
 #include "tasks/TaskRequests.h"
 #include "tasks/TaskRowMetrics.h"
 #include "tasks/TaskServices.h"
 #include "tasks/TaskTableViewCell.h"
 #include "tasks/TaskText.h"
-#include "tasks/VLFloatMenu.h"
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 #include "tasks/VLTaskEditViewController.h"
@@ -46,50 +47,27 @@ void VLMyTaskViewController::loadView() {
     header_->setScrollView(tableView_);
     header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& header) {
         auto screen = weak.lock();
-        if (!screen) return;
-        if (!TaskServices::shared().currentUser()) {
-            header.endRefreshing();
-            TaskServices::shared().goToLogin(screen);
-            return;
-        }
+        if (!screen || !taskRefreshSignedIn(header, screen)) return;
         screen->loadNewTaskData(header);
     });
     footer_ = QeRefreshFooterView::footer();
     footer_->setScrollView(tableView_);
-    footer_->setBeginRefreshingBlock([weak](QeRefreshBaseView& footer) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (!TaskServices::shared().currentUser()) {
-            footer.endRefreshing();
-            TaskServices::shared().goToLogin(screen);
-            return;
-        }
-        if (screen->tasks_.empty()) {
-            footer.endRefreshing();
-            return;
-        }
-        screen->loadMoreTaskData(footer, screen->tasks_.back()->taskID.value_or(""));
-    });
+    footer_->setBeginRefreshingBlock(taskNextPageBlock(weak, &VLMyTaskViewController::tasks_, &DBTaskItem::taskID,
+                                                       &VLMyTaskViewController::loadMoreTaskData));
 
-    floatMask_ = std::make_shared<platform::Button>(tableView_->frame());
-    floatMask_->addAction(platform::ControlEvent::TouchDown, [weak](const Sender&) {
-        if (auto screen = weak.lock()) screen->onFloatMaskClicked();
-    });
-    auto menuButton = [](const char* key) {
-        auto button = platform::Button::make(Rect(0, 0, 75, 30), tasktext::localized(key));
-        button->setTitleColor(platform::Color::white());
-        button->titleLabel()->setFont(platform::Font::system(14));
-        return button;
-    };
-    editButton_ = menuButton("task_button_edit");
-    editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
-        if (auto screen = weak.lock()) screen->onEditButtonClicked(sender);
-    });
-    deleteButton_ = menuButton("task_button_delete");
-    deleteButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
-        if (auto screen = weak.lock()) screen->onDeleteButtonClicked(sender);
-    });
-    floatMenu_ = VLFloatMenu::initWithButtons({editButton_, deleteButton_});
+    rowMenu_.build(
+        tableView_->frame(),
+        [weak] {
+            if (auto screen = weak.lock()) screen->onFloatMaskClicked();
+        },
+        "task_button_edit",
+        [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onEditButtonClicked(sender);
+        },
+        "task_button_delete",
+        [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onDeleteButtonClicked(sender);
+        });
     bringNavBarToFront();
 }
 
@@ -127,16 +105,13 @@ void VLMyTaskViewController::viewDidLoad() {
 void VLMyTaskViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     AnalyticsUtils::beginPage(kPageName);
-    if (auto player = TaskServices::shared().clipPlayer()) player->setDelegate(std::weak_ptr<AQPlayerDelegate>(self()));
+    TaskClipPlayback::follow(std::weak_ptr<AQPlayerDelegate>(self()));
 }
 
 void VLMyTaskViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage(kPageName);
-    if (auto player = TaskServices::shared().clipPlayer()) {
-        player->setDelegate({});
-        player->stop();
-    }
+    TaskClipPlayback::leave();
 }
 
 // --- pages ---------------------------------------------------------------------------
@@ -281,12 +256,9 @@ void VLMyTaskViewController::onPlayClicked(const Sender& sender) {
     auto task = sender ? taskAt(sender->tag()) : nullptr;
     auto player = TaskServices::shared().clipPlayer();
     if (!task || !player) return;
-    if (player->state() == AQPlayerManager::Playing) {
-        player->stop();
-        return;
-    }
-    TaskServices::shared().pauseMusic();
-    player->startUrl(task->streamUrl.value_or(""), task->taskID.value_or(""));
+    TaskClipPlayback::toggle(*player, [&task](AQPlayerManager& clips) {
+        clips.startUrl(task->streamUrl.value_or(""), task->taskID.value_or(""));
+    });
 }
 
 void VLMyTaskViewController::reloadOnMain() {
@@ -304,18 +276,10 @@ void VLMyTaskViewController::onAQPlayerEnd(const std::string&) { reloadOnMain();
 
 void VLMyTaskViewController::onMoreButtonClicked(const Sender& sender) {
     if (!sender || !isMyTask_) return;
-    editButton_->setTag(sender->tag());
-    deleteButton_->setTag(sender->tag());
-    view()->addSubview(floatMask_);
-    view()->bringSubviewToFront(floatMask_);
-    Rect f = sender->convertRectTo(sender->bounds(), nullptr);
-    floatMenu_->showMenu(view(), {f.minX(), f.minY() + f.height() / 2});
+    rowMenu_.show(view(), *sender);
 }
 
-void VLMyTaskViewController::closeMenu() {
-    floatMask_->removeFromSuperview();
-    floatMenu_->hideMenu();
-}
+void VLMyTaskViewController::closeMenu() { rowMenu_.close(); }
 
 void VLMyTaskViewController::onFloatMaskClicked() { closeMenu(); }
 

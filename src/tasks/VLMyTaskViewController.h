@@ -15,6 +15,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "shell/BaseViewController.h"
 #include "tasks/DBTaskItem.h"
+#include "tasks/TaskRowMenu.h"
 
 class VLFloatMenu;
 
@@ -77,10 +78,10 @@ public:
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<QeRefreshHeaderView>& header() const { return header_; }
     const std::shared_ptr<QeRefreshFooterView>& footer() const { return footer_; }
-    const std::shared_ptr<platform::Button>& floatMask() const { return floatMask_; }
-    const std::shared_ptr<VLFloatMenu>& floatMenu() const { return floatMenu_; }
-    const std::shared_ptr<platform::Button>& editButton() const { return editButton_; }
-    const std::shared_ptr<platform::Button>& deleteButton() const { return deleteButton_; }
+    const std::shared_ptr<platform::Button>& floatMask() const { return rowMenu_.mask(); }
+    const std::shared_ptr<VLFloatMenu>& floatMenu() const { return rowMenu_.menu(); }
+    const std::shared_ptr<platform::Button>& editButton() const { return rowMenu_.first(); }
+    const std::shared_ptr<platform::Button>& deleteButton() const { return rowMenu_.second(); }
     const std::shared_ptr<platform::AlertView>& deleteAlert() const { return deleteAlert_; }
 
 private:
@@ -107,10 +108,7 @@ private:
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<QeRefreshHeaderView> header_;
     std::shared_ptr<QeRefreshFooterView> footer_;
-    std::shared_ptr<platform::Button> floatMask_;
-    std::shared_ptr<VLFloatMenu> floatMenu_;
-    std::shared_ptr<platform::Button> editButton_;
-    std::shared_ptr<platform::Button> deleteButton_;
+    TaskRowMenu rowMenu_;  // edit, delete
     std::shared_ptr<platform::AlertView> deleteAlert_;
     std::shared_ptr<platform::ObserverToken> noticeObserver_;
 };

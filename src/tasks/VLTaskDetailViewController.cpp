@@ -6,11 +6,13 @@
 #include "platform/foundation/Directories.h"
 #include "platform/ui/Keyboard.h"
 #include "shell/ShellColors.h"
+#include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskCommentTableViewCell.h"
+#include "tasks/TaskEditBar.h"
+#include "tasks/TaskPaging.h"
 #include "tasks/TaskRowMetrics.h"
 #include "tasks/TaskTableViewCell.h"
 #include "tasks/TaskText.h"
-#include "tasks/VLFloatMenu.h"
 
 using platform::Rect;
 
@@ -59,20 +61,9 @@ void VLTaskDetailViewController::loadView() {
     });
     footer_ = QeRefreshFooterView::footer();
     footer_->setScrollView(tableView_);
-    footer_->setBeginRefreshingBlock([weak](QeRefreshBaseView& footer) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (!TaskServices::shared().currentUser()) {
-            footer.endRefreshing();
-            TaskServices::shared().goToLogin(screen);
-            return;
-        }
-        if (screen->comments_.empty()) {
-            footer.endRefreshing();
-            return;
-        }
-        screen->loadMoreTaskCommentData(footer, screen->comments_.back()->commentID.value_or(""));
-    });
+    footer_->setBeginRefreshingBlock(taskNextPageBlock(weak, &VLTaskDetailViewController::comments_,
+                                                       &DBTaskCommentItem::commentID,
+                                                       &VLTaskDetailViewController::loadMoreTaskCommentData));
 
     buildEditBar(tableView_->frame().maxY());
     buildFloatMenu();
@@ -103,11 +94,7 @@ void VLTaskDetailViewController::buildEditBar(double tableBottom) {
     textField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self()));
     editView_->addSubview(textField_);
     editView_->addSubview(line(Rect(10, 35, 240, 0.5), rgb(0, 172, 244)));
-    sendButton_ = std::make_shared<platform::Button>(Rect(260, 0, 50, kEditBarHeight));
-    sendButton_->setImage(platform::Image::named("task_send1@2x", {48, 28}));
-    sendButton_->setImage(platform::Image::named("task_send2@2x", {48, 28}), platform::ControlState::Highlighted);
-    sendButton_->setImageEdgeInsets({7, 1, 7, 1});
-    sendButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender&) {
+    sendButton_ = TaskEditBar::sendButton(Rect(260, 0, 50, kEditBarHeight), [weak] {
         if (auto screen = weak.lock()) screen->sendButtonClicked();
     });
     editView_->addSubview(sendButton_);
@@ -117,25 +104,19 @@ void VLTaskDetailViewController::buildEditBar(double tableBottom) {
 void VLTaskDetailViewController::buildFloatMenu() {
     auto weak = weakSelf();
     const double height = platform::Device::screenHeight();
-    floatMask_ = std::make_shared<platform::Button>(Rect(0, tableTop(), platform::Device::screenWidth(), height - 64));
-    floatMask_->addAction(platform::ControlEvent::TouchDown, [weak](const Sender&) {
-        if (auto screen = weak.lock()) screen->onFloatMaskClicked();
-    });
-    auto menuButton = [](const char* key) {
-        auto button = platform::Button::make(Rect(0, 0, 75, 30), tasktext::localized(key));
-        button->setTitleColor(platform::Color::white());
-        button->titleLabel()->setFont(platform::Font::system(14));
-        return button;
-    };
-    replyMenuButton_ = menuButton("task_button_reply");
-    replyMenuButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
-        if (auto screen = weak.lock()) screen->onMoreReplyClicked(sender);
-    });
-    adoptMenuButton_ = menuButton("task_button_adopt");
-    adoptMenuButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
-        if (auto screen = weak.lock()) screen->onMoreAcceptClicked(sender);
-    });
-    floatMenu_ = VLFloatMenu::initWithButtons({replyMenuButton_, adoptMenuButton_});
+    rowMenu_.build(
+        Rect(0, tableTop(), platform::Device::screenWidth(), height - 64),
+        [weak] {
+            if (auto screen = weak.lock()) screen->onFloatMaskClicked();
+        },
+        "task_button_reply",
+        [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onMoreReplyClicked(sender);
+        },
+        "task_button_adopt",
+        [weak](const Sender& sender) {
+            if (auto screen = weak.lock()) screen->onMoreAcceptClicked(sender);
+        });
 }
 
 void VLTaskDetailViewController::viewDidLoad() {
@@ -152,16 +133,13 @@ void VLTaskDetailViewController::viewDidLoad() {
 void VLTaskDetailViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     AnalyticsUtils::beginPage(kPageName);
-    if (auto player = TaskServices::shared().clipPlayer()) player->setDelegate(std::weak_ptr<AQPlayerDelegate>(self()));
+    TaskClipPlayback::follow(std::weak_ptr<AQPlayerDelegate>(self()));
 }
 
 void VLTaskDetailViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage(kPageName);
-    if (auto player = TaskServices::shared().clipPlayer()) {
-        player->setDelegate({});
-        player->stop();
-    }
+    TaskClipPlayback::leave();
 }
 
 // --- table ---------------------------------------------------------------------------
@@ -238,19 +216,16 @@ std::shared_ptr<DBTaskCommentItem> VLTaskDetailViewController::commentForRow(int
 void VLTaskDetailViewController::onPlayClicked(const Sender&) {
     auto player = TaskServices::shared().clipPlayer();
     if (!player || !task_) return;
-    if (player->state() == AQPlayerManager::Playing) {
-        player->stop();
-        return;
-    }
-    TaskServices::shared().pauseMusic();
-    const std::string url = task_->streamUrl.value_or("");
-    if (endsWith(url, kTempRecordName)) {
-        // A task just published from this device plays its own last
-        // recording; only that one file is ever played from the disk.
-        player->startPath(platform::Directories::standard().caches() / kTempRecordName, kTempRecordTag);
-    } else {
-        player->startUrl(url, task_->taskID.value_or(""));
-    }
+    TaskClipPlayback::toggle(*player, [this](AQPlayerManager& clips) {
+        const std::string url = task_->streamUrl.value_or("");
+        if (endsWith(url, kTempRecordName)) {
+            // A task just published from this device plays its own last
+            // recording; only that one file is ever played from the disk.
+            clips.startPath(platform::Directories::standard().caches() / kTempRecordName, kTempRecordTag);
+        } else {
+            clips.startUrl(url, task_->taskID.value_or(""));
+        }
+    });
 }
 
 void VLTaskDetailViewController::reloadTaskRow() {
@@ -292,18 +267,10 @@ void VLTaskDetailViewController::onPhotoClicked(const Sender& sender) {
 
 void VLTaskDetailViewController::onMoreButtonClicked(const Sender& sender) {
     if (!sender) return;
-    replyMenuButton_->setTag(sender->tag());
-    adoptMenuButton_->setTag(sender->tag());
-    view()->addSubview(floatMask_);
-    view()->bringSubviewToFront(floatMask_);
-    Rect f = sender->convertRectTo(sender->bounds(), nullptr);
-    floatMenu_->showMenu(view(), {f.minX(), f.minY() + f.height() / 2});
+    rowMenu_.show(view(), *sender);
 }
 
-void VLTaskDetailViewController::closeFloatMenu() {
-    floatMask_->removeFromSuperview();
-    floatMenu_->hideMenu();
-}
+void VLTaskDetailViewController::closeFloatMenu() { rowMenu_.close(); }
 
 void VLTaskDetailViewController::onFloatMaskClicked() { closeFloatMenu(); }
 
@@ -373,8 +340,7 @@ void VLTaskDetailViewController::keybodyFrameChanged(const platform::Notificatio
 
 bool VLTaskDetailViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                         const std::string& replacement) {
-    if (&field != textField_.get()) return true;
-    if (tasktext::acceptsEdit(tasktext::utf16Length(field.text()), range.location, replacement)) return true;
+    if (TaskEditBar::allowsChange(field, *textField_, range, replacement)) return true;
     toastKey("label_content_out_of_limit");
     return false;
 }

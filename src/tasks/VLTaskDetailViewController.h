@@ -17,6 +17,7 @@
 #include "shell/BaseViewController.h"
 #include "tasks/DBTaskCommentItem.h"
 #include "tasks/DBTaskItem.h"
+#include "tasks/TaskRowMenu.h"
 #include "tasks/TaskServices.h"
 #include "tasks/TaskWaitingWindow.h"
 
@@ -90,10 +91,10 @@ public:
     const std::shared_ptr<platform::Button>& sendButton() const { return sendButton_; }
     const std::shared_ptr<platform::View>& replyView() const { return replyView_; }
     const std::shared_ptr<platform::Label>& replyLabel() const { return replyLabel_; }
-    const std::shared_ptr<platform::Button>& floatMask() const { return floatMask_; }
-    const std::shared_ptr<VLFloatMenu>& floatMenu() const { return floatMenu_; }
-    const std::shared_ptr<platform::Button>& replyMenuButton() const { return replyMenuButton_; }
-    const std::shared_ptr<platform::Button>& adoptMenuButton() const { return adoptMenuButton_; }
+    const std::shared_ptr<platform::Button>& floatMask() const { return rowMenu_.mask(); }
+    const std::shared_ptr<VLFloatMenu>& floatMenu() const { return rowMenu_.menu(); }
+    const std::shared_ptr<platform::Button>& replyMenuButton() const { return rowMenu_.first(); }
+    const std::shared_ptr<platform::Button>& adoptMenuButton() const { return rowMenu_.second(); }
     const std::shared_ptr<QeRefreshHeaderView>& header() const { return header_; }
     const std::shared_ptr<QeRefreshFooterView>& footer() const { return footer_; }
     const TaskWaitingWindow& waitingWindow() const { return waiting_; }
@@ -128,9 +129,6 @@ private:
     std::shared_ptr<platform::Button> sendButton_;
     std::shared_ptr<platform::View> replyView_;
     std::shared_ptr<platform::Label> replyLabel_;
-    std::shared_ptr<platform::Button> floatMask_;
-    std::shared_ptr<VLFloatMenu> floatMenu_;
-    std::shared_ptr<platform::Button> replyMenuButton_;
-    std::shared_ptr<platform::Button> adoptMenuButton_;
+    TaskRowMenu rowMenu_;  // reply, adopt
     std::shared_ptr<platform::ObserverToken> keyboardObserver_;
 };

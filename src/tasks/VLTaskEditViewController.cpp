@@ -8,6 +8,8 @@
 #include "platform/foundation/Directories.h"
 #include "platform/ui/Keyboard.h"
 #include "shell/ShellColors.h"
+#include "tasks/TaskClipPlayback.h"
+#include "tasks/TaskEditBar.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLProgressView.h"
 
@@ -76,11 +78,7 @@ void VLTaskEditViewController::loadView() {
     auto underline = std::make_shared<platform::View>(Rect(10, 35, 240, 0.5));
     underline->setBackgroundColor(rgb(0, 172, 244));
     editView_->addSubview(underline);
-    sendButton_ = std::make_shared<platform::Button>(Rect(260, 0, 50, 42));
-    sendButton_->setImage(platform::Image::named("task_send1@2x", {48, 28}));
-    sendButton_->setImage(platform::Image::named("task_send2@2x", {48, 28}), platform::ControlState::Highlighted);
-    sendButton_->setImageEdgeInsets({7, 1, 7, 1});
-    sendButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender&) {
+    sendButton_ = TaskEditBar::sendButton(Rect(260, 0, 50, 42), [weak] {
         if (auto screen = weak.lock()) screen->sendButtonClicked();
     });
     editView_->addSubview(sendButton_);
@@ -145,16 +143,13 @@ void VLTaskEditViewController::viewDidLoad() {
 void VLTaskEditViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     AnalyticsUtils::beginPage(kPageName);
-    if (auto player = TaskServices::shared().clipPlayer()) player->setDelegate(std::weak_ptr<AQPlayerDelegate>(self()));
+    TaskClipPlayback::follow(std::weak_ptr<AQPlayerDelegate>(self()));
 }
 
 void VLTaskEditViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage(kPageName);
-    if (auto player = TaskServices::shared().clipPlayer()) {
-        player->setDelegate({});
-        player->stop();
-    }
+    TaskClipPlayback::leave();
 }
 
 void VLTaskEditViewController::chooseType(int type) {
@@ -173,15 +168,12 @@ void VLTaskEditViewController::chooseType(int type) {
 void VLTaskEditViewController::onPlayButtonClicked() {
     auto player = TaskServices::shared().clipPlayer();
     if (!player) return;
-    if (player->state() == AQPlayerManager::Playing) {
-        player->stop();
-        return;
-    }
-    TaskServices::shared().pauseMusic();
-    if (task_)
-        player->startUrl(task_->streamUrl.value_or(""), task_->taskID.value_or(""));
-    else
-        player->startPath(recordPath_, kTempRecordTag);
+    TaskClipPlayback::toggle(*player, [this](AQPlayerManager& clips) {
+        if (task_)
+            clips.startUrl(task_->streamUrl.value_or(""), task_->taskID.value_or(""));
+        else
+            clips.startPath(recordPath_, kTempRecordTag);
+    });
 }
 
 void VLTaskEditViewController::onAQPlayerBuffering(const std::string&) {}
@@ -247,8 +239,7 @@ void VLTaskEditViewController::relayoutRecordView() {
 
 bool VLTaskEditViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                       const std::string& replacement) {
-    if (&field != textField_.get()) return true;
-    if (tasktext::acceptsEdit(tasktext::utf16Length(field.text()), range.location, replacement)) return true;
+    if (TaskEditBar::allowsChange(field, *textField_, range, replacement)) return true;
     toastKey("label_content_out_of_limit");
     return false;
 }
