@@ -6,6 +6,7 @@
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/JsonUtils.h"
+#include "hall/FeedActions.h"
 #include "hall/HallServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
@@ -22,9 +23,7 @@ constexpr const char* kTaskCellIdentifier = "task cell indentifier";
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
-std::optional<HallUser> signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
-}
+std::optional<HallUser> signedInUser() { return FeedActions::signedInUser(); }
 
 std::shared_ptr<AQPlayerManager> clipPlayer() {
     return HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr;

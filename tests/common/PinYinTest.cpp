@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -12,6 +13,9 @@ struct LetterCase {
     std::string text;
     std::string letter;
 };
+
+// Cases print by name (their texts are raw bytes, some of them malformed on purpose).
+void PrintTo(const LetterCase& c, std::ostream* out) { *out << c.name; }
 
 class FirstLetterTest : public ::testing::TestWithParam<LetterCase> {};
 
