@@ -61,11 +61,11 @@ TEST_F(VelmoFloatViewTest, SubscribesOnceAndStopsListeningWhenRemoved) {
 
 TEST_F(VelmoFloatViewTest, ShowsTheAlbumCoverOfTheNewTrack) {
     window->addSubview(disc);
-    EXPECT_TRUE(disc->cover()->image()->isPlaceholder());
+    EXPECT_EQ(disc->cover()->image()->name(), VelmoFloatView::kCoverPlaceholder);
     EXPECT_EQ(disc->cover()->cornerRadius(), 19.5);
     auto track = Track::create("T", "A", "abc123", std::nullopt, std::nullopt, 0, "src_history", "", true);
     post("track_changed", track);
-    ASSERT_TRUE(pumpUntil([&] { return !disc->cover()->image()->isPlaceholder(); }));
+    ASSERT_TRUE(pumpUntil([&] { return disc->cover()->image()->name() != VelmoFloatView::kCoverPlaceholder; }));
     EXPECT_EQ(disc->coverAddress(), server.url("apptest/v1.php/image/get_album?md5=abc123&size=small"));
     EXPECT_EQ(disc->cover()->image()->encoded(), standin::StandinServer::readFixture("album.png"));
 }
