@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "standin/DiscoveryService.h"
 #include "standin/HallService.h"
 #include "standin/HistorySyncService.h"
 #include "standin/MusicService.h"
@@ -109,6 +110,30 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
         script.resumeNumber = resumes;
     }
     server.recognition().setScript(script);
+
+    // Discovery: a chart and a banner of the demo songs, each artist's
+    // biography and, as similar songs, the others.
+    nlohmann::json entries = nlohmann::json::array();
+    int rank = 0;
+    for (const auto& song : songs)
+        entries.push_back({{"id", ++rank}, {"md5", song.md5sum}, {"title", song.name}, {"artist", song.artist},
+                           {"album", server.url(std::string(WebApiBasics::kAlbumImagePrefix) + song.md5sum + "_big.png")},
+                           {"tendency", rank % 3 - 1}, {"count", 1000 - rank * 10}});
+    server.discovery().addChart({1, "新歌榜", "Demo songs", "Top " + std::to_string(songs.size()), 1, "", entries});
+    const auto& first = songs.front();
+    server.discovery().setBanners(nlohmann::json::array(
+        {{{"type_id", 1},
+          {"description", first.name},
+          {"pic_url", server.url(std::string(WebApiBasics::kAlbumImagePrefix) + first.md5sum + "_big.png")},
+          {"content", {{"md5sum", first.md5sum}, {"title", first.name}, {"artist", first.artist}}}}}));
+    for (const auto& song : songs) {
+        server.discovery().setBiography(song.artist, song.artist + " is a band of the demo catalogue.");
+        nlohmann::json similar = nlohmann::json::array();
+        for (const auto& other : songs)
+            if (other.md5sum != song.md5sum)
+                similar.push_back({{"name", other.name}, {"artist_name", other.artist}, {"image", other.md5sum}});
+        server.discovery().setSimilar(song.md5sum, similar);
+    }
 
     // The hall's square: one category per language, a feed per song.
     auto hall = std::make_shared<HallService>(server);

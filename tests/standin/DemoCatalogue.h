@@ -13,8 +13,9 @@ class StandinServer;
 // Serves a demo catalogue written by scripts/make-demo-catalogue: its songs
 // become the answers of text search, hot songs, counts and the store; their
 // audio the stream addresses; their LRC files the lyrics; their pictures the
-// album art; one of them the answer of every recognition; and each a feed
-// of the hall's square, which anybody may browse.
+// album art; one of them the answer of every recognition; all of them a
+// chart, a banner and each other's similar songs; and each a feed of the
+// hall's square, which anybody may browse.
 class DemoCatalogue {
 public:
     struct Loaded {
