@@ -142,7 +142,8 @@ protected:
     // answer, and refuses a new run until it has.
     void waitForTheEngineToLetGo() {
         auto manager = screen->recorderManager();
-        if (manager) ASSERT_TRUE(pumpUntil([&] { return manager->manualClient() == nullptr; }));
+        if (!manager) return;
+        ASSERT_TRUE(pumpUntil([&] { return manager->manualClient() == nullptr; }));
     }
 
     bool tap(int tag) {
