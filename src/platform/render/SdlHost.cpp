@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -15,6 +16,7 @@ SdlHost::SdlHost(std::shared_ptr<Window> window)
     : window_(std::move(window)), renderer_(window_ ? window_->bounds().size : Size{320, 568}, 2) {}
 
 SdlHost::~SdlHost() {
+    if (sdlWindow_) Pasteboard::general().setSystemWriter(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (sdlWindow_) {
@@ -50,6 +52,8 @@ bool SdlHost::open(const char* title) {
     }
     SDL_RenderSetLogicalSize(sdlRenderer_, renderer_.pixelWidth(), renderer_.pixelHeight());
     SDL_StartTextInput();
+    // Copied texts reach the desktop's clipboard while the window is open.
+    Pasteboard::general().setSystemWriter([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
@@ -240,8 +241,7 @@ void SingleResultViewController::onBackButtonClicked() {
 }
 
 void SingleResultViewController::onCopyButtonClicked() {
-    // This platform layer has no system pasteboard yet; the confirmation
-    // still shows.
+    platform::Pasteboard::general().setString(titleLabel_ ? titleLabel_->text() : std::string());
     toastKey("music_title_copied");
 }
 

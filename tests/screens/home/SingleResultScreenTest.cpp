@@ -11,6 +11,7 @@
 #include "library/MVListViewController.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
@@ -218,6 +219,15 @@ TEST_F(SingleResultScreenTest, SignedOutActionsOpenTheLoginAndLocalSongsAreRefus
     local->onMenuButtonClicked(5);  // music videos still open
     settle();
     EXPECT_TRUE(onTop<MVListViewController>());
+}
+
+TEST_F(SingleResultScreenTest, TheCopyButtonPutsTheTitleOnThePasteboard) {
+    platform::Pasteboard::general().reset();
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    ASSERT_TRUE(driver->tap(screen->titleCopyButton()).ok);
+    EXPECT_EQ(platform::Pasteboard::general().string(), "Xylophone Song");
+    EXPECT_TRUE(shows(localized("music_title_copied")));
+    platform::Pasteboard::general().reset();
 }
 
 TEST_F(SingleResultScreenTest, RepeatModeCyclesThroughTheMenu) {
