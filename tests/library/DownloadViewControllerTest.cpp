@@ -81,10 +81,13 @@ TEST_F(DownloadViewControllerTest, AMissingFileOffersToDownloadAgain) {
     server->music().addSong("b", bytes(50), "b.mp3");
     seed({"b"}, {});
     auto screen = open();
+    // Held, so the new download is seen under way before it ends.
+    server->hold("/zorvekData/getmp3Link.php");
     ASSERT_TRUE(driver->tap(screen->downloadedTableView()->cellForRow({0, 0})).ok);
     answerAlert(screen, 1);
     auto manager = VelmoDownloadManager::sharedInstance();
     EXPECT_EQ(manager->downloadingEntrys().size(), 1u);
+    server->release("/zorvekData/getmp3Link.php");
     ASSERT_TRUE(pumpUntil([&] { return manager->downloadedEntrys().size() == 1; }));
     EXPECT_TRUE(std::filesystem::exists(fileOf("Song b", "Band")));
 }
