@@ -34,6 +34,9 @@ void DelayedScheduler::loop() {
         unsigned seen = generation_;
         TimePoint first = items_.begin()->first;
         clock->waitUntil(lock, changed_, first, [this, seen] { return generation_ != seen; });
+        // A clock replaced meanwhile (a new test's) has its own idea of now;
+        // the old one's would fire the new blocks at once.
+        if (RunLoop::main().clock() != clock) continue;
         TimePoint now = clock->now();
         std::vector<std::function<void()>> due;
         while (!items_.empty() && items_.begin()->first <= now) {
