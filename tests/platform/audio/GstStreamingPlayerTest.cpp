@@ -73,7 +73,12 @@ TEST_F(GstStreamingPlayerTest, PlaysAnHttpStreamToItsEndWithItsBufferingRatio) {
 
     auto start = Clock::now();
     stream.play();
-    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing)) << [&] {
+        std::string seen;
+        for (auto s : recorder.statuses()) seen += std::to_string(int(s)) + " ";
+        return "statuses: " + seen + "ratios: " + std::to_string(recorder.ratios().size()) +
+               " last " + (recorder.ratios().empty() ? std::string("-") : std::to_string(recorder.ratios().back()));
+    }();
     std::cout << "[ timing ] http on loopback, play to playing: " << millisecondsSince(start) << " ms\n";
     ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
     EXPECT_NEAR(stream.duration(), 0.6, 0.05);
