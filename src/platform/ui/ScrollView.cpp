@@ -91,7 +91,17 @@ void ScrollView::setContentSize(Size size) {
     observers_->run(*this, true);
 }
 
-void ScrollView::setContentInset(EdgeInsets inset) { contentInset_ = inset; }
+void ScrollView::setContentInset(EdgeInsets inset) {
+    contentInset_ = inset;
+    // Smaller insets leave no room for an offset past them: unless a finger
+    // holds the content, it settles back inside (a refresh header that
+    // finished hides again this way).
+    if (!dragging_) {
+        Point here = contentOffset();
+        Point rest = clampedOffset(here);
+        if (rest != here) applyOffset(rest);
+    }
+}
 
 Point ScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
 

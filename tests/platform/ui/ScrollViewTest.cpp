@@ -84,6 +84,24 @@ TEST_F(ScrollViewTest, InsetsWidenTheRange) {
     EXPECT_EQ(scroll->clampedOffset({0, 300}), (Point{0, -64}));
 }
 
+// A refresh header shows itself by widening the top inset and hides by
+// narrowing it again: the content then settles back, unless a finger holds it.
+TEST_F(ScrollViewTest, NarrowerInsetsPullTheOffsetBackUnlessAFingerHoldsIt) {
+    scroll->setContentInset({65, 0, 0, 0});
+    scroll->setContentOffset({0, -65});
+    scroll->setContentInset({});
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+
+    scroll->setContentInset({65, 0, 0, 0});
+    scroll->setContentOffset({0, -65});
+    window->touchDown({160, 100});
+    window->touchMove({160, 150});
+    scroll->setContentInset({});
+    EXPECT_LT(scroll->contentOffset().y, 0) << "held by the finger";
+    window->touchUp({160, 150});
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+}
+
 TEST_F(ScrollViewTest, DelegateAndObserversHearTheDrag) {
     auto delegate = std::make_shared<RecordingScrollDelegate>();
     scroll->setDelegate(delegate);
