@@ -91,6 +91,14 @@ DriverResult TestDriver::tap(const std::shared_ptr<View>& view) {
 DriverResult TestDriver::tapText(const std::string& text) {
     auto view = findByText(text);
     if (!view) return DriverResult::failure("no visible view shows \"" + text + "\"");
+    // A person taps the words; a label that takes no touches passes them to
+    // what holds it (a row, a button), which is then what gets the tap.
+    if (auto why = whyNotTappable(view); !why.empty()) {
+        Point centre = view->convertPointTo(view->bounds().center(), window_.get());
+        auto hit = isVisible(*view) && window_->bounds().contains(centre) ? window_->hitTest(centre) : nullptr;
+        if (!hit || !view->isDescendantOf(*hit)) return DriverResult::failure(why);
+        return tapAt(centre);
+    }
     return tap(view);
 }
 

@@ -56,6 +56,8 @@ public:
     // Touch down and up at the view's centre, after checking that hit
     // testing there reaches the view (or one of its subviews).
     DriverResult tap(const std::shared_ptr<View>& view);
+    // Taps the words: a label that takes no touches passes the tap to the
+    // view holding it (a table row, say), as under a finger.
     DriverResult tapText(const std::string& text);
     DriverResult tapTag(int tag);
     DriverResult tapAt(Point windowPoint);

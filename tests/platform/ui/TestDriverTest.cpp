@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -83,6 +84,15 @@ TEST_F(TestDriverTest, TapsReachOnlyWhatAPersonCouldTouch) {
     EXPECT_NE(hidden.error.find("hidden"), std::string::npos) << hidden.error;
     EXPECT_FALSE(driver.tapText("Nowhere"));
     EXPECT_FALSE(driver.tap(std::make_shared<Tappable>(Rect(0, 0, 10, 10), "loose")));
+
+    // Words in a label that takes no touches: the tap reaches what holds them.
+    auto row = std::make_shared<Tappable>(Rect(0, 300, 320, 44), "");
+    auto words = std::make_shared<Label>(Rect(10, 5, 200, 30), "Top songs");
+    row->addSubview(words);
+    window->addSubview(row);
+    EXPECT_FALSE(driver.tap(words));
+    EXPECT_TRUE(driver.tapText("Top songs"));
+    EXPECT_EQ(row->taps, 1);
 }
 
 TEST_F(TestDriverTest, TypesIntoTheFocusedField) {
