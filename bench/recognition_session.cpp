@@ -11,7 +11,6 @@
 //   "x_bare": this time over the bare encode time measured in the same run.
 
 #include <benchmark/benchmark.h>
-#include <speex/speex.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "common/AppSettings.h"
+#include "PreRollYardstick.h"
 #include "platform/foundation/Device.h"
 #include "recognition/HttpZorvekClient.h"
 #include "recognition/HttpZorvekWorker.h"
@@ -31,71 +31,11 @@
 
 namespace {
 
-constexpr int kSampleRate = 8000;
-constexpr double kPreRollSeconds = 3.125;
-using Clock = std::chrono::steady_clock;
-
-// Voice-like audio: a few harmonics with a gliding pitch, a swell and noise,
-// so the encoder works as hard as on real sound.
-const std::string& preRoll() {
-    static const std::string pcm = [] {
-        const auto samples = static_cast<std::size_t>(kPreRollSeconds * kSampleRate);
-        std::string out(samples * 2, '\0');
-        uint32_t seed = 7;
-        double phase = 0;
-        for (std::size_t i = 0; i < samples; ++i) {
-            const double t = double(i) / kSampleRate;
-            phase += 2 * M_PI * (150 + 50 * std::sin(2 * M_PI * 0.9 * t)) / kSampleRate;
-            seed = seed * 1103515245u + 12345u;
-            const double noise = (double(seed >> 9) / double(1u << 23) - 0.5) * 1200;
-            const double v = (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) *
-                                 (6000 * std::sin(phase) + 2000 * std::sin(2 * phase) + 900 * std::sin(3 * phase)) +
-                             noise;
-            const auto s = static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0))));
-            out[2 * i] = static_cast<char>(s & 0xff);
-            out[2 * i + 1] = static_cast<char>(s >> 8);
-        }
-        return out;
-    }();
-    return pcm;
-}
-
-// One bare libspeex pass over the pre-roll; returns the encoded byte count.
-std::size_t bareEncode(const std::string& pcm) {
-    void* state = speex_encoder_init(&speex_nb_mode);
-    int complexity = 10, quality = 10, frameSize = 0;
-    speex_encoder_ctl(state, SPEEX_SET_COMPLEXITY, &complexity);
-    speex_encoder_ctl(state, SPEEX_SET_QUALITY, &quality);
-    speex_encoder_ctl(state, SPEEX_GET_FRAME_SIZE, &frameSize);
-    SpeexBits bits;
-    speex_bits_init(&bits);
-    std::vector<char> out(pcm.size());
-    std::size_t written = 0;
-    const auto* samples = reinterpret_cast<const int16_t*>(pcm.data());
-    const std::size_t frames = pcm.size() / 2 / static_cast<std::size_t>(frameSize);
-    for (std::size_t f = 0; f < frames; ++f) {
-        speex_bits_reset(&bits);
-        speex_encode_int(state, const_cast<int16_t*>(samples + f * frameSize), &bits);
-        written += static_cast<std::size_t>(speex_bits_write(&bits, out.data() + written, frameSize * 2));
-    }
-    speex_bits_destroy(&bits);
-    speex_encoder_destroy(state);
-    return written;
-}
-
-double bareEncodeSeconds() {
-    static const double seconds = [] {
-        std::vector<double> runs;
-        for (int i = 0; i < 15; ++i) {
-            auto begin = Clock::now();
-            benchmark::DoNotOptimize(bareEncode(preRoll()));
-            runs.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs[runs.size() / 2];
-    }();
-    return seconds;
-}
+using benchroad::bareEncode;
+using benchroad::bareEncodeSeconds;
+using benchroad::Clock;
+using benchroad::kPreRollSeconds;
+using benchroad::preRoll;
 
 void BM_BareLibspeexPreRoll(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bareEncode(preRoll()));
