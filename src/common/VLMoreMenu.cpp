@@ -1,5 +1,6 @@
 #include "common/VLMoreMenu.h"
 
+#include "common/SlidingPanel.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 
@@ -100,28 +101,10 @@ void VLMoreMenu::setButtonTypes(std::vector<unsigned> types) {
 
 void VLMoreMenu::show() {
     refreshUI();
-    if (auto parent = superview()) parent->bringSubviewToFront(shared_from_this());
-    setHidden(false);
-    double y = frame().height() - kPanelHeight;
-    View::animate(kAnimationSeconds, [&] {
-        Rect r = popupView_->frame();
-        popupView_->setFrame(Rect(r.minX(), y, r.width(), r.height()));
-    });
+    slidingpanel::slideUp(*this, *popupView_, kPanelHeight, kAnimationSeconds);
 }
 
-void VLMoreMenu::hide() {
-    std::weak_ptr<VLMoreMenu> weak = std::static_pointer_cast<VLMoreMenu>(shared_from_this());
-    double y = frame().height();
-    View::animate(
-        kAnimationSeconds,
-        [&] {
-            Rect r = popupView_->frame();
-            popupView_->setFrame(Rect(r.minX(), y, r.width(), r.height()));
-        },
-        [weak](bool) {
-            if (auto self = weak.lock()) self->setHidden(true);
-        });
-}
+void VLMoreMenu::hide() { slidingpanel::slideDown(*this, *popupView_, kAnimationSeconds); }
 
 void VLMoreMenu::clicked(unsigned type) {
     hide();

@@ -1,6 +1,7 @@
 #include "share/VLShareMenu.h"
 
 #include "common/ShareUtils.h"
+#include "common/SlidingPanel.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "share/VLShareFlow.h"
@@ -112,28 +113,10 @@ void VLShareMenu::showWithMD5(const std::optional<std::string>& md5sum, const st
     if (md5sum) md5sum_ = *md5sum;
     if (title) title_ = *title;
     if (artist) artist_ = *artist;
-    if (auto parent = superview()) parent->bringSubviewToFront(shared_from_this());
-    setHidden(false);
-    double y = frame().height() - kPanelHeight;
-    View::animate(kAnimationSeconds, [&] {
-        Rect r = popupView_->frame();
-        popupView_->setFrame(Rect(r.minX(), y, r.width(), r.height()));
-    });
+    slidingpanel::slideUp(*this, *popupView_, kPanelHeight, kAnimationSeconds);
 }
 
-void VLShareMenu::hide() {
-    std::weak_ptr<VLShareMenu> weak = std::static_pointer_cast<VLShareMenu>(shared_from_this());
-    double y = frame().height();
-    View::animate(
-        kAnimationSeconds,
-        [&] {
-            Rect r = popupView_->frame();
-            popupView_->setFrame(Rect(r.minX(), y, r.width(), r.height()));
-        },
-        [weak](bool) {
-            if (auto self = weak.lock()) self->setHidden(true);
-        });
-}
+void VLShareMenu::hide() { slidingpanel::slideDown(*this, *popupView_, kAnimationSeconds); }
 
 void VLShareMenu::onDismissButtonClicked() { hide(); }
 
