@@ -5,7 +5,6 @@
 #include "account/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "player/VelmoPlayer.h"
-#include "recognition/AQPlayerManager.h"
 #include "shell/VLController.h"
 #include "storage/VelmoDatabase.h"
 #include "share/VLShareMenu.h"
@@ -16,7 +15,6 @@
 HallServices HallServices::defaults() {
     HallServices s;
     s.player = [] { return VelmoPlayer::shareInstance(); };
-    s.clipPlayer = [] { return AQPlayerManager::sharedInstance(); };
     s.currentUser = []() -> std::optional<HallUser> {
         auto user = UserManager::currentUser();
         if (!user) return std::nullopt;

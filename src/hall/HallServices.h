@@ -8,7 +8,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 
-class AQPlayerManager;
 class DatabaseQueue;
 class VLShareMenuDelegate;
 class DBTaskItem;
@@ -29,8 +28,6 @@ struct HallUser {
 // with `shared() = defaults()`.
 struct HallServices {
     std::function<std::shared_ptr<VelmoPlayer>()> player;
-    // The one player of voice clips (the task page's samples).
-    std::function<std::shared_ptr<AQPlayerManager>()> clipPlayer;
     std::function<std::optional<HallUser>()> currentUser;
     // Presents the login screen modally from the given screen.
     std::function<void(const std::shared_ptr<platform::ViewController>& from)> goToLogin;

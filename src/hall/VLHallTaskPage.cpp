@@ -14,7 +14,9 @@
 #include "platform/ui/ImageView.h"
 #include "player/VelmoPlayer.h"
 #include "tasks/DBTaskTable.h"
+#include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskRowMetrics.h"
+#include "tasks/TaskServices.h"
 #include "tasks/TaskTableViewCell.h"
 
 namespace {
@@ -25,9 +27,8 @@ std::string localized(const char* key) { return platform::Localization::shared()
 
 std::optional<HallUser> signedInUser() { return FeedActions::signedInUser(); }
 
-std::shared_ptr<AQPlayerManager> clipPlayer() {
-    return HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr;
-}
+// The task screens' one clip player, which the hall shares.
+std::shared_ptr<AQPlayerManager> clipPlayer() { return TaskServices::shared().clipPlayer(); }
 
 }  // namespace
 
@@ -170,14 +171,10 @@ std::shared_ptr<platform::TableViewCell> VLHallViewController::taskCell(platform
 void VLHallViewController::onTaskPlayClicked(int row) {
     auto player = clipPlayer();
     if (!player || row < 0 || std::size_t(row) >= tasks_.size()) return;
-    // A tap while any sample plays only stops it; the next tap starts this one.
-    if (player->state() == AQPlayerManager::Playing) {
-        player->stop();
-        return;
-    }
-    if (auto music = HallServices::shared().player ? HallServices::shared().player() : nullptr) music->pause();
-    const auto& task = *tasks_[std::size_t(row)];
-    player->startUrl(task.streamUrl.value_or(""), task.taskID.value_or(""));
+    auto task = tasks_[std::size_t(row)];
+    TaskClipPlayback::toggle(*player, [task](AQPlayerManager& clips) {
+        clips.startUrl(task->streamUrl.value_or(""), task->taskID.value_or(""));
+    });
 }
 
 void VLHallViewController::onTaskCommentClicked(int row) { openTask(row); }

@@ -15,6 +15,7 @@
 #include "platform/foundation/Localization.h"
 #include "shell/ShellColors.h"
 #include "tasks/DBTaskItem.h"
+#include "tasks/TaskClipPlayback.h"
 
 using platform::Rect;
 
@@ -238,8 +239,7 @@ void VLHallViewController::viewWillAppear(bool animated) {
     if (HallServices::shared().appScreenVisible) HallServices::shared().appScreenVisible(true);
     shareTableView_->reloadData();
     taskTableView_->reloadData();
-    if (auto clips = HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr)
-        clips->setDelegate(std::weak_ptr<AQPlayerDelegate>(self()));
+    TaskClipPlayback::follow(std::weak_ptr<AQPlayerDelegate>(self()));
 }
 
 void VLHallViewController::viewWillDisappear(bool animated) {
@@ -247,10 +247,7 @@ void VLHallViewController::viewWillDisappear(bool animated) {
     AnalyticsUtils::endPage(kPageName);
     if (HallServices::shared().appScreenVisible) HallServices::shared().appScreenVisible(false);
     // The task page's sample stops with the screen.
-    if (auto clips = HallServices::shared().clipPlayer ? HallServices::shared().clipPlayer() : nullptr) {
-        clips->setDelegate({});
-        clips->stop();
-    }
+    TaskClipPlayback::leave();
 }
 
 // --- categories ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "tasks/DBTaskItem.h"
 #include "tasks/DBTaskTable.h"
 #include "tasks/TaskRowMetrics.h"
+#include "tasks/TaskServices.h"
 #include "tasks/TaskTableViewCell.h"
 #include "tasks/VLTaskDetailViewController.h"
 
@@ -22,12 +23,10 @@ protected:
     void SetUp() override {
         HallTest::SetUp();
         clipPlayer = AQPlayerManager::makeForTesting();
-        HallServices::shared().clipPlayer = [this] { return clipPlayer; };
-        auto pauses = &musicPauses;
-        HallServices::shared().player = [p = player, pauses] {
-            ++*pauses;
-            return p;
-        };
+        auto tasks = TaskServices::defaults();
+        tasks.clipPlayer = [this] { return clipPlayer; };
+        tasks.pauseMusic = [this] { ++musicPauses; };
+        TaskServices::shared() = tasks;
         signIn();
         server->tasks().addUser({"42", "tok42", "Me", ""});
         server->tasks().addUser({"7", "tok7", "Asker", ""});
@@ -35,6 +34,7 @@ protected:
     void TearDown() override {
         screen.reset();
         clipPlayer->stop();
+        TaskServices::shared() = TaskServices::defaults();
         clipPlayer.reset();
         HallTest::TearDown();
     }
