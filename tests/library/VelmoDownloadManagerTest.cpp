@@ -300,6 +300,33 @@ TEST_F(VelmoDownloadManagerTest, RemoveDownloadingStopsEveryTransferItRemoves) {
     EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
 }
 
+// Writes down every report a job makes.
+struct JobReports : VelmoDownloadDelegate {
+    std::vector<std::string> seen;
+    void onChanged(const std::optional<platform::Error>&) override { seen.push_back("changed"); }
+    void onWaiting(const VelmoDownloadManager::Entry&) override { seen.push_back("waiting"); }
+    void onProgress(const VelmoDownloadManager::Entry&) override { seen.push_back("progress"); }
+    void onEnd(const VelmoDownloadManager::Entry&) override { seen.push_back("end"); }
+    void onError(const VelmoDownloadManager::Entry&, const platform::Error&) override { seen.push_back("error"); }
+    void onPause(const VelmoDownloadManager::Entry&) override { seen.push_back("pause"); }
+};
+
+TEST_F(VelmoDownloadManagerTest, ARemovedJobReportsNothingMore) {
+    server->music().addSong("m1", bytes(300), "m1.mp3");
+    auto reports = std::make_shared<JobReports>();
+    for (bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere);
+        if (fileThere) writeFile(fileOf("T", "A"), "x");
+        auto item = record("m1", "T", "A");
+        auto job = VelmoDownloadJob::initWithDelegate(reports, item);
+        job->reqRemove();
+        job->startDownload();
+        settle();
+        job->reqPause();
+        EXPECT_TRUE(reports->seen.empty());
+    }
+}
+
 TEST_F(VelmoDownloadManagerTest, AFinishedDownloadIsPushedToTheServiceForTheSignedInUser) {
     server->historySync().addUser("u42", "tok");
     VelmoDatabase::setCurrentUserIDProvider([] { return std::optional<std::string>("u42"); });
