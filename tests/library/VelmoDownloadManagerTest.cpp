@@ -106,7 +106,7 @@ TEST_F(VelmoDownloadManagerTest, AnExistingFileEndsAtOnceAndKeepsItsRowAfterARes
     settle();
     EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 0u);
     relaunch();
-    EXPECT_EQ(md5s(manager->downloadedEntrys()), std::vector<std::string>{"m1"});
+    ASSERT_EQ(md5s(manager->downloadedEntrys()), std::vector<std::string>{"m1"});
     EXPECT_TRUE(manager->downloadedEntrys()[0]->time.has_value());
     EXPECT_EQ(DBDownloadItem::getDownloadCount(), 1);
 }
