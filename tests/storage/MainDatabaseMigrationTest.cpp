@@ -9,6 +9,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/MainDatabaseMigration.h"
 #include "storage/StorageTest.h"
+#include "storage/UserTokenStore.h"
 #include "storage/VelmoDatabase.h"
 
 namespace {
@@ -97,9 +98,18 @@ TEST_F(MainDatabaseMigrationTest, VersionOneFileIsUpgradedAndKeepsEveryRow) {
     EXPECT_EQ(scalar("SELECT count(*) FROM download WHERE userid = '77'"), 2);
 }
 
-TEST_F(MainDatabaseMigrationTest, ClearTokensLeftByEarlierVersionsAreNotKept) {
+TEST_F(MainDatabaseMigrationTest, ClearTokensMoveIntoTheCredentialStoreAndLeaveTheTable) {
     writeFixture(mainFile(), "main_v1.sql");
     VelmoDatabase::queue();
+    EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE token IS NOT NULL AND token != ''"), 0);
+    EXPECT_EQ(UserTokenStore::token("77"), "clear-token");
+}
+
+TEST_F(MainDatabaseMigrationTest, ATokenTheStoreAlreadyHoldsIsKeptOverTheClearCopy) {
+    writeFixture(mainFile(), "main_v1.sql");
+    ASSERT_TRUE(UserTokenStore::setToken("77", "newer-token"));
+    VelmoDatabase::queue();
+    EXPECT_EQ(UserTokenStore::token("77"), "newer-token");
     EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE token IS NOT NULL AND token != ''"), 0);
 }
 
