@@ -144,6 +144,19 @@ TEST_F(MainDatabaseMigrationTest, UnversionedFileMovesOldHistoryAndListedRecordi
     EXPECT_EQ(scalar("SELECT count(*) FROM download"), 1);
 }
 
+TEST_F(MainDatabaseMigrationTest, ListedRecordingsStayListedWhenTheMoveRollsBack) {
+    // An old history table that cannot be read (no date column) rolls the move back.
+    writeDatabase(mainFile(), "CREATE TABLE history (result TEXT, time TEXT);"
+                              "INSERT INTO history VALUES ('[]', '10:00:00');");
+    auto& defaults = platform::UserDefaults::standard();
+    const auto listed = nlohmann::json::array({"1600000000.123456.caf"});
+    defaults.setObject(MainDatabaseMigration::kUnrecognizedRecordFileKey, listed);
+    VelmoDatabase::queue();
+    EXPECT_EQ(defaults.objectForKey(MainDatabaseMigration::kUnrecognizedRecordFileKey), listed);
+    EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
+    EXPECT_EQ(scalar("SELECT count(*) FROM history"), 1);
+}
+
 TEST_F(MainDatabaseMigrationTest, RunningTheMigrationAgainChangesNothing) {
     for (const char* fixture : {"main_v1.sql", "main_unversioned.sql", ""}) {
         SCOPED_TRACE(fixture);
