@@ -10,6 +10,7 @@
 #include "recognition/HttpWrapper.h"
 #include "recognition/HttpZorvekIceKey.h"
 #include "recognition/HttpZorvekUtils.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ HttpZorvekWorker::PassOutcome HttpZorvekWorker::handleAnswer(const HttpZorvekCmd
     }
     const std::string& type = cmd.getCmdType();
     if (type == HttpZorvekCmd::kStart) {
-        nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+        nlohmann::json answer = platform::parseUntrustedJson(body);
         if (!answer.is_discarded()) {
             auto first = firstObject(answer);
             if (!first) {
@@ -311,7 +312,7 @@ HttpZorvekWorker::PassOutcome HttpZorvekWorker::handleAnswer(const HttpZorvekCmd
             return PassOutcome::Leave;
         }
         if (contains(body, "retry")) {
-            nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+            nlohmann::json answer = platform::parseUntrustedJson(body);
             std::optional<bool> retry;
             if (auto first = answer.is_discarded() ? std::nullopt : firstObject(answer)) {
                 auto flag = first->find("retry");
