@@ -190,6 +190,27 @@ TEST_F(WexTabBarControllerTest, DiscStaysBetweenItsLimitsAndKeepsItsHeight) {
     EXPECT_DOUBLE_EQ(platform::UserDefaults::standard().doubleForKey("floatviewy"), 568 - 75 - 30);
 }
 
+TEST_F(WexTabBarControllerTest, TheDiscIsThePlayersDiscAndComesBackAtItsSavedHeight) {
+    launch();
+    auto disc = shell()->floatView();
+    // The player's own disc: the ring and the cover placeholder, not a drawn stand-in.
+    ASSERT_EQ(disc->subviews().size(), 3u);
+    EXPECT_EQ(disc->ring()->image()->name(), VelmoFloatView::kNormalRing);
+    EXPECT_EQ(disc->cover()->image()->name(), VelmoFloatView::kCoverPlaceholder);
+    EXPECT_TRUE(disc->loaded()) << "placed in the shell, it listens to the player";
+    disc->setHidden(false);
+    ASSERT_TRUE(driver->drag(disc->center(), {290, 300}));
+    EXPECT_EQ(disc->frame().minY(), 300 - 30);
+
+    // The next launch of the same installation.
+    delegate.reset();
+    VelmoDatabase::closeForRelaunch();
+    VLConfig::resetForTesting();
+    platform::UserDefaults::standard().reload();
+    launch();
+    EXPECT_EQ(shell()->floatView()->frame(), platform::Rect(262, 300 - 30, 59, 60));
+}
+
 TEST_F(WexTabBarControllerTest, ShowFloatViewOutsideChineseAlwaysHides) {
     launch();
     auto disc = shell()->floatView();
