@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin/AccountRegistry.h"
 #include "standin/Answer.h"
 #include "standin/LoggedRequest.h"
 
@@ -101,6 +102,8 @@ public:
 
     // The recognition service (dsearch, get_result): scripts, faults, sessions.
     RecognitionService& recognition() { return *recognition_; }
+    // The tokens of every account, shared by all the services below.
+    AccountRegistry& accounts() { return accounts_; }
     // Accounts, logins, profiles, notices and letters.
     AccountService& account() { return *account_; }
     SocialGraphService& social() { return *social_; }  // follow lists, relations, sent letters
@@ -150,6 +153,7 @@ private:
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
     std::map<std::string, PathRules> rules_;
     std::vector<LoggedRequest> log_;
+    AccountRegistry accounts_;
     std::unique_ptr<WebApiBasics> webApi_;
     std::unique_ptr<HistorySyncService> historySync_;
     std::unique_ptr<MusicService> music_;
