@@ -1,4 +1,6 @@
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Timer.h"
@@ -69,4 +71,24 @@ TEST_F(RunLoopTest, ARepeatingTimerFiresOnceAfterAClockJump) {
         EXPECT_EQ(count, 2);
         timer->invalidate();
     }
+}
+
+TEST_F(RunLoopTest, WorkFromAnotherThreadWakesASleepingWindowLoopAndTheNextTimerIsKnown) {
+    auto& loop = RunLoop::main();
+    EXPECT_FALSE(loop.nextTimerFireTime());
+    std::atomic<int> wakes{0};
+    loop.setWakeHandler([&] { ++wakes; });
+    loop.post([] {});  // the main thread's own work needs no waking
+    loop.addTimer(loop.now() + seconds(3), {}, [] {});
+    EXPECT_EQ(wakes, 0);
+    std::thread([&] {
+        loop.post([] {});
+        loop.addTimer(loop.now() + seconds(5), {}, [] {});
+    }).join();
+    EXPECT_EQ(wakes, 2);
+    ASSERT_TRUE(loop.nextTimerFireTime());
+    EXPECT_EQ(*loop.nextTimerFireTime(), loop.now() + seconds(3));
+    loop.setWakeHandler(nullptr);
+    std::thread([&] { loop.post([] {}); }).join();
+    EXPECT_EQ(wakes, 2);
 }
