@@ -154,7 +154,6 @@ void runProgramOnTab(benchmark::State& state, std::size_t tab) {
         state.SkipWithError("SDL could not open a window (dummy driver)");
         return;
     }
-    state.counters["animating"] = platform::treeIsAnimating(*p.delegate->window());
     measure(state, host);
 }
 
