@@ -226,8 +226,9 @@ TEST_F(VLRecorderManagerTest, ACancelledRunsLateStopNeitherDeliversNorTouchesThe
         service().releaseHeld();
         settle();
         EXPECT_EQ(listener->resultCount(), 1u);
-        if (!listener->results.empty())
+        if (!listener->results.empty()) {
             EXPECT_EQ(sessiontest::SessionTest::parse(listener->results[0]), second.songs);
+        }
         onHighQueue([this] { manager->cancelManualRecognize(); });
         manager->stopRecord();
     }
