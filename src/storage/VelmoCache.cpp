@@ -12,6 +12,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/CacheFileName.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void VelmoCache::start(const std::filesystem::path& previous) {
     if (!previous.empty() && !samePath(previous, directory_)) std::filesystem::remove_all(previous, ec);
 
     if (auto text = platform::readFile(directory_ / kIndexFileName)) {
-        auto index = nlohmann::json::parse(*text, nullptr, false);
+        auto index = platform::parseUntrustedJson(*text);
         if (index.is_object())
             for (const auto& [key, value] : index.items())
                 cacheInfo_[key] = value.is_number() ? value.get<double>() : 0;  // no date: expired

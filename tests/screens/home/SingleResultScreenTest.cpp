@@ -101,6 +101,9 @@ TEST_F(SingleResultScreenTest, ReopeningTheSongThePlayerPlaysKeepsItGoing) {
     auto track = song("md5x");
     player->setPlaylist({track}, 0);
     player->play();
+    // The stream starts once the stand-in has answered the play address,
+    // which a slow run may not have done within settle()'s pumping.
+    ASSERT_TRUE(pumpUntil([&] { return streams->last() != nullptr; }));
     settle();
     streams->last()->report(platform::StreamStatus::Playing);
     settle();
