@@ -26,6 +26,14 @@ bool hasUserInfo(const nlohmann::json& item) {
     return item.is_object() && item.contains("user_info") && item["user_info"].is_object();
 }
 
+// A member of a service object, or null when the value is no object or lacks it.
+const nlohmann::json& member(const nlohmann::json& object, const char* key) {
+    static const nlohmann::json none;
+    if (!object.is_object()) return none;
+    auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
 std::string textOf(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return std::to_string(value.get<long long>());
@@ -117,10 +125,10 @@ std::shared_ptr<platform::TableViewCell> FollowListViewController::cellForRow(pl
     cell->focusBtn()->setTag(path.row);
     const auto& item = items_.at(std::size_t(path.row));
     if (!hasUserInfo(item)) return cell;
-    PixwellImageViewLoader::setImageWithURL(cell->photo(), textOf(item.value("icon_url", nlohmann::json())),
+    PixwellImageViewLoader::setImageWithURL(cell->photo(), textOf(member(item, "icon_url")),
                                             platform::Image::named("common_photo@2x.jpg", {44, 44}));
-    cell->nickName()->setText(textOf(item["user_info"].value("nickname", nlohmann::json())));
-    cell->showRelation(relationCode(item.value("relationship", nlohmann::json())));
+    cell->nickName()->setText(textOf(member(member(item, "user_info"), "nickname")));
+    cell->showRelation(relationCode(member(item, "relationship")));
     return cell;
 }
 
@@ -131,15 +139,15 @@ void FollowListViewController::didSelectRow(platform::TableView& table, platform
     if (!hasUserInfo(item)) return;
     std::shared_ptr<platform::Image> photo;
     if (auto cell = std::dynamic_pointer_cast<FansTableCell>(table.cellForRow(path))) photo = cell->photo()->image();
-    const int code = relationCode(item.value("relationship", nlohmann::json()));
+    const int code = relationCode(member(item, "relationship"));
     VLUserZoneViewController::goToVLUserZoneWithNamePhotoIsFollowed(
-        textOf(item["user_info"].value("nickname", nlohmann::json())), textOf(item.value("uid", nlohmann::json())),
+        textOf(member(member(item, "user_info"), "nickname")), textOf(member(item, "uid")),
         photo, code == 1 || code == 2);
 }
 
 void FollowListViewController::focusBtnClick(int row) {
     if (row < 0 || row >= static_cast<int>(items_.size()) || !items_[std::size_t(row)].is_object()) return;
-    const int code = relationCode(items_[std::size_t(row)].value("relationship", nlohmann::json()));
+    const int code = relationCode(member(items_[std::size_t(row)], "relationship"));
     if (code < 0 || code > 3) return;
     if (!asksFirst(code)) {
         sendRelationChange(row, true);
@@ -165,7 +173,7 @@ void FollowListViewController::sendRelationChange(int row, bool follow) {
         return;
     }
     if (row < 0 || row >= static_cast<int>(items_.size())) return;
-    const std::string objUid = textOf(items_[std::size_t(row)].value("uid", nlohmann::json()));
+    const std::string objUid = textOf(member(items_[std::size_t(row)], "uid"));
     std::weak_ptr<FollowListViewController> weak = self();
     HttpUtils::doPost(
         withToken(follow ? kFollowPath : kUnfollowPath, user->token()), {{"uid", user->userID()}, {"obj_uid", objUid}},
@@ -177,7 +185,7 @@ void FollowListViewController::sendRelationChange(int row, bool follow) {
             // holds the same user takes the change.
             if (row >= static_cast<int>(list->items_.size())) return;
             auto copy = list->items_[std::size_t(row)];
-            if (!copy.is_object() || textOf(copy.value("uid", nlohmann::json())) != objUid) return;
+            if (!copy.is_object() || textOf(member(copy, "uid")) != objUid) return;
             copy["relationship"] = follow ? "1" : list->relationAfterUnfollow();
             list->items_[std::size_t(row)] = copy;
             list->table_->reloadRows({platform::IndexPath{0, row}});

@@ -24,7 +24,9 @@ std::vector<std::int64_t> noticeIds(const nlohmann::json& data) {
         if (value.is_number_integer()) {
             ids.push_back(value.get<std::int64_t>());
         } else if (value.is_number()) {
-            ids.push_back(static_cast<std::int64_t>(value.get<double>()));
+            // A number past the 64-bit range is no id (and cannot be converted).
+            const double number = value.get<double>();
+            if (number > -9.2e18 && number < 9.2e18) ids.push_back(static_cast<std::int64_t>(number));
         } else if (value.is_string()) {
             const auto& text = value.get_ref<const std::string&>();
             try {

@@ -1,5 +1,7 @@
 #include "shell/WexTabBarController.h"
 
+#include <cmath>
+
 #include "common/ShareUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -332,7 +334,8 @@ void WexTabBarController::showFloatView(const platform::Notification& note) {
             return;
         }
         if (!value.is_number()) return;
-        long long flag = value.is_number_float() ? (long long)value.get<double>() : value.get<long long>();
+        // Compared as a double: a huge or unsigned number must not be cast first.
+        const double flag = std::trunc(value.get<double>());
         if (flag == 0) disc->setHidden(true);
         else if (flag == 1) disc->setHidden(false);
     });

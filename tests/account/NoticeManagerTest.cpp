@@ -95,6 +95,15 @@ TEST_F(NoticeManagerTest, FifteenPendingIdsAreDrainedInBatchesOfTen) {
     EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), std::nullopt);
 }
 
+TEST_F(NoticeManagerTest, NumbersPastTheIdRangeAreSkipped) {
+    signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeEntity(3, shareEntity(3, "song 3"));
+    server.account().setNoticeIds("101", nlohmann::json::array({1e19, -1e300, 3.0}));
+    poller->reqFetchNotice();
+    tick();
+    EXPECT_EQ(askedIds(), (std::vector<std::string>{joined(3, 3)}));
+}
+
 TEST_F(NoticeManagerTest, StoredIdsStayAsTheyWereWhenListedAgain) {
     auto user = signIn("ann@example.com", "101", "tok-101");
     server.account().setNoticeIds("101", {1, 2});

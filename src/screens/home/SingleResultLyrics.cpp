@@ -5,6 +5,7 @@
 
 #include "common/PixwellImageViewLoader.h"
 #include "common/AppSettings.h"
+#include "common/DictionaryAccessors.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -200,8 +201,9 @@ std::shared_ptr<platform::TableViewCell> SingleResultViewController::cellForRow(
     if (!cell) cell = std::make_shared<HotSongCell>();
     const auto& song = hotSongs_.at(std::size_t(path.row));
     if (song.is_object()) {
-        cell->songName()->setText(song.value("name", ""));
-        cell->songSinger()->setText(song.value("artist_name", ""));
+        // Service data: read through the typed accessors, never a throwing read.
+        cell->songName()->setText(stringForKey(song, "name"));
+        cell->songSinger()->setText(stringForKey(song, "artist_name"));
         std::string md5 = song.contains("image") && song["image"].is_string() ? song["image"].get<std::string>() : "";
         PixwellImageViewLoader::setImageWithURL(cell->songCover(), albumAddress(md5, "small"),
                                                 platform::Image::named(kHotSongPlaceholder, {57, 57}));

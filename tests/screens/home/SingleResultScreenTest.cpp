@@ -13,6 +13,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/home/HotSongCell.h"
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
 #include "shell/ShellServices.h"
@@ -152,6 +153,25 @@ TEST_F(SingleResultScreenTest, InternationalLayoutCountsStoreAndHotSongs) {
     ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(StoreLinkResolver::hostOf(opened[0]), server->store().storeHost());
     EXPECT_EQ(screen->openedStoreUrl(), opened[0]);
+}
+
+TEST_F(SingleResultScreenTest, HotSongsWithOddlyTypedFieldsShowWithoutEndingTheProgram) {
+    server->setJsonAnswer(standin::SongScreenService::kArtistMusicPath,
+                          nlohmann::json::array({{{"name", nullptr}, {"artist_name", 42}, {"image", "i1"}},
+                                                 {{"name", 7}, {"artist_name", {1, 2}}, {"image", nullptr}},
+                                                 {{"name", {{"x", 1}}}, {"artist_name", true}},
+                                                 "not an object",
+                                                 {{"name", "Fine"}, {"artist_name", "Band"}, {"image", "i5"}}}));
+    auto screen = open(song("md5x"), false, "en");
+    ASSERT_TRUE(pumpUntil([&] { return screen->hotSongs().size() == 5; }));
+    auto& table = *screen->hotSongTable();
+    std::vector<std::string> names;
+    for (int row = 0; row < screen->numberOfRows(table, 0); ++row) {
+        auto cell = std::dynamic_pointer_cast<HotSongCell>(screen->cellForRow(table, {0, row}));
+        ASSERT_TRUE(cell);
+        names.push_back(cell->songName()->text() + "/" + cell->songSinger()->text());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"/42", "7/", "/1", "/", "Fine/Band"}));
 }
 
 TEST_F(SingleResultScreenTest, AStoreAnswerWithoutResultsKeepsTheButtonHidden) {
