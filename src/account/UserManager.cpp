@@ -4,9 +4,9 @@
 
 #include "account/UserLogin.h"
 #include "account/UserTable.h"
-#include "account/UserTokenStore.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "storage/UserTokenStore.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 

@@ -12,6 +12,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "player/Track.h"
+#include "platform/foundation/JsonLimits.h"
 
 DiscoverySongListViewController::DiscoverySongListViewController(SongOptionSheet::Config config, std::string pageName,
                                                                  std::string cellIdentifier, double rowHeight)
@@ -72,7 +73,7 @@ void DiscoverySongListViewController::startRequest(
             if (!self) return;
             if (self->request_ == *handle) self->request_.reset();
             self->hideLoadingWindow();
-            auto answer = nlohmann::json::parse(bytes, nullptr, false);
+            auto answer = platform::parseUntrustedJson(bytes);
             auto songs = extract(answer);
             if (!songs || !songs->is_array() || songs->empty()) return;
             platform::DispatchQueue::main()->async([weak, list = *songs] {

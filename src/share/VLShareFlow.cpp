@@ -200,13 +200,15 @@ void VLShareFlow::startWeibo(const std::shared_ptr<VLShareMenu>& menu,
             HttpUtils::doGet(
                 address,
                 [flow](const std::string& bytes) {
-                    if (bytes.empty()) {
+                    // Bytes that are no picture (an error page sent with 2xx) count as none.
+                    auto decoded = platform::Image::fromData(bytes);
+                    if (!decoded) {
                         shareToWeibo(flow, resourceImage());
                         return;
                     }
                     ShareImage image;
                     image.kind = ShareImage::Kind::Jpeg;
-                    image.image = platform::Image::fromData(bytes);
+                    image.image = std::move(decoded);
                     image.quality = 1.0;
                     shareToWeibo(flow, std::move(image));
                 },

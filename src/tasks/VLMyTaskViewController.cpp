@@ -17,6 +17,7 @@
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 #include "tasks/VLTaskEditViewController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 using Sender = std::shared_ptr<platform::Control>;
@@ -145,7 +146,7 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (load == Load::Header) header_->endRefreshing();
     if (load == Load::Footer) footer_->endRefreshing();
     const bool quiet = load == Load::Automatic;
-    nlohmann::json top = bytes.empty() ? nlohmann::json() : nlohmann::json::parse(bytes, nullptr, false, true);
+    nlohmann::json top = bytes.empty() ? nlohmann::json() : platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
     if (!top.is_object()) {
         if (!quiet) toast(tasktext::localized("label_load_fail"));
         return;

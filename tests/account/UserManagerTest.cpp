@@ -3,13 +3,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "account/AccountTestSupport.h"
-#include "account/UserTokenStore.h"
 #include "common/VLError.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/services/CredentialStore.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "storage/UserTokenStore.h"
 #include "storage/VLSyncUtils.h"
 #include "standin/HistorySyncService.h"
 
@@ -130,6 +130,24 @@ TEST_F(AccountTest, ARowsOwnTokenIsUsedWhenTheStoreHasNoneAndMovesThereAtTheNext
     user->save();
     EXPECT_EQ(UserTokenStore::token("77"), "old-token");
     EXPECT_EQ(userRows().at(0).token, "");
+}
+
+TEST_F(AccountTest, AnUpgradedUserComesBackSignedInWithTheTokenMovedIntoTheStore) {
+    // The row as an earlier version left it, with its token in the clear;
+    // the next launch opens the main database (and migrates it) first.
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO user (uid, token, nickname, time, logintype) "
+                "VALUES ('88', 'kept-token', 'otto', '2014-01-01 10:00:00.000', 'zorvek')");
+    });
+    VelmoDatabase::closeForRelaunch();
+    UserManager::closeForRelaunch();
+    VelmoDatabase::queue();
+    EXPECT_EQ(userRows().at(0).token, "");
+    EXPECT_EQ(UserTokenStore::token("88"), "kept-token");
+    auto user = UserManager::currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->userID(), "88");
+    EXPECT_EQ(user->token(), "kept-token");
 }
 
 TEST_F(AccountTest, ATagOutsideTheExpectedShapeLeavesTagEmptyAndMissingCountersAreZero) {

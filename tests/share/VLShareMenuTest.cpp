@@ -272,13 +272,20 @@ TEST_F(VLShareMenuTest, WeiboSendsTheImageAsDataWithTheSongTextAndFollowAccounts
 }
 
 TEST_F(VLShareMenuTest, WeiboTakesTheResourceImageWhenTheAlbumImageCannotBeLoaded) {
-    server->setAnswer(standin::WebApiBasics::kAlbumPath, standin::Answer::text(server->url("no/such/image.png")));
     server->fail("no/such/image.png", standin::Failure::ServerError);
+    server->setAnswer("empty.png", standin::Answer::text("", "image/png"));
+    server->setAnswer("page.png", standin::Answer::text("<html>gateway says hello</html>", "image/png"));
+    size_t shares = 0;
     makeMenu();
     showSong();
-    ASSERT_TRUE(driver->tapTag(VLShareMenu::kWeiboButtonTag));
-    ASSERT_TRUE(waitForShares(1));
-    EXPECT_EQ(service->shares[0].content.image.resourceName, VLShareFlow::kDefaultAlbumImage);
+    for (const char* picture : {"no/such/image.png", "empty.png", "page.png"}) {
+        SCOPED_TRACE(picture);
+        server->setAnswer(standin::WebApiBasics::kAlbumPath, standin::Answer::text(server->url(picture)));
+        ASSERT_TRUE(driver->tapTag(VLShareMenu::kWeiboButtonTag));
+        ASSERT_TRUE(waitForShares(++shares));
+        const auto& image = service->shares.back().content.image;
+        EXPECT_EQ(image.resourceName, VLShareFlow::kDefaultAlbumImage);
+    }
 }
 
 TEST_F(VLShareMenuTest, AFailedPreFetchReportsAnErrorAndSharesNothing) {
