@@ -285,7 +285,9 @@ void VLTaskDetailViewController::setTableBottom(double y) {
 void VLTaskDetailViewController::onMoreReplyClicked(const Sender& sender) {
     closeFloatMenu();
     if (!sender) return;
-    auto comment = menuComment_;
+    // From the row menu: the answer it was opened for; from a row's own reply
+    // button: that row, tapped just now.
+    auto comment = sender == rowMenu_.first() ? menuComment_ : commentForRow(sender->tag());
     if (!comment) return;
     comment->isMoreVisable = false;
     targetReplyItem_ = comment;
