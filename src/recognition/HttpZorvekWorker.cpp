@@ -92,8 +92,7 @@ std::string HttpZorvekWorker::sessionId() const {
 }
 
 std::optional<std::string> HttpZorvekWorker::getResult() const {
-    std::lock_guard guard(resultMutex_);
-    return mResult_;
+    return result_.get();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -363,11 +362,7 @@ void HttpZorvekWorker::notifyStart() {
 }
 
 void HttpZorvekWorker::notifyResult(std::optional<std::string> answer) {
-    if (!answer) return;
-    std::lock_guard guard(resultMutex_);
-    if (mResult_) return;
-    mResult_ = std::move(answer);
-    cancelWork();
+    if (result_.offer(std::move(answer))) cancelWork();
 }
 
 void HttpZorvekWorker::cancelWork() {

@@ -50,6 +50,11 @@ std::shared_ptr<VelmoCache> VelmoCache::create(const std::filesystem::path& dire
                                                const std::filesystem::path& previous) {
     auto cache = std::make_shared<VelmoCache>(Private{}, directory);
     cache->start(previous);
+    // Index changes wait half a second; the process may end before that.
+    std::weak_ptr<VelmoCache> weak = cache;
+    cache->flushOnExit_ = platform::FlushOnExit::add([weak] {
+        if (auto self = weak.lock()) self->flush();
+    });
     return cache;
 }
 
@@ -214,6 +219,11 @@ bool VelmoCache::saveIndex() {
     for (const auto& [key, expiry] : cacheInfo_) index[key] = expiry;
     ++indexSaves_;
     return platform::writeFileAtomically(directory_ / kIndexFileName, index.dump());
+}
+
+void VelmoCache::flush() {
+    pendingWrites_->wait();
+    cacheInfoQueue_->sync([this] { saveIfNeeded(); });
 }
 
 void VelmoCache::waitUntilIdle() {

@@ -73,6 +73,14 @@ void AccountService::setProfile(const std::string& uid, const nlohmann::json& pr
     shareFacts(registry_, uid, profile);
 }
 
+void AccountService::mergeProfile(const std::string& uid, const nlohmann::json& patch) {
+    std::lock_guard guard(mutex_);
+    auto& profile = profiles_[uid];
+    if (!profile.is_object()) profile = nlohmann::json::object();
+    profile.update(patch);
+    shareFacts(registry_, uid, profile);
+}
+
 void AccountService::setToken(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 std::vector<std::string> AccountService::receivedUserInfos() const {

@@ -61,6 +61,8 @@ public:
     void addSocialUser(const std::string& from, const std::string& ouid, const std::string& uid,
                        const std::string& token, const nlohmann::json& profile = nlohmann::json::object());
     void setProfile(const std::string& uid, const nlohmann::json& profile);
+    // Adds the patch's keys to uid's profile, keeping the others.
+    void mergeProfile(const std::string& uid, const nlohmann::json& patch);
     // The token a login hands out from now on for uid (the earlier one stops working).
     void setToken(const std::string& uid, const std::string& token);
     // The user_info texts that extra_login received, in order.

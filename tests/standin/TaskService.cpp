@@ -145,6 +145,23 @@ std::string TaskService::addAnswerLocked(const std::string& aid, const std::stri
     return id;
 }
 
+std::string TaskService::addRecord(const std::string& uid, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    Record stored{"r" + std::to_string(nextID_++), uid, std::move(bytes), 0};
+    stored.frames = countFrames(stored.bytes).value_or(0);
+    records_[stored.rid] = stored;
+    return stored.rid;
+}
+
+void TaskService::adopt(const std::string& aid, const std::string& answerID) {
+    std::lock_guard lock(mutex_);
+    for (auto& ask : asks_) {
+        if (ask["aid"] != aid) continue;
+        ask["adopt_id"] = answerID;
+        ask["status"] = 2;
+    }
+}
+
 void TaskService::setPageSize(std::size_t size) {
     std::lock_guard lock(mutex_);
     pageSize_ = std::max<std::size_t>(1, size);

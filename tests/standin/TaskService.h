@@ -67,6 +67,10 @@ public:
     // An answer (a reply when pid is not "0"); returns its id.
     std::string addAnswer(const std::string& aid, const std::string& uid, const std::string& text,
                           const std::string& pid = "0");
+    // A recording as if uid had uploaded it (a length-prefixed Speex stream); returns its id.
+    std::string addRecord(const std::string& uid, std::string bytes);
+    // The asker adopted the answer: the task is solved.
+    void adopt(const std::string& aid, const std::string& answerID);
     void setPageSize(std::size_t size);
     void setSamples(const nlohmann::json& samples);  // the bare array of examples
 

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/foundation/FlushOnExit.h"
 #include "platform/foundation/SanitizerSupport.h"
 
 namespace platform {
 
 void endProcess(int code) {
+    FlushOnExit::runAll();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
