@@ -16,6 +16,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Animation.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/ui/NavigationController.h"
 #include "recognition/RecordSingleton.h"
 #include "shell/VLController.h"
@@ -33,7 +34,7 @@ constexpr const char* kAuto = DBHistory2Item::kAutoTable;
 // "error" key, or, when even that could not be written, as text that is no
 // JSON. Songs are an array of objects without that key, whatever their titles say.
 bool isFailedAnswer(const std::string& answer) {
-    const auto root = nlohmann::json::parse(answer, nullptr, false);
+    const auto root = platform::parseUntrustedJson(answer);
     if (root.is_discarded()) return true;
     const auto hasError = [](const nlohmann::json& value) { return value.is_object() && value.contains("error"); };
     if (hasError(root)) return true;

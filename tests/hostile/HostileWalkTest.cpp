@@ -9,7 +9,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <set>
+#include <typeinfo>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,7 +58,7 @@
 namespace {
 
 // How many screens one tap from each tab's first screen are visited.
-constexpr int kTapsPerTab = 6;
+constexpr int kTapsPerTab = 8;
 constexpr const char* kStoredPaths[] = {"kept-1.spx", "kept-2.spx", "kept-3.spx"};
 constexpr const char* kStoredDefault = "hostile.walk.kept";
 
@@ -222,6 +225,25 @@ protected:
         settle();
     }
 
+    // The screen in front: the last presented one, down through navigation
+    // stacks and the tab shell to what is shown.
+    std::string frontScreen() const {
+        std::shared_ptr<platform::ViewController> top = delegate->window()->rootViewController();
+        for (int guard = 0; top && guard < 20; ++guard) {
+            if (auto presented = top->presentedViewController()) {
+                top = presented;
+            } else if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(top);
+                       nav && nav->topViewController()) {
+                top = nav->topViewController();
+            } else if (auto shell = std::dynamic_pointer_cast<WexTabBarController>(top)) {
+                top = shell->viewControllers().at(shell->selectedIndex());
+            } else {
+                break;
+            }
+        }
+        return top ? typeid(*top).name() : "none";
+    }
+
     // Every text on screen is UTF-8 (damaged bytes are mended or refused).
     void expectReadableTexts(const std::string& where) {
         for (const auto& view : driver->findAll([](const platform::View& v) {
@@ -236,16 +258,22 @@ protected:
         for (std::size_t tab = 0; tab < 5; ++tab) {
             backToTab(tab);
             expectReadableTexts("tab " + std::to_string(tab));
+            visited.insert(frontScreen());
             std::size_t count = tappables().size();
             for (int i = 0; i < kTapsPerTab && std::size_t(i) < count; ++i) {
                 auto candidates = tappables();
                 if (candidates.empty()) break;
                 auto target = candidates[std::size_t(i) * candidates.size() / kTapsPerTab % candidates.size()];
-                driver->tap(target);
+                auto tapped = driver->tap(target);
+                if (std::getenv("ZORVEK_HOSTILE_DEBUG"))
+                    std::cout << "tab " << tab << " of " << count << " tap " << typeid(*target).name() << " '"
+                              << target->accessibilityText() << "' " << tapped.error << std::endl;
                 settle();
                 pumpUntil([] { return false; }, 0.1);
                 settle();
                 expectReadableTexts("tab " + std::to_string(tab) + " tap " + std::to_string(i));
+                visited.insert(frontScreen());
+                if (std::getenv("ZORVEK_HOSTILE_DEBUG")) std::cout << "  -> " << frontScreen() << std::endl;
                 backToTab(tab);
             }
         }
@@ -262,7 +290,14 @@ protected:
         EXPECT_EQ(platform::UserDefaults::standard().stringForKey(kStoredDefault), "still here");
     }
 
+    void report() {
+        std::cout << "hostile walk, seed " << GetParam() << ": " << visited.size() << " screens;";
+        for (const auto& [mutation, count] : hostile->tally()) std::cout << " " << mutation << " " << count << ",";
+        std::cout << std::endl;
+    }
+
     standin::StandinServer server;
+    std::set<std::string> visited;
     std::shared_ptr<standin::HostileAnswers> hostile;
     std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
     std::shared_ptr<VelmoPlayer> player;
@@ -275,6 +310,9 @@ TEST_P(HostileWalkTest, SignedOut) {
     launchHostile();
     walkEveryTab();
     expectNothingStoredLost();
+    report();
+    // Signed out, the personal and message tabs stop at the login gate.
+    EXPECT_GE(visited.size(), 5u) << "the walk reached too few screens";
     EXPECT_FALSE(hostile->tally().empty()) << "no answer was damaged";
 }
 
@@ -283,6 +321,8 @@ TEST_P(HostileWalkTest, SignedIn) {
     launchHostile();
     walkEveryTab();
     expectNothingStoredLost();
+    report();
+    EXPECT_GE(visited.size(), 10u) << "the walk reached too few screens";
     EXPECT_FALSE(hostile->tally().empty()) << "no answer was damaged";
 }
 
