@@ -15,6 +15,7 @@
 #include "player/Track.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 
@@ -122,7 +123,7 @@ void RankViewController::loadCharts() {
         url,
         [weak](const std::string& bytes) {
             auto self = weak.lock();
-            auto list = nlohmann::json::parse(bytes, nullptr, false);
+            auto list = platform::parseUntrustedJson(bytes);
             if (self && self->tables_.empty() && list.is_array() && !list.empty()) self->buildCharts(list);
         },
         [weak](const platform::Error& error) {

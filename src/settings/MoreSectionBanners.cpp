@@ -14,6 +14,7 @@
 #include "settings/MoreSectionViewController.h"
 #include "settings/SettingsServices.h"
 #include "shell/VLController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 
@@ -38,7 +39,7 @@ void MoreSectionViewController::loadBannerData() {
 }
 
 void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::string& bytes) {
-    auto parsed = nlohmann::json::parse(bytes, nullptr, false);
+    auto parsed = platform::parseUntrustedJson(bytes);
     if (!parsed.is_array()) return;
     bannerArr_ = arrayByReplacingNullsWithBlanks(parsed);
     std::weak_ptr<MoreSectionViewController> weak = self();

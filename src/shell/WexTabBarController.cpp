@@ -215,7 +215,9 @@ void WexTabBarController::viewDidAppear(bool animated) {
 
 void WexTabBarController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    platform::RemoteControlCenter::shared().endReceivingRemoteControlEvents();
+    // Only the shell's own handler goes: the screen opened over it may already
+    // have started receiving the events for itself (it does so before the
+    // shell has disappeared), and switching delivery off would silence it.
     remoteControl_.reset();
 }
 
