@@ -1,5 +1,7 @@
 #include <sstream>
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "shell/DriverScript.h"
 #include "shell/ShellTestSupport.h"
 
@@ -56,4 +58,43 @@ TEST_F(DriverScriptRunTest, RunsAgainstTheShellAndStopsAtTheFirstFailingStep) {
     EXPECT_EQ(backs, 1);
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_NE(log.str().find("snapshot "), std::string::npos);
+}
+
+namespace {
+
+// Starts its loading at its first layout pass, as a list with a pending
+// pull-down refresh does, and shows the answer when the main queue runs it.
+class LoadsAtLayout : public platform::View {
+public:
+    using platform::View::View;
+    void layoutSubviews() override {
+        platform::View::layoutSubviews();
+        if (started_) return;
+        started_ = true;
+        std::weak_ptr<platform::View> weak = shared_from_this();
+        platform::RunLoop::main().post([weak] {
+            if (auto self = weak.lock())
+                self->addSubview(std::make_shared<platform::Label>(platform::Rect(0, 0, 200, 30), "Loaded"));
+        });
+    }
+
+private:
+    bool started_ = false;
+};
+
+}  // namespace
+
+TEST_F(DriverScriptRunTest, WaitForLaysTheScreenOutSoWhatALayoutStartsCanArrive) {
+    launch();
+    auto loader = std::make_shared<LoadsAtLayout>(platform::Rect(0, 100, 320, 100));
+    driver->window()->addSubview(loader);  // needs layout; no step before the wait lays it out
+    std::string error;
+    auto script = DriverScript::parse("wait-for Loaded\n", &error);
+    ASSERT_TRUE(script) << error;
+    DriverScript::Hooks hooks;
+    hooks.pumpFor = [](const std::function<bool()>& pred, double seconds) {
+        return platform::RunLoop::main().runUntil(pred, platform::seconds(seconds));
+    };
+    std::ostringstream log;
+    EXPECT_EQ(script->run(*driver, hooks, log), "");
 }

@@ -63,6 +63,13 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     if (!microphone || !std::filesystem::is_regular_file(*microphone))
         return {std::nullopt, "missing or unsafe microphone file"};
 
+    std::shared_ptr<DemoWorld> world;
+    if (catalogue.contains("world")) {
+        std::string error;
+        world = DemoWorld::read(server, directory, catalogue, &error);
+        if (!world) return {std::nullopt, error};
+    }
+
     // Everything read well: serve it.
     for (const auto& song : songs) {
         server.catalogue().add(song);
@@ -121,10 +128,8 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     auto hall = std::make_shared<HallService>(server);
     hall->setCategories("zh", {{1, "精选"}});
     hall->setCategories("en", {{1, "Picks"}});
-    if (catalogue.contains("world")) {
-        std::string error;
-        auto world = DemoWorld::load(server, hall, directory, catalogue, &error);
-        if (!world) return {std::nullopt, error};
+    if (world) {
+        world->serve(hall);
         return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world}, {}};
     }
     int fid = 100;

@@ -48,23 +48,26 @@ int relation(bool viewerFollows, bool followsViewer) { return viewerFollows ? (f
 
 }  // namespace
 
-std::shared_ptr<DemoWorld> DemoWorld::load(StandinServer& server, const std::shared_ptr<HallService>& hall,
-                                           const std::filesystem::path& directory, const nlohmann::json& catalogue,
-                                           std::string* error) {
-    std::shared_ptr<DemoWorld> world(new DemoWorld(server, hall));
-    if (!world->read(directory, catalogue, error)) return nullptr;
-    world->serveListeners();
-    world->serveFeeds();
-    world->serveTasks();
-    std::weak_ptr<DemoWorld> weak = world;
-    server.accounts().addNewAccountListener([weak](const std::string& uid) {
-        if (auto alive = weak.lock()) alive->welcome(uid);
-    });
-    world->welcome(text(world->world_["account"], "uid"));
+std::shared_ptr<DemoWorld> DemoWorld::read(StandinServer& server, const std::filesystem::path& directory,
+                                           const nlohmann::json& catalogue, std::string* error) {
+    std::shared_ptr<DemoWorld> world(new DemoWorld(server));
+    if (!world->readFiles(directory, catalogue, error)) return nullptr;
     return world;
 }
 
-bool DemoWorld::read(const std::filesystem::path& directory, const nlohmann::json& catalogue, std::string* error) {
+void DemoWorld::serve(const std::shared_ptr<HallService>& hall) {
+    hall_ = hall;
+    serveListeners();
+    serveFeeds();
+    serveTasks();
+    std::weak_ptr<DemoWorld> weak = shared_from_this();
+    server_.accounts().addNewAccountListener([weak](const std::string& uid) {
+        if (auto alive = weak.lock()) alive->welcome(uid);
+    });
+    welcome(text(world_.at("account"), "uid"));
+}
+
+bool DemoWorld::readFiles(const std::filesystem::path& directory, const nlohmann::json& catalogue, std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error) *error = "world: " + why;
         return false;
@@ -85,7 +88,7 @@ bool DemoWorld::read(const std::filesystem::path& directory, const nlohmann::jso
     if (!allObjectsWith(world_.value("tasks", nlohmann::json()), {"uid", "text"})) return fail("malformed tasks");
     if (!world_.value("own", nlohmann::json()).is_object()) return fail("missing the signed-in user's part");
 
-    auto people = world_["users"];
+    auto people = world_.at("users");
     people.push_back(account);
     for (const auto& person : people) {
         auto path = insideDemoDirectory(directory, person, "photo");
@@ -130,8 +133,8 @@ void DemoWorld::serveListeners() {
                                       : Answer::text("no such photo", "text/plain", 404);
     });
 
-    auto people = world_["users"];
-    const auto& account = world_["account"];
+    auto people = world_.at("users");
+    const auto& account = world_.at("account");
     people.push_back(account);
     for (const auto& person : people) {
         const std::string uid = text(person, "uid");
@@ -203,6 +206,7 @@ void DemoWorld::serveFeeds() {
         minutes -= 90;
         if (auto original = feedsById_.find(text(entry, "repost_of")); original != feedsById_.end()) {
             const std::string from = (*original).second["user"].value("user_id", "");
+            (*original).second["total_repost"] = (*original).second.value("total_repost", 0) + 1;
             feed["ffeed"] = {{"status", 1},
                              {"fid", (*original).first},
                              {"uid", from},
@@ -213,6 +217,7 @@ void DemoWorld::serveFeeds() {
     }
     long long cid = 600;
     std::map<std::string, nlohmann::json> firstComment;
+    std::map<std::string, int> commentCount;
     auto comment = [&](const std::string& type, const std::string& objId, const nlohmann::json& entry) {
         nlohmann::json made = {{"cid", std::to_string(++cid)}, {"uid", text(entry, "uid")}, {"obj_id", objId},
                                {"score", 0}, {"time", timeAgo(cid % 50 + 5)}, {"contents", text(entry, "text")},
@@ -223,10 +228,12 @@ void DemoWorld::serveFeeds() {
     for (const auto& entry : world_.value("comments", nlohmann::json::array())) {
         auto made = comment("feed", text(entry, "fid"), entry);
         if (!firstComment.count(text(entry, "fid"))) firstComment[text(entry, "fid")] = made;
+        ++commentCount[text(entry, "fid")];
     }
     for (const auto& entry : world_.value("song_comments", nlohmann::json::array()))
         if (entry.is_object()) comment("song", text(entry, "md5sum"), entry);
     for (auto& [fid, feed] : feedsById_) {
+        feed["total_comment"] = commentCount[fid];
         if (auto first = firstComment.find(fid); first != firstComment.end())
             feed["comment"] = {{"ordinary_area", nlohmann::json::array({first->second})}};
         hall->addFeed(kSquareCategory, feed);
@@ -259,6 +266,8 @@ nlohmann::json DemoWorld::makeFeed(const std::string& fid, const std::string& ui
     auto feed = HallService::makeFeed(fid, uid, song.name);
     feed["post_time"] = feed["time"] = timeAgo(minutesAgo);
     feed["owner_comment"] = comment;
+    feed["total_comment"] = 0;  // serveFeeds counts the world's comments
+    feed["total_repost"] = 0;
     feed["music"] = {{"music_id", md5sum}, {"title", song.name}, {"artist", song.artist}, {"cover_url", artUrl(md5sum)}};
     feed["user"] = feedUser(uid);
     return feed;
@@ -311,7 +320,7 @@ void DemoWorld::welcome(const std::string& uid) {
         std::lock_guard guard(mutex_);
         if (uid.empty() || !welcomed_.insert(uid).second) return;
     }
-    const auto& own = world_["own"];
+    const auto& own = world_.at("own");
     auto hall = hall_.lock();
 
     // A share of their own, reposted by a listener.
@@ -322,8 +331,19 @@ void DemoWorld::welcome(const std::string& uid) {
         fid = std::to_string(nextFeed_++);
     }
     // Only the demo account's share joins the square, so new accounts do not crowd it.
-    const int category = uid == text(world_["account"], "uid") ? kSquareCategory : kUnlistedCategory;
-    if (hall) hall->addFeed(category, makeFeed(fid, uid, text(share, "md5sum"), text(share, "comment"), 30));
+    const int category = uid == text(world_.at("account"), "uid") ? kSquareCategory : kUnlistedCategory;
+    auto ownFeed = makeFeed(fid, uid, text(share, "md5sum"), text(share, "comment"), 30);
+    int replies = 0;
+    for (const auto& reply : share.value("comments", nlohmann::json::array())) {
+        if (!reply.is_object()) continue;
+        nlohmann::json made = {{"cid", std::to_string(900000 + std::stoll(fid) * 10 + ++replies)}, {"uid", text(reply, "uid")}, {"obj_id", fid},
+                               {"score", 0}, {"time", timeAgo(20 - replies)}, {"contents", text(reply, "text")},
+                               {"user", commenter(text(reply, "uid"))}};
+        // No preview in the card: the card stays short enough to show its comment button.
+        if (hall) hall->addComment("feed", fid, made);
+    }
+    ownFeed["total_comment"] = replies;
+    if (hall) hall->addFeed(category, ownFeed);
 
     // A task of their own, answered.
     const auto& task = own.value("task", nlohmann::json::object());
@@ -343,7 +363,7 @@ void DemoWorld::welcome(const std::string& uid) {
 
     // Followed by and following the listeners.
     std::vector<std::string> listeners;
-    for (const auto& person : world_["users"]) listeners.push_back(text(person, "uid"));
+    for (const auto& person : world_.at("users")) listeners.push_back(text(person, "uid"));
     {
         std::lock_guard guard(mutex_);
         for (std::size_t i = 0; i < listeners.size(); ++i) {

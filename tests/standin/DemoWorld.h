@@ -24,12 +24,14 @@ class StandinServer;
 // followings, letters and a notice of each kind waiting.
 class DemoWorld : public std::enable_shared_from_this<DemoWorld> {
 public:
-    // Reads the world (nothing is served unless all of it reads well) and
-    // serves it; error says why not. The world keeps itself alive through
-    // the server's account registry, which tells it of each new account.
-    static std::shared_ptr<DemoWorld> load(StandinServer& server, const std::shared_ptr<HallService>& hall,
-                                           const std::filesystem::path& directory, const nlohmann::json& catalogue,
-                                           std::string* error);
+    // Reads the catalogue's world and the files it names; nothing when any
+    // of it is missing or malformed (error says why). Serves nothing yet.
+    static std::shared_ptr<DemoWorld> read(StandinServer& server, const std::filesystem::path& directory,
+                                           const nlohmann::json& catalogue, std::string* error);
+    // Serves the world: the songs must be in the server's catalogue and the
+    // hall running. From now on each new account is welcomed (the server's
+    // account registry tells a world that is still alive).
+    void serve(const std::shared_ptr<HallService>& hall);
 
     // Fills uid's own corner of the world, once per account.
     void welcome(const std::string& uid);
@@ -37,8 +39,8 @@ public:
     const std::string& demoEmail() const { return demoEmail_; }
 
 private:
-    DemoWorld(StandinServer& server, std::weak_ptr<HallService> hall) : server_(server), hall_(std::move(hall)) {}
-    bool read(const std::filesystem::path& directory, const nlohmann::json& catalogue, std::string* error);
+    explicit DemoWorld(StandinServer& server) : server_(server) {}
+    bool readFiles(const std::filesystem::path& directory, const nlohmann::json& catalogue, std::string* error);
     void serveListeners();
     void serveFeeds();
     void serveTasks();

@@ -1,0 +1,162 @@
+#include "standin/DemoWorld.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+
+#include "standin/AccountService.h"
+#include "standin/DemoCatalogue.h"
+#include "standin/HallService.h"
+#include "standin/LibraryService.h"
+#include "standin/SocialGraphService.h"
+#include "standin/StandinServer.h"
+#include "standin/TaskService.h"
+
+using standin::DemoCatalogue;
+using standin::StandinServer;
+
+namespace {
+
+// A catalogue of one song with a small world: two listeners and the demo account.
+class DemoWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("demo-world-" + std::to_string(std::random_device{}()));
+        write("audio/aaa.wav", "RIFF-aaa");
+        write("lyrics/aaa.lrc", "[00:02.00]a line\n");
+        write("art/aaa.png", "PNG-aaa");
+        write("samples/aaa.pcm", std::string(16000 * 2, '\0'));  // two seconds of silence at 8 kHz
+        for (const std::string uid : {"500", "501", "502"}) write("photos/" + uid + ".png", "PNG-" + uid);
+        auto person = [](const std::string& uid, const std::string& name) {
+            return nlohmann::json{{"uid", uid}, {"nickname", name}, {"idesc", ""}, {"sex", "0"},
+                                  {"tags", nlohmann::json::array()}, {"photo", "photos/" + uid + ".png"}};
+        };
+        auto account = person("500", "Demo");
+        account["email"] = "demo@example.com";
+        account["password"] = "demo-pass";
+        catalogue = {
+            {"songs", {{{"md5sum", "aaa"}, {"name", "Song A"}, {"artist", "Band"}, {"album", "LP"},
+                        {"audio", "audio/aaa.wav"}, {"lyrics", "lyrics/aaa.lrc"}, {"art", "art/aaa.png"},
+                        {"sample", "samples/aaa.pcm"}}}},
+            {"recognition", {{"md5sum", "aaa"}}},
+            {"microphone", "audio/aaa.wav"},
+            {"world",
+             {{"users", {person("501", "Wren"), person("502", "Lu")}},
+              {"account", account},
+              {"feeds", {{{"fid", "201"}, {"uid", "501"}, {"md5sum", "aaa"}, {"comment", "Nice"}}}},
+              {"comments", {{{"fid", "201"}, {"uid", "502"}, {"text", "Agreed"}}}},
+              {"follows", {{"501", "502"}}},
+              {"tasks", {{{"uid", "502"}, {"text", "What is this?"}, {"sample", "aaa"},
+                          {"answers", {{{"uid", "501"}, {"text", "Song A"}}}}, {"adopted", 0}},
+                         {{"uid", "501"}, {"text", "And this one?"}}}},
+              {"own", {{"feed", {{"md5sum", "aaa"}, {"comment", "Mine"}}},
+                       {"task", {{"text", "Mine too?"}, {"sample", "aaa"}, {"answer", {{"uid", "501"}, {"text", "Song A"}}}}},
+                       {"favourites", {"aaa"}},
+                       {"downloads", {"aaa"}},
+                       {"letters", {{{"from", "501"}, {"text", "Hello"}}}}}}}}};
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void write(const std::string& relative, const std::string& content) {
+        std::filesystem::create_directories((dir / relative).parent_path());
+        std::ofstream(dir / relative, std::ios::binary) << content;
+    }
+    DemoCatalogue::Result load() {
+        write("catalogue.json", catalogue.dump());
+        return DemoCatalogue::load(server, dir);
+    }
+    nlohmann::json post(const std::string& target, const httplib::Params& form) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto result = client.Post(target.c_str(), form);
+        EXPECT_TRUE(result) << target;
+        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    }
+    // Signs in: uid and token.
+    std::pair<std::string, std::string> signIn(const std::string& email, const std::string& password) {
+        auto login = post(standin::AccountService::kLocalLoginPath, {{"email", email}, {"passwd", password}, {"uuid", "d"}});
+        return {login.value("uid", ""), login.value("token", "")};
+    }
+    // The notice types waiting for a signed-in user.
+    std::set<int> noticeTypes(const std::string& uid, const std::string& token) {
+        auto ids = post(std::string(standin::AccountService::kNoticeIdsPath) + "?token=" + token, {{"uid", uid}});
+        std::string list;
+        for (const auto& id : ids.value("data", nlohmann::json::array())) list += (list.empty() ? "" : ",") + id.dump();
+        auto entities = post(std::string(standin::AccountService::kNoticeEntityPath) + "?token=" + token + "&ids=" + list,
+                             {{"uid", uid}});
+        std::set<int> types;
+        for (const auto& notice : entities.value("data", nlohmann::json::array())) types.insert(notice["entity"].value("type", 0));
+        return types;
+    }
+
+    std::filesystem::path dir;
+    nlohmann::json catalogue;
+    StandinServer server;
+};
+
+}  // namespace
+
+TEST_F(DemoWorldTest, TheDemoAccountAndEveryNewAccountFindTheirCornerOfTheWorld) {
+    auto loaded = load();
+    ASSERT_TRUE(loaded.loaded) << loaded.error;
+    auto demo = signIn("demo@example.com", "demo-pass");
+    ASSERT_EQ(demo.first, "500");
+    ASSERT_EQ(post(std::string(standin::AccountService::kRegisterPath) + "?type=new",
+                   {{"email", "new@example.com"}, {"passwd", "secret1"}}).value("status", 0), 1);
+    auto fresh = signIn("new@example.com", "secret1");
+
+    for (const auto& [uid, token] : {demo, fresh}) {
+        SCOPED_TRACE(uid);
+        EXPECT_EQ(noticeTypes(uid, token), (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
+        auto letters = post(std::string(standin::AccountService::kLetterListPath) + "?token=" + token + "&timeline=0",
+                            {{"uid", uid}});
+        EXPECT_TRUE(letters["contents"][0].contains("501")) << letters.dump();
+        auto followers = post(std::string(standin::SocialGraphService::kFollowersPath) + "?token=" + token,
+                              {{"uid", uid}, {"obj_uid", uid}});
+        EXPECT_FALSE(followers.empty()) << followers.dump();
+        auto mine = post(std::string(standin::HallService::kMyFeedsPath) + "?token=" + token + "&max_id=0&count=20&type=myself",
+                         {{"uid", uid}});
+        ASSERT_EQ(mine.size(), 1u) << mine.dump();
+        auto favourites = post(std::string(standin::LibraryService::kCollectListPath) + "?token=" + token +
+                                   "&type=song&count=20&timeline=0",
+                               {{"uid", uid}, {"obj_uid", uid}});
+        EXPECT_EQ(favourites["contents"].size(), 1u) << favourites.dump();
+        auto tasks = post(std::string(standin::TaskService::kGetPath) + "?token=" + token + "&max_id=0&type=personal&obj_uid=" + uid,
+                          {{"uid", uid}});
+        ASSERT_EQ(tasks["data"].size(), 1u) << tasks.dump();
+    }
+}
+
+TEST_F(DemoWorldTest, TasksCarryPlayableRecordingsAndOneIsSolved) {
+    ASSERT_TRUE(load().loaded);
+    std::set<int> statuses;
+    int recorded = 0;
+    for (const auto& aid : server.tasks().taskIDs()) {
+        auto task = server.tasks().task(aid)["ask"];
+        statuses.insert(task.value("status", 0));
+        if (task.value("type", 0) != 2) continue;
+        ++recorded;
+        httplib::Client client("127.0.0.1", server.port());
+        const std::string url = task.value("play_url", "");
+        auto clip = client.Get(url.substr(url.find('/', std::string("http://").size())).c_str());
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->status, 200);
+        EXPECT_GT(clip->body.size(), 100u);
+    }
+    EXPECT_GE(recorded, 2);
+    EXPECT_EQ(statuses, (std::set<int>{1, 2}));  // open and solved
+}
+
+TEST_F(DemoWorldTest, AWorldNamingAFileOutsideItsDirectoryIsNotServed) {
+    catalogue["world"]["users"][0]["photo"] = "../photos/501.png";
+    auto loaded = load();
+    EXPECT_FALSE(loaded.loaded);
+    EXPECT_NE(loaded.error.find("photo"), std::string::npos) << loaded.error;
+    EXPECT_FALSE(signIn("demo@example.com", "demo-pass").second.size());
+}
