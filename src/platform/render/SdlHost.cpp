@@ -4,10 +4,12 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/ui/WheelScroll.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -33,7 +35,7 @@ bool SdlHost::displayAvailable() {
 }
 
 bool SdlHost::open(const char* title) {
-    if (!window_ || !displayAvailable()) return false;
+    if (!window_) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     Size points = renderer_.points();
     sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(points.width),
@@ -57,12 +59,24 @@ bool SdlHost::open(const char* title) {
     return true;
 }
 
-Point SdlHost::toPoints(int x, int y) const {
-    // Mouse positions come in the window's logical size (points).
+Point SdlHost::toPoints(int logicalX, int logicalY) const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(sdlWindow_, &w, &h);
+    SDL_RenderGetLogicalSize(sdlRenderer_, &w, &h);
     Size points = renderer_.points();
-    return {w > 0 ? x * points.width / w : x, h > 0 ? y * points.height / h : y};
+    return {w > 0 ? logicalX * points.width / w : logicalX, h > 0 ? logicalY * points.height / h : logicalY};
+}
+
+Point SdlHost::windowToPoints(int x, int y) const {
+    float logicalX = 0, logicalY = 0;
+    SDL_RenderWindowToLogical(sdlRenderer_, x, y, &logicalX, &logicalY);
+    return toPoints(int(std::lround(logicalX)), int(std::lround(logicalY)));
+}
+
+std::uint32_t SdlHost::windowId() const { return sdlWindow_ ? SDL_GetWindowID(sdlWindow_) : 0; }
+
+void SdlHost::pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -84,6 +98,14 @@ void SdlHost::handle(const SDL_Event& e) {
                 window_->touchUp(toPoints(e.button.x, e.button.y));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            // Turning the wheel away from the user moves towards the content's
+            // start, as a finger pulling the content down would.
+            double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            Point delta{e.wheel.preciseX * flip * kWheelStep, -e.wheel.preciseY * flip * kWheelStep};
+            if (!mouseDown_) scrollByWheel(*window_, windowToPoints(e.wheel.mouseX, e.wheel.mouseY), delta);
+            break;
+        }
         case SDL_TEXTINPUT:
             if (auto focus = window_->firstResponder()) focus->insertText(e.text.text);
             break;
