@@ -22,6 +22,7 @@ constexpr const char* kAllowedSchemes = "http,https";
 struct Transfer {
     const StopCheck* shouldStop = nullptr;
     std::optional<HttpError> stopError;
+    std::size_t maxBodyBytes = 0;  // zero: no limit
     std::string body;
     std::map<std::string, std::string> headers;
 
@@ -46,6 +47,12 @@ std::string_view trim(std::string_view text) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->maxBodyBytes && transfer->body.size() + size * count > transfer->maxBodyBytes) {
+        // Returning short aborts the transfer; the stop error explains why.
+        transfer->stopError = HttpError{kURLErrorDomain, kURLErrorBadServerResponse,
+                                        "the answer is larger than " + std::to_string(transfer->maxBodyBytes) + " bytes"};
+        return 0;
+    }
     transfer->body.append(data, size * count);
     return size * count;
 }
@@ -135,6 +142,7 @@ HttpResult performExchange(const HttpRequestSpec& spec, const StopCheck& shouldS
     HttpResult result;
     Transfer transfer;
     transfer.shouldStop = &shouldStop;
+    transfer.maxBodyBytes = spec.maxBodyBytes;
     if (transfer.checkStop()) {
         result.error = transfer.stopError;
         return result;

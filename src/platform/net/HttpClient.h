@@ -62,6 +62,9 @@ struct HttpRequestSpec {
     // Off: a redirect answer is reported as it is, for callers that look at
     // each hop themselves.
     bool followRedirects = true;
+    // A longer body ends the exchange with a bad-server-response error;
+    // zero means no limit.
+    std::size_t maxBodyBytes = 0;
 };
 
 // The transport's result: a response (any status) or an error, never both.
