@@ -387,9 +387,11 @@ void VLMsgCenterViewController::msgDeleteBtnClick() {
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     std::weak_ptr<platform::TableView> weakTable = table;
     std::weak_ptr<VLDeleteMenu> weakMenu = currentMenu();
-    auto showBar = [weakTable, weakMenu] {
+    auto showBar = [weak, weakTable, weakMenu] {
+        // Edit mode left while the tab bar went away: the menu stays down.
+        auto centre = weak.lock();
         auto menu = weakMenu.lock();
-        if (!menu) return;
+        if (!centre || !centre->editMode_ || !menu) return;
         menu->showWithAnimations([weakTable](Rect bar) {
             auto table = weakTable.lock();
             if (!table) return;
@@ -420,13 +422,14 @@ void VLMsgCenterViewController::leaveEditMode() {
             Rect frame = table->frame();
             table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
         },
-        [weak, weakTable, page](bool) {
+        [weak, weakTable, page](bool finished) {
+            // Edit mode entered again during the slide: the tab bar stays away.
             auto centre = weak.lock();
-            if (!centre) return;
+            if (!finished || !centre || centre->editMode_) return;
             auto restore = [weak, weakTable, page] {
                 auto centre = weak.lock();
                 auto table = weakTable.lock();
-                if (centre && table) table->setFrame(centre->pageFrame(page));
+                if (centre && table && !centre->editMode_) table->setFrame(centre->pageFrame(page));
             };
             if (auto tabs = centre->delegate())
                 tabs->hiddenTabBar(false, restore);

@@ -123,9 +123,9 @@ void HttpUtils::ShowAlertWithText(const std::string& text, const std::shared_ptr
 void HttpUtils::ShowAlertWithText(const std::string& text, const std::shared_ptr<platform::View>& dependView,
                                   std::function<void()> completeBlock) {
     auto overlay = platform::Overlay::showOn(dependView, platform::Overlay::Mode::Text);
-    overlay->detailLabel().setText(text);
-    overlay->detailLabel().setFontSize(15);
+    overlay->detailLabel().setFont(platform::Font::system(15));
     overlay->detailLabel().setNumberOfLines(0);
+    overlay->setDetailText(text);
     // The overlay keeps itself alive through this block until it is gone.
     platform::DispatchQueue::main()->afterSeconds(kAlertSeconds, [overlay, done = std::move(completeBlock)]() mutable {
         overlay->hide(true, std::move(done));
@@ -135,7 +135,7 @@ void HttpUtils::ShowAlertWithText(const std::string& text, const std::shared_ptr
 std::shared_ptr<platform::Overlay> HttpUtils::showProgressDialog(const std::string& text,
                                                                  const std::shared_ptr<platform::View>& dependView) {
     auto overlay = platform::Overlay::showOn(dependView, platform::Overlay::Mode::Progress);
-    overlay->titleLabel().setText(text);
+    overlay->setTitleText(text);
     return overlay;
 }
 

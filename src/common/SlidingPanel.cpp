@@ -21,10 +21,11 @@ void slideUp(platform::View& cover, platform::View& panel, double panelHeight, d
 void slideDown(platform::View& cover, platform::View& panel, double seconds) {
     std::weak_ptr<platform::View> weak = cover.shared_from_this();
     double y = cover.frame().height();
+    // A slide up during the slide down cuts it short: the cover then stays.
     platform::View::animate(
         seconds, [&] { movePanelTo(panel, y); },
-        [weak](bool) {
-            if (auto self = weak.lock()) self->setHidden(true);
+        [weak](bool finished) {
+            if (auto self = weak.lock(); self && finished) self->setHidden(true);
         });
 }
 

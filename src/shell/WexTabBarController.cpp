@@ -287,7 +287,9 @@ void WexTabBarController::setTabBarHidden(bool hidden, bool animated, std::funct
     std::weak_ptr<WexTabBarController> weak = std::static_pointer_cast<WexTabBarController>(shared_from_this());
     auto finish = [weak, hidden, completion](bool finished) {
         auto self = weak.lock();
-        if (!finished || !self) return;
+        // A show (or hide) asked for since has taken over the bar: this one
+        // was cut short and its end no longer applies.
+        if (!finished || !self || self->tabBarHidden_ != hidden) return;
         if (hidden) self->tabBar()->setHidden(true);
         if (completion) completion();
     };

@@ -5,7 +5,7 @@ void TaskWaitingWindow::show(const std::shared_ptr<platform::View>& over, const 
     hide();
     overlay_ = platform::Overlay::showOn(over, platform::Overlay::Mode::Progress, true);
     overlay_->setTag(kTag);
-    overlay_->detailLabel().setText(detailText);
+    overlay_->setDetailText(detailText);
     over->bringSubviewToFront(overlay_);
 }
 

@@ -192,6 +192,24 @@ TEST_F(MsgCenterScreenTest, SelectAllThenDeleteEmptiesThePageAndBringsTheTabBarB
     EXPECT_EQ(centre->notifyTableView()->frame(), platform::Rect(0, 0, 320, platform::Device::screenHeight() - 112));
 }
 
+TEST_F(MsgCenterScreenTest, EditingAgainWhileTheDeleteBarSlidesAwayKeepsTheBarAndTheTabBarAway) {
+    me = signInAsMe();
+    addNotice(1, 3);
+    addNotice(2, 3);
+    show();
+    centre->msgDeleteBtnClick();
+    settle();
+    const platform::Rect raised = centre->notifyDeleteMenu()->frame();
+    centre->msgDeleteBtnClick();  // leave edit mode: the bar slides down
+    advance(0.1);
+    centre->msgDeleteBtnClick();  // and edit again before it is down
+    settle();
+    EXPECT_TRUE(centre->isEditMode());
+    EXPECT_EQ(tabs->calls, (std::vector<bool>{true, true})) << "the leaving slide's end brought the tab bar back";
+    EXPECT_EQ(centre->notifyDeleteMenu()->frame(), raised);
+    EXPECT_DOUBLE_EQ(centre->notifyTableView()->frame().maxY(), raised.minY());
+}
+
 TEST_F(MsgCenterScreenTest, EditButtonDoesNothingOnAnEmptyPageAndDeletingNothingSaysSo) {
     me = signInAsMe();
     addNotice(1, 3);

@@ -183,3 +183,15 @@ TEST_F(VLMoreMenuTest, Snapshot) {
     advance(VLMoreMenu::kAnimationSeconds);
     EXPECT_TRUE(testsupport::matchesSnapshot(*host, kSnapshotDir, "more_menu", 1));
 }
+
+TEST_F(VLMoreMenuTest, ReopenedWhileItSlidesAwayItStaysOpen) {
+    menu->setButtonTypes({1, 2, 3});
+    open();
+    menu->hide();
+    driver.advance(0.1);  // half way down
+    menu->show();
+    driver.advance(1);
+    EXPECT_FALSE(menu->isHidden()) << "the closing slide's end hid the reopened menu";
+    EXPECT_EQ(menu->popupView()->frame().minY(), menu->frame().height() - VLMoreMenu::kPanelHeight);
+    EXPECT_TRUE(driver.tap(button(2)).ok);
+}

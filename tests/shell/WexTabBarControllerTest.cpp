@@ -105,6 +105,25 @@ TEST_F(WexTabBarControllerTest, HidingTheBarRunsTheBlockAfterTheAnimation) {
     EXPECT_FALSE(shell()->isTabBarHidden());
 }
 
+// A show asked for while the bar slides away wins: the hide's end neither
+// hides the bar nor runs the hide's block, animated show or not.
+TEST_F(WexTabBarControllerTest, ShowingTheBarDuringItsHideKeepsItShown) {
+    launch();
+    for (bool animatedShow : {true, false}) {
+        int hideDone = 0, showDone = 0;
+        shell()->setTabBarHidden(true, true, [&] { ++hideDone; });
+        driver->advance(0.05);
+        shell()->setTabBarHidden(false, animatedShow, [&] { ++showDone; });
+        driver->advance(1);
+        EXPECT_EQ(hideDone, 0) << animatedShow;
+        EXPECT_EQ(showDone, 1) << animatedShow;
+        EXPECT_FALSE(shell()->tabBar()->isHidden()) << animatedShow;
+        EXPECT_TRUE(driver->tapTag(WexTabBarController::kItemTagBase).ok) << animatedShow;
+        EXPECT_EQ(shell()->selectedIndex(), 0u) << animatedShow;
+        ASSERT_TRUE(driver->tapTag(WexTabBarController::kItemTagBase + 2).ok);
+    }
+}
+
 TEST_F(WexTabBarControllerTest, UnreadDotFollowsTheChecks) {
     launch();
     auto dot = shell()->moreNotifySpot();

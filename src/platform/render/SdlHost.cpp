@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/ui/WheelScroll.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -64,12 +66,27 @@ bool SdlHost::open(const char* title) {
     return true;
 }
 
-Point SdlHost::toPoints(int x, int y) const {
-    // Mouse positions come in the window's logical size (points).
+Point SdlHost::toPoints(int logicalX, int logicalY) const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(sdlWindow_, &w, &h);
+    SDL_RenderGetLogicalSize(sdlRenderer_, &w, &h);
     Size points = renderer_.points();
-    return {w > 0 ? x * points.width / w : x, h > 0 ? y * points.height / h : y};
+    return {w > 0 ? logicalX * points.width / w : logicalX, h > 0 ? logicalY * points.height / h : logicalY};
+}
+
+Point SdlHost::windowToPoints(int x, int y) const {
+    float logicalX = 0, logicalY = 0;
+    SDL_RenderWindowToLogical(sdlRenderer_, x, y, &logicalX, &logicalY);
+    return toPoints(int(std::lround(logicalX)), int(std::lround(logicalY)));
+}
+
+std::uint32_t SdlHost::windowId() const { return sdlWindow_ ? SDL_GetWindowID(sdlWindow_) : 0; }
+
+void SdlHost::pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+        if (e.type != SDL_USEREVENT) handle(e);
+    }
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -91,6 +108,14 @@ void SdlHost::handle(const SDL_Event& e) {
                 window_->touchUp(toPoints(e.button.x, e.button.y));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            // Turning the wheel away from the user moves towards the content's
+            // start, as a finger pulling the content down would.
+            double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            Point delta{e.wheel.preciseX * flip * kWheelStep, -e.wheel.preciseY * flip * kWheelStep};
+            if (!mouseDown_) scrollByWheel(*window_, windowToPoints(e.wheel.mouseX, e.wheel.mouseY), delta);
+            break;
+        }
         case SDL_TEXTINPUT:
             if (auto focus = window_->firstResponder()) focus->insertText(e.text.text);
             break;
@@ -218,11 +243,7 @@ void SdlHost::run() {
     auto lastFrame = Clock::now() - std::chrono::seconds(1);
     while (!quit_) {
         ++stats_.turns;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_WINDOWEVENT) exposed_ = true;
-            if (e.type != SDL_USEREVENT) handle(e);
-        }
+        pumpEvents();
         if (loop.runOnce()) dirty_ = true;
         auto now = Clock::now();
         const AnimationPace pace = animationPace(*window_);

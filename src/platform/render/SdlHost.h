@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -17,10 +18,11 @@ namespace platform {
 class Window;
 
 // Shows a window's view tree in an SDL2 window on the desktop and runs the
-// main run loop: the mouse becomes touches (down, drag, up), typed text and
-// the backspace and return keys go to the first responder. Draws when
-// something happened or an animation runs. Only for a machine with a
-// display; tests never need it.
+// main run loop: the mouse becomes touches (down, drag, up), the wheel
+// scrolls the scroll view under the pointer, typed text (any script, as the
+// input method composes it) and the backspace and return keys go to the
+// first responder. The screen keeps its shape in a resized window (bars
+// fill the rest). Draws when something happened or an animation runs.
 class SdlHost {
 public:
     explicit SdlHost(std::shared_ptr<Window> window);
@@ -54,10 +56,24 @@ public:
     const FrameStats& frameStats() const { return stats_; }
     void resetFrameStats() { stats_ = {}; }
 
+    // Hands every event SDL has queued to the view tree; run() does this
+    // each turn, a test after pushing events into SDL's queue.
+    void pumpEvents();
+    // SDL's id of the open window (0 when none), which its events carry.
+    std::uint32_t windowId() const;
+    bool isClosed() const { return quit_; }
+
+    // Points of content one notch of the mouse wheel scrolls.
+    static constexpr double kWheelStep = 40;
+
 private:
     void handle(const SDL_Event& event);
     void present();
-    Point toPoints(int x, int y) const;
+    // SDL hands mouse positions over in the renderer's logical size (the
+    // screen's pixels, letterbox taken off); the view tree works in points.
+    Point toPoints(int logicalX, int logicalY) const;
+    // The wheel's position comes in window coordinates.
+    Point windowToPoints(int x, int y) const;
 
     std::shared_ptr<Window> window_;
     ViewRenderer renderer_;

@@ -181,7 +181,9 @@ public:
     // transform and background colour take their end values at once (what
     // code and tests read); the presentation (what is drawn) moves from the
     // old to the new values over duration on the run loop's clock, and
-    // completion(true) runs on the main loop when it ends.
+    // completion runs on the main loop when it ends: finished is false when
+    // a newer animation of the same property, or a change of it made outside
+    // any animation, cut one of the block's changes short.
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = nullptr);
     static void animate(double duration, double delay, AnimationCurve curve, const std::function<void()>& changes,

@@ -124,25 +124,26 @@ bool ViewAnimations::running(double t) const {
 
 void View::recordAnimatedChange(int property) {
     auto* tx = ViewAnimations::current();
-    if (!tx || tx->disabled || tx->duration <= 0) {
-        // A change outside an animation shows at once.
-        if (animations_) {
-            auto& props = animations_->properties;
-            props.erase(std::remove_if(props.begin(), props.end(), [property](auto& a) { return a.property == property; }),
-                        props.end());
-        }
-        return;
-    }
+    const bool animated = tx && !tx->disabled && tx->duration > 0;
+    if (!animated && !animations_) return;
     double t = ViewAnimations::now();
     if (!animations_) animations_ = std::make_unique<ViewAnimations>();
     animations_->dropFinishedProperties(t);
     // Start from what is on screen now, so a new animation picks up where a
     // running one of the same property is.
-    auto from = ViewAnimations::readPresented(presentation(), property);
+    ViewAnimations::Values from{};
+    if (animated) from = ViewAnimations::readPresented(presentation(), property);
+    // A running animation of this property ends here, short of its end: its
+    // block learns it did not finish. A block changing a property twice
+    // does not cut itself.
     auto& props = animations_->properties;
+    for (auto& a : props)
+        if (a.property == property && a.outcome && (!animated || a.outcome != tx->outcome)) a.outcome->finished = false;
     props.erase(std::remove_if(props.begin(), props.end(), [property](auto& a) { return a.property == property; }),
                 props.end());
-    props.push_back({property, t + tx->delay, tx->duration, tx->curve, from, {}});
+    // A change outside an animation shows at once.
+    if (!animated) return;
+    props.push_back({property, t + tx->delay, tx->duration, tx->curve, from, {}, tx->outcome});
 }
 
 void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion) {
@@ -151,17 +152,18 @@ void View::animate(double duration, const std::function<void()>& changes, std::f
 
 void View::animate(double duration, double delay, AnimationCurve curve, const std::function<void()>& changes,
                    std::function<void(bool)> completion) {
-    ViewAnimations::push({std::max(0.0, duration), std::max(0.0, delay), curve, false});
+    auto outcome = std::make_shared<ViewAnimations::Outcome>();
+    ViewAnimations::push({std::max(0.0, duration), std::max(0.0, delay), curve, false, outcome});
     if (changes) changes();
     ViewAnimations::pop();
     if (!completion) return;
     auto& loop = RunLoop::main();
     loop.addTimer(loop.now() + seconds(std::max(0.0, duration) + std::max(0.0, delay)), Duration::zero(),
-                  [completion = std::move(completion)] { completion(true); });
+                  [completion = std::move(completion), outcome] { completion(outcome->finished); });
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
-    ViewAnimations::push({0, 0, AnimationCurve::Linear, true});
+    ViewAnimations::push({0, 0, AnimationCurve::Linear, true, nullptr});
     if (changes) changes();
     ViewAnimations::pop();
 }

@@ -19,12 +19,20 @@ struct ViewAnimations {
     enum Property { Frame, BoundsOrigin, Alpha, Transform, Background, PropertyCount };
     using Values = std::array<double, 6>;
 
+    // What one animate() block's completion learns: whether every change it
+    // animated reached its end. A newer animation of the same property (or a
+    // change made outside any animation) cuts a running one short.
+    struct Outcome {
+        bool finished = true;
+    };
+
     struct PropertyAnimation {
         int property;
         double start;  // clock seconds
         double duration;
         AnimationCurve curve;
         Values from, to;
+        std::shared_ptr<Outcome> outcome;  // the block it came from
     };
     struct LayerEntry {
         std::string key;
@@ -46,6 +54,7 @@ struct ViewAnimations {
         double delay;
         AnimationCurve curve;
         bool disabled;
+        std::shared_ptr<Outcome> outcome;
     };
     static const Transaction* current();
     static void push(Transaction t);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
@@ -40,6 +42,39 @@ TEST_F(AnimationTest, BlockAnimationSetsTheEndAtOnceAndDrawsTheWayThere) {
     EXPECT_EQ(done, std::vector<bool>{true});
     EXPECT_FALSE(view->hasAnimations());
     EXPECT_EQ(view->presentation().frame, view->frame());
+}
+
+// A block learns whether its changes reached their ends: a newer animation of
+// the same property, or a change of it outside any animation, cuts it short;
+// another property, or the same block setting a property twice, does not.
+TEST_F(AnimationTest, ABlockCutShortByANewerChangeOfTheSamePropertyDoesNotFinish) {
+    struct Case {
+        const char* name;
+        std::function<void(View&)> later;  // 0.1 s into a 0.5 s move of the frame
+        bool firstFinished;
+    };
+    const std::vector<Case> cases{
+        {"a newer animated move", [](View& v) { View::animate(0.5, [&] { v.setFrame(Rect(0, 0, 100, 100)); }); },
+         false},
+        {"a move outside any animation", [](View& v) { v.setFrame(Rect(0, 0, 100, 100)); }, false},
+        {"an animation of another property", [](View& v) { View::animate(0.5, [&] { v.setAlpha(0.5); }); }, true},
+        {"nothing", [](View&) {}, true},
+    };
+    for (const auto& c : cases) {
+        auto v = std::make_shared<View>(Rect(0, 0, 100, 100));
+        std::vector<bool> done;
+        View::animate(
+            0.5,
+            [&] {
+                v->setFrame(Rect(0, 50, 100, 100));
+                v->setFrame(Rect(0, 100, 100, 100));  // the block's own second change
+            },
+            [&](bool finished) { done.push_back(finished); });
+        advance(0.1);
+        c.later(*v);
+        advance(1);
+        EXPECT_EQ(done, std::vector<bool>{c.firstFinished}) << c.name;
+    }
 }
 
 TEST_F(AnimationTest, DelayHoldsTheStartAndAChangeWithoutAnimationShowsAtOnce) {

@@ -1,0 +1,165 @@
+// The mouse, the wheel and the keyboard of a desktop reach the views under
+// the pointer through SDL's own event path, in any size of window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+#include "support/window/WindowEvents.h"
+
+using namespace platform;
+
+namespace {
+
+class Rows : public TableViewDataSource {
+public:
+    int numberOfRows(TableView&, int) override { return 50; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override {
+        auto cell = table.dequeueReusableCell("row");
+        if (!cell) cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
+        cell->textLabel()->setText("row " + std::to_string(path.row));
+        return cell;
+    }
+    bool canEditRow(TableView&, IndexPath) override { return true; }
+};
+
+class Returns : public TextFieldDelegate {
+public:
+    bool shouldReturn(TextField&) override {
+        ++returns;
+        return true;
+    }
+    int returns = 0;
+};
+
+// One screen of the common controls, in the screen's lower half too, where a
+// position taken twice lies off the screen.
+class WindowInputTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        window = std::make_shared<Window>();
+        scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 150));
+        scroll->setContentSize({320, 1000});
+        scroll->setAlwaysBounceVertical(true);
+        table = std::make_shared<TableView>(Rect(0, 150, 320, 250));
+        table->setDataSource(rows);
+        button = std::make_shared<Button>(Rect(20, 410, 100, 40));
+        button->addAction(ControlEvent::TouchUpInside, [this](const auto&) { ++taps; });
+        field = std::make_shared<TextField>(Rect(20, 460, 280, 30));
+        field->setDelegate(returns);
+        slider = std::make_shared<Slider>(Rect(20, 500, 280, 30));
+        for (const auto& v : std::vector<std::shared_ptr<View>>{scroll, table, button, field, slider})
+            window->addSubview(v);
+        window->makeKeyAndVisible();
+        events = std::make_unique<testsupport::WindowEvents>(window);
+        ASSERT_TRUE(events->isOpen()) << SDL_GetError();
+    }
+    void TearDown() override {
+        events.reset();
+        PlatformTest::TearDown();
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<Returns> returns = std::make_shared<Returns>();
+    std::shared_ptr<ScrollView> scroll;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Button> button;
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<Slider> slider;
+    std::unique_ptr<testsupport::WindowEvents> events;
+    int taps = 0;
+};
+
+}  // namespace
+
+TEST_F(WindowInputTest, AClickLandsOnTheViewUnderThePointerInAnySizeOfWindow) {
+    struct Case {
+        int width, height;
+    };
+    // The screen as opened, twice as large, and two shapes that keep bars
+    // beside or above and below the screen.
+    for (auto c : {Case{320, 568}, Case{640, 1136}, Case{640, 800}, Case{400, 1200}}) {
+        events->resize(c.width, c.height);
+        // Where the screen's points lie in the window: scaled to fit, centred.
+        const double scale = std::min(c.width / 320.0, c.height / 568.0);
+        const double left = (c.width - 320 * scale) / 2, top = (c.height - 568 * scale) / 2;
+        auto x = [&](double points) { return left + points * scale; };
+        auto y = [&](double points) { return top + points * scale; };
+
+        const int before = taps;
+        events->click(x(70), y(430));
+        EXPECT_EQ(taps, before + 1) << c.width << "x" << c.height;
+        events->click(x(200), y(430));
+        EXPECT_EQ(taps, before + 1) << c.width << "x" << c.height << ": beside the button";
+        if (left >= 10) {
+            events->click(left / 2, y(430));
+            EXPECT_EQ(taps, before + 1) << c.width << "x" << c.height << ": the bar beside the screen";
+        }
+    }
+}
+
+TEST_F(WindowInputTest, TypedTextInAnyScriptBackspaceAndReturnReachTheClickedField) {
+    events->text("lost");  // nothing has the focus yet
+    events->click(160, 475);
+    ASSERT_TRUE(field->isFirstResponder());
+    events->text("晚风");
+    events->text("abc");
+    EXPECT_EQ(field->text(), "晚风abc");
+    events->key(SDLK_BACKSPACE);
+    EXPECT_EQ(field->text(), "晚风ab");
+    for (int i = 0; i < 3; ++i) events->key(SDLK_BACKSPACE);
+    EXPECT_EQ(field->text(), "晚") << "backspace takes a whole character";
+    events->key(SDLK_RETURN);
+    events->key(SDLK_KP_ENTER);
+    EXPECT_EQ(returns->returns, 2);
+    EXPECT_EQ(field->text(), "晚");
+}
+
+TEST_F(WindowInputTest, DraggingMovesASliderPullsAListAndSwipesARow) {
+    events->drag(20, 515, 230, 515);
+    EXPECT_NEAR(slider->value(), 0.75, 0.05);
+
+    // Pulled down at its top while the button is held: past the edge, where
+    // a refresh header waits; back inside once it is let go.
+    events->drag(160, 20, 160, 120, /*letGo=*/false);
+    EXPECT_LT(scroll->contentOffset().y, -50);
+    events->release(160, 120);
+    events->host().pumpEvents();
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+
+    events->drag(280, 150 + 60, 120, 150 + 62);  // row 1
+    EXPECT_EQ(table->deleteConfirmationRow(), (IndexPath{0, 1}));
+}
+
+TEST_F(WindowInputTest, TheWheelScrollsTheListUnderThePointerWithinItsContent) {
+    events->wheel(160, 300, -2);  // towards the user: further down the list
+    EXPECT_EQ(table->contentOffset().y, 2 * SdlHost::kWheelStep);
+    EXPECT_EQ(scroll->contentOffset().y, 0) << "only the list under the pointer moves";
+    events->wheel(160, 300, 1);
+    EXPECT_EQ(table->contentOffset().y, SdlHost::kWheelStep);
+
+    events->wheel(160, 75, 3);  // at the top already
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    events->wheel(160, 75, -100);
+    EXPECT_EQ(scroll->contentOffset().y, scroll->maximumContentOffset().y) << "stops at the end";
+
+    events->wheel(160, 430, -1);  // over the button: nothing to scroll
+    EXPECT_EQ(table->contentOffset().y, SdlHost::kWheelStep);
+
+    // In a letterboxed window the pointer's place is mapped the same way.
+    events->resize(640, 800);
+    const double scale = 800 / 568.0, left = (640 - 320 * scale) / 2;
+    events->wheel(left + 160 * scale, 300 * scale, 1);
+    EXPECT_EQ(table->contentOffset().y, 0);
+}
