@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "standin/DemoWebPages.h"
 #include "standin/DiscoveryService.h"
 #include "standin/HallService.h"
 #include "standin/HistorySyncService.h"
@@ -134,6 +135,8 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
                 similar.push_back({{"name", other.name}, {"artist_name", other.artist}, {"image", other.md5sum}});
         server.discovery().setSimilar(song.md5sum, similar);
     }
+
+    addDemoWebPages(server, songs);
 
     // The hall's square: one category per language, a feed per song.
     auto hall = std::make_shared<HallService>(server);

@@ -21,6 +21,7 @@ constexpr const char* kAllowedSchemes = "http,https";
 
 struct Transfer {
     const StopCheck* shouldStop = nullptr;
+    std::size_t maxBodyBytes = 0;
     std::optional<HttpError> stopError;
     std::string body;
     std::map<std::string, std::string> headers;
@@ -46,6 +47,14 @@ std::string_view trim(std::string_view text) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->maxBodyBytes > 0 && transfer->body.size() + size * count > transfer->maxBodyBytes) {
+        // Returning less than was given makes curl abort the transfer.
+        HttpError error;
+        error.code = kURLErrorDataLengthExceedsMaximum;
+        error.description = "The answer is larger than " + std::to_string(transfer->maxBodyBytes) + " bytes.";
+        transfer->stopError = std::move(error);
+        return 0;
+    }
     transfer->body.append(data, size * count);
     return size * count;
 }
@@ -135,6 +144,7 @@ HttpResult performExchange(const HttpRequestSpec& spec, const StopCheck& shouldS
     HttpResult result;
     Transfer transfer;
     transfer.shouldStop = &shouldStop;
+    transfer.maxBodyBytes = spec.maxBodyBytes;
     if (transfer.checkStop()) {
         result.error = transfer.stopError;
         return result;
