@@ -98,12 +98,21 @@ litehtml::uint_ptr HtmlDocumentContainer::create_font(const char* faceName, int 
 
 void HtmlDocumentContainer::delete_font(litehtml::uint_ptr handle) {
     if (handle != 0 && handle <= fonts_.size()) fonts_[handle - 1].reset();
+    std::string prefix = std::to_string(handle) + '\n';
+    std::erase_if(widths_, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
 }
 
 int HtmlDocumentContainer::text_width(const char* text, litehtml::uint_ptr handle) {
     const FontEntry* f = font(handle);
     if (!f || !text) return 0;
-    return int(std::ceil(measureTextRun(text, f->style)));
+    // Pages repeat their words; measuring each once per font saves most of
+    // the layout's time on long pages.
+    std::string key = std::to_string(handle) + '\n' + text;
+    auto found = widths_.find(key);
+    if (found != widths_.end()) return found->second;
+    int width = int(std::ceil(measureTextRun(text, f->style)));
+    widths_.emplace(std::move(key), width);
+    return width;
 }
 
 void HtmlDocumentContainer::draw_text(litehtml::uint_ptr, const char* text, litehtml::uint_ptr handle,

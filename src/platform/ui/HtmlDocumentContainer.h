@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -90,6 +91,7 @@ private:
     std::vector<std::unique_ptr<FontEntry>> fonts_;  // a handle is index + 1
     std::map<std::string, std::shared_ptr<Image>> images_;  // nullptr while wanted
     std::vector<Rect> clips_;
+    std::unordered_map<std::string, int> widths_;  // "<font handle>\n<text>" -> width
 };
 
 }  // namespace platform
