@@ -19,6 +19,7 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "shell/ShellColors.h"
+#include "platform/foundation/JsonLimits.h"
 
 using accountscreens::localized;
 using platform::Rect;
@@ -38,7 +39,7 @@ std::string trimmed(const std::string& text) {
 
 std::vector<std::shared_ptr<TagItem>> tagsOf(const std::string& text) {
     std::vector<std::shared_ptr<TagItem>> tags;
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = platform::parseUntrustedJson(text);
     if (!parsed.is_array()) return tags;
     for (const auto& element : parsed) {
         if (!element.is_object()) continue;

@@ -9,7 +9,7 @@
 // One notice about something that happened around the signed-in user. A row
 // whose contents have not been fetched yet has only its id (type 0).
 struct DBNoticeItem : platform::Object {
-    std::int32_t noticeID = 0;
+    std::int64_t noticeID = 0;           // the service's ids go past 2^31
     std::optional<std::string> postTime;  // Unix seconds as text
     std::optional<std::string> userID;    // the user who caused the notice
     std::optional<std::string> userName;

@@ -18,7 +18,7 @@ std::vector<std::shared_ptr<DBNoticeItem>> DBNoticeTable::loadAllPulledNotices(D
         SQLite::Statement stmt(db, "SELECT * FROM notice WHERE pulled = 1 ORDER BY posttime DESC");
         while (stmt.executeStep()) {
             auto n = std::make_shared<DBNoticeItem>();
-            n->noticeID = stmt.getColumn("noticeid").getInt();
+            n->noticeID = stmt.getColumn("noticeid").getInt64();
             n->postTime = SqlUtils::optionalText(stmt, "posttime");
             n->userID = SqlUtils::optionalText(stmt, "userid");
             n->userName = SqlUtils::optionalText(stmt, "username");

@@ -68,6 +68,8 @@ void LetterDetailViewController::loadView() {
     postBtn_ = std::make_shared<platform::Button>(Rect(272, 8, 40, 31));
     postBtn_->setImage(platform::Image::named("letter_send1", {40, 31}));
     postBtn_->setImage(platform::Image::named("letter_send2", {40, 31}), platform::ControlState::Highlighted);
+    // The button shows only a picture; its words let a driver (or a reader) find it.
+    postBtn_->setAccessibilityLabel(localized("btn_send"));
     std::weak_ptr<LetterDetailViewController> weak = self();
     postBtn_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
         if (auto page = weak.lock()) page->send();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,21 @@ std::vector<std::int64_t> noticeIds(const nlohmann::json& data) {
             } catch (const std::exception&) {
             }
         }
+    }
+    return ids;
+}
+
+// The ids of one contents request, from the comma-separated text it sends.
+std::set<std::int64_t> askedIds(const std::string& joined) {
+    std::set<std::int64_t> ids;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        auto end = std::min(joined.find(',', start), joined.size());
+        try {
+            ids.insert(std::stoll(joined.substr(start, end - start)));
+        } catch (const std::exception&) {
+        }
+        start = end + 1;
     }
     return ids;
 }
@@ -96,7 +112,7 @@ void NoticeManager::pullNotice() {
     std::weak_ptr<NoticeManager> weak = weak_from_this();
     HttpUtils::doPost(
         urlWithQuery(kEntityPath, {{"token", user->token()}, {"ids", *ids}}), {{"uid", user->userID()}},
-        [weak, database](const std::string& bytes) {
+        [weak, database, asked = askedIds(*ids)](const std::string& bytes) {
             auto self = weak.lock();
             if (!self) return;
             self->pulling_ = false;
@@ -105,7 +121,11 @@ void NoticeManager::pullNotice() {
             if (!answer.is_object() || integerForKey(answer, "status") != 1) return;
             auto data = answer.find("data");
             if (data == answer.end() || !data->is_array()) return;
+            // Only notices that were asked for settle a pending row; an answer
+            // that settles none must end the drain, or it would ask again at once
+            // for ever.
             auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
+            std::erase_if(notices, [&asked](const auto& notice) { return !asked.contains(notice->noticeID); });
             if (notices.empty()) return;
             database->markNoticePulled(notices);
             platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);

@@ -129,10 +129,17 @@ void UserLogin::logInWithShareType(int platformType, const std::string& from, Co
 void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string& token,
                                        const std::string& loginType, bool refresh, Completion block) {
     const long badAnswer = refresh ? VLError::UpdateUserInfoFailed : VLError::LoginFailed;
+    // A refresh rebuilds the session it was asked in; once the user signed
+    // out or someone else was installed, its answer must not bring it back.
+    const auto session = UserManager::session();
     HttpUtils::doGet(
         AppSettings::webApiUrl(std::string(UserManager::kDisplayInfoPath) + "?" +
                                HttpUtils::queryString({{"obj_uid", uid}})),
-        [uid, token, loginType, badAnswer, block](const std::string& bytes) {
+        [uid, token, loginType, badAnswer, refresh, session, block](const std::string& bytes) {
+            if (refresh && UserManager::session() != session) {
+                failWith(block, VLError::errorWithCode(badAnswer));
+                return;
+            }
             auto answer = ApiAnswer::decode(bytes);
             if (!answer.is_object()) {
                 failWith(block, VLError::errorWithCode(badAnswer));

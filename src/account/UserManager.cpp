@@ -4,9 +4,9 @@
 
 #include "account/UserLogin.h"
 #include "account/UserTable.h"
-#include "account/UserTokenStore.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "storage/UserTokenStore.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 
@@ -21,6 +21,9 @@ struct CurrentUserState {
     std::mutex pointer;
     bool restored = false;
     std::shared_ptr<UserManager> user;
+    // Moves on at every install and sign-out, so an answer asked for under
+    // an earlier session can tell that it no longer applies.
+    std::uint64_t session = 0;
 };
 
 CurrentUserState& state() {
@@ -39,6 +42,7 @@ void installCurrent(std::shared_ptr<UserManager> user) {
         std::lock_guard guard(state().pointer);
         previous = std::move(state().user);
         state().user = std::move(user);
+        ++state().session;
     }
     // The previous object (and its database queue) goes outside the lock.
 }
@@ -109,6 +113,11 @@ std::shared_ptr<UserManager> UserManager::currentUser() {
 std::shared_ptr<UserManager> UserManager::initWithUserID(const std::string& userID) {
     ensureRestored();
     return makeUser(userID);
+}
+
+std::uint64_t UserManager::session() {
+    std::lock_guard guard(state().pointer);
+    return state().session;
 }
 
 std::shared_ptr<DatabaseQueue> UserManager::socialDatabaseQueue() const {

@@ -53,7 +53,9 @@ public:
     static std::shared_ptr<UserManager> initWithUserID(const std::string& userID);
 
     // Re-fetches this user's profile; on success the rebuilt object (same id,
-    // token and login type) becomes the current user.
+    // token and login type) becomes the current user. An answer that comes
+    // after a sign-out, a login or another install changes nothing and fails
+    // with -993.
     void updateUserInfoInBackground(Completion block);
     // Writes this object's row into table "user" and its token into the
     // protected store; synchronous.
@@ -105,6 +107,10 @@ public:
     // Installs the user as the current one (releasing the previous) and saves
     // it: the end of every login and profile refresh.
     static void installAndSave(const std::shared_ptr<UserManager>& user);
+
+    // A number that changes whenever the current user is installed, replaced
+    // or signed out: work begun for one session compares it before applying.
+    static std::uint64_t session();
 
     // Forgets the current user and the restore, so the next use restores from
     // the table again, as a new launch would (tests and relaunch in place).

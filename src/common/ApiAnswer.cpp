@@ -1,21 +1,26 @@
 #include "common/ApiAnswer.h"
 
 #include "common/DictionaryAccessors.h"
+#include "platform/foundation/JsonLimits.h"
 
 nlohmann::json ApiAnswer::decode(const std::string& bytes) {
-    return nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    return platform::parseUntrustedJson(bytes);
 }
 
 ApiAnswer ApiAnswer::parse(const std::string& bytes) {
     ApiAnswer answer;
-    auto value = decode(bytes);
-    if (!value.is_object()) return answer;
-    answer.root = value;
+    // decode bounds the nesting, so the one copy below (the payload) is shallow.
+    answer.root = decode(bytes);
+    if (!answer.root.is_object()) {
+        answer.root = nullptr;
+        return answer;
+    }
+    const auto& value = answer.root;
     answer.msg = stringForKey(value, "msg");
     long status = integerForKey(value, "status");
     if (status == 1) {
         answer.kind = Kind::Success;
-        if (value.contains("data")) answer.data = value["data"];
+        if (auto it = value.find("data"); it != value.end()) answer.data = *it;
     } else if (status == 0 && answer.msg == "not login") {
         answer.kind = Kind::NotLogin;
     }

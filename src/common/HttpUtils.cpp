@@ -5,6 +5,7 @@
 #include "common/AppSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/Utf8.h"
 
 namespace {
@@ -39,6 +40,9 @@ std::optional<std::string> toUtf8(const std::string& bytes, const std::string& c
 
 HttpUtils::Handle send(HttpRequestSpec spec, std::function<void(HttpResult)> completion) {
     spec.timeout = platform::seconds(HttpUtils::kRequestTimeout);
+    // Answers are read whole into memory and parsed; a service that sends
+    // without end must not take the memory with it.
+    spec.maxBodyBytes = platform::kMaxAnswerBytes;
     return HttpClient::shared()->send(std::move(spec), std::move(completion), platform::DispatchQueue::main());
 }
 

@@ -1,5 +1,6 @@
 #include "common/JsonUtils.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -168,6 +169,28 @@ void readNoticeData(const Json& data, DBNoticeItem& notice) {
         // A follow (3) carries nothing more; unknown kinds are left alone.
         break;
     }
+}
+
+// A notice id: the service's ids go past 2^31, so this one is read whole
+// (a number or a decimal text); anything else is 0.
+std::int64_t noticeIdOf(const Json& element) {
+    auto found = element.find("id");
+    if (found == element.end()) return 0;
+    if (found->is_number_integer()) {
+        if (found->is_number_unsigned() && found->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return 0;
+        return found->get<std::int64_t>();
+    }
+    if (found->is_number_float()) {
+        double value = found->get<double>();
+        return value >= -9.2e18 && value <= 9.2e18 ? std::int64_t(value) : 0;
+    }
+    if (found->is_string()) {
+        const auto& text = found->get_ref<const std::string&>();
+        std::int64_t id = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+        return error == std::errc() && end == text.data() + text.size() ? id : 0;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -441,7 +464,7 @@ std::vector<std::shared_ptr<DBNoticeItem>> JsonUtils::parseNoticeArrayFromArray(
             continue;
         }
         auto notice = std::make_shared<DBNoticeItem>();
-        notice->noticeID = integerForKey(element, "id");
+        notice->noticeID = noticeIdOf(element);
         notice->postTime = text(element, "time");
         if (const Json* entity = objectAt(element, "entity")) {
             if (const Json* master = objectAt(*entity, "master")) {

@@ -80,7 +80,10 @@ void PixwellFetchURLOperation::received(const platform::HttpResult& result) {
         complete(std::nullopt, platform::Error{PixwellDownloader::kErrorDomain, 0, kFetchFailedText});
         return;
     }
-    if (cache_) cache_->store(request_.url, response.body);
+    // Only an answer that resolves is kept: an odd one (a 2xx error page, a
+    // passing fault of the service) must not stand for the whole run.
+    if (cache_ && response.status >= 200 && response.status < 300 && PixwellDownloader::isWebAddress(response.body))
+        cache_->store(request_.url, response.body);
     complete(response.body, std::nullopt);
 }
 

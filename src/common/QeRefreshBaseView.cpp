@@ -71,6 +71,9 @@ void QeRefreshBaseView::layoutSubviews() {
 }
 
 void QeRefreshBaseView::setScrollView(const std::shared_ptr<platform::ScrollView>& scrollView) {
+    // Moving into the new list first: leaving the old one makes the view
+    // forget what it follows, which must not undo what is set up below.
+    if (scrollView) scrollView->addSubview(shared_from_this());
     offsetToken_.reset();
     scrollView_ = scrollView;
     hasInitInset_ = false;  // the new list's insets are read at the next layout
@@ -79,7 +82,6 @@ void QeRefreshBaseView::setScrollView(const std::shared_ptr<platform::ScrollView
     offsetToken_ = scrollView->observeContentOffset([weak](platform::ScrollView&) {
         if (auto self = weak.lock()) self->contentOffsetDidChange();
     });
-    scrollView->addSubview(shared_from_this());
 }
 
 void QeRefreshBaseView::free() {

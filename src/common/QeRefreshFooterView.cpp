@@ -17,6 +17,9 @@ std::shared_ptr<QeRefreshFooterView> QeRefreshFooterView::footer() {
 }
 
 void QeRefreshFooterView::setScrollView(const std::shared_ptr<platform::ScrollView>& scrollView) {
+    // After the base has moved the view into the list (leaving the old one
+    // drops every observation).
+    QeRefreshBaseView::setScrollView(scrollView);
     sizeToken_.reset();
     if (scrollView) {
         std::weak_ptr<QeRefreshFooterView> weak = std::static_pointer_cast<QeRefreshFooterView>(shared_from_this());
@@ -24,7 +27,6 @@ void QeRefreshFooterView::setScrollView(const std::shared_ptr<platform::ScrollVi
             if (auto self = weak.lock()) self->contentSizeDidChange();
         });
     }
-    QeRefreshBaseView::setScrollView(scrollView);
     adjustFrame();
 }
 

@@ -7,6 +7,7 @@
 #include "discovery/VLBanner.h"
 #include "discovery/VLRank.h"
 #include "discovery/VLRankTag.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::optional<std::string> raw(const nlohmann::json& object, const char* key) {
     return it->dump();
 }
 
-nlohmann::json parse(const std::string& bytes) { return nlohmann::json::parse(bytes, nullptr, false); }
+nlohmann::json parse(const std::string& bytes) { return platform::parseUntrustedJson(bytes); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "discovery/DiscoverySongListViewController.h"
 
+#include <algorithm>
+
 #include "common/AnalyticsUtils.h"
 #include "common/DictionaryAccessors.h"
 #include "common/PixwellDownloader.h"
@@ -10,6 +12,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "player/Track.h"
+#include "platform/foundation/JsonLimits.h"
 
 DiscoverySongListViewController::DiscoverySongListViewController(SongOptionSheet::Config config, std::string pageName,
                                                                  std::string cellIdentifier, double rowHeight)
@@ -70,7 +73,7 @@ void DiscoverySongListViewController::startRequest(
             if (!self) return;
             if (self->request_ == *handle) self->request_.reset();
             self->hideLoadingWindow();
-            auto answer = nlohmann::json::parse(bytes, nullptr, false);
+            auto answer = platform::parseUntrustedJson(bytes);
             auto songs = extract(answer);
             if (!songs || !songs->is_array() || songs->empty()) return;
             platform::DispatchQueue::main()->async([weak, list = *songs] {
@@ -139,11 +142,14 @@ std::shared_ptr<platform::TableViewCell> DiscoverySongListViewController::cellFo
 
 void DiscoverySongListViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
     table.deselectRow(path, false);
-    auto list = buildTrackList(songs_, path.row);
-    if (list->tracks().empty()) return;
-    // Elements that are not objects are left out of the list while the index
-    // counts rows; the index is kept within the list.
-    if (list->trackIndex() >= long(list->tracks().size())) list->setTrackIndex(long(list->tracks().size()) - 1);
+    const int row = path.row;
+    if (row < 0 || row >= int(songs_.size()) || !songs_[row].is_object()) return;
+    // Elements that are not objects are left out of the track list, so the
+    // row's own song sits after only the songs above it.
+    const auto above = std::count_if(songs_.begin(), songs_.begin() + row,
+                                     [](const nlohmann::json& song) { return song.is_object(); });
+    auto list = buildTrackList(songs_, long(above));
+    if (list->trackIndex() < 0 || list->trackIndex() >= long(list->tracks().size())) return;
     auto screen = DiscoveryServices::shared().makeSongScreen(list, list->tracks()[list->trackIndex()]);
     if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
     didOpenSong(list);

@@ -15,6 +15,7 @@
 #include "recognition/ZorvekRecorderUtils.h"
 #include "storage/DBNewsItem.h"
 #include "storage/VelmoDatabase.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void NewsManager::checkNews(bool force) {
 }
 
 void NewsManager::storeMessages(const std::string& body) {
-    auto answer = nlohmann::json::parse(body, nullptr, false);
+    auto answer = platform::parseUntrustedJson(body);
     if (!answer.is_array() || answer.empty()) return;
     for (const auto& element : answer) {
         if (!element.is_object()) continue;
@@ -91,7 +92,7 @@ void NewsManager::checkVersion() {
     const std::string running = ZorvekRecorderUtils::GetAppVersion();
     HttpUtils::doGet(AppSettings::webApiUrl(kVersionPath), [running](const std::string& body) {
         if (body.empty()) return;
-        auto answer = nlohmann::json::parse(body, nullptr, false);
+        auto answer = platform::parseUntrustedJson(body);
         if (!answer.is_object()) return;
         const std::string name = stringForKey(answer, "versionName");
         const std::string url = stringForKey(answer, "url");

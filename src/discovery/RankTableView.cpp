@@ -1,6 +1,7 @@
 #include "discovery/RankTableView.h"
 
 #include "discovery/DiscoveryRequests.h"
+#include "platform/foundation/JsonLimits.h"
 
 RankTableView::RankTableView(platform::Rect frame, std::weak_ptr<platform::View> rootView)
     : TableView(frame), rootView_(std::move(rootView)) {}
@@ -31,7 +32,7 @@ void RankTableView::loadData() {
         [finish](const std::string& bytes) {
             auto self = finish();
             if (!self) return;
-            auto answer = nlohmann::json::parse(bytes, nullptr, false);
+            auto answer = platform::parseUntrustedJson(bytes);
             if (!answer.is_array() || answer.empty()) return;
             self->dataArr_ = std::move(answer);
             if (auto delegate = self->rankDelegate_.lock()) delegate->tableviewShouldReloadData(*self);

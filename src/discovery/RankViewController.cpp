@@ -15,6 +15,7 @@
 #include "player/Track.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 
@@ -52,6 +53,7 @@ void RankViewController::loadView() {
     header_->addSubview(pager_);
     auto row = std::make_shared<platform::View>(Rect(0, 188, width, 32));
     row->setBackgroundColor(rgb(245, 245, 245));
+    row->setClipsToBounds(true);  // the title slides in from beyond the row's edge
     titleLabel_ = std::make_shared<platform::Label>(Rect(12, 0, 200, 32));
     titleLabel_->setFont(platform::Font::system(14));
     row->addSubview(titleLabel_);
@@ -121,7 +123,7 @@ void RankViewController::loadCharts() {
         url,
         [weak](const std::string& bytes) {
             auto self = weak.lock();
-            auto list = nlohmann::json::parse(bytes, nullptr, false);
+            auto list = platform::parseUntrustedJson(bytes);
             if (self && self->tables_.empty() && list.is_array() && !list.empty()) self->buildCharts(list);
         },
         [weak](const platform::Error& error) {
@@ -170,6 +172,7 @@ void RankViewController::showPageAtOffset(double x) {
     if (page >= 0 && page < int(tables_.size())) {
         tables_[page]->loadData();
         titleLabel_->setText(tables_[page]->tbTitle);
+        titleLabel_->addAnimation(titleTransition(), kTitleTransitionKey);
     }
     if (header_->frame().minY() > kCollapsed) {
         auto header = header_;
@@ -180,6 +183,29 @@ void RankViewController::showPageAtOffset(double x) {
         });
     }
     pageLabel_->setText(std::to_string(page + 1) + "/" + std::to_string(tables_.size()));
+    pageLabel_->addAnimation(pageTransition(), kPageTransitionKey);
+}
+
+std::shared_ptr<platform::Animation> RankViewController::titleTransition() {
+    if (!titleTransition_) {
+        titleTransition_ = platform::Animation::basic("transform.translation.x");
+        titleTransition_->fromValue = titleLabel_->frame().width();
+        titleTransition_->toValue = 0.0;
+        titleTransition_->duration = kTitleTransitionSeconds;
+        titleTransition_->curve = platform::AnimationCurve::EaseOut;
+    }
+    return titleTransition_;
+}
+
+std::shared_ptr<platform::Animation> RankViewController::pageTransition() {
+    if (!pageTransition_) {
+        // A card turning over about its upright axis: edge-on half-way, the new number facing out at the end.
+        pageTransition_ = platform::Animation::keyframe("transform.scale.x");
+        pageTransition_->values = {1.0, 0.0, 1.0};
+        pageTransition_->duration = kPageTransitionSeconds;
+        pageTransition_->curve = platform::AnimationCurve::EaseInOut;
+    }
+    return pageTransition_;
 }
 
 int RankViewController::numberOfRows(platform::TableView& table, int) {

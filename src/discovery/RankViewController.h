@@ -7,6 +7,7 @@
 #include "discovery/BannerPagerView.h"
 #include "discovery/RankTableView.h"
 #include "discovery/VLBanner.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -33,6 +34,10 @@ public:
     static constexpr double kHeaderHeight = 220;
     static constexpr double kCollapsed = -124;
     static constexpr double kRowHeight = 72;
+    static constexpr const char* kTitleTransitionKey = "push";
+    static constexpr const char* kPageTransitionKey = "rotate";
+    static constexpr double kTitleTransitionSeconds = 0.7;
+    static constexpr double kPageTransitionSeconds = 0.3;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -73,12 +78,18 @@ private:
     void loadCharts();
     void buildCharts(const nlohmann::json& list);
     std::shared_ptr<Track> trackAt(const RankTableView& table, int row, int sourceIndex) const;
+    // The chart title's reveal from the right and the page label's flip,
+    // each made once, on first use.
+    std::shared_ptr<platform::Animation> titleTransition();
+    std::shared_ptr<platform::Animation> pageTransition();
 
     std::shared_ptr<platform::ScrollView> scroll_;
     std::shared_ptr<platform::View> header_;
     std::shared_ptr<BannerPagerView> pager_;
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::Label> pageLabel_;
+    std::shared_ptr<platform::Animation> titleTransition_;
+    std::shared_ptr<platform::Animation> pageTransition_;
     std::vector<std::shared_ptr<RankTableView>> tables_;
     int rankCurPage_ = 0;
     HttpUtils::Handle bannerOperation_;

@@ -14,6 +14,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "player/Track.h"
 #include "screens/home/StoreLinkResolver.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 
@@ -187,7 +188,7 @@ void SongOptionSheet::downloadBtnClick() {
 void SongOptionSheet::storeSearchAnswered(const std::string& bytes) {
     if (!curTrack_) return;
     const std::string title = curTrack_->title().value_or(""), artist = curTrack_->artist().value_or("");
-    auto answer = nlohmann::json::parse(bytes, nullptr, false);
+    auto answer = platform::parseUntrustedJson(bytes);
     bool found = false;
     if (answer.is_object() && integerForKey(answer, "resultCount") > 0) {
         if (!config_.storeEvent.empty()) AnalyticsUtils::event(config_.storeEvent);

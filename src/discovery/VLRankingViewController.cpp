@@ -116,7 +116,10 @@ void VLRankingViewController::loadBannerData() {
             platform::DispatchQueue::main()->async([weak, parsed] {
                 auto self = weak.lock();
                 if (!self) return;
-                self->banners_.insert(self->banners_.end(), parsed.begin(), parsed.end());
+                // Two answers may be on their way (the tab was shown twice before
+                // the first came): the first that brings banners wins.
+                if (!self->banners_.empty() || parsed.empty()) return;
+                self->banners_ = parsed;
                 if (self->bannerScrollView_) self->bannerScrollView_->reloadData();
             });
         },

@@ -45,6 +45,14 @@ std::string FeedActions::followText(bool followed, const std::string& userName) 
            userName;
 }
 
+std::optional<std::size_t> FeedActions::rowOfFeed(const std::vector<std::shared_ptr<DBFeedItem>>& feeds,
+                                                  const DBFeedItem& feed) {
+    if (!feed.feedID) return std::nullopt;
+    for (std::size_t row = 0; row < feeds.size(); ++row)
+        if (feeds[row] && feeds[row]->feedID == feed.feedID) return row;
+    return std::nullopt;
+}
+
 std::shared_ptr<ShareContentViewController> FeedActions::repostComposer(const DBFeedItem& feed) {
     auto composer = ShareContentViewController::initWithMD5(feed.musicID.value_or(""), feed.musicTitle.value_or(""),
                                                            feed.musicArtist.value_or(""));

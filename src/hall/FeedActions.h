@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hall/DBFeedItem.h"
 #include "hall/HallServices.h"
@@ -49,6 +50,12 @@ public:
     // row) pushed.
     static void repostFromList(const std::shared_ptr<DBFeedItem>& feed, std::optional<platform::IndexPath> row,
                                std::weak_ptr<ShareContentDelegate> delegate, const std::function<void()>& goToLogin);
+
+    // The row now showing the feed with the same id as `feed` in a list, or
+    // nothing: answers and closing pages find their feed this way, since a
+    // reload in between may have moved every row.
+    static std::optional<std::size_t> rowOfFeed(const std::vector<std::shared_ptr<DBFeedItem>>& feeds,
+                                                const DBFeedItem& feed);
 
     // screen->*toast(localised key) on the main queue's next turn while the
     // screen lives, as the share pop-up reports from inside its own flow.

@@ -106,8 +106,13 @@ std::shared_ptr<platform::View> FeedCommentViewController::buildHeader() {
         };
     };
     const double textHeight = feedTextHeight(*feed_);
-    auto header = std::make_shared<platform::View>(Rect(0, 0, 320, textHeight + 260));
-    auto card = std::make_shared<platform::View>(Rect(10, 0, 300, textHeight + 256));
+    // The card holds the 60-point poster row, the text, the 200-point cover
+    // block 8 points below it and an 8-point margin; the header leaves 4 more
+    // before the comments' section header, which would otherwise cover the
+    // block's strip.
+    const double cardHeight = 60 + textHeight + 8 + 200 + 8;
+    auto header = std::make_shared<platform::View>(Rect(0, 0, 320, cardHeight + 4));
+    auto card = std::make_shared<platform::View>(Rect(10, 0, 300, cardHeight));
     card->setBackgroundColor(platform::Color::white());
     header->addSubview(card);
 

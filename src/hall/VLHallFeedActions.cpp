@@ -125,20 +125,30 @@ void VLHallViewController::onUserFollowClicked(HallTableViewDelegate& list, cons
         goToLogin();
         return;
     }
+    // The button and the message change only once the service agreed: a
+    // refusal or a failure must not leave the row claiming a follow.
     const bool wasFollowed = feed->followed;
-    if (sender) sender->setImage(FeedActions::followImage(!wasFollowed));
-    toast(FeedActions::followText(!wasFollowed, feed->userName.value_or("")));
     const std::string url = FeedActions::followUrl(*user, wasFollowed);
     std::weak_ptr<VLHallViewController> weak = self();
+    std::weak_ptr<platform::Button> weakSender = sender;
     const bool own = isOwnList(list);
     HttpUtils::doPost(
         url, {{"uid", user->userID}, {"obj_uid", feed->userID.value_or("")}},
-        [weak, feed, own](const std::string& bytes) {
+        [weak, weakSender, feed, own, wasFollowed](const std::string& bytes) {
             auto answer = ApiAnswer::parse(bytes);
             if (answer.ok() && answer.msg == "success") {
                 platform::NotificationCenter::defaultCenter().post(kUpdateUserInfoNotification);
-                feed->followed = !feed->followed;
-                if (auto screen = weak.lock(); screen && own) screen->updateHallFeedDB();
+                feed->followed = !wasFollowed;
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->toast(FeedActions::followText(feed->followed, feed->userName.value_or("")));
+                if (!own) return;
+                // The tapped button, when its row still shows this feed.
+                auto sender = weakSender.lock();
+                auto row = FeedActions::rowOfFeed(screen->shareTableViewDelegate_->feeds(), *feed);
+                if (sender && row && int(*row) == sender->tag())
+                    sender->setImage(FeedActions::followImage(feed->followed));
+                screen->updateHallFeedDB();
             } else if (answer.kind == ApiAnswer::Kind::NotLogin) {
                 platform::DispatchQueue::main()->async([weak] {
                     if (auto screen = weak.lock()) screen->goToLogin();
@@ -182,11 +192,13 @@ void VLHallViewController::onShareToZorvek() {
 }
 
 void VLHallViewController::shareCompleteWithIndexPath(std::optional<platform::IndexPath> indexpath) {
-    if (!indexpath) return;
-    auto& feeds = shareTableViewDelegate_->feeds();
-    if (indexpath->row < 0 || std::size_t(indexpath->row) >= feeds.size()) return;
-    feeds[std::size_t(indexpath->row)]->totalShared += 1;
-    reloadFeedRow(indexpath->row);
+    // The composer's row was the shared feed's row when it opened; a reload
+    // since may have moved it, so the feed is found by its id.
+    if (!indexpath || !shareFeed_) return;
+    auto row = FeedActions::rowOfFeed(shareTableViewDelegate_->feeds(), *shareFeed_);
+    if (!row) return;
+    shareTableViewDelegate_->feeds()[*row]->totalShared += 1;
+    reloadFeedRow(int(*row));
 }
 
 // --- play, cover, comments ------------------------------------------------------------
@@ -265,6 +277,9 @@ void VLHallViewController::onCommentClicked(HallTableViewDelegate&, const Feed& 
     page->setTrackList(buildTrackList(shareTableViewDelegate_->feeds(), sender->tag()));
     page->setIndexpath(platform::IndexPath::make(sender->tag(), 0));
     page->setFeed(feed);
+    // The tracks of the list carry the hall's source: the page's own track
+    // must carry it too, or it never equals the one playing.
+    page->setSource(currentSource());
     page->setDelegate(std::weak_ptr<FeedCommentDelegate>(self()));
     VLController::sharedInstance().pushViewController(page);
 }
@@ -272,8 +287,11 @@ void VLHallViewController::onCommentClicked(HallTableViewDelegate&, const Feed& 
 void VLHallViewController::feedCommentComplete(const std::shared_ptr<DBFeedItem>& feed,
                                                std::optional<platform::IndexPath> indexpath) {
     if (!contentSv_ || contentSv_->contentOffset().x >= 320 || !indexpath || !feed) return;
+    // The page's feed goes back where its id is now, not to the row it was
+    // opened from: a refresh meanwhile may have moved the rows.
     auto& feeds = shareTableViewDelegate_->feeds();
-    if (indexpath->row < 0 || std::size_t(indexpath->row) >= feeds.size()) return;
-    feeds[std::size_t(indexpath->row)] = feed;
-    reloadFeedRow(indexpath->row);
+    auto row = FeedActions::rowOfFeed(feeds, *feed);
+    if (!row) return;
+    feeds[*row] = feed;
+    reloadFeedRow(int(*row));
 }

@@ -376,8 +376,11 @@ void VLHallViewController::requestSharePage(QeRefreshBaseView& view, const std::
 void VLHallViewController::updateHallFeedDB() {
     auto user = HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
     if (!user) return;
-    // A snapshot: the list may change on the main thread meanwhile.
-    auto snapshot = shareTableViewDelegate_->feeds();
+    // A snapshot of the items themselves, not of the pointers: the main
+    // thread goes on changing counts and flags while the save runs.
+    std::vector<std::shared_ptr<DBFeedItem>> snapshot;
+    for (const auto& feed : shareTableViewDelegate_->feeds())
+        if (feed) snapshot.push_back(std::make_shared<DBFeedItem>(*feed));
     auto queue = user->socialQueue;
     platform::DispatchQueue::global()->async([snapshot, queue] {
         DBFeedItemTable::clearItemsInTable(kHallTable, queue);

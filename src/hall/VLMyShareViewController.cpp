@@ -214,10 +214,13 @@ void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const
                 screen->table_->reloadData();
                 return;
             }
-            if (sender) FeedActions::showCollected(*sender, false);
             feed->collected = true;
             feed->totalCollected += 1;
-            if (sender) screen->table_->reloadRows({platform::IndexPath::make(sender->tag(), 0)}, true);
+            // The feed's row now, which a page loaded meanwhile may have moved.
+            auto row = FeedActions::rowOfFeed(feeds, *feed);
+            if (!row) return;
+            if (sender && sender->tag() == int(*row)) FeedActions::showCollected(*sender, false);
+            screen->table_->reloadRows({platform::IndexPath::make(int(*row), 0)}, true);
         },
         [weak](const platform::Error& error) {
             if (auto screen = weak.lock(); screen && error.code != platform::kURLErrorCancelled)
@@ -232,18 +235,25 @@ void VLMyShareViewController::onUserFollowClicked(HallTableViewDelegate&, const 
         return;
     }
     AnalyticsUtils::event("focus_user");
+    // The button and the message change only once the service agreed.
     const bool wasFollowed = feed->followed;
-    if (sender) sender->setImage(FeedActions::followImage(!wasFollowed));
-    toast(FeedActions::followText(!wasFollowed, feed->userName.value_or("")));
     const std::string url = FeedActions::followUrl(*user, wasFollowed);
     std::weak_ptr<VLMyShareViewController> weak = self();
+    std::weak_ptr<platform::Button> weakSender = sender;
     HttpUtils::doPost(
         url, {{"uid", user->userID}, {"obj_uid", feed->userID.value_or("")}},
-        [weak, feed](const std::string& bytes) {
+        [weak, weakSender, feed, wasFollowed](const std::string& bytes) {
             auto answer = ApiAnswer::parse(bytes);
             if (answer.ok() && answer.msg == "success") {
                 platform::NotificationCenter::defaultCenter().post("kNotificationUpdateUserInfo");
-                feed->followed = !feed->followed;
+                feed->followed = !wasFollowed;
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->toast(FeedActions::followText(feed->followed, feed->userName.value_or("")));
+                auto sender = weakSender.lock();
+                auto row = FeedActions::rowOfFeed(screen->list_->feeds(), *feed);
+                if (sender && row && int(*row) == sender->tag())
+                    sender->setImage(FeedActions::followImage(feed->followed));
             } else if (answer.kind == ApiAnswer::Kind::NotLogin) {
                 if (auto screen = weak.lock()) screen->goToLogin();
             }
@@ -317,6 +327,8 @@ void VLMyShareViewController::onCommentClicked(HallTableViewDelegate&, const Fee
     page->setDelegate(std::weak_ptr<FeedCommentDelegate>(self()));
     page->setFeed(feed);
     page->setIndexpath(platform::IndexPath::make(row, 0));
+    // The list's tracks carry its source; the page's own track must match.
+    page->setSource(list_->source());
     VLController::sharedInstance().pushViewController(page);
 }
 
@@ -338,12 +350,17 @@ void VLMyShareViewController::onShareToZorvek() {
 }
 
 void VLMyShareViewController::shareCompleteWithIndexPath(std::optional<platform::IndexPath> indexpath) {
-    if (!indexpath || indexpath->row < 0 || std::size_t(indexpath->row) >= list_->feeds().size()) return;
-    list_->feeds()[std::size_t(indexpath->row)]->totalShared += 1;
-    reloadRow(indexpath->row);
+    // By the shared feed's id: a reload since the composer opened may have
+    // moved its row.
+    if (!indexpath || !shareFeed_) return;
+    auto row = FeedActions::rowOfFeed(list_->feeds(), *shareFeed_);
+    if (!row) return;
+    list_->feeds()[*row]->totalShared += 1;
+    reloadRow(int(*row));
 }
 
-void VLMyShareViewController::feedCommentComplete(const std::shared_ptr<DBFeedItem>&,
+void VLMyShareViewController::feedCommentComplete(const std::shared_ptr<DBFeedItem>& feed,
                                                   std::optional<platform::IndexPath> indexpath) {
-    if (indexpath) reloadRow(indexpath->row);
+    if (!indexpath || !feed) return;
+    if (auto row = FeedActions::rowOfFeed(list_->feeds(), *feed)) reloadRow(int(*row));
 }

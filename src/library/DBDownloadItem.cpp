@@ -120,25 +120,44 @@ std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllFinished(SQLi
     return items;
 }
 
-bool DBDownloadItem::addDownloadItem(const DBDownloadItem& item) {
+namespace {
+
+// The insert of a record, with an optional tail (a conflict clause).
+bool insertRow(const DBDownloadItem& item, std::int32_t serverID, std::int32_t removed, const char* onConflict) {
     const auto uid = VelmoDatabase::currentUserID();
     // Rows pulled from the service already name their user; a download
     // started here belongs to whoever is signed in now.
     const auto owner = item.userID ? item.userID : uid;
-    return update(
-        "INSERT INTO download (md5sum, album, title, artist, state, userid, serverid, removed, time) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        [&](SQLite::Statement& stmt) {
-            SqlUtils::bindText(stmt, 1, item.md5sum);
-            SqlUtils::bindText(stmt, 2, item.album);
-            SqlUtils::bindText(stmt, 3, item.title);
-            SqlUtils::bindText(stmt, 4, item.artist);
-            stmt.bind(5, item.state);
-            SqlUtils::bindText(stmt, 6, owner);
-            stmt.bind(7, item.serverID);
-            stmt.bind(8, item.removed);
-            SqlUtils::bindText(stmt, 9, item.time);
-        });
+    const std::string sql = std::string(
+                                "INSERT INTO download (md5sum, album, title, artist, state, userid, serverid, removed, "
+                                "time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)") +
+                            onConflict;
+    return update(sql.c_str(), [&](SQLite::Statement& stmt) {
+        SqlUtils::bindText(stmt, 1, item.md5sum);
+        SqlUtils::bindText(stmt, 2, item.album);
+        SqlUtils::bindText(stmt, 3, item.title);
+        SqlUtils::bindText(stmt, 4, item.artist);
+        stmt.bind(5, item.state);
+        SqlUtils::bindText(stmt, 6, owner);
+        stmt.bind(7, serverID);
+        stmt.bind(8, removed);
+        SqlUtils::bindText(stmt, 9, item.time);
+    });
+}
+
+}  // namespace
+
+bool DBDownloadItem::addDownloadItem(const DBDownloadItem& item) {
+    return insertRow(item, item.serverID, item.removed, "");
+}
+
+bool DBDownloadItem::addOrReviveDownloadItem(const DBDownloadItem& item) {
+    // A removed row would otherwise refuse the insert and keep its mark, and
+    // the song, downloaded again, would vanish from the list at the next start.
+    return insertRow(item, 0, 0,
+                     " ON CONFLICT(md5sum) DO UPDATE SET album = excluded.album, title = excluded.title, "
+                     "artist = excluded.artist, state = excluded.state, userid = excluded.userid, "
+                     "serverid = 0, removed = 0, time = excluded.time WHERE download.removed != 0");
 }
 
 bool DBDownloadItem::updateDownloadItemDownloadState(const DBDownloadItem& item) {

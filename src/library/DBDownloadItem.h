@@ -53,6 +53,10 @@ struct DBDownloadItem : platform::Object {
         const std::string& userID);
     static std::vector<std::string> getAllRemovableDownloadedItemsWithUserID(const std::string& userID);
     static bool addDownloadItem(const DBDownloadItem& item);
+    // For a download made on this device: inserts the row, or when the row
+    // for the song was marked removed, gives it back as a new listed row
+    // (removed 0, server id 0) with this record's fields. A listed row stays.
+    static bool addOrReviveDownloadItem(const DBDownloadItem& item);
     static bool updateDownloadItemDownloadState(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const std::vector<std::string>& md5sums, std::int32_t removed);

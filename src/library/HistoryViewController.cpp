@@ -29,6 +29,17 @@ namespace {
 constexpr const char* kManual = DBHistory2Item::kManualTable;
 constexpr const char* kAuto = DBHistory2Item::kAutoTable;
 
+// The engine reports a failure as an object (or an array of objects) with an
+// "error" key, or, when even that could not be written, as text that is no
+// JSON. Songs are an array of objects without that key, whatever their titles say.
+bool isFailedAnswer(const std::string& answer) {
+    const auto root = nlohmann::json::parse(answer, nullptr, false);
+    if (root.is_discarded()) return true;
+    const auto hasError = [](const nlohmann::json& value) { return value.is_object() && value.contains("error"); };
+    if (hasError(root)) return true;
+    return root.is_array() && std::any_of(root.begin(), root.end(), hasError);
+}
+
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
 // The new screen moves in from the bottom (or the old one out to the top).
@@ -333,7 +344,7 @@ void HistoryViewController::recognizeAgain(int row) {
 void HistoryViewController::onResult(const std::optional<std::string>& answer) {
     if (curIndex_ < 0 || size_t(curIndex_) >= normalHistorys_.size()) return;
     auto item = normalHistorys_[size_t(curIndex_)];
-    if (!answer || answer->find("error") != std::string::npos) {
+    if (!answer || isFailedAnswer(*answer)) {
         HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
         return;
     }

@@ -32,7 +32,7 @@ void VelmoDownloadJob::startDownload() {
     auto entry = entry_.lock();
     if (!entry) return;
     if (entry->isLocalFileExist()) {
-        if (auto delegate = delegate_.lock()) delegate->onEnd(entry);
+        if (auto delegate = liveDelegate()) delegate->onEnd(entry);
         return;
     }
     if (auto delegate = liveDelegate()) delegate->onWaiting(entry);

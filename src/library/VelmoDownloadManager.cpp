@@ -261,7 +261,8 @@ void VelmoDownloadManager::onProgress(const Entry& item) {
 
 void VelmoDownloadManager::onWaiting(const Entry& item) {
     item->state = DBDownloadItem::kStateWaiting;
-    DBDownloadItem::addDownloadItem(*item);
+    item->removed = 0;
+    DBDownloadItem::addOrReviveDownloadItem(*item);
     tellChanged(std::nullopt);
 }
 
@@ -276,6 +277,10 @@ void VelmoDownloadManager::onEnd(const Entry& item) {
     eraseFrom(downloadingEntrys_, item);
     eraseFrom(downloadedEntrys_, item);
     downloadedEntrys_.insert(downloadedEntrys_.begin(), item);
+    // A file that was already there ends the download before any row was
+    // made; the finished song still needs its row to be listed after a restart.
+    item->removed = 0;
+    DBDownloadItem::addOrReviveDownloadItem(*item);
     DBDownloadItem::updateDownloadItemDownloadState(*item);
     VelmoDatabase::addToLocalWithMD5(item->md5sum.value_or(""), item->title.value_or(""), item->album.value_or(""),
                                      item->artist.value_or(""), pathForDownloadedFile(*item).string());

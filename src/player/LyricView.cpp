@@ -88,8 +88,13 @@ void LyricView::updateLyricWithTime(long seconds) {
     }
     if (found <= 0 || found == section_) return;
     lrcTb_->scrollToRow({0, int(found)}, platform::TableView::ScrollPosition::Middle, true);
+    const long previous = section_;
     section_ = found;
-    lrcTb_->reloadRows({{0, int(found)}, {0, int(found - 1)}}, false);
+    // The line lit before goes dark wherever it is: the position may jump
+    // (a live estimate handing over to the player), not only step forward.
+    std::vector<IndexPath> rows{{0, int(found)}, {0, int(found - 1)}};
+    if (previous >= 0 && previous != found - 1) rows.push_back({0, int(previous)});
+    lrcTb_->reloadRows(rows, false);
 }
 
 void LyricView::touchesBegan(const platform::Touch&) { isDragging_ = true; }

@@ -17,6 +17,7 @@
 #include "player/AudioAddress.h"
 #include "player/NowPlayingUpdater.h"
 #include "storage/VelmoDatabase.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::StreamChange;
 using platform::StreamStatus;
@@ -300,7 +301,7 @@ void VelmoPlayer::fetchStreamAddress() {
 }
 
 void VelmoPlayer::onAddressAnswer(const std::string& bytes) {
-    auto answer = nlohmann::json::parse(bytes, nullptr, false);
+    auto answer = platform::parseUntrustedJson(bytes);
     const nlohmann::json* data = nullptr;
     if (answer.is_object()) {
         auto code = answer.find("code");

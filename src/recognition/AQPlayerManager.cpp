@@ -128,6 +128,7 @@ void AQPlayerManager::stopRunningQueue() {
 void AQPlayerManager::startPath(const std::filesystem::path& path, const std::string& tag) {
     currentTag_ = tag;
     std::uint64_t request = ++request_;
+    pending_ = true;
     stopRunningQueue();
     state_ = Idle;
     std::weak_ptr<AQPlayerManager> weak = weak_from_this();
@@ -139,6 +140,7 @@ void AQPlayerManager::startPath(const std::filesystem::path& path, const std::st
 void AQPlayerManager::startUrl(const std::string& url, const std::string& tag) {
     currentTag_ = tag;
     std::uint64_t request = ++request_;
+    pending_ = true;
     stopRunningQueue();
     state_ = Idle;
     std::weak_ptr<AQPlayerManager> weak = weak_from_this();
@@ -197,8 +199,10 @@ void AQPlayerManager::decode(std::uint64_t request, const std::string& tag) {
     auto pcm = pcmClipPath(tag);
     if (!std::filesystem::exists(pcm)) {
         beginBuffering(request);
+        // Each request decodes into a file of its own: two requests for one
+        // clip may decode at once, and the one renamed last must be whole.
         auto partial = pcm;
-        partial += ".part";
+        partial += "." + std::to_string(request) + ".part";
         SpeexWrapper speex;
         SpeexDecodeResult decoded = speex.decode(encodedClipPath(tag), partial);
         std::error_code ec;
@@ -224,6 +228,7 @@ void AQPlayerManager::decode(std::uint64_t request, const std::string& tag) {
 // On the main thread: the clip of this request starts, if it is still wanted.
 void AQPlayerManager::play(std::uint64_t request, std::filesystem::path pcm, bool beginTwice) {
     if (!isCurrent(request)) return;
+    pending_ = false;
     player_->disposeQueue(true);
     state_ = Playing;
     std::string tag = currentTag_;
@@ -245,15 +250,18 @@ void AQPlayerManager::fail(std::uint64_t request) {
     platform::DispatchQueue::main()->async([weak, request] {
         auto self = weak.lock();
         if (!self || !self->isCurrent(request)) return;
+        self->pending_ = false;
         self->state_ = Idle;
         if (auto d = self->delegate()) d->onAQPlayerEnd(self->currentTag_);
     });
 }
 
 void AQPlayerManager::stop() {
-    if (state_ == Buffering) {
-        // A clip still downloading or decoding goes no further.
+    if (pending_) {
+        // A clip asked for and not yet started (its start still queued, or
+        // downloading or decoding) goes no further.
         ++request_;
+        pending_ = false;
         state_ = Idle;
         if (auto d = delegate()) d->onAQPlayerEnd(currentTag_);
         return;

@@ -80,6 +80,7 @@ private:
     std::atomic<unsigned> state_{Idle};
     std::string currentTag_;
     std::atomic<std::uint64_t> request_{0};  // each request for a clip gets a new number
+    bool pending_ = false;  // the current request has neither started nor failed yet (main thread)
     // The queue playing for a request, and that request's tag: its stop ends that clip.
     struct Active {
         std::uint64_t queue;

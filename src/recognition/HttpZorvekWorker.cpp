@@ -10,6 +10,7 @@
 #include "recognition/HttpWrapper.h"
 #include "recognition/HttpZorvekIceKey.h"
 #include "recognition/HttpZorvekUtils.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -91,8 +92,7 @@ std::string HttpZorvekWorker::sessionId() const {
 }
 
 std::optional<std::string> HttpZorvekWorker::getResult() const {
-    std::lock_guard guard(resultMutex_);
-    return mResult_;
+    return result_.get();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -288,7 +288,7 @@ HttpZorvekWorker::PassOutcome HttpZorvekWorker::handleAnswer(const HttpZorvekCmd
     }
     const std::string& type = cmd.getCmdType();
     if (type == HttpZorvekCmd::kStart) {
-        nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+        nlohmann::json answer = platform::parseUntrustedJson(body);
         if (!answer.is_discarded()) {
             auto first = firstObject(answer);
             if (!first) {
@@ -311,7 +311,7 @@ HttpZorvekWorker::PassOutcome HttpZorvekWorker::handleAnswer(const HttpZorvekCmd
             return PassOutcome::Leave;
         }
         if (contains(body, "retry")) {
-            nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+            nlohmann::json answer = platform::parseUntrustedJson(body);
             std::optional<bool> retry;
             if (auto first = answer.is_discarded() ? std::nullopt : firstObject(answer)) {
                 auto flag = first->find("retry");
@@ -362,11 +362,7 @@ void HttpZorvekWorker::notifyStart() {
 }
 
 void HttpZorvekWorker::notifyResult(std::optional<std::string> answer) {
-    if (!answer) return;
-    std::lock_guard guard(resultMutex_);
-    if (mResult_) return;
-    mResult_ = std::move(answer);
-    cancelWork();
+    if (result_.offer(std::move(answer))) cancelWork();
 }
 
 void HttpZorvekWorker::cancelWork() {

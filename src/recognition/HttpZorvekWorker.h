@@ -13,6 +13,7 @@
 #include "recognition/HttpZorvekCmd.h"
 #include "recognition/HttpZorvekOperation.h"
 #include "recognition/HttpZorvekSettings.h"
+#include "recognition/SessionAnswer.h"
 
 class SpeexWrapper;
 class HttpZorvekUtils;
@@ -125,8 +126,7 @@ private:
     std::atomic<bool> isRunning_{false};
     std::atomic<bool> isHasResult_{false};
 
-    mutable std::mutex resultMutex_;
-    std::optional<std::string> mResult_;
+    SessionAnswer result_;
 
     std::mutex operationMutex_;
     std::shared_ptr<HttpZorvekOperation> postOperation_;

@@ -2,6 +2,22 @@
 
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+namespace {
+
+// How many chunks this thread is handing on right now. Whatever the chunk's
+// journey releases (even the last reference to the engine, and with it this
+// Record) is released on the capture thread, which must not destroy its own
+// capture.
+thread_local int tlsDeliveries = 0;
+
+struct DeliveryScope {
+    DeliveryScope() { ++tlsDeliveries; }
+    ~DeliveryScope() { --tlsDeliveries; }
+};
+
+}  // namespace
 
 Record::Record(Handlers handlers) : Record(std::move(handlers), platform::AudioDevices::shared().makeCaptureSource()) {}
 
@@ -10,7 +26,11 @@ Record::Record(Handlers handlers, std::shared_ptr<platform::CaptureSource> sourc
 
 Record::~Record() {
     run_->store(false);
-    if (source_) source_->stop();
+    if (!source_) return;
+    source_->stop();
+    // On the capture thread the stop only asks the loop to end; the capture
+    // is let go on another thread, which can wait for this one.
+    if (tlsDeliveries > 0) platform::DispatchQueue::global()->async([source = std::move(source_)] {});
 }
 
 void Record::start() {
@@ -29,6 +49,7 @@ void Record::start() {
         auto running = run.lock();
         if (!running || !running->load() || length == 0) return;  // an empty buffer is left out
         bool notRecording = isRecording ? !isRecording() : false;
+        DeliveryScope delivering;
         if (onData) onData(bytes, length, notRecording);
     };
     auto onError = handlers_.onError;

@@ -16,17 +16,6 @@
 
 namespace {
 
-// The manager whose chunk handler runs on this thread right now, so that a
-// manager released from inside its own chunk handler does not destroy the
-// capture that is calling it.
-thread_local const VLRecorderManager* tlsDelivering = nullptr;
-
-struct DeliveringScope {
-    const VLRecorderManager* previous;
-    explicit DeliveringScope(const VLRecorderManager* manager) : previous(tlsDelivering) { tlsDelivering = manager; }
-    ~DeliveringScope() { tlsDelivering = previous; }
-};
-
 std::string runFileName(double secondsSince1970) {
     char name[64];
     std::snprintf(name, sizeof name, "%f.caf", secondsSince1970);
@@ -43,21 +32,16 @@ VLRecorderManager::VLRecorderManager(Private, VLRecognitionSettings::ClientMaker
 
 VLRecorderManager::~VLRecorderManager() {
     if (auto recognizer = std::exchange(autoClient_, nullptr)) recognizer->stopAutoRecognize();
-    if (auto recognizer = std::exchange(manualClient_, nullptr)) {
-        isCanceled_.store(true);
-        recognizer->cancelManualRecognize();
+    if (auto run = std::exchange(run_, nullptr)) {
+        run->canceled.store(true);
+        if (run->recognizer) run->recognizer->cancelManualRecognize();
     }
+    // The last reference may go on the capture thread (a chunk was being
+    // handed over when the owner let go); Record itself takes care that the
+    // capture is not destroyed on its own thread.
     if (record_) {
         RecordSingleton::getInstance()->setIsRecording(false);
-        if (tlsDelivering == this) {
-            // Stopping from the handler is allowed; destroying the capture
-            // under its own callback is not, so that waits for another thread.
-            record_->stop();
-            std::shared_ptr<Record> later(std::move(record_));
-            platform::DispatchQueue::global()->async([later] {});
-        } else {
-            record_.reset();
-        }
+        record_.reset();
     }
 }
 
@@ -103,7 +87,6 @@ float VLRecorderManager::getAveragePower() const {
 
 void VLRecorderManager::NotifyDataReceived(const std::uint8_t* bytes, std::size_t length, bool /*flag*/) {
     if (!bytes || length == 0) return;
-    DeliveringScope scope(this);
     switch (recType_.load()) {
         case kModeIdle:
             push(bytes, length);
@@ -131,6 +114,8 @@ void VLRecorderManager::push(const std::uint8_t* bytes, std::size_t length) {
 }
 
 void VLRecorderManager::handleManualChunk(const std::uint8_t* bytes, std::size_t length) {
+    auto run = currentRun();
+    if (!run) return;
     if (hasHeader_.exchange(false)) {
         auto chunks = manualArr_.snapshot();
         manualArr_.removeAllObjects();
@@ -138,30 +123,29 @@ void VLRecorderManager::handleManualChunk(const std::uint8_t* bytes, std::size_t
             std::string header;
             header.reserve(chunks.size() * length);
             for (const auto& chunk : chunks) header += chunk;
-            appendToRunFile(header.data(), header.size());
-            if (sendToManual(header.data(), header.size(), true)) hasResult_.store(true);
+            appendToRunFile(*run, header.data(), header.size());
+            if (sendToManual(*run, header.data(), header.size(), true)) run->hasResult.store(true);
         }
-        if (hasResult_.load()) {
-            stopManualRecognize();
+        if (run->hasResult.load()) {
+            stopRun(run);
             return;
         }
     }
-    appendToRunFile(bytes, length);
-    if (!hasResult_.load() && netAvaliable_.load() && sendToManual(bytes, length, false)) {
-        hasResult_.store(true);
-        stopManualRecognize();
+    appendToRunFile(*run, bytes, length);
+    if (!run->hasResult.load() && run->network && sendToManual(*run, bytes, length, false)) {
+        run->hasResult.store(true);
+        stopRun(run);
     }
 }
 
-bool VLRecorderManager::sendToManual(const void* bytes, std::size_t length, bool isHeader) {
-    std::lock_guard guard(manualMutex_);
-    return manualClient_ && manualClient_->doRecognizeWithBuffer(bytes, length, isHeader);
+bool VLRecorderManager::sendToManual(const ManualRun& run, const void* bytes, std::size_t length, bool isHeader) {
+    return run.recognizer && run.recognizer->doRecognizeWithBuffer(bytes, length, isHeader);
 }
 
-void VLRecorderManager::appendToRunFile(const void* bytes, std::size_t length) {
-    std::string name = fileName();
-    if (!name.empty())
-        ZorvekRecorderUtils::appendDataToFileWithData(std::string_view(static_cast<const char*>(bytes), length), name);
+void VLRecorderManager::appendToRunFile(const ManualRun& run, const void* bytes, std::size_t length) {
+    if (!run.fileName.empty())
+        ZorvekRecorderUtils::appendDataToFileWithData(std::string_view(static_cast<const char*>(bytes), length),
+                                                      run.fileName);
 }
 
 // MARK: manual runs
@@ -180,66 +164,80 @@ void VLRecorderManager::startManualRecognize(bool hasNetwork) {
         if (auto listener = recorderDelegate()) listener->onError(error);
         return;
     }
-    if (!RecordSingleton::getInstance()->isRecording() || manualClient()) return;
-    // A run still going (an offline run not yet stopped) keeps its file.
-    if (!stopBegun_.load()) return;
+    if (!RecordSingleton::getInstance()->isRecording()) return;
+    // A run still going (an offline run not yet stopped, or a networked run
+    // whose session has not been let go) keeps its session and its file.
+    if (currentRun()) return;
 
-    const std::string name = runFileName(platform::RunLoop::main().clock()->secondsSince1970());
-    hasResult_.store(false);
-    isCanceled_.store(false);
+    auto run = std::make_shared<ManualRun>();
+    run->fileName = runFileName(platform::RunLoop::main().clock()->secondsSince1970());
+    run->network = hasNetwork;
     // The session exists before the mode turns manual, so the first chunk of
     // the run (which carries the pre-roll) always finds it.
     if (hasNetwork) {
-        auto recognizer = std::make_shared<VLManualRecognizer>(maker_);
-        recognizer->startManualRecognize();
-        std::lock_guard guard(manualMutex_);
-        manualClient_ = std::move(recognizer);
+        run->recognizer = std::make_shared<VLManualRecognizer>(maker_);
+        run->recognizer->startManualRecognize();
     }
     {
         std::lock_guard guard(stateMutex_);
-        mFileName_ = name;
+        mFileName_ = run->fileName;
     }
-    stopBegun_.store(false);
+    {
+        std::lock_guard guard(manualMutex_);
+        run_ = run;
+    }
     recType_.store(kModeManual);
 }
 
 void VLRecorderManager::stopManualRecognize() {
-    std::lock_guard control(controlMutex_);
-    if (stopBegun_.exchange(true)) return;
-    if (auto recognizer = manualClient()) {
-        auto self = shared_from_this();
-        platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)->async([self, recognizer] {
-            self->finishManualRun(recognizer);
-        });
-    } else if (recType_.load() == kModeManual) {
-        // An offline run: its file stops growing now.
-        returnToIdleFrom(kModeManual);
-        manualArr_.removeAllObjects();
-    }
-    std::string name = fileName();
-    if (!name.empty()) sendMessage(name, !netAvaliable_.load());
+    if (auto run = currentRun()) stopRun(run);
 }
 
-void VLRecorderManager::finishManualRun(const std::shared_ptr<VLManualRecognizer>& recognizer) {
-    if (isCanceled_.load()) return;
-    returnToIdleFrom(kModeManual);
-    recognizer->stopManualRecognize();  // blocks until the session has ended
-    std::optional<std::string> answer = recognizer->getResult();
-    // A cancel that came while the session was ending also wins.
-    if (isCanceled_.load()) return;
-    platform::DispatchQueue::main()->sync([this, &answer] { doResult(answer); });
-    doRelease();
+void VLRecorderManager::stopRun(const std::shared_ptr<ManualRun>& run) {
+    std::lock_guard control(controlMutex_);
+    // A stop of a run that was cancelled or replaced meanwhile stops nothing.
+    if (run != currentRun() || run->stopBegun.exchange(true)) return;
+    if (run->recognizer) {
+        auto self = shared_from_this();
+        platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)->async([self, run] {
+            self->finishManualRun(run);
+        });
+    } else {
+        // An offline run: its file stops growing now.
+        releaseRunLocked(run);
+    }
+    if (!run->fileName.empty()) sendMessage(run->fileName, !run->network);
+}
+
+void VLRecorderManager::finishManualRun(const std::shared_ptr<ManualRun>& run) {
+    {
+        std::lock_guard control(controlMutex_);
+        if (run->canceled.load()) return;
+        returnToIdleFrom(kModeManual);
+    }
+    run->recognizer->stopManualRecognize();  // blocks until the session has ended
+    std::optional<std::string> answer = run->recognizer->getResult();
+    // A cancel that came while the session was ending, or while the answer
+    // waited for the main thread, also wins.
+    platform::DispatchQueue::main()->sync([this, &run, &answer] {
+        if (!run->canceled.load()) doResult(answer);
+    });
+    std::lock_guard control(controlMutex_);
+    releaseRunLocked(run);
 }
 
 void VLRecorderManager::doResult(const std::optional<std::string>& answer) {
     if (auto listener = recorderDelegate()) listener->onResult(answer);
 }
 
-void VLRecorderManager::doRelease() {
+void VLRecorderManager::releaseRunLocked(const std::shared_ptr<ManualRun>& run) {
+    {
+        std::lock_guard guard(manualMutex_);
+        if (run_ != run) return;
+        run_.reset();
+    }
     returnToIdleFrom(kModeManual);
     manualArr_.removeAllObjects();
-    std::lock_guard guard(manualMutex_);
-    manualClient_.reset();
 }
 
 void VLRecorderManager::sendMessage(const std::string& name, bool insertIntoHistory) {
@@ -257,15 +255,11 @@ void VLRecorderManager::cancelManualRecognize() {
 }
 
 void VLRecorderManager::cancelRun() {
-    stopBegun_.store(true);
-    if (auto recognizer = manualClient()) {
-        isCanceled_.store(true);
-        recognizer->cancelManualRecognize();
-        doRelease();
-    } else if (recType_.load() == kModeManual) {
-        returnToIdleFrom(kModeManual);
-        manualArr_.removeAllObjects();
-    }
+    auto run = currentRun();
+    if (!run) return;
+    run->canceled.store(true);
+    if (run->recognizer) run->recognizer->cancelManualRecognize();
+    releaseRunLocked(run);
 }
 
 void VLRecorderManager::returnToIdleFrom(unsigned mode) {
@@ -351,7 +345,12 @@ std::string VLRecorderManager::fileName() const {
 
 std::shared_ptr<VLManualRecognizer> VLRecorderManager::manualClient() const {
     std::lock_guard guard(manualMutex_);
-    return manualClient_;
+    return run_ ? run_->recognizer : nullptr;
+}
+
+std::shared_ptr<VLRecorderManager::ManualRun> VLRecorderManager::currentRun() const {
+    std::lock_guard guard(manualMutex_);
+    return run_;
 }
 
 std::shared_ptr<VLAutoRecognizer> VLRecorderManager::autoClient() const {

@@ -100,17 +100,33 @@ public:
     void onAutoResult(const std::optional<std::string>& answer) override;
 
 private:
+    // One manual run. Everything that finishes late (the blocking stop, the
+    // answer, the capture thread's stop at the first answer) holds the run it
+    // belongs to and acts only while that run is still the current one and
+    // was not cancelled, so an old run can never touch a newer one.
+    struct ManualRun {
+        std::shared_ptr<VLManualRecognizer> recognizer;  // none without a network
+        std::string fileName;
+        bool network = false;
+        std::atomic<bool> hasResult{false};
+        std::atomic<bool> stopBegun{false};
+        std::atomic<bool> canceled{false};
+    };
+
     void push(const std::uint8_t* bytes, std::size_t length);
     void handleManualChunk(const std::uint8_t* bytes, std::size_t length);
-    // Sends through the current run's recogniser; true once it has its answer
-    // (false when the run has none).
-    bool sendToManual(const void* bytes, std::size_t length, bool isHeader);
-    void appendToRunFile(const void* bytes, std::size_t length);
-    void finishManualRun(const std::shared_ptr<VLManualRecognizer>& recognizer);
+    // Sends through the run's recogniser; true once it has its answer (false
+    // when the run has none).
+    static bool sendToManual(const ManualRun& run, const void* bytes, std::size_t length, bool isHeader);
+    static void appendToRunFile(const ManualRun& run, const void* bytes, std::size_t length);
+    void stopRun(const std::shared_ptr<ManualRun>& run);
+    void finishManualRun(const std::shared_ptr<ManualRun>& run);
     void doResult(const std::optional<std::string>& answer);
-    void doRelease();
+    // controlMutex_ held: ends the run when it is still the current one.
+    void releaseRunLocked(const std::shared_ptr<ManualRun>& run);
     void sendMessage(const std::string& fileName, bool insertIntoHistory);
     void cancelRun();
+    std::shared_ptr<ManualRun> currentRun() const;
     void returnToIdleFrom(unsigned mode);
     std::shared_ptr<RecorderDelegate> recorderDelegate() const;
 
@@ -122,16 +138,13 @@ private:
 
     HttpZorvekArray<std::string> manualArr_{kPreRollChunks + 1};
     std::atomic<bool> hasHeader_{false};
-    std::atomic<bool> hasResult_{false};
-    std::atomic<bool> isCanceled_{false};
     std::atomic<bool> netAvaliable_{false};
-    std::atomic<bool> stopBegun_{true};  // no run yet: nothing to stop
 
     // Orders start, stop and cancel of manual runs and the switch to
     // automatic listening; held only briefly (never across a blocking stop).
     std::mutex controlMutex_;
-    mutable std::mutex manualMutex_;  // the lock on the manual recogniser
-    std::shared_ptr<VLManualRecognizer> manualClient_;
+    mutable std::mutex manualMutex_;  // the lock on the current run
+    std::shared_ptr<ManualRun> run_;   // from a manual start until its release
 
     mutable std::mutex autoMutex_;
     std::shared_ptr<VLAutoRecognizer> autoClient_;

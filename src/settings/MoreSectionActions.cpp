@@ -10,6 +10,7 @@
 #include "settings/MoreSectionViewController.h"
 #include "settings/SettingsServices.h"
 #include "share/ShareSettings.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void MoreSectionViewController::checkVersion() {
         HttpUtils::doGet(
             address,
             [weak](const std::string& bytes) {
-                auto answer = nlohmann::json::parse(bytes, nullptr, false);
+                auto answer = platform::parseUntrustedJson(bytes);
                 if (!answer.is_object()) return;
                 std::string versionName = stringForKey(answer, "versionName");
                 auto& services = SettingsServices::shared();

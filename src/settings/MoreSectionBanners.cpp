@@ -14,8 +14,19 @@
 #include "settings/MoreSectionViewController.h"
 #include "settings/SettingsServices.h"
 #include "shell/VLController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
+
+namespace {
+
+// The pictures' address asks for the phone-sized picture; an address with
+// no query of its own starts one.
+std::string withPicType(const std::string& address) {
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + "pic_type=ios";
+}
+
+}  // namespace
 
 void MoreSectionViewController::loadBannerData() {
     std::string language = ShareUtils::getCurrentLanguage();
@@ -28,7 +39,7 @@ void MoreSectionViewController::loadBannerData() {
 }
 
 void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::string& bytes) {
-    auto parsed = nlohmann::json::parse(bytes, nullptr, false);
+    auto parsed = platform::parseUntrustedJson(bytes);
     if (!parsed.is_array()) return;
     bannerArr_ = arrayByReplacingNullsWithBlanks(parsed);
     std::weak_ptr<MoreSectionViewController> weak = self();
@@ -53,7 +64,7 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
                 page->type = integerForKey(banner, "type_id");
                 page->desc = stringForKey(banner, "description");
                 page->content = banner.contains("content") ? banner["content"] : nlohmann::json();
-                page->picUrl = stringForKey(banner, "pic_url") + "&pic_type=ios";
+                page->picUrl = withPicType(stringForKey(banner, "pic_url"));
             }
             auto placeholder = platform::Image::named("rank_banner_bg@2x.jpg", {320, kBannerHeight});
             // A picture address from the service is fetched only when it is a web address.
@@ -65,7 +76,8 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
             s->bannerSv_->addSubview(page);
         }
         if (count >= 2) {
-            s->bannerPc_ = VelmoPageControl::make(Rect(70, 178, 180, 10), count, 0);
+            // Near the band's bottom edge, over the pictures.
+            s->bannerPc_ = VelmoPageControl::make(Rect(70, kBannerHeight - 15, 180, 10), count, 0);
             s->bannerPc_->setItemWidth(5);
             s->bannerPc_->setItemInterval(10);
             s->topView_->addSubview(s->bannerPc_);

@@ -1,10 +1,9 @@
 // The settings screen's sleep timer: the choice panel over a dimmed cover and
-// the one-second countdown that stops the player at zero.
+// the switch and label that show the process's one countdown.
 #include <cstdio>
 
-#include "player/VelmoPlayer.h"
 #include "settings/MoreSectionViewController.h"
-#include "settings/SettingsServices.h"
+#include "settings/SleepCountdown.h"
 
 using platform::Color;
 using platform::Rect;
@@ -136,37 +135,21 @@ void MoreSectionViewController::doSleepWithStartTime(int seconds) {
         sleepSwh_->setOn(false);
         return;
     }
-    sleepSwh_->setOn(true);
-    sleepTime_ = seconds;
-    sleepTimeLbl_->setText(countdownText(seconds));
-    sleepTimeLbl_->setHidden(false);
-    if (countDownTimer_) countDownTimer_->invalidate();
-    // The timer holds the screen, so the countdown runs on after the screen
-    // has left; invalidating the timer lets the screen go.
-    auto me = self();
-    countDownTimer_ = platform::Timer::scheduled(1.0, true, [me](const std::shared_ptr<platform::Timer>&) { me->fireCountDown(); });
+    // The countdown is the process's, not this screen's: it runs on after the
+    // screen has left, and every settings screen shows the same one.
+    SleepCountdown::shared().start(seconds);
 }
 
-void MoreSectionViewController::fireCountDown() {
-    if (sleepTime_ <= 0) return;
-    --sleepTime_;
-    if (sleepTime_ == 0) {
-        sleepSwh_->setOn(false);
-        cancelSleep();
-        stopPlay();
-        return;
-    }
-    sleepTimeLbl_->setText(countdownText(sleepTime_));
+void MoreSectionViewController::showSleepCountdown() {
+    const int left = SleepCountdown::shared().remaining();
+    if (sleepSwh_) sleepSwh_->setOn(left > 0);
+    if (!sleepTimeLbl_) return;
+    sleepTimeLbl_->setHidden(left < 1);
+    if (left > 0) sleepTimeLbl_->setText(countdownText(left));
 }
 
 void MoreSectionViewController::cancelSleep() {
+    SleepCountdown::shared().cancel();
     if (sleepSwh_) sleepSwh_->setOn(false);
-    sleepTime_ = 0;
     if (sleepTimeLbl_) sleepTimeLbl_->setHidden(true);
-    if (countDownTimer_) countDownTimer_->invalidate();
-    countDownTimer_.reset();
-}
-
-void MoreSectionViewController::stopPlay() {
-    if (auto player = SettingsServices::shared().player()) player->stop();
 }

@@ -11,6 +11,7 @@
 #include "settings/HelperViewController.h"
 #include "settings/MoreTableViewCell.h"
 #include "settings/SettingsServices.h"
+#include "settings/SleepCountdown.h"
 #include "shell/VLController.h"
 
 using platform::Color;
@@ -97,6 +98,10 @@ void MoreSectionViewController::viewDidLoad() {
         kCheckAppVersionNotification, [weak](const platform::Notification&) {
             if (auto s = weak.lock()) s->updateNotifyVersion();
         });
+    sleepObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        SleepCountdown::kChangedNotification, [weak](const platform::Notification&) {
+            if (auto s = weak.lock()) s->showSleepCountdown();
+        });
     initData();
     moreTbv_->reloadData();
 }
@@ -120,9 +125,12 @@ void MoreSectionViewController::initData() {
          localized("title_aboutus")},
         {localized("title_exit_login")},
     };
-    sleepTime_ = 0;
     loadBannerData();
 }
+
+int MoreSectionViewController::sleepTime() const { return SleepCountdown::shared().remaining(); }
+
+bool MoreSectionViewController::isCountingDown() const { return SleepCountdown::shared().isRunning(); }
 
 void MoreSectionViewController::updateNotifyVersion() { versionNotifySpot_->setHidden(false); }
 
@@ -244,7 +252,7 @@ std::shared_ptr<platform::TableViewCell> MoreSectionViewController::sleepCell(pl
     }
     cell->contentText()->setText(titleArr_[0][1]);
     cell->topIdicator()->setHidden(true);
-    if (sleepTime_ < 1) sleepTimeLbl_->setHidden(true);
+    showSleepCountdown();
     return cell;
 }
 

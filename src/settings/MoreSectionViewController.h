@@ -21,8 +21,8 @@
 // The settings screen: a band of service banners over a list of four
 // sections: automatic listening on Wi-Fi only and the sleep timer; help and
 // cache clearing; rating, version check, feedback and about; logout. A new
-// screen is made for every visit. A running sleep countdown keeps its screen
-// alive, unseen, until it ends.
+// screen is made for every visit; each shows and controls the process's one
+// sleep countdown.
 class MoreSectionViewController : public BaseViewController,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate,
@@ -75,8 +75,8 @@ public:
     void sleepCoverTapAction();
     void doSleepWithStartTime(int seconds) override;
     void cancelSleep() override;
-    void fireCountDown();
-    void stopPlay();
+    // The switch and the label as the process's countdown stands.
+    void showSleepCountdown();
 
     // The store addresses the screen opens.
     static std::string reviewPageAddress();
@@ -97,8 +97,8 @@ public:
     const std::shared_ptr<platform::Label>& sleepTimeLbl() const { return sleepTimeLbl_; }
     const std::shared_ptr<SleepModeView>& sleepView() const { return sleepView_; }
     const std::shared_ptr<platform::View>& coverView() const { return coverView_; }
-    int sleepTime() const { return sleepTime_; }
-    bool isCountingDown() const { return countDownTimer_ != nullptr; }
+    int sleepTime() const;
+    bool isCountingDown() const;
     // The dialog shown last (tests).
     const std::shared_ptr<platform::AlertView>& lastAlert() const { return lastAlert_; }
 
@@ -142,10 +142,9 @@ private:
     std::shared_ptr<platform::ObserverToken> offsetObserver_;
     std::shared_ptr<platform::AlertView> lastAlert_;
 
-    int sleepTime_ = 0;
     std::shared_ptr<platform::Switch> sleepSwh_;
     std::shared_ptr<platform::Label> sleepTimeLbl_;
-    std::shared_ptr<platform::Timer> countDownTimer_;
+    std::shared_ptr<platform::ObserverToken> sleepObserver_;
     std::shared_ptr<SleepModeView> sleepView_;
     std::shared_ptr<platform::View> coverView_;
     std::shared_ptr<platform::TapGestureRecognizer> sleepGesture_;

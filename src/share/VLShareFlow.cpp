@@ -13,11 +13,16 @@ namespace {
 
 using Overlay = std::shared_ptr<platform::Overlay>;
 
+// The song is taken from the menu at the tap: the menu may show another
+// song before this share's answers arrive.
 struct FlowState {
     std::shared_ptr<VLShareMenu> menu;
     std::shared_ptr<SocialShareService> service;
     Overlay overlay;
     int serviceType = 0;
+    std::string md5sum;
+    std::string title;
+    std::string artist;
     std::string playableAddress;
 };
 using Flow = std::shared_ptr<FlowState>;
@@ -37,6 +42,9 @@ Flow begin(const std::shared_ptr<VLShareMenu>& menu, const std::shared_ptr<Socia
     flow->menu = menu;
     flow->service = service;
     flow->serviceType = serviceType;
+    flow->md5sum = menu->md5sum();
+    flow->title = menu->title();
+    flow->artist = menu->artist();
     flow->overlay = HttpUtils::showProgressDialog("", menu->popupView());
     return flow;
 }
@@ -60,10 +68,10 @@ ShareImage imageForAddress(const std::string& address) {
     return image;
 }
 
-ShareContent baseContent(const VLShareMenu& menu) {
+ShareContent baseContent(const FlowState& flow) {
     ShareContent content;
-    content.title = menu.title();
-    content.url = VLShareFlow::pageAddress(menu.md5sum());
+    content.title = flow.title;
+    content.url = VLShareFlow::pageAddress(flow.md5sum);
     content.mediaType = VLShareFlow::kMediaTypeMusic;
     return content;
 }
@@ -78,12 +86,19 @@ ShareAuthOptions authOptions(int viewStyle) {
 }
 
 void share(const Flow& flow, const ShareContent& content, const ShareAuthOptions& options) {
+    // The service may keep its callback for as long as it likes: the callback
+    // holds the menu weakly, so a kept callback never keeps the menu alive.
+    std::weak_ptr<VLShareMenu> weakMenu = flow->menu;
     flow->service->shareContent(content, flow->serviceType, options, true,
-                                [menu = flow->menu](int state, const std::optional<platform::Error>&) {
+                                [weakMenu](int state, const std::optional<platform::Error>&) {
                                     if (state == ShareState::kBegan) {
-                                        platform::DispatchQueue::main()->async([menu] { menu->hide(); });
+                                        platform::DispatchQueue::main()->async([weakMenu] {
+                                            if (auto menu = weakMenu.lock()) menu->hide();
+                                        });
                                         return;
                                     }
+                                    auto menu = weakMenu.lock();
+                                    if (!menu) return;
                                     auto d = menu->delegate().lock();
                                     if (!d) return;
                                     if (state == ShareState::kSuccess) d->onShareSuccess();
@@ -94,9 +109,8 @@ void share(const Flow& flow, const ShareContent& content, const ShareAuthOptions
 
 // The album answer arrived: build the content (with the network's unit) and share.
 void shareWithAlbum(const Flow& flow, const std::string& albumAnswer, bool withUnit) {
-    const VLShareMenu& menu = *flow->menu;
-    ShareContent content = baseContent(menu);
-    content.text = menu.artist();
+    ShareContent content = baseContent(*flow);
+    content.text = flow->artist;
     content.image = imageForAddress(albumAnswer);
     if (withUnit) {
         ShareUnit unit;
@@ -118,22 +132,20 @@ void shareWithAlbum(const Flow& flow, const std::string& albumAnswer, bool withU
 
 void fetchAlbum(const Flow& flow, bool withUnit) {
     HttpUtils::doGet(
-        VLShareFlow::albumAddress(flow->menu->md5sum()),
+        VLShareFlow::albumAddress(flow->md5sum),
         [flow, withUnit](const std::string& bytes) { shareWithAlbum(flow, bytes, withUnit); },
         [flow](const platform::Error&) { reportError(flow); });
 }
 
-std::string weiboText(const VLShareMenu& menu) {
+std::string weiboText(const FlowState& flow) {
     static const std::string kTemplate[] = {"秒搜好音乐，更多好歌分享。 @薇莫拉，用音乐找知己的新潮空间！分享来自#", "#的#",
                                             "#。 "};
-    return kTemplate[0] + menu.artist() + kTemplate[1] + menu.title() + kTemplate[2] +
-           VLShareFlow::pageAddress(menu.md5sum());
+    return kTemplate[0] + flow.artist + kTemplate[1] + flow.title + kTemplate[2] + VLShareFlow::pageAddress(flow.md5sum);
 }
 
 void shareToWeibo(const Flow& flow, ShareImage image) {
-    const VLShareMenu& menu = *flow->menu;
-    ShareContent content = baseContent(menu);
-    content.text = weiboText(menu);
+    ShareContent content = baseContent(*flow);
+    content.text = weiboText(*flow);
     content.image = std::move(image);
     ShareAuthOptions options = authOptions(1);
     options.followAccounts[ShareType::kSinaWeibo] = ShareUserField{1, ShareSettings::sinaWeiboShareAccount()};
@@ -160,7 +172,7 @@ void VLShareFlow::startMusicFirst(const std::shared_ptr<VLShareMenu>& menu,
                                   const std::shared_ptr<SocialShareService>& service, int serviceType) {
     auto flow = begin(menu, service, serviceType);
     HttpUtils::doGet(
-        shareUrlAddress(menu->md5sum()),
+        shareUrlAddress(flow->md5sum),
         [flow](const std::string& bytes) {
             flow->playableAddress = bytes;
             fetchAlbum(flow, true);
@@ -177,7 +189,7 @@ void VLShareFlow::startWeibo(const std::shared_ptr<VLShareMenu>& menu,
                              const std::shared_ptr<SocialShareService>& service) {
     auto flow = begin(menu, service, ShareType::kSinaWeibo);
     HttpUtils::doGet(
-        albumAddress(menu->md5sum()),
+        albumAddress(flow->md5sum),
         [flow](const std::string& address) {
             hideOverlay(flow);
             // The image travels as data: fetch it; no bytes take the resource image.
@@ -188,13 +200,15 @@ void VLShareFlow::startWeibo(const std::shared_ptr<VLShareMenu>& menu,
             HttpUtils::doGet(
                 address,
                 [flow](const std::string& bytes) {
-                    if (bytes.empty()) {
+                    // Bytes that are no picture (an error page sent with 2xx) count as none.
+                    auto decoded = platform::Image::fromData(bytes);
+                    if (!decoded) {
                         shareToWeibo(flow, resourceImage());
                         return;
                     }
                     ShareImage image;
                     image.kind = ShareImage::Kind::Jpeg;
-                    image.image = platform::Image::fromData(bytes);
+                    image.image = std::move(decoded);
                     image.quality = 1.0;
                     shareToWeibo(flow, std::move(image));
                 },

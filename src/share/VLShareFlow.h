@@ -10,8 +10,9 @@ class VLShareMenu;
 // The three ways the share menu reaches an outside network: pre-fetch the
 // song's playable and album addresses, build the share content, hand it to
 // the sharing service and report the outcome to the menu's delegate. Each
-// flow holds its menu and its own progress overlay until it is done, and
-// reads the song from the menu when it builds its addresses and content.
+// flow holds its menu and its own progress overlay until it is handed to the
+// service, and takes the song from the menu at the tap. The service's result
+// callback holds the menu only weakly.
 class VLShareFlow {
 public:
     // WeChat chat, WeChat Moments, QZone: playable address, then album address.

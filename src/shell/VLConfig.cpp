@@ -1,5 +1,6 @@
 #include "shell/VLConfig.h"
 
+#include <cmath>
 #include <regex>
 
 #include "common/AppSettings.h"
@@ -95,18 +96,20 @@ VLConfig::VLConfig() { reload(); }
 void VLConfig::reload() {
     Values v;
     v.recordVersion = optString("kConfigRecordVersion", "1");
-    v.recordTime = optFloat("kConfigRecordTime", 15);
-    v.preRecordTime = optFloat("kConfigPreRecordTime", 3);
-    v.startTimeout = optFloat("kConfigStartTimeout", 5);
-    v.resumeTimeout = optFloat("kConfigResumeTimeout", 5);
-    v.stopTimeout = optFloat("kConfigStopTimeout", 15);
-    v.speexParamWIFI = int(optFloat("kConfigSpeexWIFI", 10));
-    v.speexParam3G = int(optFloat("kConfigSpeex3G", 8));
-    v.speexParam2G = int(optFloat("kConfigSpeex2G", 8));
+    // Numbers from the service steer timers and the codec: each must lie in
+    // a range that makes sense, or the built-in value holds.
+    v.recordTime = optFloatWithin("kConfigRecordTime", 15, 1, 300);
+    v.preRecordTime = optFloatWithin("kConfigPreRecordTime", 3, 0, 30);
+    v.startTimeout = optFloatWithin("kConfigStartTimeout", 5, 1, 300);
+    v.resumeTimeout = optFloatWithin("kConfigResumeTimeout", 5, 1, 300);
+    v.stopTimeout = optFloatWithin("kConfigStopTimeout", 15, 1, 300);
+    v.speexParamWIFI = int(optFloatWithin("kConfigSpeexWIFI", 10, 0, 10));
+    v.speexParam3G = int(optFloatWithin("kConfigSpeex3G", 8, 0, 10));
+    v.speexParam2G = int(optFloatWithin("kConfigSpeex2G", 8, 0, 10));
     v.alternateIP = optString("kConfigAlternateIP", AppSettings::defaultAlternateIP());
     if (!isAcceptableHost(v.alternateIP)) v.alternateIP = AppSettings::defaultAlternateIP();
-    v.minStartStopInterval = optFloat("kConfigMinStartStopInterval", 6);
-    v.configUpdateInterval = optFloat("kConfigUpdateInterval", 1);
+    v.minStartStopInterval = optFloatWithin("kConfigMinStartStopInterval", 6, 0, 300);
+    v.configUpdateInterval = optFloatWithin("kConfigUpdateInterval", 1, 0, 365);
     v.time = optString("kConfigTime", "");
     v.lang = optString("kConfigLang", "");
     v.vfVersion = optString("kConfigVFVersion", "1");
@@ -125,6 +128,11 @@ float VLConfig::optFloat(const std::string& key, float defaultValue) {
     auto object = storedAsObject(key);
     if (!object) return defaultValue;
     return floatForKey(*object, "v", defaultValue);
+}
+
+float VLConfig::optFloatWithin(const std::string& key, float defaultValue, float lowest, float highest) {
+    const float value = optFloat(key, defaultValue);
+    return std::isfinite(value) && value >= lowest && value <= highest ? value : defaultValue;
 }
 
 bool VLConfig::optBool(const std::string& key, bool defaultValue) {

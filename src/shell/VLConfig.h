@@ -27,6 +27,8 @@ public:
 
     static std::string optString(const std::string& key, const std::string& defaultValue);
     static float optFloat(const std::string& key, float defaultValue);
+    // optFloat, with defaultValue for anything not finite or outside [lowest, highest].
+    static float optFloatWithin(const std::string& key, float defaultValue, float lowest, float highest);
     static bool optBool(const std::string& key, bool defaultValue);
 
     // Each property is read whole under a lock, so readers on other threads

@@ -21,6 +21,8 @@ constexpr double kDiscCentreX = 290.5;
 constexpr double kDiscTopLimit = 100;
 constexpr double kDiscBottomMargin = 75;
 constexpr double kDiscDefaultTop = 64;
+constexpr double kDiscWidth = 59;
+constexpr double kDiscHeight = 60;
 }  // namespace
 
 WexTabBarController::WexTabBarController(ShellServices services)
@@ -60,11 +62,11 @@ bool WexTabBarController::playerHasTrack() const {
     return player && player->track();
 }
 
-std::shared_ptr<ShellFloatView> WexTabBarController::floatView() {
+std::shared_ptr<VelmoFloatView> WexTabBarController::floatView() {
     if (!floatView_) {
         double top = platform::UserDefaults::standard().doubleForKey(kFloatViewYKey, 0);
         if (top == 0) top = kDiscDefaultTop;
-        floatView_ = std::make_shared<ShellFloatView>(Rect(262, top, ShellFloatView::kWidth, ShellFloatView::kHeight));
+        floatView_ = VelmoFloatView::create(Rect(262, top, kDiscWidth, kDiscHeight));
         floatView_->setAccessibilityLabel("now playing");
         std::weak_ptr<WexTabBarController> weak = std::static_pointer_cast<WexTabBarController>(shared_from_this());
         auto pan = std::make_shared<platform::PanGestureRecognizer>([weak](platform::GestureRecognizer& g) {
@@ -213,7 +215,9 @@ void WexTabBarController::viewDidAppear(bool animated) {
 
 void WexTabBarController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    platform::RemoteControlCenter::shared().endReceivingRemoteControlEvents();
+    // Only the shell's own handler goes: the screen opened over it may already
+    // have started receiving the events for itself (it does so before the
+    // shell has disappeared), and switching delivery off would silence it.
     remoteControl_.reset();
 }
 

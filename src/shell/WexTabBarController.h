@@ -8,8 +8,8 @@
 #include "platform/services/RemoteControlCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "player/VelmoFloatView.h"
 #include "shell/FavoriteUploadQueue.h"
-#include "shell/ShellFloatView.h"
 #include "shell/ShellServices.h"
 #include "shell/TabShellDelegates.h"
 #include "shell/WexTabBar.h"
@@ -51,7 +51,7 @@ public:
 
     std::shared_ptr<WexTabBar> tabBar();
     std::shared_ptr<platform::View> contentView();
-    std::shared_ptr<ShellFloatView> floatView();
+    std::shared_ptr<VelmoFloatView> floatView();
     const std::shared_ptr<platform::View>& moreNotifySpot() const { return moreNotifySpot_; }
 
     bool isTabBarHidden() const { return tabBarHidden_; }
@@ -94,7 +94,7 @@ private:
     std::weak_ptr<platform::ViewController> shown_;
     std::shared_ptr<WexTabBar> tabBar_;
     std::shared_ptr<platform::View> contentView_;
-    std::shared_ptr<ShellFloatView> floatView_;
+    std::shared_ptr<VelmoFloatView> floatView_;
     std::shared_ptr<platform::View> moreNotifySpot_;
     bool tabBarHidden_ = false;
     std::weak_ptr<TabSearchDelegate> tabSearchDelegate_;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Utf8.h"
 
 namespace {
@@ -34,6 +35,10 @@ std::optional<std::string> CacheFileName::forKey(std::string_view key) {
         }
     }
     if (name.size() > kMaxLength) return std::nullopt;
+    // The atomic writer's temporary file adds its marker and 16 digits; a
+    // name without room for them could never be written, so it goes by its
+    // digest. Encoding never makes "%%", so such a name is no other key's.
+    if (name.size() + kTemporarySuffixLength > kMaxLength) return "%%" + platform::sha256Hex(key);
     return name;
 }
 

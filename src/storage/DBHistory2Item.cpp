@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SqlUtils.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_vie
 std::vector<DBHistory2TrackItem> DBHistory2Item::parseTracksFromResult(const std::optional<std::string>& result) {
     std::vector<DBHistory2TrackItem> tracks;
     if (!result || result->empty()) return tracks;
-    const auto answer = nlohmann::json::parse(*result, nullptr, false);
+    const auto answer = platform::parseUntrustedJson(*result);
     if (!answer.is_array() || answer.empty()) return tracks;
     for (const auto& song : answer) {
         if (!song.is_object()) continue;

@@ -18,6 +18,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/LegacyTime.h"
 #include "storage/SqlUtils.h"
+#include "storage/UserTokenStore.h"
 
 namespace {
 
@@ -52,6 +53,32 @@ std::vector<std::string> unrecognizedRecordFiles(bool& present) {
     for (const auto& name : *value)
         if (name.is_string()) names.push_back(name.get<std::string>());
     return names;
+}
+
+// Earlier versions kept the sign-in token in the clear in the user table. It
+// moves into the credential store (unless the store already holds a token
+// for that user), and the column is cleared only once the store has it, so
+// an upgraded user stays signed in and no clear copy is kept.
+void moveClearTokensToCredentialStore(SQLite::Database& db) {
+    try {
+        std::vector<std::pair<std::string, std::string>> rows;
+        {
+            SQLite::Statement stmt(db, "SELECT uid, token FROM user WHERE token IS NOT NULL AND token != ''");
+            while (stmt.executeStep()) rows.emplace_back(SqlUtils::text(stmt, "uid"), SqlUtils::text(stmt, "token"));
+        }
+        SQLite::Statement clear(db, "UPDATE user SET token = NULL WHERE uid = ?");
+        for (const auto& [uid, token] : rows) {
+            // A row without a user id cannot be signed in again; its token is only dropped.
+            const bool held = uid.empty() || UserTokenStore::token(uid).has_value() ||
+                              UserTokenStore::setToken(uid, token);
+            if (!held) continue;
+            clear.tryReset();
+            clear.bind(1, uid);
+            SqlUtils::run(clear);
+        }
+    } catch (const SQLite::Exception&) {
+        // A user table of an unknown shape is left as it is.
+    }
 }
 
 void createUserTable(SQLite::Database& db) {
@@ -112,9 +139,7 @@ void MainDatabaseMigration::run(DatabaseQueue& queue, const std::optional<std::s
     queue.inDatabase([&](SQLite::Database& db) {
         if (!SqlUtils::tableExists(db, "user")) createUserTable(db);
         else if (v == 0) addUserColumns(db);
-        // The sign-in token lives in the credential store only; a clear copy
-        // left by an earlier version is not kept (the user signs in again).
-        SqlUtils::execQuietly(db, "UPDATE user SET token = NULL WHERE token IS NOT NULL AND token != ''");
+        moveClearTokensToCredentialStore(db);
     });
 
     queue.inDatabase([&](SQLite::Database& db) {

@@ -10,6 +10,7 @@
 #include "account/DBMsgTable.h"
 #include "account/DBNoticeTable.h"
 #include "hall/DBFeedItemTable.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "storage/DBVersionItem.h"
 #include "storage/DatabaseQueue.h"
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr std::size_t kMaxPlainIdLength = 128;
+// The usual 255-byte limit less the journal's "-journal" suffix.
+constexpr std::size_t kMaxFileNameLength = 255 - 8;
 
 std::shared_ptr<FavoriteItem> readFavorite(SQLite::Statement& stmt) {
     auto item = std::make_shared<FavoriteItem>();
@@ -50,14 +53,19 @@ std::optional<std::string> SocialDatabase::fileNameForUser(const std::string& ui
     const bool plain = uid.size() <= kMaxPlainIdLength &&
                        std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
     if (plain) return "social" + uid + ".db";
-    if (uid.size() > kMaxPlainIdLength) return std::nullopt;  // would not fit a file name encoded
+    if (uid.size() > kMaxPlainIdLength) return std::nullopt;
     static const char* hex = "0123456789abcdef";
     std::string encoded;
     for (unsigned char c : uid) {
         encoded += hex[c >> 4];
         encoded += hex[c & 15];
     }
-    return "social~" + encoded + ".db";
+    std::string name = "social~" + encoded + ".db";
+    // An id too long to encode whole within a file name (with room for the
+    // database's journal name) is named by its digest; the other prefix keeps
+    // it apart from every encoded name.
+    if (name.size() > kMaxFileNameLength) name = "social=" + platform::sha256Hex(uid) + ".db";
+    return name;
 }
 
 std::optional<std::filesystem::path> SocialDatabase::pathForUser(const std::string& uid) {

@@ -29,8 +29,9 @@ class DatabaseQueue;
 class SocialDatabase : public platform::Object {
 public:
     // "social<uid>.db" for an ordinary id (letters, digits, "_"); any other id
-    // is hex-encoded behind "social~" so the name stays in its directory;
-    // an empty id gives nothing.
+    // is hex-encoded behind "social~" so the name stays in its directory, or,
+    // when that would not fit a file name, named by its SHA-256 behind
+    // "social="; an empty id or one over 128 bytes gives nothing.
     static std::optional<std::string> fileNameForUser(const std::string& uid);
     static std::optional<std::filesystem::path> pathForUser(const std::string& uid);
     // The queue of that user's file; nullptr for a refused id. Check isOpen().

@@ -1,6 +1,7 @@
 #include "storage/VLSyncPayload.h"
 
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ std::string compact(const nlohmann::json& value) {
 }
 
 nlohmann::json parseObject(const std::string& bytes) {
-    auto value = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    auto value = platform::parseUntrustedJson(bytes);
     return value.is_object() ? value : nlohmann::json();
 }
 

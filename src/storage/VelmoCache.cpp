@@ -12,6 +12,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/CacheFileName.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ std::shared_ptr<VelmoCache> VelmoCache::create(const std::filesystem::path& dire
                                                const std::filesystem::path& previous) {
     auto cache = std::make_shared<VelmoCache>(Private{}, directory);
     cache->start(previous);
+    // Index changes wait half a second; the process may end before that.
+    std::weak_ptr<VelmoCache> weak = cache;
+    cache->flushOnExit_ = platform::FlushOnExit::add([weak] {
+        if (auto self = weak.lock()) self->flush();
+    });
     return cache;
 }
 
@@ -70,7 +76,7 @@ void VelmoCache::start(const std::filesystem::path& previous) {
     if (!previous.empty() && !samePath(previous, directory_)) std::filesystem::remove_all(previous, ec);
 
     if (auto text = platform::readFile(directory_ / kIndexFileName)) {
-        auto index = nlohmann::json::parse(*text, nullptr, false);
+        auto index = platform::parseUntrustedJson(*text);
         if (index.is_object())
             for (const auto& [key, value] : index.items())
                 cacheInfo_[key] = value.is_number() ? value.get<double>() : 0;  // no date: expired
@@ -213,6 +219,11 @@ bool VelmoCache::saveIndex() {
     for (const auto& [key, expiry] : cacheInfo_) index[key] = expiry;
     ++indexSaves_;
     return platform::writeFileAtomically(directory_ / kIndexFileName, index.dump());
+}
+
+void VelmoCache::flush() {
+    pendingWrites_->wait();
+    cacheInfoQueue_->sync([this] { saveIfNeeded(); });
 }
 
 void VelmoCache::waitUntilIdle() {

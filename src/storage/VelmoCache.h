@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/FlushOnExit.h"
 
 // A keyed file cache with an expiry date per key: one file per entry and an
 // index file mapping each key to its expiry (seconds since 1970 on the run
@@ -64,6 +65,9 @@ public:
     // Returns once queued entry writes and index changes have been handled
     // (a save still waiting for its delay stays scheduled).
     void waitUntilIdle();
+    // Finishes queued entry writes and saves a pending index change now;
+    // runs by itself when the process ends.
+    void flush();
     // How many times the index file has been written.
     size_t indexSaveCount() const { return indexSaves_.load(); }
 
@@ -93,6 +97,7 @@ private:
     bool needsSave_ = false;                           // cacheInfoQueue_ only
     double defaultTimeoutInterval_ = kDefaultTimeoutInterval;
     std::atomic<size_t> indexSaves_{0};
+    platform::FlushOnExit::Token flushOnExit_;
 
     // Entry writes run in parallel; for one key only the newest queued write
     // may land, so an older write that runs late cannot replace a newer file.

@@ -17,6 +17,7 @@
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 #include "tasks/VLTaskEditViewController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 using Sender = std::shared_ptr<platform::Control>;
@@ -145,7 +146,7 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (load == Load::Header) header_->endRefreshing();
     if (load == Load::Footer) footer_->endRefreshing();
     const bool quiet = load == Load::Automatic;
-    nlohmann::json top = bytes.empty() ? nlohmann::json() : nlohmann::json::parse(bytes, nullptr, false, true);
+    nlohmann::json top = bytes.empty() ? nlohmann::json() : platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
     if (!top.is_object()) {
         if (!quiet) toast(tasktext::localized("label_load_fail"));
         return;
@@ -225,6 +226,13 @@ std::shared_ptr<DBTaskItem> VLMyTaskViewController::taskAt(int row) const {
     return row >= 0 && std::size_t(row) < tasks_.size() ? tasks_[std::size_t(row)] : nullptr;
 }
 
+std::shared_ptr<DBTaskItem> VLMyTaskViewController::taskWithID(const std::optional<std::string>& taskID) const {
+    if (!taskID) return nullptr;
+    for (const auto& task : tasks_)
+        if (task && task->taskID == taskID) return task;
+    return nullptr;
+}
+
 void VLMyTaskViewController::didSelectRow(platform::TableView& table, platform::IndexPath path) {
     table.deselectRow(path, false);
     openDetail(path.row);
@@ -276,6 +284,10 @@ void VLMyTaskViewController::onAQPlayerEnd(const std::string&) { reloadOnMain();
 
 void VLMyTaskViewController::onMoreButtonClicked(const Sender& sender) {
     if (!sender || !isMyTask_) return;
+    // The menu acts on the task shown at the tap, named by its id: a reload
+    // while the menu or its confirmation is open may move every row.
+    auto task = taskAt(sender->tag());
+    menuTaskID_ = task ? task->taskID : std::nullopt;
     rowMenu_.show(view(), *sender);
 }
 
@@ -285,7 +297,7 @@ void VLMyTaskViewController::onFloatMaskClicked() { closeMenu(); }
 
 void VLMyTaskViewController::onEditButtonClicked(const Sender& sender) {
     closeMenu();
-    auto task = sender ? taskAt(sender->tag()) : nullptr;
+    auto task = sender ? taskWithID(menuTaskID_) : nullptr;
     if (!task) return;
     // Publishing from the composer makes a new task; this one stays open.
     if (task->taskType == 1)
@@ -296,7 +308,8 @@ void VLMyTaskViewController::onEditButtonClicked(const Sender& sender) {
 
 void VLMyTaskViewController::onDeleteButtonClicked(const Sender& sender) {
     closeMenu();
-    if (!sender) return;
+    if (!sender || !menuTaskID_) return;
+    deleteTaskID_ = menuTaskID_;
     deleteAlert_ = std::make_shared<platform::AlertView>(
         tasktext::localized("label_confirm_delete"), "", std::weak_ptr<platform::AlertViewDelegate>(self()),
         tasktext::localized("btn_cancel"), std::vector<std::string>{tasktext::localized("btn_ok")});
@@ -304,10 +317,10 @@ void VLMyTaskViewController::onDeleteButtonClicked(const Sender& sender) {
     deleteAlert_->show();
 }
 
-void VLMyTaskViewController::clickedButtonAtIndex(platform::AlertView& alert, int index) {
+void VLMyTaskViewController::clickedButtonAtIndex(platform::AlertView&, int index) {
     deleteAlert_.reset();
     if (index != 1) return;
-    auto task = taskAt(alert.tag());
+    auto task = taskWithID(deleteTaskID_);
     if (!task) return;
     const std::string taskID = task->taskID.value_or("");
     showLoadingWindow();

@@ -98,6 +98,7 @@ private:
     void reloadOnMain();
     void toast(const std::string& text);
     std::shared_ptr<DBTaskItem> taskAt(int row) const;
+    std::shared_ptr<DBTaskItem> taskWithID(const std::optional<std::string>& taskID) const;
 
     bool isMyTask_ = false;
     std::string objUserID_;
@@ -110,5 +111,7 @@ private:
     std::shared_ptr<QeRefreshFooterView> footer_;
     TaskRowMenu rowMenu_;  // edit, delete
     std::shared_ptr<platform::AlertView> deleteAlert_;
+    std::optional<std::string> menuTaskID_;    // the task the row menu was opened for
+    std::optional<std::string> deleteTaskID_;  // the task the delete confirmation is for
     std::shared_ptr<platform::ObserverToken> noticeObserver_;
 };

@@ -65,7 +65,10 @@ void VLTaskDetailViewController::loadNewTaskCommentData(QeRefreshBaseView& heade
             auto screen = weak.lock();
             if (!screen) return;
             screen->header_->endRefreshing();
-            if (bytes.empty()) {
+            // Only a readable list replaces the rows: a refusal ("not login")
+            // or a broken answer keeps them and says the pull failed.
+            auto answer = ApiAnswer::parse(bytes);
+            if (bytes.empty() || !answer.ok() || !answer.data.is_array()) {
                 screen->toastKey("label_load_fail");
                 return;
             }
@@ -153,7 +156,7 @@ void VLTaskDetailViewController::sendButtonClicked() {
 void VLTaskDetailViewController::onMoreAcceptClicked(const std::shared_ptr<platform::Control>& sender) {
     closeFloatMenu();
     if (!sender || !task_) return;
-    auto comment = commentForRow(sender->tag());
+    auto comment = menuComment_;
     if (!comment) return;
     if (comment->commentID && task_->adoptID && *comment->commentID == *task_->adoptID) {
         toastKey("task_already_adopted");

@@ -267,6 +267,9 @@ void VLTaskDetailViewController::onPhotoClicked(const Sender& sender) {
 
 void VLTaskDetailViewController::onMoreButtonClicked(const Sender& sender) {
     if (!sender) return;
+    // The menu acts on the answer shown at the tap: a reload while the menu
+    // is open may move every row.
+    menuComment_ = commentForRow(sender->tag());
     rowMenu_.show(view(), *sender);
 }
 
@@ -282,7 +285,7 @@ void VLTaskDetailViewController::setTableBottom(double y) {
 void VLTaskDetailViewController::onMoreReplyClicked(const Sender& sender) {
     closeFloatMenu();
     if (!sender) return;
-    auto comment = commentForRow(sender->tag());
+    auto comment = menuComment_;
     if (!comment) return;
     comment->isMoreVisable = false;
     targetReplyItem_ = comment;

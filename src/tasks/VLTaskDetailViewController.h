@@ -130,5 +130,6 @@ private:
     std::shared_ptr<platform::View> replyView_;
     std::shared_ptr<platform::Label> replyLabel_;
     TaskRowMenu rowMenu_;  // reply, adopt
+    std::shared_ptr<DBTaskCommentItem> menuComment_;  // the answer the row menu was opened for
     std::shared_ptr<platform::ObserverToken> keyboardObserver_;
 };

@@ -18,6 +18,7 @@
 #include "tasks/TaskServices.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLTaskDetailViewController.h"
+#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 
@@ -127,7 +128,7 @@ void VLTaskEditTextViewController::loadSamples() {
     HttpUtils::doGet(
         TaskRequests::askNews(),
         [weak](const std::string& bytes) {
-            auto array = nlohmann::json::parse(bytes, nullptr, false, true);
+            auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
             if (!array.is_array()) return;
             auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
             if (samples.empty()) return;

@@ -202,3 +202,89 @@ TEST_F(NoticeManagerTest, TypeTextsFollowTheNoticeKind) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(share.getTypeText(), format.substr(0, at) + "Song %@ 100%" + format.substr(at + 2));
 }
+
+TEST_F(NoticeManagerTest, IdAnswersThatAreRefusedOrMalformedStoreNothingPending) {
+    struct Case {
+        const char* name;
+        nlohmann::json answer;
+        std::optional<std::string> pending;
+    };
+    const Case cases[] = {
+        {"a failed status with ids", {{"status", 0}, {"data", {5, "6"}}}, std::nullopt},
+        {"texts with trailing junk", {{"status", 1}, {"data", {"12abc", "13", "14 ", "0x15", "16.5"}}}, "13"},
+        {"ids past 2^31", {{"status", 1}, {"data", {"3000000000", 4000000000LL}}}, "3000000000,4000000000"},
+    };
+    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
+    std::string uid = "100";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uid = std::to_string(std::stoi(uid) + 1);
+        auto user = signIn(uid + "@example.com", uid, "tok-" + uid);
+        server.setJsonAnswer(idsPath, c.answer);
+        server.hold(std::string("/") + NoticeManager::kEntityPath);  // keeps pending rows pending
+        poller->fetchNotice();
+        ASSERT_TRUE(server.waitForRequests(idsPath, 1));
+        for (int i = 0; i < 20; ++i) pumpUntil([] { return false; }, 0.02);
+        EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), c.pending);
+        server.clearAnswer(idsPath);
+        server.release(std::string("/") + NoticeManager::kEntityPath);
+        settle();
+        server.clearLog();
+        user->logOut();
+    }
+}
+
+TEST_F(NoticeManagerTest, TheDrainEndsWhenAnAnswerSettlesNoneOfTheAskedIds) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    const long long big = (1LL << 31) + 5;
+    server.account().setNoticeIds("101", {1, big});
+    server.account().setNoticeEntity(big, shareEntity(big, "big"));
+    const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
+    // The contents answer names only an id that was not asked for.
+    server.setJsonAnswer(entityPath, {{"status", 1}, {"data", {shareEntity(99, "other")}}});
+    poller->reqFetchNotice();
+    tick();
+    EXPECT_EQ(server.requestCount(entityPath), 1u) << "no second request for an answer that settled nothing";
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "1," + std::to_string(big));
+    EXPECT_TRUE(user->socialDatabase()->getAllPulledNotices().empty()) << "the stray notice is not stored";
+
+    // A 64-bit id settles its own row, and the drain stops at the one left.
+    server.clearAnswer(entityPath);
+    server.clearLog();
+    tick();
+    EXPECT_EQ(server.requestCount(entityPath), 2u) << "the batch, then the one id the answer did not cover";
+    EXPECT_EQ(updates, 1);
+    auto pulled = user->socialDatabase()->getAllPulledNotices();
+    ASSERT_EQ(pulled.size(), 1u);
+    EXPECT_EQ(pulled[0]->noticeID, big);
+    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "1");
+}
+
+TEST_F(NoticeManagerTest, NoSecondPullStartsWhileOneIsInFlight) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    user->socialDatabase()->addNoticeID({1});
+    server.account().setNoticeEntity(1, shareEntity(1, "a"));
+    const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
+    server.hold(entityPath);
+    poller->pullNotice();
+    ASSERT_TRUE(server.waitUntilHeld(entityPath, 1));
+    poller->pullNotice();
+    EXPECT_FALSE(server.waitUntilHeld(entityPath, 2, std::chrono::milliseconds(300)));
+    server.release(entityPath);
+    settle();
+    EXPECT_EQ(server.requestCount(entityPath), 1u);
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(NoticeManagerTest, ReArmingThePollStopsTheOldTimer) {
+    signIn("ann@example.com", "101", "tok-101");
+    poller->reqFetchNotice();
+    advance(5);
+    poller->reqFetchNotice();
+    advance(5);
+    settle();
+    EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kIdsPath), 0u) << "the old timer is gone";
+    tick();
+    EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kIdsPath), 1u);
+}

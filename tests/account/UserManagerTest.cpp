@@ -3,13 +3,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "account/AccountTestSupport.h"
-#include "account/UserTokenStore.h"
 #include "common/VLError.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/services/CredentialStore.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "storage/UserTokenStore.h"
 #include "storage/VLSyncUtils.h"
 #include "standin/HistorySyncService.h"
 
@@ -130,6 +130,24 @@ TEST_F(AccountTest, ARowsOwnTokenIsUsedWhenTheStoreHasNoneAndMovesThereAtTheNext
     user->save();
     EXPECT_EQ(UserTokenStore::token("77"), "old-token");
     EXPECT_EQ(userRows().at(0).token, "");
+}
+
+TEST_F(AccountTest, AnUpgradedUserComesBackSignedInWithTheTokenMovedIntoTheStore) {
+    // The row as an earlier version left it, with its token in the clear;
+    // the next launch opens the main database (and migrates it) first.
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO user (uid, token, nickname, time, logintype) "
+                "VALUES ('88', 'kept-token', 'otto', '2014-01-01 10:00:00.000', 'zorvek')");
+    });
+    VelmoDatabase::closeForRelaunch();
+    UserManager::closeForRelaunch();
+    VelmoDatabase::queue();
+    EXPECT_EQ(userRows().at(0).token, "");
+    EXPECT_EQ(UserTokenStore::token("88"), "kept-token");
+    auto user = UserManager::currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->userID(), "88");
+    EXPECT_EQ(user->token(), "kept-token");
 }
 
 TEST_F(AccountTest, ATagOutsideTheExpectedShapeLeavesTagEmptyAndMissingCountersAreZero) {
@@ -358,4 +376,63 @@ TEST_F(AccountTest, SyncSeamHandsTheSignedInUserToStorage) {
     auto request = server.requestsTo("/apptest/v2.php/sns/history/get").at(0);
     EXPECT_EQ(request.queryValue("token"), "tok-101");
     EXPECT_EQ(request.formValue("uid"), "101");
+}
+
+TEST_F(AccountTest, ALatestRowWithAnEmptyUidRestoresNobody) {
+    signIn("ann@example.com", "101", "tok-101");
+    advance(2);
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO user (uid, token, nickname, time, logintype) "
+                "VALUES ('', 'tok-empty', 'nobody', '2999-01-01 00:00:00.000', 'zorvek')");
+    });
+    relaunch();
+    EXPECT_EQ(UserManager::currentUser(), nullptr);
+    EXPECT_EQ(VelmoDatabase::currentUserID(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(socialFile(""))) << "no database named by an empty id";
+}
+
+// A refresh asked for under one session answers after the session changed:
+// the answer must not put the asking user back.
+TEST_F(AccountTest, ARefreshAnsweredAfterTheSessionChangedInstallsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> moveOn;
+        std::optional<std::string> expectedUid;
+    };
+    const Case cases[] = {
+        {"signed out", [] { UserManager::currentUser()->logOut(); }, std::nullopt},
+        {"another user signed in",
+         [] {
+             auto other = UserManager::initWithUserID("202");
+             other->setToken("tok-202");
+             other->setUserName("bob");
+             UserManager::installAndSave(other);
+         },
+         "202"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto user = signIn("ann" + std::to_string(++round) + "@example.com", "101", "tok-101");
+        ASSERT_TRUE(user);
+        server.hold(standin::AccountService::kDisplayInfoPath);
+        Outcome refresh;
+        user->updateUserInfoInBackground(recorder(refresh));
+        ASSERT_TRUE(server.waitUntilHeld(standin::AccountService::kDisplayInfoPath));
+        advance(2);  // a later save time than the asking user's row
+        c.moveOn();
+        server.release(standin::AccountService::kDisplayInfoPath);
+        waitFor(refresh);
+        EXPECT_FALSE(refresh.success);
+        ASSERT_TRUE(refresh.error);
+        EXPECT_EQ(refresh.error->code, VLError::UpdateUserInfoFailed);
+
+        auto now = UserManager::currentUser();
+        EXPECT_EQ(now ? std::optional(now->userID()) : std::nullopt, c.expectedUid);
+        relaunch();
+        now = UserManager::currentUser();
+        EXPECT_EQ(now ? std::optional(now->userID()) : std::nullopt, c.expectedUid) << "at the next launch";
+        if (now) now->logOut();
+        server.clearLog();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/JsonLimits.h"
 #include "standin/StandinServer.h"
 #include "support/AppTest.h"
 
@@ -55,11 +56,14 @@ TEST_F(HttpUtilsTest, EveryKindOfBadAnswerReachesTheFailurePathOnTheMainThread) 
         {"dropped connection", [&] { server.fail(path, standin::Failure::Drop); }, true},
         {"truncated body", [&] { server.fail(path, standin::Failure::Truncate); }, true},
         {"dead server", [&] { pointWebApiAt("http://127.0.0.1:9/"); }, true},
+        {"body past the size limit",
+         [&] { server.setAnswer(path, standin::Answer::text(std::string(platform::kMaxAnswerBytes + 1, ' '))); }, true},
         // An empty 200 body is handed over as it is; callers treat it as no answer.
         {"empty body", [&] { server.fail(path, standin::Failure::EmptyBody); }, false},
     };
     for (auto& c : cases) {
         server.clearFailure(path);
+        server.clearAnswer(path);
         pointWebApiAt(server.baseUrl());
         c.arrange();
         Outcome o;

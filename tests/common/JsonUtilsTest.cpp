@@ -401,3 +401,14 @@ INSTANTIATE_TEST_SUITE_P(Garbage, JsonUtilsUnusableAnswer, ::testing::Values(
     string("\"text\""), string("42"), string("null"), string("{}"), string("{} trailing")));
 
 }  // namespace
+
+TEST(JsonUtilsNoticeIds, IdsAreReadWholePast32Bits) {
+    auto notices = JsonUtils::parseNoticeArrayFromArray(Json::parse(
+        R"([{"id": 3000000000}, {"id": "4000000001"}, {"id": "12abc"}, {"id": 9007199254740993}, {"id": 7.0}])"));
+    ASSERT_EQ(notices.size(), 5u);
+    EXPECT_EQ(notices[0]->noticeID, 3000000000LL);
+    EXPECT_EQ(notices[1]->noticeID, 4000000001LL);
+    EXPECT_EQ(notices[2]->noticeID, 0) << "a text with junk names no notice";
+    EXPECT_EQ(notices[3]->noticeID, 9007199254740993LL);
+    EXPECT_EQ(notices[4]->noticeID, 7);
+}

@@ -138,6 +138,27 @@ TEST_F(PixwellImageLoaderTest, AFailedResolutionKeepsThePlaceholderAndIsNotRetri
     }
 }
 
+TEST_F(PixwellImageLoaderTest, AnAnswerThatDoesNotResolveIsNotKeptForTheRun) {
+    const auto url = PixwellDownloader::albumArtURL("flaky", "mid");
+    auto view = std::make_shared<ImageView>();
+    for (const auto& odd : {standin::Answer::text("<html>busy</html>"), standin::Answer::text("", "text/plain", 204)}) {
+        server.setAnswer(kAlbumPath, odd);
+        Loaded failed;
+        load(view, url, failed, PixwellRetryFailed);
+        ASSERT_TRUE(waitFor(failed));
+        EXPECT_TRUE(failed.error);
+    }
+    // The service answers properly again: a retry asks it and gets the picture.
+    server.clearAnswer(kAlbumPath);
+    Loaded retried;
+    load(view, url, retried, PixwellRetryFailed);
+    ASSERT_TRUE(waitFor(retried));
+    EXPECT_FALSE(retried.error);
+    ASSERT_TRUE(retried.image);
+    EXPECT_FALSE(retried.image->isPlaceholder());
+    EXPECT_EQ(server.requestCount(kAlbumPath), 3u);
+}
+
 TEST_F(PixwellImageLoaderTest, OnlyTheWebApiAlbumArtPrefixIsResolved) {
     auto base = server.baseUrl();
     struct Case {

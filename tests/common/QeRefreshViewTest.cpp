@@ -238,6 +238,36 @@ TEST_F(QeRefreshViewTest, BeginRefreshingBeforeTheListIsOnScreenStartsOnceAtTheF
     EXPECT_EQ(starts, 2);
 }
 
+// A refresh view handed to a second list leaves the first and follows the
+// second, header and footer alike.
+TEST_F(QeRefreshViewTest, AViewMovedToASecondListFollowsIt) {
+    auto second = std::make_shared<platform::TableView>(Rect(0, 0, 320, 400));
+    second->setDataSource(rows);
+    second->setAlwaysBounceVertical(true);
+    auto header = QeRefreshHeaderView::header("hall");
+    auto footer = QeRefreshFooterView::footer();
+    header->setScrollView(table);
+    footer->setScrollView(table);
+    showRows(20);
+    header->setScrollView(second);
+    footer->setScrollView(second);
+    second->reloadData();
+    second->layoutIfNeeded();
+    EXPECT_EQ(header->scrollView(), second);
+    EXPECT_EQ(header->superview().get(), second.get());
+    EXPECT_EQ(footer->superview().get(), second.get());
+
+    second->beginDragging();
+    second->dragBy({0, 100});
+    EXPECT_EQ(header->state(), QeRefreshStateReady) << "the header follows the second list";
+    second->endDragging();
+    EXPECT_EQ(header->state(), QeRefreshStateRefreshing);
+
+    second->beginDragging();
+    second->dragBy({0, -900});
+    EXPECT_NE(footer->state(), QeRefreshStateIdle) << "the footer follows the second list";
+}
+
 TEST_F(QeRefreshViewTest, ARemovedViewNoLongerFollowsTheList) {
     auto header = QeRefreshHeaderView::header("hall");
     header->setScrollView(table);

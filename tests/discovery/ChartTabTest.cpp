@@ -94,6 +94,21 @@ TEST_F(ChartTabTest, BannersAreAskedForUntilAnAnswerBringsOneButChartsEveryTime)
     EXPECT_EQ(tab->banners().size(), 1u);
 }
 
+TEST_F(ChartTabTest, TwoBannerAnswersArrivingTogetherShowTheBannersOnce) {
+    server->discovery().setBanners(json::array({{{"type_id", 2}, {"description", "Page"}, {"content", "http://w/p"}},
+                                                {{"type_id", 2}, {"description", "Two"}, {"content", "http://w/2"}}}));
+    server->hold(standin::DiscoveryService::kBannerPath);
+    auto tab = open();
+    ASSERT_TRUE(server->waitUntilHeld(standin::DiscoveryService::kBannerPath, 1));
+    appearAgain(*tab);  // shown again before the first answer came
+    ASSERT_TRUE(server->waitUntilHeld(standin::DiscoveryService::kBannerPath, 2));
+    server->release(standin::DiscoveryService::kBannerPath);
+    ASSERT_TRUE(pumpUntil([&] { return !tab->banners().empty(); }));
+    for (int i = 0; i < 25; ++i) pumpUntil([] { return false; }, 0.02);  // the second answer lands
+    settle(0.5);
+    EXPECT_EQ(tab->banners().size(), 2u);
+}
+
 TEST_F(ChartTabTest, AFailedChartListKeepsTheRowsAndSaysWhy) {
     auto tab = open();
     waitForAnswers(1, 1);

@@ -1,6 +1,8 @@
 #include "discovery/DiscoveryTestSupport.h"
 
 #include "discovery/RankViewController.h"
+
+#include <cmath>
 #include "player/Track.h"
 
 using discoverytest::DiscoveryTest;
@@ -52,6 +54,36 @@ TEST_F(FirstGenerationChartTest, ChartsLoadWhenShownAndRowsOpenWithThePageSource
     screen->showPageAtOffset(0);
     settle(0.5);
     EXPECT_EQ(server->requestCount("/chart/a"), 1u) << "a loaded chart is not asked again";
+}
+
+TEST_F(FirstGenerationChartTest, ChangingChartSlidesTheTitleInAndFlipsThePageLabel) {
+    auto screen = std::make_shared<RankViewController>();
+    show(screen);
+    ASSERT_TRUE(pumpUntil([&] { return screen->tables().size() == 2; }));
+    auto title = screen->chartTitleLabel();
+    auto page = screen->pageLabel();
+    const platform::Rect titleAtRest = title->presentation().frame;
+
+    screen->showPageAtOffset(320);
+    auto slide = title->animationForKey(RankViewController::kTitleTransitionKey);
+    ASSERT_TRUE(slide) << "the new chart's title comes in from the right";
+    EXPECT_EQ(slide->duration, 0.7);
+    auto flip = page->animationForKey(RankViewController::kPageTransitionKey);
+    ASSERT_TRUE(flip) << "the page label turns over";
+    EXPECT_EQ(flip->duration, 0.3);
+
+    advance(0.15);  // half-way through the flip, early in the slide
+    EXPECT_GT(title->presentation().transform.tx, 20) << "drawn right of its place";
+    EXPECT_LT(std::abs(page->presentation().transform.a), 0.2) << "edge-on";
+    advance(0.6);
+    EXPECT_EQ(title->presentation().frame, titleAtRest);
+    EXPECT_TRUE(title->presentation().transform.isIdentity());
+    EXPECT_TRUE(page->presentation().transform.isIdentity());
+
+    // Each transition is made once and used again.
+    screen->showPageAtOffset(0);
+    EXPECT_EQ(title->animationForKey(RankViewController::kTitleTransitionKey), slide);
+    EXPECT_EQ(page->animationForKey(RankViewController::kPageTransitionKey), flip);
 }
 
 TEST_F(FirstGenerationChartTest, AnEmptyChartListIsAskedForAgain) {

@@ -89,6 +89,42 @@ TEST_F(SongListPagesTest, SimilarSongsUseTheImageKeyAndRecordNoStatistic) {
     EXPECT_TRUE(statistics.empty());
 }
 
+TEST_F(SongListPagesTest, ARowOpensItsOwnSongWhenElementsBeforeItAreNoSongs) {
+    auto list = json::array({"advert", nullptr});
+    for (const auto& song : similarSongs(3)) list.push_back(song);
+    server->discovery().setSimilar("m 2", list);
+    auto page = open(SimilarSongViewController::create("m 2"));
+    ASSERT_EQ(page->songs().size(), 5u);
+    struct Case {
+        int row;
+        std::optional<std::string> md5;
+        long index;
+    };
+    for (const auto& c : {Case{3, "md1", 1}, Case{2, "md0", 0}, Case{4, "md2", 2}, Case{0, std::nullopt, 0},
+                          Case{1, std::nullopt, 0}}) {
+        SCOPED_TRACE(c.row);
+        opened.reset();
+        openedTrack.reset();
+        auto cell = std::dynamic_pointer_cast<RankViewCell>(page->tableView()->cellForRow({0, c.row}));
+        if (c.md5) {
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->songName()->text(), "S" + c.md5->substr(2));
+        }
+        page->didSelectRow(*page->tableView(), {0, c.row});
+        settle(0.5);
+        if (!c.md5) {
+            EXPECT_FALSE(opened) << "a row that shows no song opens nothing";
+            continue;
+        }
+        ASSERT_TRUE(opened && openedTrack);
+        EXPECT_EQ(openedTrack->md5sum(), *c.md5);
+        EXPECT_EQ(opened->trackIndex(), c.index);
+        EXPECT_EQ(opened->tracks().size(), 3u);
+        nav->popViewController(false);
+        settle(0.5);
+    }
+}
+
 TEST_F(SongListPagesTest, UnexpectedAnswersLeaveTheListEmptyWithoutAMessage) {
     for (const std::string body : {R"({"playlist": []})", R"({"list": [1]})", "[]", "oops"}) {
         server->setAnswer(standin::DiscoveryService::kSimilarPath, standin::Answer::text(body));

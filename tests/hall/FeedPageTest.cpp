@@ -20,8 +20,9 @@ nlohmann::json comment(const std::string& cid, const std::string& uid, const std
 
 class FeedPageTest : public HallTest {
 protected:
-    void open(bool withDelegate = true) {
+    void open(bool withDelegate = true, const std::string& content = "") {
         feed = std::make_shared<DBFeedItem>();
+        if (!content.empty()) feed->content = content;
         feed->feedID = "f1";
         feed->userID = "7";
         feed->userName = "Poster";
@@ -51,6 +52,28 @@ TEST_F(FeedPageTest, LoadsTheCommentsOfTheFeed) {
     EXPECT_EQ(request.queryValue("obj_id"), "f1");
     EXPECT_EQ(request.formValue("uid"), "42");
     EXPECT_TRUE(page->contentLabel()->isHidden()) << "a feed without text";
+}
+
+TEST_F(FeedPageTest, TheHeaderHoldsEverythingItShows) {
+    for (const char* text : {"", "A few words about the song", "A long line of words that wraps onto a second and "
+                                                                   "then a third line inside the card's width"}) {
+        SCOPED_TRACE(text);
+        open(true, text);
+        auto header = page->commentTb()->tableHeaderView();
+        ASSERT_TRUE(header);
+        // Every view of the header, the strip's artist line included, ends
+        // inside it: below it the section header begins.
+        double lowest = 0;
+        std::function<void(const platform::View&)> walk = [&](const platform::View& v) {
+            for (const auto& sub : v.subviews()) {
+                lowest = std::max(lowest, sub->convertRectTo(sub->bounds(), header.get()).maxY());
+                walk(*sub);
+            }
+        };
+        walk(*header);
+        EXPECT_LE(lowest, header->frame().height());
+        EXPECT_GE(lowest, header->frame().height() - 12) << "no large empty band either";
+    }
 }
 
 TEST_F(FeedPageTest, NotSignedInOpensTheGate) {

@@ -1,7 +1,12 @@
 #include "hall/VLHallViewController.h"
 
 #include "HallTestSupport.h"
+#include <future>
+#include <thread>
+
+#include "hall/DBFeedItemTable.h"
 #include "hall/FeedCommentViewController.h"
+#include "storage/DatabaseQueue.h"
 #include "hall/ShareContentViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/Track.h"
@@ -155,6 +160,156 @@ TEST_F(HallActionsTest, FeedPageReportIsIgnoredOnTheTaskPage) {
     screen->contentSv()->setContentOffset({0, 0});
     screen->feedCommentComplete(changed, platform::IndexPath::make(0, 0));
     EXPECT_EQ(feedAt(0), changed);
+}
+
+std::vector<std::string> idsOf(const std::vector<std::shared_ptr<DBFeedItem>>& feeds) {
+    std::vector<std::string> ids;
+    for (const auto& feed : feeds) ids.push_back(feed->feedID.value_or("?"));
+    return ids;
+}
+
+// A refresh between opening something for a feed and its answer moves the
+// rows: the answer must land on its feed, found by id.
+TEST_F(HallActionsTest, AnswersAfterARefreshFindTheirFeedById) {
+    signIn();
+    open();
+    auto page57 = feedAt(1);
+    tap(1, &HallTableViewCell::moreBtn);
+    settle(0.6);
+    auto page = std::dynamic_pointer_cast<FeedCommentViewController>(top());
+    ASSERT_TRUE(page);
+    tap(1, &HallTableViewCell::shareBtn);  // the share pop-up for the same feed
+
+    hall->addFeed(3, HallService::makeFeed("70", "7", "Fourth"));
+    screen->loadNewShareData(*screen->shareHeader());
+    ASSERT_TRUE(waitFor([&] { return screen->shareTableViewDelegate()->feeds().size() == 4; }));
+    ASSERT_EQ(idsOf(screen->shareTableViewDelegate()->feeds()), (std::vector<std::string>{"70", "60", "57", "42"}));
+    const int shared60 = feedAt(1)->totalShared;
+    const int shared57 = feedAt(2)->totalShared;
+
+    // The composer reports the row it was opened with.
+    screen->shareCompleteWithIndexPath(platform::IndexPath::make(1, 0));
+    EXPECT_EQ(feedAt(1)->totalShared, shared60);
+    EXPECT_EQ(feedAt(2)->totalShared, shared57 + 1);
+
+    // Closing the feed page hands back its feed and its old row.
+    page->feed()->totalComments = 99;
+    nav->popViewController(false);
+    settle(0.6);
+    EXPECT_EQ(idsOf(screen->shareTableViewDelegate()->feeds()), (std::vector<std::string>{"70", "60", "57", "42"}));
+    EXPECT_EQ(feedAt(2), page57);
+    EXPECT_EQ(feedAt(2)->totalComments, 99);
+    EXPECT_NE(feedAt(1)->totalComments, 99);
+}
+
+// The follow button and its message wait for the service's yes.
+TEST_F(HallActionsTest, FollowShowsNothingBeforeTheServiceAgrees) {
+    signIn();
+    open();
+    auto followToasts = [&] {
+        const std::string text = platform::Localization::shared().string("label_has_followed");
+        int count = 0;
+        for (const auto& sub : screen->view()->subviews())
+            if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(sub))
+                if (overlay->detailLabel().text().rfind(text, 0) == 0) ++count;
+        return count;
+    };
+    auto image = [&] { return cellAt(0)->focus->currentImage()->name(); };
+    struct Case {
+        const char* name;
+        std::function<void()> misbehave;
+    };
+    const Case cases[] = {
+        {"refused", [&] { server->setJsonAnswer(HallService::kFollowPath, {{"status", 0}, {"msg", "failed"}}); }},
+        {"failed", [&] { server->fail(HallService::kFollowPath, standin::Failure::ServerError); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.misbehave();
+        tap(0, &HallTableViewCell::focus);
+        settle(0.5);
+        EXPECT_EQ(image(), "hall_focus1@2x");
+        EXPECT_EQ(followToasts(), 0);
+        EXPECT_FALSE(feedAt(0)->followed);
+        server->clearAnswer(HallService::kFollowPath);
+        server->clearFailure(HallService::kFollowPath);
+        settle(1.5);  // overlays go
+    }
+
+    server->hold(HallService::kFollowPath);
+    tap(0, &HallTableViewCell::focus);
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kFollowPath));
+    settle(0.2);
+    EXPECT_EQ(image(), "hall_focus1@2x") << "nothing before the answer";
+    EXPECT_EQ(followToasts(), 0);
+    server->release(HallService::kFollowPath);
+    ASSERT_TRUE(waitFor([&] { return feedAt(0)->followed; }));
+    EXPECT_EQ(image(), "hall_focus2@2x");
+    EXPECT_EQ(followToasts(), 1);
+}
+
+// The feed page built from a hall row plays the same track the list plays:
+// pause then play resumes it, counting no second listen.
+TEST_F(HallActionsTest, TheFeedPageResumesTheListsTrack) {
+    open();
+    tap(1, &HallTableViewCell::moreBtn);
+    settle(0.6);
+    auto page = std::dynamic_pointer_cast<FeedCommentViewController>(top());
+    ASSERT_TRUE(page);
+    page->feedPlayBtnClick();
+    ASSERT_TRUE(player->track());
+    EXPECT_EQ(player->track()->fid(), "57");
+    EXPECT_EQ(player->track()->source(), "src_hall_3");
+    const int listened = page->feed()->totalListened;
+    const auto track = player->track();
+    // Tapped again while its track is the player's (stopped before any sound
+    // here): it resumes.
+    page->feedPlayBtnClick();
+    page->feedPlayBtnClick();
+    EXPECT_EQ(player->track(), track) << "resumed, not restarted";
+    EXPECT_EQ(page->feed()->totalListened, listened);
+    EXPECT_EQ(page->musicPlay()->currentImage()->name(), "hall_play@2x");
+}
+
+// The background save writes the list as it was when the save was asked
+// for: it works on copies, never on the items the main thread goes on
+// changing.
+TEST_F(HallActionsTest, TheBackgroundSaveWritesCopiesNotTheLiveItems) {
+    signIn();
+    open();
+    settle(1);
+    auto queue = user->socialQueue;
+    DBFeedItemTable::clearItemsInTable(DBFeedItemTable::kHall, queue);
+    const int listened = feedAt(0)->totalListened;
+
+    // Keep the database busy, so the save waits while the main thread moves on.
+    std::promise<void> busy, release;
+    auto released = release.get_future().share();
+    std::thread holder([&] {
+        queue->inDatabase([&](SQLite::Database&) {
+            busy.set_value();
+            released.wait();
+        });
+    });
+    busy.get_future().wait();
+    screen->updateHallFeedDB();
+    feedAt(0)->totalListened = listened + 100;
+    feedAt(0)->content = std::string("changed after the save was asked for");
+    release.set_value();
+    holder.join();
+
+    std::vector<std::shared_ptr<DBFeedItem>> saved;
+    ASSERT_TRUE(waitFor([&] {
+        saved = DBFeedItemTable::getItemsFromTable(DBFeedItemTable::kHall, 0, queue);
+        return saved.size() == 3;
+    }));
+    settle(0.5);
+    saved = DBFeedItemTable::getItemsFromTable(DBFeedItemTable::kHall, 0, queue);
+    ASSERT_EQ(saved.size(), 3u);
+    auto first = std::find_if(saved.begin(), saved.end(), [](const auto& f) { return f->feedID == "60"; });
+    ASSERT_NE(first, saved.end());
+    EXPECT_EQ((*first)->totalListened, listened);
+    EXPECT_NE((*first)->content, "changed after the save was asked for");
 }
 
 }  // namespace

@@ -68,8 +68,9 @@ protected:
         window.reset();
         HallServices::shared() = HallServices::defaults();
         player.reset();
-        hall.reset();
+        // The server answers through the hall service until it stops.
         server.reset();
+        hall.reset();
         social.reset();
         PixwellWebImageManager::sharedManager().reset();
         VelmoDatabase::closeForRelaunch();

@@ -136,6 +136,11 @@ TEST_F(HistoryViewControllerTest, AStoredRecordingIsRecognisedAgain) {
         {"recording gone", std::nullopt, 1, true, 0},
         {"no song", std::string("[]"), 0, false, 0},
         {"one song", answer({song("m9", "Nine")}), 1, false, 1},
+        // Decided by the answer's shape, not by the word "error" in a title.
+        {"a song named with error", answer({song("m8", "Terror Twilight")}), 1, false, 1},
+        {"error object", std::string(R"({"error":"timeout","errorcode":2})"), 1, true, 0},
+        {"engine's fallback text", std::string("[{'error':'json exception','errorcode':40003}]"), 1, true, 0},
+        {"not json", std::string("<html>bad gateway</html>"), 1, true, 0},
     };
     for (const auto& c : cases) {
         VelmoDatabase::closeForRelaunch();

@@ -1,5 +1,7 @@
 #include "library/LibraryTest.h"
 
+#include <algorithm>
+
 #include "library/DownloadFileLocation.h"
 #include "standin/HistorySyncService.h"
 #include "storage/DBLocalItem.h"
@@ -93,7 +95,7 @@ TEST_F(VelmoDownloadManagerTest, StartingAHeldSongDoesNothing) {
     EXPECT_EQ(manager->allEntrys().size(), 2u);
 }
 
-TEST_F(VelmoDownloadManagerTest, AnExistingFileEndsAtOnceWithoutARow) {
+TEST_F(VelmoDownloadManagerTest, AnExistingFileEndsAtOnceAndKeepsItsRowAfterARestart) {
     writeFile(fileOf("Song", "Band"), "already here");
     auto item = record("m1", "Song", "Band");
     manager->start(item);
@@ -104,7 +106,70 @@ TEST_F(VelmoDownloadManagerTest, AnExistingFileEndsAtOnceWithoutARow) {
     settle();
     EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 0u);
     relaunch();
-    EXPECT_TRUE(manager->allEntrys().empty());
+    ASSERT_EQ(md5s(manager->downloadedEntrys()), std::vector<std::string>{"m1"});
+    EXPECT_TRUE(manager->downloadedEntrys()[0]->time.has_value());
+    EXPECT_EQ(DBDownloadItem::getDownloadCount(), 1);
+}
+
+TEST_F(VelmoDownloadManagerTest, ASongDownloadedAgainAfterItsRemovalIsListedAfterARestart) {
+    struct Case {
+        std::string what;
+        std::function<void(const VelmoDownloadManager::Entry&)> removeIt;
+    };
+    const std::vector<Case> cases{
+        {"remove", [&](const VelmoDownloadManager::Entry& item) { manager->remove(item); }},
+        {"removeDownloaded", [&](const VelmoDownloadManager::Entry& item) { manager->removeDownloaded({item}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string md5 = "r-" + c.what;
+        server->music().addSong(md5, bytes(300), md5 + ".mp3");
+        auto first = record(md5, c.what, "A");
+        manager->start(first);
+        ASSERT_TRUE(pumpUntil([&] { return first->state == DBDownloadItem::kStateDownloaded; }));
+        c.removeIt(first);
+        ASSERT_FALSE(manager->entryFor(md5));
+        // Again, as the song screen does: a new record for a song not held.
+        auto again = record(md5, c.what, "A");
+        manager->start(again);
+        ASSERT_TRUE(pumpUntil([&] { return again->state == DBDownloadItem::kStateDownloaded; }));
+        relaunch();
+        auto held = manager->entryFor(md5);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->state, DBDownloadItem::kStateDownloaded);
+        EXPECT_EQ(held->removed, 0);
+        EXPECT_EQ(held->serverID, 0);  // the service hears of it again
+    }
+    // Removed while it was still transferring, then downloaded again.
+    server->music().addSong("r3", bytes(300), "r3.mp3");
+    server->hold("/audio/r3.mp3");
+    auto first = record("r3", "Three", "A");
+    manager->start(first);
+    ASSERT_TRUE(pumpUntil([&] { return server->requestCount("/audio/r3.mp3") == 1; }));
+    manager->removeDownloading({first});
+    server->release("/audio/r3.mp3");
+    auto again = record("r3", "Three", "A");
+    manager->start(again);
+    ASSERT_TRUE(pumpUntil([&] { return again->state == DBDownloadItem::kStateDownloaded; }));
+    relaunch();
+    auto listed = md5s(manager->downloadedEntrys());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"r-remove", "r-removeDownloaded", "r3"}));
+}
+
+TEST_F(VelmoDownloadManagerTest, ReviveLeavesAListedRowAsItIs) {
+    // A listed row is never touched by a second insert: its own fields stay.
+    auto pulled = record("p1", "Pulled", "Band");
+    pulled->state = DBDownloadItem::kStateDownloaded;
+    pulled->serverID = 77;
+    pulled->time = "123";
+    ASSERT_TRUE(DBDownloadItem::addDownloadItem(*pulled));
+    auto local = record("p1", "Other", "Name");
+    DBDownloadItem::addOrReviveDownloadItem(*local);
+    auto rows = DBDownloadItem::getAllDownloaded();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->title, "Pulled");
+    EXPECT_EQ(rows[0]->serverID, 77);
 }
 
 TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
@@ -164,13 +229,117 @@ TEST_F(VelmoDownloadManagerTest, PauseDuringTheTransferAndResumeContinuesFromThe
     settle();
     manager->pause(item);  // paused already: nothing
     size_t before = server->requestCount("/audio/m1.mp3");
+    const auto paused = item->job->downloadOp();
     manager->resume(item);
+    EXPECT_EQ(item->job->downloadOp(), paused) << "the paused transfer goes on; no second one is made";
     ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
     EXPECT_EQ(platform::readFile(fileOf("T", "A")), audio);
     auto after = server->requestsTo("/audio/m1.mp3");
     ASSERT_GT(after.size(), before);
     EXPECT_NE(after[before].header("range"), "bytes=0-999");
     EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 1u);
+}
+
+TEST_F(VelmoDownloadManagerTest, ALateProgressReportAfterAPauseLeavesThePause) {
+    server->music().addSong("m1", bytes(5000), "m1.mp3");
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloading; }));
+    manager->pause(item);
+    ASSERT_EQ(item->state, DBDownloadItem::kStatePaused);
+    // A report of data that was already on its way when the pause came.
+    static_cast<VelmoDownloadDelegate&>(*manager).onProgress(item);
+    EXPECT_EQ(item->state, DBDownloadItem::kStatePaused);
+    manager->resume(item);
+    EXPECT_NE(item->state, DBDownloadItem::kStatePaused) << "still resumable";
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+}
+
+TEST_F(VelmoDownloadManagerTest, AFailedTransferKeepsItsPartialDataAndAResumeFinishesFromThere) {
+    std::string audio = bytes(1500);
+    server->music().addSong("m1", audio, "m1.mp3");
+    const auto partial = platform::FileDownloadOperation::partialPathFor(fileOf("T", "A"));
+    writeFile(partial, audio.substr(0, 700));
+    server->fail("/audio/m1.mp3", standin::Failure::Drop);
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateStopped; }));
+    EXPECT_EQ(platform::readFile(partial), audio.substr(0, 700));
+    server->clearFailure("/audio/m1.mp3");
+    server->clearLog();
+    manager->resume(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+    EXPECT_EQ(platform::readFile(fileOf("T", "A")), audio);
+    EXPECT_EQ(server->requestsTo("/audio/m1.mp3").at(0).header("range"), "bytes=700-1699");
+    EXPECT_EQ(server->requestCount("/zorvekData/getmp3Link.php"), 0u) << "the address fetched before is kept";
+}
+
+TEST_F(VelmoDownloadManagerTest, RemoveDownloadingStopsEveryTransferItRemoves) {
+    for (const char* md5 : {"a", "b"}) {
+        server->music().addSong(md5, bytes(300), std::string(md5) + ".mp3");
+        server->hold(std::string("/audio/") + md5 + ".mp3");
+    }
+    auto a = record("a", "a", "X");
+    auto b = record("b", "b", "X");
+    manager->start(a);
+    manager->start(b);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return server->requestCount("/audio/a.mp3") == 1 && server->requestCount("/audio/b.mp3") == 1; }));
+    manager->removeDownloading({a, b});
+    EXPECT_TRUE(a->job->isRemoved());
+    EXPECT_TRUE(b->job->isRemoved());
+    server->release("/audio/a.mp3");
+    server->release("/audio/b.mp3");
+    settle();
+    for (const auto& item : {a, b}) {
+        EXPECT_NE(item->state, DBDownloadItem::kStateDownloaded) << *item->md5sum;
+        EXPECT_FALSE(std::filesystem::exists(fileOf(*item->title, "X"))) << *item->md5sum;
+    }
+    EXPECT_LE(server->requestCount("/audio/a.mp3") + server->requestCount("/audio/b.mp3"), 2u);
+    EXPECT_TRUE(manager->downloadedEntrys().empty());
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
+}
+
+// Writes down every report a job makes.
+struct JobReports : VelmoDownloadDelegate {
+    std::vector<std::string> seen;
+    void onChanged(const std::optional<platform::Error>&) override { seen.push_back("changed"); }
+    void onWaiting(const VelmoDownloadManager::Entry&) override { seen.push_back("waiting"); }
+    void onProgress(const VelmoDownloadManager::Entry&) override { seen.push_back("progress"); }
+    void onEnd(const VelmoDownloadManager::Entry&) override { seen.push_back("end"); }
+    void onError(const VelmoDownloadManager::Entry&, const platform::Error&) override { seen.push_back("error"); }
+    void onPause(const VelmoDownloadManager::Entry&) override { seen.push_back("pause"); }
+};
+
+TEST_F(VelmoDownloadManagerTest, ARemovedJobReportsNothingMore) {
+    server->music().addSong("m1", bytes(300), "m1.mp3");
+    auto reports = std::make_shared<JobReports>();
+    for (bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere);
+        if (fileThere) writeFile(fileOf("T", "A"), "x");
+        auto item = record("m1", "T", "A");
+        auto job = VelmoDownloadJob::initWithDelegate(reports, item);
+        job->reqRemove();
+        job->startDownload();
+        settle();
+        job->reqPause();
+        EXPECT_TRUE(reports->seen.empty());
+    }
+}
+
+TEST_F(VelmoDownloadManagerTest, AFinishedDownloadIsPushedToTheServiceForTheSignedInUser) {
+    server->historySync().addUser("u42", "tok");
+    VelmoDatabase::setCurrentUserIDProvider([] { return std::optional<std::string>("u42"); });
+    VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u42", "tok"}); });
+    server->music().addSong("m1", bytes(300), "m1.mp3");
+    auto item = record("m1", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+    EXPECT_TRUE(pumpUntil([] { return DBDownloadItem::getAllPushableDownloadedItemsWithUserID("u42").empty(); }));
+    pumpUntil([] { return !VLSyncUtils::isInFlight(VLSyncUtils::Operation::PushDownload); });
+    EXPECT_EQ(server->historySync().entries("u42", "download").size(), 1u);
+    VLSyncUtils::setCurrentUserProvider(nullptr);
+    VelmoDatabase::setCurrentUserIDProvider(nullptr);
 }
 
 TEST_F(VelmoDownloadManagerTest, PausingWhileTheAddressIsFetchedContinuesThatRequestOnResume) {

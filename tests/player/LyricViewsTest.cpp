@@ -50,6 +50,26 @@ TEST_F(LyricViewTest, HighlightsTheLineAboutToBeSung) {
     EXPECT_EQ(other->lrcLabel()->textColor(), LyricCell::kNormal);
 }
 
+TEST_F(LyricViewTest, OnlyOneLineIsLitWhenThePositionJumpsBack) {
+    // A live estimate far into the song, then the player starting near its beginning.
+    std::vector<LyricLine> lines;
+    for (int i = 0; i < 12; ++i) lines.push_back({"line " + std::to_string(i), 200 + i * 400});
+    view->setLrcArray(lines);
+    view->updateLyricWithTime(22);
+    ASSERT_EQ(view->highlightedRow(), 5);
+    window->layoutTree();
+    view->updateLyricWithTime(3);
+    ASSERT_EQ(view->highlightedRow(), 1);
+    advance(1);  // the scroll back
+    window->layoutTree();
+    std::vector<int> lit;
+    for (const auto& cell : view->table()->visibleCells())
+        if (auto lyric = std::dynamic_pointer_cast<LyricCell>(cell);
+            lyric && lyric->lrcLabel()->textColor() == LyricCell::kHighlight)
+            lit.push_back(lyric->lrcLabel()->text() == "line 1" ? 1 : -1);
+    EXPECT_EQ(lit, std::vector<int>{1}) << "one lit line, the player's";
+}
+
 TEST_F(LyricViewTest, ThePlaceholderIsNeverHighlightedAndHidesTheTip) {
     EXPECT_TRUE(driver->findByText("loading"));  // no lines yet
     EXPECT_TRUE(driver->findByText(LyricView::kTip));

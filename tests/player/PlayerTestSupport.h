@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@ public:
 
     void onVelmoPlayerPlaying() override { events.push_back("playing"); }
     void onVelmoPlayerPause() override { events.push_back("pause"); }
-    void onVelmoPlayerLoading() override { events.push_back("loading"); }
+    void onVelmoPlayerLoading() override {
+        events.push_back("loading");
+        if (whenLoading) whenLoading();
+    }
+    // Runs inside the loading report (a listener that acts at once).
+    std::function<void()> whenLoading;
     void onVelmoPlayerError(const platform::Error& error) override {
         events.push_back("error" + std::to_string(error.code));
         errors.push_back(error);

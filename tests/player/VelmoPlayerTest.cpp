@@ -355,6 +355,33 @@ TEST_F(VelmoPlayerTest, StopWhileFetchingDropsTheAddressAndReportsNothing) {
     EXPECT_TRUE(streams->streams().empty());
 }
 
+// A listener pauses or stops the moment loading is announced, before the
+// address request goes out: the address that then arrives starts nothing.
+TEST_F(VelmoPlayerTest, AnAddressArrivingAfterAPauseOrStopStartsNothing) {
+    struct Case { const char* name; std::function<void(VelmoPlayer&)> act; };
+    const Case cases[] = {{"pause", [](VelmoPlayer& p) { p.pause(); }}, {"stop", [](VelmoPlayer& p) { p.stop(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = streams->streams().size();
+        const auto asked = server->requestCount("/zorvekData/getmp3Link.php");
+        player->setPlaylist(songs(2), 0);
+        bool acted = false;
+        delegate->whenLoading = [&] {
+            if (acted) return;
+            acted = true;
+            c.act(*player);
+        };
+        player->play();
+        delegate->whenLoading = nullptr;
+        ASSERT_TRUE(server->waitForRequests("/zorvekData/getmp3Link.php", asked + 1));
+        pumpUntil([] { return false; }, 0.3);  // the address has arrived
+        EXPECT_EQ(streams->streams().size(), made);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_NE(player->playState(), VelmoPlayer::Loading);
+        player->stop();
+    }
+}
+
 TEST_F(VelmoPlayerTest, PauseResumeAndSeekAct) {
     player->setPlaylist(songs(1), 0);
     player->play();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -190,6 +193,63 @@ TEST_F(AQPlayerManagerTest, ANewerRequestStopsAnOlderOneAtItsNextStep) {
     for (auto& e : events->log) EXPECT_NE(e, "begin A");
     EXPECT_EQ(manager->currentTag(), "B");
     EXPECT_FALSE(std::filesystem::exists(AQPlayerManager::pcmClipPath("A")));
+}
+
+// A stop that comes before the asked-for clip has begun (its start still on
+// the main queue, or its download or decoding still under way) ends it.
+TEST_F(AQPlayerManagerTest, AStopRightAfterTheRequestEndsTheClipBeforeItBegins) {
+    standin::StandinServer server;
+    server.setAnswer("/clips/r.spx", standin::Answer::text(speexClip(tonePcm(0.2)), "audio/speex"));
+    platform::writeFileAtomically(AQPlayerManager::encodedClipPath("kept"), speexClip(tonePcm(0.2)));
+    struct Case { const char* name; std::function<void(AQPlayerManager&)> start; };
+    const std::vector<Case> cases = {
+        {"local", [&](AQPlayerManager& m) { m.startPath(writePcm("l.pcm", std::string(8000, 'l')), "local"); }},
+        {"kept", [&](AQPlayerManager& m) { m.startUrl(server.url("/clips/none.spx"), "kept"); }},
+        {"remote", [&](AQPlayerManager& m) { m.startUrl(server.url("/clips/r.spx"), "remote"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events->log.clear();
+        c.start(*manager);
+        manager->stop();
+        pumpUntil([] { return false; }, 0.3);  // whatever was on its way has arrived
+        EXPECT_EQ(events->log, std::vector<std::string>{std::string("end ") + c.name});
+        EXPECT_EQ(manager->state(), AQPlayerManager::Idle);
+        for (auto& o : outputs) EXPECT_FALSE(o->isRunning());
+    }
+}
+
+// Two requests for one clip, the second made while the first decodes: the
+// clip kept for next time is the whole decoded clip.
+TEST_F(AQPlayerManagerTest, TwoRequestsForOneClipKeepAWholeDecodedClip) {
+    const std::string encoded = speexClip(tonePcm(30));
+    auto reference = dataRoot / "reference.pcm";
+    {
+        platform::writeFileAtomically(dataRoot / "reference.spx", encoded);
+        SpeexWrapper speex;
+        speex.decode(dataRoot / "reference.spx", reference);
+    }
+    auto expected = platform::readFile(reference);
+    ASSERT_TRUE(expected && !expected->empty());
+    const auto temp = platform::Directories::standard().temporary();
+    auto decoding = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            if (entry.path().extension() == ".part") return true;
+        return false;
+    };
+    platform::writeFileAtomically(AQPlayerManager::encodedClipPath("c"), encoded);
+    manager->startUrl("http://127.0.0.1:1/c.spx", "c");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoding() && !std::filesystem::exists(AQPlayerManager::pcmClipPath("c")) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    manager->startUrl("http://127.0.0.1:1/c.spx", "c");
+    ASSERT_TRUE(pumpUntil([&] { return manager->state() == AQPlayerManager::Playing; }));
+    ASSERT_TRUE(pumpUntil([&] { return !decoding(); }));
+    auto kept = platform::readFile(AQPlayerManager::pcmClipPath("c"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), expected->size());
+    EXPECT_TRUE(*kept == *expected);
 }
 
 TEST_F(AQPlayerManagerTest, TagsCannotLeaveTheTemporaryDirectory) {

@@ -161,6 +161,34 @@ TEST_F(HttpZorvekSessionFaultTest, TimesOutAfterThirtySeconds) {
     service().releaseHeld();
 }
 
+// A session is over at 30 whole seconds, not one second later: a stop sent at
+// 10 seconds times out at 20 and at 30, and at 30 the session ends instead
+// of sending it a third time.
+TEST_F(HttpZorvekSessionFaultTest, TheSessionEndsAtExactlyThirtySeconds) {
+    service().fault("stop", Fault::Hold, 10);
+    auto client = makeClient();
+    client->startRecognize(true);
+    feed(*client, 16000, 0);
+    ASSERT_TRUE(server->waitForRequests(RecognitionService::kSearchPath, 2));
+    advance(10);
+    auto stop = stopInBackground(*client);
+    ASSERT_TRUE(pumpUntil([&] { return service().arrivals("stop") == 1; }));
+    advance(10);
+    ASSERT_TRUE(pumpUntil([&] { return service().arrivals("stop") == 2; }));
+    advance(9);
+    EXPECT_FALSE(finishes(stop, 0.3)) << "29 seconds: still waiting";
+    advance(1);
+    const bool endedAtThirty = finishes(stop);
+    if (!endedAtThirty) {
+        advance(20);  // let a session that missed its end finish, so the test ends
+        finishes(stop);
+    }
+    service().releaseHeld();
+    ASSERT_TRUE(endedAtThirty);
+    EXPECT_EQ(errorCode(parse(client->getResult())), HttpZorvekWorker::kErrorTimeOut);
+    EXPECT_EQ(service().arrivals("stop"), 2u);
+}
+
 // Answers that end the session with a text of their own or of the client's.
 TEST_F(HttpZorvekSessionFaultTest, OddAnswersEndTheSession) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "recognition/HttpZorvekWorker.h"
 #include "SessionTestSupport.h"
+#include "recognition/SessionAnswer.h"
 
 using namespace sessiontest;
 using standin::RecognitionService;
@@ -178,6 +179,26 @@ TEST_F(HttpZorvekSessionTest, FirstAnswerWinsOverALaterStopAnswer) {
     client->stopRecognize();  // the long-poll answers while the stop is held
     service().releaseHeld();
     EXPECT_EQ(parse(client->getResult()), script.songs);
+}
+
+// Whichever road brings it (the long-poll, a command's answer, the client's own
+// error), the first answer offered stays the session's answer.
+TEST(SessionAnswerTest, TheFirstAnswerOfferedWins) {
+    using Offers = std::vector<std::optional<std::string>>;
+    struct Case { Offers offers; std::optional<std::string> kept; std::vector<bool> taken; };
+    const Case cases[] = {
+        {{"long-poll", "stop"}, "long-poll", {true, false}},
+        {{"stop", "long-poll"}, "stop", {true, false}},
+        {{std::nullopt, "resume", "time out"}, "resume", {false, true, false}},
+        {{std::nullopt, std::nullopt}, std::nullopt, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SessionAnswer answer;
+        std::vector<bool> taken;
+        for (const auto& offer : c.offers) taken.push_back(answer.offer(offer));
+        EXPECT_EQ(answer.get(), c.kept);
+        EXPECT_EQ(taken, c.taken);
+    }
 }
 
 TEST_F(HttpZorvekSessionTest, ServiceErrorAnswersPassUnchanged) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "common/TimeUtils.h"
@@ -178,6 +180,59 @@ TEST_F(VLRecorderManagerTest, CancelDeliversNothingAndLeavesTheEngineIdle) {
     }
 }
 
+// The listening screen queues a cancel and the next start back to back. The
+// cancelled run's stop is still under way: whenever it finishes, it delivers
+// nothing and leaves the new run alone.
+TEST_F(VLRecorderManagerTest, ACancelledRunsLateStopNeitherDeliversNorTouchesTheNextRun) {
+    enum class Moment { StopWaitsOnTheService, AnswerWaitsForTheMainThread };
+    for (Moment moment : {Moment::StopWaitsOnTheService, Moment::AnswerWaitsForTheMainThread}) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        const auto stops = service().arrivals("stop");
+        RecognitionService::Script first;
+        first.songs = nlohmann::json::array({sessiontest::song("First")});
+        service().setScript(first);
+        if (moment == Moment::StopWaitsOnTheService) service().fault("stop", RecognitionService::Fault::Hold, 1);
+        listener->results.clear();
+        advance(1);
+        manager->startRecord();
+        pushCoded(1, 20);
+        onHighQueue([this] { manager->startManualRecognize(true); });
+        pushCoded(21, 40);
+        auto clientA = manager->manualClient()->client();
+        onHighQueue([this] { manager->stopManualRecognize(); });
+        if (moment == Moment::StopWaitsOnTheService) {
+            ASSERT_TRUE(pumpUntil([&] { return service().arrivals("stop") == stops + 1; }));
+        } else {
+            // The main loop is not pumped: the answer is taken and waits to be
+            // handed over on the main thread.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (clientA->worker() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(clientA->worker(), nullptr);
+        }
+
+        RecognitionService::Script second;
+        second.songs = nlohmann::json::array({sessiontest::song("Second")});
+        service().setScript(second);
+        onHighQueue([this] {
+            manager->cancelManualRecognize();
+            manager->startManualRecognize(true);
+        });
+        ASSERT_NE(manager->manualClient(), nullptr) << "the new run started";
+        pushCoded(41, 60);
+        EXPECT_EQ(manager->recType(), VLRecorderManager::kModeManual);
+        onHighQueue([this] { manager->stopManualRecognize(); });
+        ASSERT_TRUE(pumpUntil([this] { return listener->resultCount() >= 1 && manager->manualClient() == nullptr; }));
+        service().releaseHeld();
+        settle();
+        EXPECT_EQ(listener->resultCount(), 1u);
+        if (!listener->results.empty())
+            EXPECT_EQ(sessiontest::SessionTest::parse(listener->results[0]), second.songs);
+        onHighQueue([this] { manager->cancelManualRecognize(); });
+        manager->stopRecord();
+    }
+}
+
 TEST_F(VLRecorderManagerTest, AfterAnAnsweredRunAnOfflineRunReportsItsFileOnceAtItsStop) {
     manager->startRecord();
     pushCoded(1, 20);
@@ -223,6 +278,31 @@ TEST_F(VLRecorderManagerTest, AutomaticListeningLeavesThePreRollAndWritesNoFile)
     pushCoded(51, 90);
     EXPECT_EQ(manager->preRollChunks(), 50u) << "the old pre-roll is pushed out by newer chunks";
     EXPECT_EQ(service().arrivals("start"), 0u) << "fewer than 150 chunks: no session";
+}
+
+// Ending one mode never ends the other: a stray end of automatic listening
+// leaves a manual run going, and a stray manual stop or cancel leaves
+// automatic listening on.
+TEST_F(VLRecorderManagerTest, EndingOneModeLeavesTheOtherAlone) {
+    manager->startRecord();
+    pushCoded(1, 20);
+
+    onHighQueue([this] { manager->startManualRecognize(false); });
+    manager->stopAutoRecognize();
+    EXPECT_EQ(manager->recType(), VLRecorderManager::kModeManual);
+    pushCoded(21, 30);
+    EXPECT_TRUE(sameAudio(readDocument(manager->fileName()), codedChunks(1, 30))) << "the run still records";
+    onHighQueue([this] { manager->cancelManualRecognize(); });
+
+    manager->startAutoRecognize();
+    ASSERT_EQ(manager->recType(), VLRecorderManager::kModeAuto);
+    for (auto end : {&VLRecorderManager::stopManualRecognize, &VLRecorderManager::cancelManualRecognize}) {
+        onHighQueue([&] { ((*manager).*end)(); });
+        EXPECT_EQ(manager->recType(), VLRecorderManager::kModeAuto);
+    }
+    auto recognizer = manager->autoClient();
+    manager->stopAutoRecognize();
+    recognizer->waitUntilFinished();
 }
 
 TEST_F(VLRecorderManagerTest, LevelFollowsTheMicrophone) {

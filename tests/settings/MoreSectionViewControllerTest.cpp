@@ -104,15 +104,16 @@ TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {
         size_t pages;
         bool dots;
     };
-    auto banner = [](int type) {
+    auto banner = [](int type, const std::string& picture = "http://pics.example/b.jpg?id=1") {
         return nlohmann::json{{"type_id", type}, {"description", "d"}, {"content", "http://x.example/"},
-                              {"pic_url", "http://pics.example/b.jpg?id=1"}};
+                              {"pic_url", picture}};
     };
     const Case cases[] = {
         {nlohmann::json::array(), 0, false},
         {nlohmann::json{{"status", 1}}, 0, false},
         {nlohmann::json::array({banner(1)}), 1, false},
         {nlohmann::json::array({banner(1), banner(2), banner(4)}), 3, true},
+        {nlohmann::json::array({banner(1, "http://pics.example/c.jpg"), banner(2)}), 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.dump());
@@ -125,7 +126,17 @@ TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {
         EXPECT_EQ(screen->bannerPc() != nullptr, c.dots);
         EXPECT_EQ(screen->bannerSv()->contentSize().width, 320.0 * c.pages);
         if (c.pages) {
-            EXPECT_EQ(screen->topViewArr()[0]->picUrl, "http://pics.example/b.jpg?id=1&pic_type=ios");
+            // The marker joins the address's own query, or starts one.
+            std::string picture = c.answer[0]["pic_url"];
+            EXPECT_EQ(screen->topViewArr()[0]->picUrl,
+                      picture + (picture.find('?') == std::string::npos ? "?" : "&") + "pic_type=ios");
+        }
+        if (c.dots) {
+            // The dots lie inside the banner band, over the pictures.
+            auto dots = screen->bannerPc()->frame();
+            EXPECT_GE(dots.minY(), 0);
+            EXPECT_LE(dots.maxY(), MoreSectionViewController::kBannerHeight);
+            EXPECT_EQ(screen->bannerPc()->superview(), screen->bannerSv()->superview());
         }
         server->clearLog();
     }

@@ -2,6 +2,7 @@
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
 #include "settings/MoreSectionViewController.h"
+#include "settings/SleepCountdown.h"
 #include "SettingsTestSupport.h"
 
 using namespace settingstest;
@@ -22,6 +23,7 @@ protected:
     }
     void TearDown() override {
         if (more) more->cancelSleep();
+        SleepCountdown::shared().cancel();
         more.reset();
         player.reset();
         ScreenTest::TearDown();
@@ -152,22 +154,63 @@ TEST_F(SleepTimerTest, LeavingTheScreenDuringACountdownStillStopsThePlayer) {
     nav->popViewController(false);
     settle();
     more.reset();
-    ASSERT_FALSE(weak.expired());  // the countdown holds its screen
-    advance(600);
+    const int left = SleepCountdown::shared().remaining();
+    ASSERT_GT(left, 590);
+    advance(left - 1);
+    EXPECT_TRUE(player->isPlaying());
+    advance(1);
     EXPECT_FALSE(player->isPlaying());
     settle();
-    EXPECT_TRUE(weak.expired());  // and lets it go at the end
+    EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(SleepTimerTest, ANewVisitKnowsNothingOfAnEarlierCountdown) {
+// A new visit shows the countdown that runs, and its switch cancels it: there
+// is never a second countdown.
+TEST_F(SleepTimerTest, EverySettingsScreenShowsAndControlsTheOneCountdown) {
+    startPlaying();
     turnSleepOn();
-    choose("60min");
+    choose("10min");
+    advance(60);
     auto second = std::make_shared<MoreSectionViewController>();
     push(second);
     settle();
+    EXPECT_TRUE(second->sleepSwitch()->isOn());
+    EXPECT_FALSE(second->sleepTimeLbl()->isHidden());
+    const std::string shown = second->sleepTimeLbl()->text();
+    EXPECT_EQ(shown, MoreSectionViewController::countdownText(second->sleepTime()));
+    EXPECT_LE(second->sleepTime(), 540);
+    EXPECT_GE(second->sleepTime(), 530);
+    advance(1);
+    EXPECT_NE(second->sleepTimeLbl()->text(), shown);
+    EXPECT_EQ(label(), second->sleepTimeLbl()->text()) << "the first screen shows the same countdown";
+
+    ASSERT_TRUE(driver->tapTag(MoreSectionViewController::kSleepSwitchTag));  // off, on the second screen
+    settle();
     EXPECT_FALSE(second->sleepSwitch()->isOn());
-    EXPECT_TRUE(second->sleepTimeLbl()->isHidden());
+    EXPECT_FALSE(more->sleepSwitch()->isOn());
+    EXPECT_TRUE(more->sleepTimeLbl()->isHidden());
+    advance(600);
+    EXPECT_TRUE(player->isPlaying()) << "cancelled everywhere";
+
+    // On again from the second screen: one countdown, which the first shows too.
+    ASSERT_TRUE(driver->tapTag(MoreSectionViewController::kSleepSwitchTag));
+    settle();
+    std::shared_ptr<platform::Button> ten;
+    for (auto& b : second->sleepView()->buttons())
+        if (b->currentTitle() == "10min") ten = b;
+    ASSERT_TRUE(ten);
+    ASSERT_TRUE(driver->tap(ten));
+    ASSERT_TRUE(driver->tap(second->sleepView()->buttons()[SleepModeView::kConfirmTag]));
+    settle();
     EXPECT_TRUE(more->isCountingDown());
+    EXPECT_EQ(label(), second->sleepTimeLbl()->text());
+    nav->popViewController(false);
+    settle();
+    second.reset();
+    advance(600);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(more->sleepSwitch()->isOn());
+    EXPECT_TRUE(more->sleepTimeLbl()->isHidden());
 }
 
 }  // namespace

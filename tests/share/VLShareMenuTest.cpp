@@ -272,13 +272,20 @@ TEST_F(VLShareMenuTest, WeiboSendsTheImageAsDataWithTheSongTextAndFollowAccounts
 }
 
 TEST_F(VLShareMenuTest, WeiboTakesTheResourceImageWhenTheAlbumImageCannotBeLoaded) {
-    server->setAnswer(standin::WebApiBasics::kAlbumPath, standin::Answer::text(server->url("no/such/image.png")));
     server->fail("no/such/image.png", standin::Failure::ServerError);
+    server->setAnswer("empty.png", standin::Answer::text("", "image/png"));
+    server->setAnswer("page.png", standin::Answer::text("<html>gateway says hello</html>", "image/png"));
+    size_t shares = 0;
     makeMenu();
     showSong();
-    ASSERT_TRUE(driver->tapTag(VLShareMenu::kWeiboButtonTag));
-    ASSERT_TRUE(waitForShares(1));
-    EXPECT_EQ(service->shares[0].content.image.resourceName, VLShareFlow::kDefaultAlbumImage);
+    for (const char* picture : {"no/such/image.png", "empty.png", "page.png"}) {
+        SCOPED_TRACE(picture);
+        server->setAnswer(standin::WebApiBasics::kAlbumPath, standin::Answer::text(server->url(picture)));
+        ASSERT_TRUE(driver->tapTag(VLShareMenu::kWeiboButtonTag));
+        ASSERT_TRUE(waitForShares(++shares));
+        const auto& image = service->shares.back().content.image;
+        EXPECT_EQ(image.resourceName, VLShareFlow::kDefaultAlbumImage);
+    }
 }
 
 TEST_F(VLShareMenuTest, AFailedPreFetchReportsAnErrorAndSharesNothing) {
@@ -323,6 +330,66 @@ TEST_F(VLShareMenuTest, TappingTheCoverDuringThePreFetchStillShares) {
     ASSERT_TRUE(waitForShares(1));
     service->shares[0].result(ShareState::kSuccess, std::nullopt);
     EXPECT_EQ(delegate->heard, std::vector<std::string>{"success"});
+}
+
+// A share takes its song at the tap: the menu showing another song before
+// the pre-fetch answers changes nothing in what goes out.
+TEST_F(VLShareMenuTest, AShareCarriesTheSongOfItsTapWhenTheMenuMovedOn) {
+    struct Case {
+        const char* language;
+        int tag;
+        const char* heldPath;
+    };
+    const Case cases[] = {
+        {"zh-Hans", VLShareMenu::kWechatButtonTag, standin::ShareFeedbackService::kShareUrlPath},
+        {"en", VLShareMenu::kFacebookButtonTag, standin::WebApiBasics::kAlbumPath},
+        {"zh-Hans", VLShareMenu::kWeiboButtonTag, standin::WebApiBasics::kAlbumPath},
+    };
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        if (menu) menu->removeFromSuperview();
+        makeMenu(c.language);
+        showSong();
+        server->clearLog();
+        server->hold(c.heldPath);
+        ASSERT_TRUE(driver->tapTag(c.tag));
+        ASSERT_TRUE(server->waitUntilHeld(c.heldPath));
+        menu->showWithMD5(std::string("md5b"), std::string("Song B"), std::string("Artist B"));
+        server->release(c.heldPath);
+        ASSERT_TRUE(waitForShares(++n));
+        const auto& content = service->shares.back().content;
+        EXPECT_EQ(content.title, "Song A");
+        EXPECT_EQ(content.url, VLShareFlow::pageAddress("md5a"));
+        if (c.tag == VLShareMenu::kWeiboButtonTag) {
+            EXPECT_NE(content.text.find("#Artist A#的#Song A#"), std::string::npos) << content.text;
+        } else {
+            EXPECT_EQ(content.text, "Artist A");
+            EXPECT_EQ(content.image.url, albumImageAddress("md5a"));
+        }
+        for (const auto& request : server->requestsTo(standin::WebApiBasics::kAlbumPath))
+            EXPECT_EQ(request.queryValue("md5"), "md5a");
+        settle();
+    }
+}
+
+// A sharing service may keep its result callbacks: they must not keep the
+// menu alive.
+TEST_F(VLShareMenuTest, AKeptResultCallbackDoesNotKeepTheMenu) {
+    makeMenu("en");
+    showSong();
+    ASSERT_TRUE(driver->tapTag(VLShareMenu::kFacebookButtonTag));
+    ASSERT_TRUE(waitForShares(1));
+    settle();
+    std::weak_ptr<VLShareMenu> weak = menu;
+    menu->removeFromSuperview();
+    menu.reset();
+    settle();
+    EXPECT_TRUE(weak.expired());
+    service->shares[0].result(ShareState::kBegan, std::nullopt);
+    service->shares[0].result(ShareState::kSuccess, std::nullopt);
+    settle();
+    EXPECT_TRUE(delegate->heard.empty()) << "a share whose menu is gone reports to nobody";
 }
 
 // The hall's share menu through the shell's seam.

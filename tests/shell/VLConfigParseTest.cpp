@@ -52,6 +52,39 @@ TEST_F(VLConfigParseTest, ValuesAreConvertedAsTheReadersSay) {
     }
 }
 
+TEST_F(VLConfigParseTest, NumbersOutOfRangeFallBackToTheBuiltInValues) {
+    const char* const wild[] = {"1e10", "1e300", "-1e12", "1e39", "-1", "99999"};
+    for (const char* text : wild) {
+        SCOPED_TRACE(text);
+        nlohmann::json section = nlohmann::json::object();
+        for (const char* key : {"record_time", "pre_record_time", "start_timeout_time", "resume_timeout_time",
+                                "stop_timeout_time", "speex_param_wifi", "speex_param_3g", "speex_param_2g",
+                                "min_start_stop_interval", "conf_update_interval"})
+            section[key] = text;
+        VLConfig::parseJsonIntoUserDefaults({{"ios_record_conf", section}});
+        VLConfig config;
+        EXPECT_FLOAT_EQ(config.recordTime(), 15);
+        EXPECT_FLOAT_EQ(config.preRecordTime(), 3);
+        EXPECT_FLOAT_EQ(config.startTimeout(), 5);
+        EXPECT_FLOAT_EQ(config.resumeTimeout(), 5);
+        EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
+        EXPECT_EQ(config.speexParamWIFI(), 10);
+        EXPECT_EQ(config.speexParam3G(), 8);
+        EXPECT_EQ(config.speexParam2G(), 8);
+        EXPECT_FLOAT_EQ(config.minStartStopInterval(), 6);
+        EXPECT_FLOAT_EQ(config.configUpdateInterval(), 1);
+    }
+    // Numbers (not texts) too, and values inside the ranges are kept.
+    auto config = fromAnswer(R"({"ios_record_conf": {"record_time": 1e300, "stop_timeout_time": -1e12,
+        "speex_param_wifi": 0, "speex_param_3g": 10, "pre_record_time": 0, "min_start_stop_interval": 0}})");
+    EXPECT_FLOAT_EQ(config.recordTime(), 15);
+    EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
+    EXPECT_EQ(config.speexParamWIFI(), 0);
+    EXPECT_EQ(config.speexParam3G(), 10);
+    EXPECT_FLOAT_EQ(config.preRecordTime(), 0);
+    EXPECT_FLOAT_EQ(config.minStartStopInterval(), 0);
+}
+
 TEST_F(VLConfigParseTest, PartialAnswersChangeOnlyWhatTheyHold) {
     fromAnswer(R"({"ios_record_conf": {"record_time": 12}})");
     auto config = fromAnswer(R"({"ios_view_or_funciton_conf": {"vid": "4", "is_download": 0}})");

@@ -172,9 +172,49 @@ TEST_F(WexTabBarControllerTest, RemoteControlReachesThePlayerOnlyWhileTheShellIs
 
     // A screen pushed over the shell: the shell has gone from the screen.
     VLController::sharedInstance().pushViewController(std::make_shared<PlaceholderViewController>(), false);
-    EXPECT_FALSE(remote.isReceiving());
     EXPECT_FALSE(remote.send(platform::RemoteControlEvent::NextTrack));
     EXPECT_EQ(player->curIndex(), 1);
+}
+
+namespace {
+
+// Takes the remote events while shown, as the Chinese song screen does: it
+// starts receiving when it will appear, before the shell below it has
+// disappeared.
+class RemoteControlledScreen : public platform::ViewController {
+public:
+    void viewWillAppear(bool animated) override {
+        platform::ViewController::viewWillAppear(animated);
+        auto& remote = platform::RemoteControlCenter::shared();
+        remote.beginReceivingRemoteControlEvents();
+        registration_ = remote.addHandler([this](platform::RemoteControlEvent event) { received.push_back(event); });
+    }
+    void viewDidDisappear(bool animated) override {
+        platform::ViewController::viewDidDisappear(animated);
+        registration_.reset();
+    }
+    std::vector<platform::RemoteControlEvent> received;
+
+private:
+    std::shared_ptr<platform::RemoteControlCenter::Registration> registration_;
+};
+
+}  // namespace
+
+TEST_F(WexTabBarControllerTest, AScreenOpenedOverTheShellKeepsTheRemoteEventsItAskedFor) {
+    launch();
+    auto& remote = platform::RemoteControlCenter::shared();
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto screen = std::make_shared<RemoteControlledScreen>();
+        VLController::sharedInstance().pushViewController(screen, false);
+        loop().runOnce();
+        EXPECT_TRUE(remote.send(platform::RemoteControlEvent::Pause));
+        EXPECT_EQ(screen->received, std::vector<platform::RemoteControlEvent>{platform::RemoteControlEvent::Pause});
+        VLController::sharedInstance().rootNavigationController()->popViewController(false);
+        loop().runOnce();
+        EXPECT_TRUE(remote.isReceiving()) << "the shell takes them back";
+    }
 }
 
 TEST_F(WexTabBarControllerTest, DiscStaysBetweenItsLimitsAndKeepsItsHeight) {
@@ -188,6 +228,27 @@ TEST_F(WexTabBarControllerTest, DiscStaysBetweenItsLimitsAndKeepsItsHeight) {
     ASSERT_TRUE(driver->drag(disc->center(), {290, 560}));
     EXPECT_EQ(disc->center(), (platform::Point{290.5, 568 - 75}));
     EXPECT_DOUBLE_EQ(platform::UserDefaults::standard().doubleForKey("floatviewy"), 568 - 75 - 30);
+}
+
+TEST_F(WexTabBarControllerTest, TheDiscIsThePlayersDiscAndComesBackAtItsSavedHeight) {
+    launch();
+    auto disc = shell()->floatView();
+    // The player's own disc: the ring and the cover placeholder, not a drawn stand-in.
+    ASSERT_EQ(disc->subviews().size(), 3u);
+    EXPECT_EQ(disc->ring()->image()->name(), VelmoFloatView::kNormalRing);
+    EXPECT_EQ(disc->cover()->image()->name(), VelmoFloatView::kCoverPlaceholder);
+    EXPECT_TRUE(disc->loaded()) << "placed in the shell, it listens to the player";
+    disc->setHidden(false);
+    ASSERT_TRUE(driver->drag(disc->center(), {290, 300}));
+    EXPECT_EQ(disc->frame().minY(), 300 - 30);
+
+    // The next launch of the same installation.
+    delegate.reset();
+    VelmoDatabase::closeForRelaunch();
+    VLConfig::resetForTesting();
+    platform::UserDefaults::standard().reload();
+    launch();
+    EXPECT_EQ(shell()->floatView()->frame(), platform::Rect(262, 300 - 30, 59, 60));
 }
 
 TEST_F(WexTabBarControllerTest, ShowFloatViewOutsideChineseAlwaysHides) {

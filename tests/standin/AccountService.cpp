@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -27,9 +28,17 @@ std::vector<long long> splitIds(const std::string& text) {
     return ids;
 }
 
+// What other services show of a user, from the profile this service keeps.
+void shareFacts(AccountRegistry& registry, const std::string& uid, const nlohmann::json& profile) {
+    if (!profile.is_object() || !profile.contains("nickname") || !profile["nickname"].is_string()) return;
+    auto photo = profile.find("photourl");
+    registry.setFacts(uid, {profile["nickname"].get<std::string>(),
+                            photo != profile.end() && photo->is_string() ? photo->get<std::string>() : ""});
+}
+
 }  // namespace
 
-AccountService::AccountService(StandinServer& server) {
+AccountService::AccountService(StandinServer& server) : registry_(server.accounts()) {
     server.route("POST", kRegisterPath, [this](const LoggedRequest& r) { return doRegister(r); });
     server.route("POST", kLocalLoginPath, [this](const LoggedRequest& r) { return localLogin(r); });
     server.route("POST", kExtraLoginPath, [this](const LoggedRequest& r) { return extraLogin(r); });
@@ -44,27 +53,35 @@ void AccountService::addUser(const std::string& email, const std::string& passwo
                              const std::string& token, const nlohmann::json& profile) {
     std::lock_guard guard(mutex_);
     emails_[email] = {password, uid};
-    tokens_[uid] = token;
+    registry_.admit(uid, token);
     profiles_[uid] = profile;
+    shareFacts(registry_, uid, profile);
 }
 
 void AccountService::addSocialUser(const std::string& from, const std::string& ouid, const std::string& uid,
                                    const std::string& token, const nlohmann::json& profile) {
     std::lock_guard guard(mutex_);
     social_[{from, ouid}] = uid;
-    tokens_[uid] = token;
+    registry_.admit(uid, token);
     profiles_[uid] = profile;
+    shareFacts(registry_, uid, profile);
 }
 
 void AccountService::setProfile(const std::string& uid, const nlohmann::json& profile) {
     std::lock_guard guard(mutex_);
     profiles_[uid] = profile;
+    shareFacts(registry_, uid, profile);
 }
 
-void AccountService::setToken(const std::string& uid, const std::string& token) {
+void AccountService::mergeProfile(const std::string& uid, const nlohmann::json& patch) {
     std::lock_guard guard(mutex_);
-    tokens_[uid] = token;
+    auto& profile = profiles_[uid];
+    if (!profile.is_object()) profile = nlohmann::json::object();
+    profile.update(patch);
+    shareFacts(registry_, uid, profile);
 }
+
+void AccountService::setToken(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 std::vector<std::string> AccountService::receivedUserInfos() const {
     std::lock_guard guard(mutex_);
@@ -104,16 +121,13 @@ void AccountService::addLetter(Letter letter) {
 std::optional<Answer> AccountService::refuseCaller(const LoggedRequest& request, std::string& uid) const {
     auto token = request.queryValue("token");
     auto formUid = request.formValue("uid");
-    if (!token || !formUid) return Answer::refusal("not login");
-    auto known = tokens_.find(*formUid);
-    if (known == tokens_.end() || known->second.empty() || known->second != *token)
-        return Answer::refusal("not login");
+    if (!token || !formUid || !registry_.accepts(*formUid, *token)) return Answer::refusal("not login");
     uid = *formUid;
     return std::nullopt;
 }
 
 Answer AccountService::doRegister(const LoggedRequest& request) {
-    std::lock_guard guard(mutex_);
+    std::unique_lock guard(mutex_);
     auto email = valueOr(request.formValue("email"));
     auto password = valueOr(request.formValue("passwd"));
     if (request.queryValue("type") != "new" || email.empty() || password.empty())
@@ -121,13 +135,15 @@ Answer AccountService::doRegister(const LoggedRequest& request) {
     if (emails_.count(email)) return Answer::json({{"status", 2}});
     std::string uid = std::to_string(nextUid_++);
     emails_[email] = {password, uid};
-    tokens_[uid] = "tok-" + uid;
     profiles_[uid] = nlohmann::json::object();
     registered_[email] = uid;
+    guard.unlock();
+    registry_.issueToken(uid);
+    registry_.announceNewAccount(uid);
     return Answer::json({{"status", 1}});
 }
 
-Answer AccountService::localLogin(const LoggedRequest& request) const {
+Answer AccountService::localLogin(const LoggedRequest& request) {
     std::lock_guard guard(mutex_);
     auto email = valueOr(request.formValue("email"));
     if (valueOr(request.formValue("uuid")).empty()) return Answer::refusal("missing device");
@@ -135,11 +151,13 @@ Answer AccountService::localLogin(const LoggedRequest& request) const {
     if (found == emails_.end()) return Answer::refusal("there is no such user");
     if (found->second.password != valueOr(request.formValue("passwd"))) return Answer::refusal("wrong password");
     const auto& uid = found->second.uid;
-    return Answer::json({{"status", 1}, {"uid", uid}, {"token", tokens_.at(uid)}});
+    // A session the service ended is replaced by a new one.
+    auto token = registry_.tokenOf(uid);
+    return Answer::json({{"status", 1}, {"uid", uid}, {"token", token ? *token : registry_.issueToken(uid)}});
 }
 
 Answer AccountService::extraLogin(const LoggedRequest& request) {
-    std::lock_guard guard(mutex_);
+    std::unique_lock guard(mutex_);
     auto ouid = valueOr(request.formValue("ouid"));
     auto from = valueOr(request.formValue("from"));
     auto userInfo = valueOr(request.formValue("user_info"));
@@ -150,17 +168,21 @@ Answer AccountService::extraLogin(const LoggedRequest& request) {
         if (!info.contains(key) || !info[key].is_string()) return Answer::refusal("bad user_info");
     userInfos_.push_back(userInfo);
     auto found = social_.find({from, ouid});
-    std::string uid;
     if (found != social_.end()) {
-        uid = found->second;
-    } else {
-        uid = std::to_string(nextUid_++);
-        social_[{from, ouid}] = uid;
-        tokens_[uid] = "tok-" + uid;
-        profiles_[uid] = {{"nickname", info["nickname"]}, {"photourl", info["photourl"]}, {"idesc", info["idesc"]},
-                          {"sex", info["sex"]}};
+        const std::string uid = found->second;
+        guard.unlock();
+        auto token = registry_.tokenOf(uid);
+        return Answer::json({{"status", 1}, {"uid", uid}, {"token", token ? *token : registry_.issueToken(uid)}});
     }
-    return Answer::json({{"status", 1}, {"uid", uid}, {"token", tokens_.at(uid)}});
+    const std::string uid = std::to_string(nextUid_++);
+    social_[{from, ouid}] = uid;
+    profiles_[uid] = {{"nickname", info["nickname"]}, {"photourl", info["photourl"]}, {"idesc", info["idesc"]},
+                      {"sex", info["sex"]}};
+    shareFacts(registry_, uid, profiles_[uid]);
+    guard.unlock();
+    const std::string token = registry_.issueToken(uid);
+    registry_.announceNewAccount(uid);
+    return Answer::json({{"status", 1}, {"uid", uid}, {"token", token}});
 }
 
 Answer AccountService::displayInfo(const LoggedRequest& request) const {

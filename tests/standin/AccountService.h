@@ -15,12 +15,14 @@
 
 namespace standin {
 
+class AccountRegistry;
 class StandinServer;
 
 // Accounts, notices and letters of the web API. Paths that need an account
 // take the token in the query and the user id as form field "uid", and
 // refuse with {"status":0,"msg":"not login"} unless both name one account,
-// as the real service does.
+// as the real service does. Tokens live in the server's account registry, so
+// an account made here is known to every other service.
 //
 //   POST register/do_register?type=new   email, passwd          1 made, 2 e-mail taken, 0 refused
 //   POST login/local_login               email, passwd, uuid    1 + uid + token; 0 "there is no such user"
@@ -59,7 +61,9 @@ public:
     void addSocialUser(const std::string& from, const std::string& ouid, const std::string& uid,
                        const std::string& token, const nlohmann::json& profile = nlohmann::json::object());
     void setProfile(const std::string& uid, const nlohmann::json& profile);
-    // The token a login hands out from now on for uid.
+    // Adds the patch's keys to uid's profile, keeping the others.
+    void mergeProfile(const std::string& uid, const nlohmann::json& patch);
+    // The token a login hands out from now on for uid (the earlier one stops working).
     void setToken(const std::string& uid, const std::string& token);
     // The user_info texts that extra_login received, in order.
     std::vector<std::string> receivedUserInfos() const;
@@ -77,7 +81,7 @@ public:
 private:
     std::optional<Answer> refuseCaller(const LoggedRequest& request, std::string& uid) const;  // mutex_ held
     Answer doRegister(const LoggedRequest& request);
-    Answer localLogin(const LoggedRequest& request) const;
+    Answer localLogin(const LoggedRequest& request);
     Answer extraLogin(const LoggedRequest& request);
     Answer displayInfo(const LoggedRequest& request) const;
     Answer reset(const LoggedRequest& request) const;
@@ -89,10 +93,10 @@ private:
         std::string password;
         std::string uid;
     };
+    AccountRegistry& registry_;  // tokens, shared by every service
     mutable std::mutex mutex_;
     std::map<std::string, Account> emails_;                           // e-mail -> account
     std::map<std::pair<std::string, std::string>, std::string> social_;  // (from, ouid) -> uid
-    std::map<std::string, std::string> tokens_;                       // uid -> token
     std::map<std::string, nlohmann::json> profiles_;                  // uid -> profile
     std::map<std::string, std::string> registered_;
     std::vector<std::string> userInfos_;

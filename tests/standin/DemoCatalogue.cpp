@@ -9,7 +9,9 @@
 #include <sstream>
 #include <vector>
 
+#include "standin/DemoFiles.h"
 #include "standin/DemoWebPages.h"
+#include "standin/DemoWorld.h"
 #include "standin/DiscoveryService.h"
 #include "standin/HallService.h"
 #include "standin/HistorySyncService.h"
@@ -24,26 +26,6 @@ namespace standin {
 
 namespace {
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// A file the catalogue names must be a plain relative path inside the directory.
-std::optional<std::filesystem::path> insidePath(const std::filesystem::path& directory, const nlohmann::json& entry,
-                                                const char* key) {
-    auto found = entry.find(key);
-    if (found == entry.end() || !found->is_string()) return std::nullopt;
-    std::filesystem::path relative(found->get<std::string>());
-    if (relative.empty() || relative.is_absolute()) return std::nullopt;
-    for (const auto& part : relative)
-        if (part == "..") return std::nullopt;
-    return directory / relative;
-}
-
 struct SongFiles {
     std::string audio;
     std::string lyrics;
@@ -53,7 +35,7 @@ struct SongFiles {
 }  // namespace
 
 DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::filesystem::path& directory) {
-    auto text = readFile(directory / "catalogue.json");
+    auto text = readDemoFile(directory / "catalogue.json");
     if (!text) return {std::nullopt, "cannot read " + (directory / "catalogue.json").string()};
     auto catalogue = nlohmann::json::parse(*text, nullptr, false);
     if (!catalogue.is_object() || !catalogue.contains("songs")) return {std::nullopt, "catalogue.json is malformed"};
@@ -66,8 +48,8 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
         const std::string md5sum = entry["md5sum"];
         SongFiles song;
         for (auto [key, target] : {std::pair{"audio", &song.audio}, {"lyrics", &song.lyrics}, {"art", &song.art}}) {
-            auto path = insidePath(directory, entry, key);
-            auto content = path ? readFile(*path) : std::nullopt;
+            auto path = insideDemoDirectory(directory, entry, key);
+            auto content = path ? readDemoFile(*path) : std::nullopt;
             if (!content) return {std::nullopt, std::string("song ") + md5sum + ": missing or unsafe " + key + " file"};
             *target = std::move(*content);
         }
@@ -78,7 +60,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     const std::string heardMd5sum = heard.value("md5sum", std::string());
     auto heardSong = std::find_if(songs.begin(), songs.end(), [&](const auto& s) { return s.md5sum == heardMd5sum; });
     if (heardSong == songs.end()) return {std::nullopt, "the recognised song is not in the catalogue"};
-    auto microphone = insidePath(directory, catalogue, "microphone");
+    auto microphone = insideDemoDirectory(directory, catalogue, "microphone");
     if (!microphone || !std::filesystem::is_regular_file(*microphone))
         return {std::nullopt, "missing or unsafe microphone file"};
 
@@ -142,6 +124,12 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     auto hall = std::make_shared<HallService>(server);
     hall->setCategories("zh", {{1, "精选"}});
     hall->setCategories("en", {{1, "Picks"}});
+    if (catalogue.contains("world")) {
+        std::string error;
+        auto world = DemoWorld::load(server, hall, directory, catalogue, &error);
+        if (!world) return {std::nullopt, error};
+        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world}, {}};
+    }
     int fid = 100;
     for (const auto& song : songs) {
         auto feed = HallService::makeFeed(std::to_string(++fid), "1", song.name);
@@ -153,7 +141,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
         hall->addFeed(1, feed);
     }
 
-    return {Loaded{*microphone, heardMd5sum, songs.size(), hall}, {}};
+    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr}, {}};
 }
 
 bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& loaded,

@@ -7,6 +7,7 @@
 
 namespace standin {
 
+class DemoWorld;
 class HallService;
 class StandinServer;
 
@@ -14,8 +15,10 @@ class StandinServer;
 // become the answers of text search, hot songs, counts and the store; their
 // audio the stream addresses; their LRC files the lyrics; their pictures the
 // album art; one of them the answer of every recognition; all of them a
-// chart, a banner and each other's similar songs; and each a feed of the
-// hall's square, which anybody may browse.
+// chart, a banner and each other's similar songs. A catalogue with a
+// "world" also brings the people around the songs (DemoWorld): their feeds,
+// comments, follows, tasks, letters and notices, and the demo account;
+// without one, each song is a feed of the hall's square.
 class DemoCatalogue {
 public:
     struct Loaded {
@@ -25,6 +28,7 @@ public:
         // Serves the hall's paths: keep it as long as the server runs, and
         // let the server stop first.
         std::shared_ptr<HallService> hall;
+        std::shared_ptr<DemoWorld> world;  // when the catalogue has one; keep it as long as the hall
     };
     struct Result {
         std::optional<Loaded> loaded;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -29,7 +30,7 @@ std::string fidOf(const nlohmann::json& feed) {
 
 }  // namespace
 
-HallService::HallService(StandinServer& server) {
+HallService::HallService(StandinServer& server) : registry_(server.accounts()) {
     server.route("GET", kCategoriesPath, [this](const LoggedRequest& r) { return categories(r); });
     server.route("POST", kSquarePath, [this](const LoggedRequest& r) { return square(r); });
     server.route("POST", kMyFeedsPath, [this](const LoggedRequest& r) { return userFeeds(r, true); });
@@ -45,8 +46,8 @@ HallService::HallService(StandinServer& server) {
 }
 
 void HallService::addUser(const std::string& uid, const std::string& token, const std::string& nickname) {
+    registry_.admit(uid, token);
     std::lock_guard guard(mutex_);
-    tokens_[uid] = token;
     nicknames_[uid] = nickname;
 }
 
@@ -106,8 +107,7 @@ std::optional<Answer> HallService::refuse(const LoggedRequest& request, std::str
     uid = value(request.formValue("uid"));
     const std::string token = value(request.queryValue("token"));
     if (uid.empty() && token.empty() && anonymousAllowed) return std::nullopt;
-    auto found = tokens_.find(uid);
-    if (uid.empty() || found == tokens_.end() || found->second != token) return Answer::refusal("not login");
+    if (!registry_.accepts(uid, token)) return Answer::refusal("not login");
     return std::nullopt;
 }
 
@@ -232,8 +232,17 @@ Answer HallService::commentAdd(const LoggedRequest& request) {
          {"score", 0},
          {"time", 1700000000},
          {"contents", text},
-         {"user", {{"icon_url", ""}, {"private_info", {{"nickname", nicknames_[uid]}}}}}});
+         {"user", commenter(uid)}});
     return Answer::json({{"status", 1}, {"msg", "success"}});
+}
+
+nlohmann::json HallService::commenter(const std::string& uid) const {
+    auto facts = registry_.facts(uid);
+    auto named = nicknames_.find(uid);
+    std::string nickname = named != nicknames_.end() && !named->second.empty() ? named->second
+                           : facts                                              ? facts->nickname
+                                                                                : "";
+    return {{"icon_url", facts ? facts->iconUrl : ""}, {"private_info", {{"nickname", nickname}}}};
 }
 
 Answer HallService::commentLove(const LoggedRequest& request) {

@@ -15,12 +15,14 @@
 
 namespace standin {
 
+class AccountRegistry;
 class StandinServer;
 
 // The hall's paths of the web API: categories, the square's feed pages, one
 // user's feeds, publishing, collecting and following, and comments. The
 // signed-in caller's token comes in the query as "token" and the user id as
-// form field "uid"; a uid without its token is refused with "not login".
+// form field "uid"; a uid without its token (in the server's account
+// registry) is refused with "not login".
 //   GET  v2 sns/square/get_agr?lang               bare array [{agr_num, agr_name}] of that language
 //   POST v1 sns/square/getlist?token&count&max_id&agr_num   uid (may be empty: anonymous)
 //        {status 1, data [{type 1, data feed}]}, newest first, paged after max_id
@@ -53,6 +55,7 @@ public:
 
     explicit HallService(StandinServer& server);
 
+    // An account (admitted to the registry) with the nickname its comments show.
     void addUser(const std::string& uid, const std::string& token, const std::string& nickname = "");
     // Categories of one language ("zh" or "en"), in the order the service sends them.
     void setCategories(const std::string& lang, const std::vector<std::pair<int, std::string>>& categories);
@@ -83,9 +86,10 @@ private:
     Answer commentList(const LoggedRequest& request) const;
     Answer commentAdd(const LoggedRequest& request);
     Answer commentLove(const LoggedRequest& request);
+    nlohmann::json commenter(const std::string& uid) const;  // mutex_ held
 
+    AccountRegistry& registry_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> tokens_;     // uid -> token
     std::map<std::string, std::string> nicknames_;  // uid -> nickname
     std::map<std::string, nlohmann::json> categories_;
     std::map<int, std::vector<nlohmann::json>> feeds_;  // category -> feeds, newest first

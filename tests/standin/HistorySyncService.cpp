@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -32,16 +33,13 @@ int base64Value(char c) {
 
 }  // namespace
 
-HistorySyncService::HistorySyncService(StandinServer& server) {
+HistorySyncService::HistorySyncService(StandinServer& server) : registry_(server.accounts()) {
     server.route("POST", kUpdatePath, [this](const LoggedRequest& r) { return update(r); });
     server.route("POST", kGetPath, [this](const LoggedRequest& r) { return get(r); });
     server.route("POST", kDeletePath, [this](const LoggedRequest& r) { return remove(r); });
 }
 
-void HistorySyncService::addUser(const std::string& uid, const std::string& token) {
-    std::lock_guard guard(mutex_);
-    tokens_[uid] = token;
-}
+void HistorySyncService::addUser(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 void HistorySyncService::setSongInfo(const std::string& md5sum, const std::string& title, const std::string& artist) {
     std::lock_guard guard(mutex_);
@@ -98,11 +96,7 @@ std::optional<Answer> HistorySyncService::refuseCaller(const LoggedRequest& requ
     auto token = request.queryValue("token");
     auto formUid = request.formValue("uid");
     auto listType = request.queryValue("type");
-    {
-        std::lock_guard guard(mutex_);
-        auto known = formUid ? tokens_.find(*formUid) : tokens_.end();
-        if (!token || known == tokens_.end() || known->second != *token) return Answer::refusal("not login");
-    }
+    if (!token || !formUid || !registry_.accepts(*formUid, *token)) return Answer::refusal("not login");
     if (!listType || !kTypes.count(*listType)) return Answer::refusal("bad type");
     uid = *formUid;
     type = *listType;

@@ -14,13 +14,14 @@
 
 namespace standin {
 
+class AccountRegistry;
 class StandinServer;
 
 // The history and download-list mirror of the web API. A signed-in user's
 // token comes in the query as "token", the user id as form field "uid"; both
-// must name a user added with addUser(). Pushed lists arrive in form field
-// "data" as padded URL-safe Base64 of a JSON array; anything else is refused
-// with status 0, as the real service does.
+// must name one account of the server's account registry. Pushed lists
+// arrive in form field "data" as padded URL-safe Base64 of a JSON array;
+// anything else is refused with status 0, as the real service does.
 //
 //   POST update?token&type        uid, data = [{"md5sum","timestamp"}...]   keeps each entry under a new id
 //   POST get?token&type&max_id&count&obj_uid   uid                         entries of obj_uid (which must be
@@ -42,7 +43,7 @@ public:
 
     explicit HistorySyncService(StandinServer& server);
 
-    void addUser(const std::string& uid, const std::string& token);
+    void addUser(const std::string& uid, const std::string& token);  // admitted to the account registry
     // Song facts the service answers pulls with (title and artist are "" otherwise).
     void setSongInfo(const std::string& md5sum, const std::string& title, const std::string& artist);
     // An entry held for the user as if pushed from another device; returns its id.
@@ -64,8 +65,8 @@ private:
     Answer remove(const LoggedRequest& request);
     Entry makeEntry(const std::string& md5sum, const std::string& timestamp);  // mutex_ held
 
+    AccountRegistry& registry_;  // tokens, shared by every service
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> tokens_;  // uid -> token
     std::map<std::string, std::pair<std::string, std::string>> songs_;  // md5sum -> title, artist
     std::map<ListKey, std::vector<Entry>> lists_;
     long long nextId_ = 1;

@@ -1,5 +1,6 @@
 #include "standin/LibraryService.h"
 
+#include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -18,16 +19,13 @@ int number(const std::optional<std::string>& text, int fallback) {
 
 }  // namespace
 
-LibraryService::LibraryService(StandinServer& server) {
+LibraryService::LibraryService(StandinServer& server) : registry_(server.accounts()) {
     server.route("POST", kCollectListPath, [this](const LoggedRequest& r) { return collectList(r); });
     server.route("GET", kOwnVideosPath, [this](const LoggedRequest& r) { return ownVideos(r); });
     server.route("GET", kVideoFeedPath, [this](const LoggedRequest& r) { return videoFeed(r); });
 }
 
-void LibraryService::addUser(const std::string& uid, const std::string& token) {
-    std::lock_guard guard(mutex_);
-    tokens_[uid] = token;
-}
+void LibraryService::addUser(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 void LibraryService::addFavorite(const std::string& uid, const std::string& md5sum, const std::string& title,
                                  const std::string& artist, const std::string& time) {
@@ -58,9 +56,7 @@ nlohmann::json LibraryService::feedEntry(const std::string& title, const std::st
 Answer LibraryService::collectList(const LoggedRequest& request) const {
     std::lock_guard guard(mutex_);
     const std::string uid = value(request.formValue("uid"));
-    auto found = tokens_.find(uid);
-    if (uid.empty() || found == tokens_.end() || found->second != value(request.queryValue("token")))
-        return Answer::refusal("not login");
+    if (!registry_.accepts(uid, value(request.queryValue("token")))) return Answer::refusal("not login");
     if (value(request.queryValue("type")) != "song") return Answer::refusal("bad type");
     const std::string owner = value(request.formValue("obj_uid"));
     int count = number(request.queryValue("count"), 20);

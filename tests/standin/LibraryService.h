@@ -12,6 +12,7 @@
 
 namespace standin {
 
+class AccountRegistry;
 class StandinServer;
 
 // The personal library's paths: the favourites list, the service's own
@@ -32,7 +33,7 @@ public:
 
     explicit LibraryService(StandinServer& server);
 
-    void addUser(const std::string& uid, const std::string& token);
+    void addUser(const std::string& uid, const std::string& token);  // admitted to the account registry
     // A favourite of the user; the latest added is the newest.
     void addFavorite(const std::string& uid, const std::string& md5sum, const std::string& title,
                      const std::string& artist, const std::string& time);
@@ -48,8 +49,8 @@ private:
     Answer ownVideos(const LoggedRequest& request) const;
     Answer videoFeed(const LoggedRequest& request) const;
 
+    AccountRegistry& registry_;  // tokens, shared by every service
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> tokens_;                  // uid -> token
     std::map<std::string, std::vector<nlohmann::json>> favorites_;  // uid -> oldest first
     std::map<std::pair<std::string, std::string>, nlohmann::json> ownVideos_;
     std::map<std::string, nlohmann::json> feedEntries_;

@@ -2,12 +2,13 @@
 
 #include <ctime>
 
+#include "standin/AccountRegistry.h"
 #include "standin/AccountService.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
 
-SocialGraphService::SocialGraphService(StandinServer& server, AccountService& accounts) : accounts_(accounts) {
+SocialGraphService::SocialGraphService(StandinServer& server, AccountService& accounts) : accounts_(accounts), registry_(server.accounts()) {
     server.route("POST", kFollowersPath, [this](const LoggedRequest& r) { return list(r, true); });
     server.route("POST", kFollowingPath, [this](const LoggedRequest& r) { return list(r, false); });
     server.route("POST", kRelationshipPath, [this](const LoggedRequest& r) { return relationship(r); });
@@ -20,10 +21,7 @@ SocialGraphService::SocialGraphService(StandinServer& server, AccountService& ac
     });
 }
 
-void SocialGraphService::addAccount(const std::string& uid, const std::string& token) {
-    std::lock_guard guard(mutex_);
-    tokens_[uid] = token;
-}
+void SocialGraphService::addAccount(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 void SocialGraphService::setFollowers(const std::string& objUid, const nlohmann::json& items) {
     std::lock_guard guard(mutex_);
@@ -77,9 +75,7 @@ nlohmann::json SocialGraphService::item(const std::string& uid, const std::strin
 std::optional<Answer> SocialGraphService::refuse(const LoggedRequest& request) const {
     auto uid = request.formValue("uid");
     auto token = request.queryValue("token");
-    if (!uid || !token) return Answer::refusal("not login");
-    auto known = tokens_.find(*uid);
-    if (known == tokens_.end() || known->second != *token) return Answer::refusal("not login");
+    if (!uid || !token || !registry_.accepts(*uid, *token)) return Answer::refusal("not login");
     return std::nullopt;
 }
 

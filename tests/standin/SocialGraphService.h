@@ -14,12 +14,14 @@
 
 namespace standin {
 
+class AccountRegistry;
 class AccountService;
 class StandinServer;
 
 // Who follows whom and the sending of letters. Paths with a token take it
 // in the query and the caller's id as form field "uid", and refuse with
-// {"status":0,"msg":"not login"} unless both name one account added here.
+// {"status":0,"msg":"not login"} unless both name one account of the
+// server's account registry.
 //   POST v1 sns/user/get_followed_by_list?token   uid, obj_uid   bare array of list items
 //   POST v1 sns/user/get_following_list?token     uid, obj_uid   bare array of list items
 //   POST v1 sns/user/get_relationship?token       uid, obj_uid   the relation code as bare text
@@ -62,8 +64,8 @@ private:
     Answer updateProfile(const LoggedRequest& request);
 
     AccountService& accounts_;
+    AccountRegistry& registry_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> tokens_;
     std::map<std::string, nlohmann::json> followers_;
     std::map<std::string, nlohmann::json> following_;
     std::map<std::pair<std::string, std::string>, int> relations_;

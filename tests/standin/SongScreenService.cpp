@@ -3,6 +3,7 @@
 #include <set>
 
 #include "standin/SongCatalogue.h"
+#include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -19,17 +20,14 @@ nlohmann::json songArray(const std::vector<CatalogueSong>& songs) {
 
 }  // namespace
 
-SongScreenService::SongScreenService(StandinServer& server, SongCatalogue& catalogue) : catalogue_(catalogue) {
+SongScreenService::SongScreenService(StandinServer& server, SongCatalogue& catalogue) : catalogue_(catalogue), registry_(server.accounts()) {
     server.route("GET", kQueryPath, [this](const LoggedRequest& r) { return query(r); });
     server.route("GET", kArtistMusicPath, [this](const LoggedRequest& r) { return artistMusic(r); });
     server.route("POST", kSongSnsPath, [this](const LoggedRequest& r) { return songSns(r); });
     server.route("POST", kFeedbackPath, [this](const LoggedRequest& r) { return feedback(r); });
 }
 
-void SongScreenService::addUser(const std::string& uid, const std::string& token) {
-    std::lock_guard guard(mutex_);
-    tokens_[uid] = token;
-}
+void SongScreenService::addUser(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 std::vector<SongScreenService::Report> SongScreenService::reports() const {
     std::lock_guard guard(mutex_);
@@ -53,11 +51,7 @@ Answer SongScreenService::songSns(const LoggedRequest& request) const {
     auto token = request.queryValue("token");
     auto uid = request.formValue("uid");
     if (!md5sum || md5sum->empty() || !token || !uid) return Answer::refusal("bad parameters");
-    if (!uid->empty() || !token->empty()) {
-        std::lock_guard guard(mutex_);
-        auto known = tokens_.find(*uid);
-        if (uid->empty() || known == tokens_.end() || known->second != *token) return Answer::refusal("not login");
-    }
+    if ((!uid->empty() || !token->empty()) && !registry_.accepts(*uid, *token)) return Answer::refusal("not login");
     auto song = catalogue_.find(*md5sum);
     CatalogueSong counts = song.value_or(CatalogueSong{});
     return Answer::json({{"status", 1},

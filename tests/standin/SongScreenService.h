@@ -10,6 +10,7 @@
 
 namespace standin {
 
+class AccountRegistry;
 class StandinServer;
 class SongCatalogue;
 
@@ -38,7 +39,7 @@ public:
 
     SongScreenService(StandinServer& server, SongCatalogue& catalogue);
 
-    void addUser(const std::string& uid, const std::string& token);
+    void addUser(const std::string& uid, const std::string& token);  // admitted to the account registry
     std::vector<Report> reports() const;
 
 private:
@@ -48,8 +49,8 @@ private:
     Answer feedback(const LoggedRequest& request);
 
     SongCatalogue& catalogue_;
+    AccountRegistry& registry_;  // tokens, shared by every service
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> tokens_;  // uid -> token
     std::vector<Report> reports_;
 };
 

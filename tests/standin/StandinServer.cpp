@@ -243,6 +243,7 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
     std::optional<Answer> fixed;
     std::optional<Failure> failure;
     Handler handler;
+    AnswerMutator mutator;
     {
         std::unique_lock lock(mutex_);
         log_.push_back(logged);
@@ -269,6 +270,7 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         }
         fixed = current.answer;
         handler = findRoute(method, path);
+        mutator = mutator_;
     }
 
     if (failure == Failure::Drop) {
@@ -282,6 +284,7 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
     Answer answer = fixed ? *fixed
                           : handler ? handler(logged)
                                     : Answer::json({{"status", 0}, {"msg", "no such path"}}, 404);
+    if (mutator) answer = mutator(logged, std::move(answer));
     if (failure == Failure::EmptyBody) {
         answer.status = 200;
         answer.body.clear();
@@ -303,6 +306,11 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
     // The library cuts the body to the asked range; the status has to say so.
     if (answer.status == 200 && !request.ranges.empty()) answer.status = 206;
     writeAnswer(answer, response);
+}
+
+void StandinServer::setAnswerMutator(AnswerMutator mutator) {
+    std::lock_guard lock(mutex_);
+    mutator_ = std::move(mutator);
 }
 
 void StandinServer::writeAnswer(const Answer& answer, httplib::Response& response) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin/AccountRegistry.h"
 #include "standin/Answer.h"
 #include "standin/LoggedRequest.h"
 
@@ -75,6 +76,11 @@ public:
     void setJsonAnswer(const std::string& path, const nlohmann::json& value, int status = 200);
     void clearAnswer(const std::string& path);
 
+    // Every answer, of every path, passes through the mutator when one is set
+    // (hostile mode, see HostileAnswers); nullptr turns it off.
+    using AnswerMutator = std::function<Answer(const LoggedRequest&, Answer)>;
+    void setAnswerMutator(AnswerMutator mutator);
+
     // Failure injection, per path. times < 0: every request until cleared.
     void fail(const std::string& path, Failure failure, int times = -1);
     void clearFailure(const std::string& path);
@@ -102,6 +108,8 @@ public:
 
     // The recognition service (dsearch, get_result): scripts, faults, sessions.
     RecognitionService& recognition() { return *recognition_; }
+    // The tokens of every account, shared by all the services below.
+    AccountRegistry& accounts() { return accounts_; }
     // Accounts, logins, profiles, notices and letters.
     AccountService& account() { return *account_; }
     SocialGraphService& social() { return *social_; }  // follow lists, relations, sent letters
@@ -152,7 +160,9 @@ private:
     bool stopping_ = false;
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
     std::map<std::string, PathRules> rules_;
+    AnswerMutator mutator_;
     std::vector<LoggedRequest> log_;
+    AccountRegistry accounts_;
     std::unique_ptr<WebApiBasics> webApi_;
     std::unique_ptr<HistorySyncService> historySync_;
     std::unique_ptr<MusicService> music_;

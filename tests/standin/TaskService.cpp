@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -65,7 +66,7 @@ std::vector<nlohmann::json> pageAfter(const std::vector<nlohmann::json>& entries
 
 }  // namespace
 
-TaskService::TaskService(StandinServer& server) : server_(server) {
+TaskService::TaskService(StandinServer& server) : server_(server), registry_(server.accounts()) {
     server.route("POST", kGetPath, [this](const LoggedRequest& r) { return list(r); });
     server.route("POST", kClosePath, [this](const LoggedRequest& r) { return close(r); });
     server.route("POST", kAddAskPath, [this](const LoggedRequest& r) { return addAsk(r); });
@@ -81,8 +82,17 @@ TaskService::TaskService(StandinServer& server) : server_(server) {
 }
 
 void TaskService::addUser(const User& user) {
+    if (!user.token.empty()) registry_.admit(user.uid, user.token);
     std::lock_guard lock(mutex_);
     users_[user.uid] = user;
+}
+
+std::optional<TaskService::User> TaskService::known(const std::string& uid) const {
+    auto found = users_.find(uid);
+    if (found != users_.end()) return found->second;
+    auto facts = registry_.facts(uid);
+    if (!facts) return std::nullopt;
+    return User{uid, registry_.tokenOf(uid).value_or(""), facts->nickname, facts->iconUrl};
 }
 
 std::string TaskService::addTask(const std::string& uid, int type, const std::string& text, int duration,
@@ -112,9 +122,9 @@ std::string TaskService::addAnswerLocked(const std::string& aid, const std::stri
                                          const std::string& pid) {
     const std::string id = std::to_string(nextID_++);
     auto info = [this](const std::string& who) -> nlohmann::json {
-        auto user = users_.find(who);
-        if (user == users_.end()) return nullptr;
-        return {{"nickname", user->second.nickname}, {"photourl", user->second.iconUrl}};
+        auto user = known(who);
+        if (!user) return nullptr;
+        return {{"nickname", user->nickname}, {"photourl", user->iconUrl}};
     };
     auto& list = answers_[aid];
     std::string puid = "0";
@@ -135,6 +145,23 @@ std::string TaskService::addAnswerLocked(const std::string& aid, const std::stri
     return id;
 }
 
+std::string TaskService::addRecord(const std::string& uid, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    Record stored{"r" + std::to_string(nextID_++), uid, std::move(bytes), 0};
+    stored.frames = countFrames(stored.bytes).value_or(0);
+    records_[stored.rid] = stored;
+    return stored.rid;
+}
+
+void TaskService::adopt(const std::string& aid, const std::string& answerID) {
+    std::lock_guard lock(mutex_);
+    for (auto& ask : asks_) {
+        if (ask["aid"] != aid) continue;
+        ask["adopt_id"] = answerID;
+        ask["status"] = 2;
+    }
+}
+
 void TaskService::setPageSize(std::size_t size) {
     std::lock_guard lock(mutex_);
     pageSize_ = std::max<std::size_t>(1, size);
@@ -147,10 +174,9 @@ void TaskService::setSamples(const nlohmann::json& samples) {
 
 nlohmann::json TaskService::listed(const nlohmann::json& ask) const {
     nlohmann::json user = {{"uid", ask["uid"]}, {"nickname", ""}, {"icon_url", ""}};
-    auto found = users_.find(ask["uid"].get<std::string>());
-    if (found != users_.end()) {
-        user["nickname"] = found->second.nickname;
-        user["icon_url"] = found->second.iconUrl;
+    if (auto found = known(ask["uid"].get<std::string>())) {
+        user["nickname"] = found->nickname;
+        user["icon_url"] = found->iconUrl;
     }
     return {{"ask", ask}, {"user", user}};
 }
@@ -186,9 +212,10 @@ std::optional<TaskService::User> TaskService::signedIn(const LoggedRequest& requ
     auto token = request.queryValue("token");
     auto uid = request.formValue("uid");
     if (!token || !uid) return std::nullopt;
-    auto found = users_.find(*uid);
-    if (found == users_.end() || found->second.token.empty() || found->second.token != *token) return std::nullopt;
-    return found->second;
+    if (!registry_.accepts(*uid, *token)) return std::nullopt;
+    auto user = known(*uid).value_or(User{*uid, *token, "", ""});
+    user.token = *token;
+    return user;
 }
 
 Answer TaskService::list(const LoggedRequest& request) {

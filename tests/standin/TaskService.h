@@ -13,12 +13,13 @@
 
 namespace standin {
 
+class AccountRegistry;
 class StandinServer;
 
 // The tasks of the web API and the upload service for task recordings. The
 // signed-in user's token comes in the query as "token" and his id as form
-// field "uid"; both must name a user added with addUser(), else the answer is
-// status 0 "not login", as the real service does. Tasks are listed newest
+// field "uid"; both must name an account of the server's account registry,
+// else the answer is status 0 "not login", as the real service does. Tasks are listed newest
 // first, answers newest first, pageSize at a time after the entry whose id is
 // max_id ("0": from the newest).
 //
@@ -66,6 +67,10 @@ public:
     // An answer (a reply when pid is not "0"); returns its id.
     std::string addAnswer(const std::string& aid, const std::string& uid, const std::string& text,
                           const std::string& pid = "0");
+    // A recording as if uid had uploaded it (a length-prefixed Speex stream); returns its id.
+    std::string addRecord(const std::string& uid, std::string bytes);
+    // The asker adopted the answer: the task is solved.
+    void adopt(const std::string& aid, const std::string& answerID);
     void setPageSize(std::size_t size);
     void setSamples(const nlohmann::json& samples);  // the bare array of examples
 
@@ -77,6 +82,7 @@ public:
 
 private:
     std::optional<User> signedIn(const LoggedRequest& request) const;  // mutex_ held
+    std::optional<User> known(const std::string& uid) const;           // mutex_ held; added or in the registry
     nlohmann::json listed(const nlohmann::json& ask) const;           // mutex_ held
     Answer list(const LoggedRequest& request);
     Answer close(const LoggedRequest& request);
@@ -92,6 +98,7 @@ private:
                                 const std::string& pid);
 
     StandinServer& server_;
+    AccountRegistry& registry_;
     mutable std::mutex mutex_;
     std::map<std::string, User> users_;     // by uid
     std::vector<nlohmann::json> asks_;      // the "ask" objects, newest first

@@ -39,6 +39,19 @@ TEST(CacheFileNameTest, DifferentKeysNeverShareAName) {
     EXPECT_EQ(names.size(), keys.size());
 }
 
+TEST(CacheFileNameTest, NamesLeaveRoomForTheWritersTemporarySuffix) {
+    std::set<std::string> names;
+    for (size_t length : {233u, 234u, 235u, 240u, 254u, 255u}) {
+        for (const std::string key : {std::string(length, 'k'), std::string(length - 1, 'k') + "x"}) {
+            auto name = CacheFileName::forKey(key);
+            ASSERT_TRUE(name) << length;
+            EXPECT_LE(name->size() + CacheFileName::kTemporarySuffixLength, CacheFileName::kMaxLength) << length;
+            EXPECT_TRUE(names.insert(*name).second) << length;
+        }
+    }
+    EXPECT_EQ(CacheFileName::forKey(std::string(234, 'k')), std::string(234, 'k'));  // ordinary keys keep their name
+}
+
 TEST(CacheFileNameTest, EmptyOverlongAndNonUtf8KeysAreRefused) {
     EXPECT_FALSE(CacheFileName::forKey(""));
     EXPECT_TRUE(CacheFileName::forKey(std::string(255, 'a')));

@@ -58,12 +58,24 @@ TEST_F(DBHistory2ItemTest, RemovedRowsDisappearAndOnlySingleSongRowsArePushable)
 
     VelmoDatabase::markHistoryPushedInTable(kManual, pushable[0]->historyID);
     EXPECT_TRUE(VelmoDatabase::getAllPushableHistorys(kManual, "u1").empty());
-    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "u1"), "0");  // only pushed rows (-1)
+    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "u1"), "0");
 
     auto all = VelmoDatabase::getAllDisplayableHistorys(kManual);
     ASSERT_EQ(all.size(), 3u);
     VelmoDatabase::markHistoryRemovedInTable(kManual, {all[0]->historyID, all[1]->historyID}, 1);
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 1u);
+}
+
+TEST_F(DBHistory2ItemTest, ThePushedMarkerNeverLeaksOutAsTheLargestServerID) {
+    signIn("u1");
+    VelmoDatabase::addToHistory(kManual, "", kOneSong);
+    auto pushable = VelmoDatabase::getAllPushableHistorys(kManual, "u1");
+    ASSERT_EQ(pushable.size(), 1u);
+    VelmoDatabase::markHistoryPushedInTable(kManual, pushable[0]->historyID);
+    // Every row is a pushed one (-1): the pull still asks from 0.
+    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "u1"), "0");
+    VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "", "1690000000", "u1", 42);
+    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "u1"), "42");
 }
 
 TEST_F(DBHistory2ItemTest, PulledRowsHaveOneTrackAndCountForRemoval) {

@@ -9,6 +9,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/MainDatabaseMigration.h"
 #include "storage/StorageTest.h"
+#include "storage/UserTokenStore.h"
 #include "storage/VelmoDatabase.h"
 
 namespace {
@@ -97,9 +98,18 @@ TEST_F(MainDatabaseMigrationTest, VersionOneFileIsUpgradedAndKeepsEveryRow) {
     EXPECT_EQ(scalar("SELECT count(*) FROM download WHERE userid = '77'"), 2);
 }
 
-TEST_F(MainDatabaseMigrationTest, ClearTokensLeftByEarlierVersionsAreNotKept) {
+TEST_F(MainDatabaseMigrationTest, ClearTokensMoveIntoTheCredentialStoreAndLeaveTheTable) {
     writeFixture(mainFile(), "main_v1.sql");
     VelmoDatabase::queue();
+    EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE token IS NOT NULL AND token != ''"), 0);
+    EXPECT_EQ(UserTokenStore::token("77"), "clear-token");
+}
+
+TEST_F(MainDatabaseMigrationTest, ATokenTheStoreAlreadyHoldsIsKeptOverTheClearCopy) {
+    writeFixture(mainFile(), "main_v1.sql");
+    ASSERT_TRUE(UserTokenStore::setToken("77", "newer-token"));
+    VelmoDatabase::queue();
+    EXPECT_EQ(UserTokenStore::token("77"), "newer-token");
     EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE token IS NOT NULL AND token != ''"), 0);
 }
 
@@ -132,6 +142,19 @@ TEST_F(MainDatabaseMigrationTest, UnversionedFileMovesOldHistoryAndListedRecordi
     EXPECT_EQ(automatic[0]->tracks.at(0).title, "Auto");
     EXPECT_EQ(columns("download"), kDownloadColumns);
     EXPECT_EQ(scalar("SELECT count(*) FROM download"), 1);
+}
+
+TEST_F(MainDatabaseMigrationTest, ListedRecordingsStayListedWhenTheMoveRollsBack) {
+    // An old history table that cannot be read (no date column) rolls the move back.
+    writeDatabase(mainFile(), "CREATE TABLE history (result TEXT, time TEXT);"
+                              "INSERT INTO history VALUES ('[]', '10:00:00');");
+    auto& defaults = platform::UserDefaults::standard();
+    const auto listed = nlohmann::json::array({"1600000000.123456.caf"});
+    defaults.setObject(MainDatabaseMigration::kUnrecognizedRecordFileKey, listed);
+    VelmoDatabase::queue();
+    EXPECT_EQ(defaults.objectForKey(MainDatabaseMigration::kUnrecognizedRecordFileKey), listed);
+    EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
+    EXPECT_EQ(scalar("SELECT count(*) FROM history"), 1);
 }
 
 TEST_F(MainDatabaseMigrationTest, RunningTheMigrationAgainChangesNothing) {

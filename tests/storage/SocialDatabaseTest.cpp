@@ -48,6 +48,27 @@ TEST_F(SocialDatabaseTest, FileNamesStayInTheDocumentsDirectory) {
     EXPECT_EQ(SocialDatabase::openQueueForUser(""), nullptr);
 }
 
+TEST_F(SocialDatabaseTest, EveryIdUpTo128BytesOpensItsOwnDatabase) {
+    std::set<std::string> names;
+    for (const std::string unusual : {"-", "\xe4\xb8\xad", "/"}) {
+        for (std::size_t length : {1u, 60u, 117u, 118u, 119u, 123u, 127u, 128u}) {
+            std::string uid;
+            while (uid.size() < length) uid += unusual;
+            uid.resize(length);
+            SCOPED_TRACE(std::to_string(length) + " bytes of " + unusual);
+            auto name = SocialDatabase::fileNameForUser(uid);
+            ASSERT_TRUE(name);
+            EXPECT_LE(name->size() + std::string("-journal").size(), 255u);
+            EXPECT_TRUE(names.insert(*name).second) << "shared with another id: " << *name;
+            auto queue = SocialDatabase::openQueueForUser(uid);
+            ASSERT_TRUE(queue);
+            EXPECT_TRUE(queue->isOpen());
+            EXPECT_EQ(SocialDatabase::pathForUser(uid)->parent_path(), documents());
+        }
+    }
+    EXPECT_EQ(SocialDatabase::fileNameForUser(std::string(128, '1')), "social" + std::string(128, '1') + ".db");
+}
+
 TEST_F(SocialDatabaseTest, CreatesEveryTableAndReopensTheSameQueue) {
     auto db = open("42");
     EXPECT_EQ(SocialDatabase::openQueueForUser("42"), db->queue());

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FlushOnExit.h"
 #include "platform/foundation/Settings.h"
 #include "support/PlatformTest.h"
 
@@ -126,6 +127,31 @@ TEST_F(VelmoCacheTest, ChangesWithinHalfASecondAreSavedInOneIndexWrite) {
     ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 2; }));
     cache->waitUntilIdle();
     EXPECT_EQ(indexOnDisk().size(), 11u);
+}
+
+TEST_F(VelmoCacheTest, TheProcessEndSavesAnIndexChangeStillWaitingForItsDelay) {
+    cache->setString("lyric", "m1");
+    cache->waitUntilIdle();
+    ASSERT_FALSE(indexOnDisk().contains("m1")) << "the save waits for its delay";
+    platform::FlushOnExit::runAll();  // what ending the process does
+    EXPECT_TRUE(indexOnDisk().contains("m1"));
+    // Nothing is left for the delayed save to write.
+    const auto saves = cache->indexSaveCount();
+    advance(VelmoCache::kSaveDelay + 0.1);
+    cache->waitUntilIdle();
+    EXPECT_EQ(cache->indexSaveCount(), saves);
+}
+
+TEST_F(VelmoCacheTest, KeysUpTo255BytesAreWrittenAndSurviveARestart) {
+    for (size_t length : {234u, 235u, 245u, 255u}) {
+        const std::string key(length, 'q');
+        cache->setString("text " + std::to_string(length), key);
+    }
+    cache->waitUntilIdle();
+    restart();
+    for (size_t length : {234u, 235u, 245u, 255u}) {
+        EXPECT_EQ(cache->stringForKey(std::string(length, 'q')), "text " + std::to_string(length)) << length;
+    }
 }
 
 TEST_F(VelmoCacheTest, EntriesSurviveARestart) {

@@ -167,6 +167,47 @@ TEST_F(TaskDetailScreenTest, TheAskerAdoptsAnAnswerThroughTheMenuAndCannotAdoptI
     EXPECT_EQ(server->requestCount(TaskService::kUpdateStatusPath), 1u);
 }
 
+TEST_F(TaskDetailScreenTest, AdoptingAfterAReloadAdoptsTheAnswerTheMenuWasOpenedFor) {
+    server->tasks().addAnswer(aid, "her", "song A");
+    const std::string b = server->tasks().addAnswer(aid, "her", "song B");
+    openAndLoad(aid);
+    ASSERT_TRUE(driver->tap(answerRow(1)->moreButton()).ok);  // song B
+    settle();
+    server->tasks().addAnswer(aid, "him", "song C");
+    screen->loadNewComments();
+    waitForAnswers(TaskService::kGetAnswerPath, 2);
+    ASSERT_EQ(screen->comments().size(), 3u);
+    ASSERT_EQ(screen->comments()[0]->content, "song C") << "row 1 shows another answer now";
+    ASSERT_TRUE(driver->tap(screen->adoptMenuButton()).ok);
+    waitForAnswers(TaskService::kUpdateStatusPath);
+    EXPECT_EQ(server->requestsTo(TaskService::kUpdateStatusPath).front().queryValue("adopt_id"), b);
+    EXPECT_EQ(task->adoptID, b);
+}
+
+TEST_F(TaskDetailScreenTest, APullDownThatIsRefusedKeepsTheAnswersAndSaysSo) {
+    server->tasks().addAnswer(aid, "her", "song A");
+    server->tasks().addAnswer(aid, "her", "song B");
+    openAndLoad(aid);
+    ASSERT_EQ(screen->comments().size(), 2u);
+    const nlohmann::json refusals[] = {{{"status", 0}, {"msg", "not login"}}, {{"status", 2}}, {{"status", 1}}};
+    std::size_t asked = 1;
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.dump());
+        server->setJsonAnswer(TaskService::kGetAnswerPath, refusal);
+        screen->loadNewTaskCommentData(*screen->header());
+        waitForAnswers(TaskService::kGetAnswerPath, ++asked);
+        EXPECT_EQ(screen->comments().size(), 2u);
+        EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 0), 3);
+        EXPECT_TRUE(showsMessage(text("label_load_fail")));
+        settle(2);
+    }
+    // A readable empty list still empties it.
+    server->setJsonAnswer(TaskService::kGetAnswerPath, {{"status", 1}, {"data", nlohmann::json::array()}});
+    screen->loadNewTaskCommentData(*screen->header());
+    waitForAnswers(TaskService::kGetAnswerPath, ++asked);
+    EXPECT_TRUE(screen->comments().empty());
+}
+
 TEST_F(TaskDetailScreenTest, RefusalsAndTransportFailuresShowTheirMessagesAndKeepTheText) {
     openAndLoad(aid);
     struct Case {

@@ -179,6 +179,33 @@ TEST_F(TaskListScreenTest, DeletingAsksFirstAndRemovesTheRowFromListAndCacheOnly
     EXPECT_TRUE(server->tasks().task(a).is_null());
 }
 
+// A reload while the menu or its confirmation is open moves the rows: the
+// confirmation still closes the task it was asked for.
+TEST_F(TaskListScreenTest, DeleteClosesTheTaskItWasAskedForAfterAReload) {
+    const std::string a = server->tasks().addTask("me", 1, "first task text");
+    const std::string b = server->tasks().addTask("me", 1, "second task");
+    open(true);
+    waitForAnswers(TaskService::kGetPath);
+    ASSERT_EQ(listedIDs(), (std::vector<std::string>{b, a}));
+    ASSERT_TRUE(driver->tap(row(1)->moreButton()).ok);
+    settle();
+    const std::string c = server->tasks().addTask("me", 1, "third task");
+    screen->loadNewTaskData();  // a reload while the menu is open
+    waitForAnswers(TaskService::kGetPath, 2);
+    ASSERT_EQ(listedIDs(), (std::vector<std::string>{c, b, a}));
+    ASSERT_TRUE(driver->tap(screen->deleteButton()).ok);
+    ASSERT_TRUE(screen->deleteAlert());
+    server->tasks().addTask("me", 1, "fourth task");
+    screen->loadNewTaskData();  // and another before "OK"
+    waitForAnswers(TaskService::kGetPath, 3);
+    screen->clickedButtonAtIndex(*screen->deleteAlert(), 1);
+    waitForAnswers(TaskService::kClosePath);
+    EXPECT_EQ(server->requestsTo(TaskService::kClosePath).back().queryValue("aid"), a);
+    EXPECT_TRUE(server->tasks().task(a).is_null());
+    EXPECT_FALSE(server->tasks().task(b).is_null());
+    EXPECT_FALSE(server->tasks().task(c).is_null());
+}
+
 TEST_F(TaskListScreenTest, EditOpensTheComposerOfTheTasksKindAndRowsOpenTheDetailWithTheSameRecord) {
     server->tasks().addTask("me", 1, "a text task");
     server->tasks().addTask("me", 3, "an original", 9, "r", "");

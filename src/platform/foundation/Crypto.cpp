@@ -14,10 +14,12 @@ constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 }  // namespace
 
-std::string md5Hex(std::string_view bytes) {
+namespace {
+
+std::string digestHex(std::string_view bytes, const EVP_MD* kind) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr);
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, kind, nullptr);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(length * 2);
@@ -27,6 +29,12 @@ std::string md5Hex(std::string_view bytes) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string md5Hex(std::string_view bytes) { return digestHex(bytes, EVP_md5()); }
+
+std::string sha256Hex(std::string_view bytes) { return digestHex(bytes, EVP_sha256()); }
 
 std::string base64Encode(std::string_view bytes, bool urlSafe) {
     const char* alphabet = urlSafe ? kUrlSafe : kStandard;

@@ -8,6 +8,8 @@ namespace platform {
 
 // MD5 digest of the bytes as 32 lower-case hexadecimal digits.
 std::string md5Hex(std::string_view bytes);
+// SHA-256 digest of the bytes as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view bytes);
 
 // Base64 with padding kept. The URL-safe alphabet uses '-' and '_' in place
 // of '+' and '/'.

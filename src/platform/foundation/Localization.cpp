@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JsonLimits.h"
 
 #ifndef ZORVEK_ASSETS_DIR
 #define ZORVEK_ASSETS_DIR "assets"
@@ -86,7 +87,7 @@ const nlohmann::json& Localization::tableLocked(const std::string& table) {
         }
         if (folder.empty()) folder = kFallbackLanguage;
         if (auto text = readFile(l10n / folder / (table + ".json"))) {
-            auto parsed = nlohmann::json::parse(*text, nullptr, false);
+            auto parsed = platform::parseUntrustedJson(*text);
             if (parsed.is_object()) texts = std::move(parsed);
         }
     }

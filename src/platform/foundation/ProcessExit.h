@@ -7,7 +7,8 @@ namespace platform {
 // inside a request or a queued block that reaches the run loop, the
 // settings or the notification centre; destroying those singletons under
 // them would crash the exit. Everything that must last is written when it
-// changes (user defaults, databases), so nothing is lost by skipping them.
+// changes (user defaults, databases); what a store writes later is flushed
+// first (FlushOnExit), so nothing is lost by skipping them.
 [[noreturn]] void endProcess(int code);
 
 }  // namespace platform

@@ -38,17 +38,46 @@ void RunLoop::adoptCurrentThread() {
 
 void RunLoop::post(Task task) {
     if (!task) return;
-    std::lock_guard guard(mutex_);
-    tasks_.push_back(std::move(task));
-    wake_.notify_all();
+    {
+        std::lock_guard guard(mutex_);
+        tasks_.push_back(std::move(task));
+        wake_.notify_all();
+    }
+    wakeFromOtherThread();
 }
 
 RunLoop::TimerId RunLoop::addTimer(TimePoint fireAt, Duration interval, Task task) {
-    std::lock_guard guard(mutex_);
-    TimerId id = nextTimerId_++;
-    timers_[id] = TimerEntry{fireAt, interval, std::make_shared<Task>(std::move(task))};
-    wake_.notify_all();
+    TimerId id;
+    {
+        std::lock_guard guard(mutex_);
+        id = nextTimerId_++;
+        timers_[id] = TimerEntry{fireAt, interval, std::make_shared<Task>(std::move(task))};
+        wake_.notify_all();
+    }
+    wakeFromOtherThread();
     return id;
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard guard(mutex_);
+    wakeHandler_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+}
+
+void RunLoop::wakeFromOtherThread() {
+    if (isMainThread()) return;
+    std::shared_ptr<const std::function<void()>> handler;
+    {
+        std::lock_guard guard(mutex_);
+        handler = wakeHandler_;
+    }
+    if (handler) (*handler)();
+}
+
+std::optional<TimePoint> RunLoop::nextTimerFireTime() const {
+    std::lock_guard guard(mutex_);
+    TimePoint at{};
+    if (!nextTimerDue(at)) return std::nullopt;
+    return at;
 }
 
 void RunLoop::cancelTimer(TimerId id) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/foundation/Clock.h"
@@ -50,6 +51,13 @@ public:
     void advance(Duration d);
     void advanceSeconds(double s) { advance(seconds(s)); }
 
+    // When the earliest timer is due; nullopt without timers.
+    std::optional<TimePoint> nextTimerFireTime() const;
+    // Called (on the posting thread) when another thread posts a task or adds
+    // a timer, so a loop that sleeps elsewhere (a window waiting for input)
+    // can wake up for it. Set from the main thread.
+    void setWakeHandler(std::function<void()> handler);
+
     void run();   // until stop()
     void stop();  // thread-safe
 
@@ -75,6 +83,8 @@ private:
     TimerId nextTimerId_ = 1;
     std::thread::id mainThread_;
     bool stopRequested_ = false;
+    std::shared_ptr<const std::function<void()>> wakeHandler_;
+    void wakeFromOtherThread();
 };
 
 }  // namespace platform

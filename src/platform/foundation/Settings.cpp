@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace platform {
 
@@ -60,10 +61,15 @@ bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
     // The parser's own message may quote the file's text, which can hold keys,
     // so only the position of the fault is reported.
     nlohmann::json parsed;
+    // Values nested deeper than any setting needs are left out (see JsonLimits.h).
     try {
-        parsed = nlohmann::json::parse(*text);
+        parsed = nlohmann::json::parse(*text, keepWithinDepth);
     } catch (const nlohmann::json::parse_error& e) {
         if (error) *error = "settings file " + path.string() + " is not valid JSON (byte " + std::to_string(e.byte) + ")";
+        return false;
+    } catch (const nlohmann::json::exception&) {
+        // A number past the range of a double ("1e999") is refused this way.
+        if (error) *error = "settings file " + path.string() + " holds a number out of range";
         return false;
     }
     if (!parsed.is_object()) {

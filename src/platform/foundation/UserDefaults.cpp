@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace platform {
 
@@ -86,7 +87,7 @@ void UserDefaults::ensureLoadedLocked() const {
     auto text = readFile(filePath());
     if (!text) return;
     // A broken file gives no values; it stays as it is until the next synchronize.
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    auto parsed = platform::parseJsonWithinDepth(*text);
     if (parsed.is_object()) values_ = std::move(parsed);
 }
 

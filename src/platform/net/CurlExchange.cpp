@@ -21,8 +21,8 @@ constexpr const char* kAllowedSchemes = "http,https";
 
 struct Transfer {
     const StopCheck* shouldStop = nullptr;
-    std::size_t maxBodyBytes = 0;
     std::optional<HttpError> stopError;
+    std::size_t maxBodyBytes = 0;  // zero: no limit
     std::string body;
     std::map<std::string, std::string> headers;
 
@@ -47,12 +47,10 @@ std::string_view trim(std::string_view text) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->maxBodyBytes > 0 && transfer->body.size() + size * count > transfer->maxBodyBytes) {
-        // Returning less than was given makes curl abort the transfer.
-        HttpError error;
-        error.code = kURLErrorDataLengthExceedsMaximum;
-        error.description = "The answer is larger than " + std::to_string(transfer->maxBodyBytes) + " bytes.";
-        transfer->stopError = std::move(error);
+    if (transfer->maxBodyBytes && transfer->body.size() + size * count > transfer->maxBodyBytes) {
+        // Returning short aborts the transfer; the stop error explains why.
+        transfer->stopError = HttpError{kURLErrorDomain, kURLErrorDataLengthExceedsMaximum,
+                                        "the answer is larger than " + std::to_string(transfer->maxBodyBytes) + " bytes"};
         return 0;
     }
     transfer->body.append(data, size * count);

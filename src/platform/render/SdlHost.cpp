@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Pasteboard.h"
@@ -33,7 +36,7 @@ bool SdlHost::displayAvailable() {
 }
 
 bool SdlHost::open(const char* title) {
-    if (!window_ || !displayAvailable()) return false;
+    if (!window_) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     Size points = renderer_.points();
     sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(points.width),
@@ -51,6 +54,10 @@ bool SdlHost::open(const char* title) {
         return false;
     }
     SDL_RenderSetLogicalSize(sdlRenderer_, renderer_.pixelWidth(), renderer_.pixelHeight());
+    SDL_RendererInfo info{};
+    keepsBackBuffer_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    blockingWait_ = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
     SDL_StartTextInput();
     // Copied texts reach the desktop's clipboard while the window is open.
     Pasteboard::general().setSystemWriter([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
@@ -97,35 +104,145 @@ void SdlHost::handle(const SDL_Event& e) {
     }
 }
 
+namespace {
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+void SdlHost::drawFrame() {
+    auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = threadCpuMs();
+    ++stats_.looks;
+    window_->layoutTree();
+    FrameSummary summary = FrameSummary::of(*window_, renderer_.scale());
+    const Rect surface(0, 0, renderer_.pixelWidth(), renderer_.pixelHeight());
+    Rect damage = hasFrame_ ? intersectionOf(FrameSummary::damage(lastSummary_, summary), surface) : surface;
+    if (!hasFrame_) {
+        present();
+        ++stats_.frames;
+        ++stats_.fullFrames;
+        stats_.repaintedShare += 1;
+    } else if (!damage.isEmpty()) {
+        renderer_.render(*window_, damage, summary);
+        ++stats_.frames;
+        if (damage == surface) ++stats_.fullFrames;
+        stats_.repaintedShare += damage.width() * damage.height() / (surface.width() * surface.height());
+        show(&damage);
+    } else if (exposed_) {
+        show(nullptr);
+    }
+    exposed_ = false;
+    lastSummary_ = std::move(summary);
+    hasFrame_ = true;
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    stats_.maxFrameMs = std::max(stats_.maxFrameMs, ms);
+    stats_.maxFrameCpuMs = std::max(stats_.maxFrameCpuMs, threadCpuMs() - cpuStarted);
+    stats_.totalFrameMs += ms;
+    if (ms > 8) ++stats_.framesOver8Ms;
+}
+
 void SdlHost::present() {
     renderer_.render(*window_);
     cairo_surface_t* s = renderer_.surface();
     SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
+    show(nullptr);
+}
+
+void SdlHost::show(const Rect* damage) {
+    if (damage) {
+        // Only the repainted rows and columns travel to the texture.
+        cairo_surface_t* s = renderer_.surface();
+        int stride = cairo_image_surface_get_stride(s);
+        SDL_Rect r{int(damage->minX()), int(damage->minY()), int(damage->width()), int(damage->height())};
+        const unsigned char* first = cairo_image_surface_get_data(s) + std::ptrdiff_t(r.y) * stride + r.x * 4;
+        SDL_UpdateTexture(texture_, &r, first, stride);
+        if (keepsBackBuffer_) {
+            // The software renderer draws into the window's own pixels,
+            // which keep the last frame: only the changed part is copied.
+            SDL_RenderCopy(sdlRenderer_, texture_, &r, &r);
+            SDL_RenderPresent(sdlRenderer_);
+            return;
+        }
+    }
     SDL_RenderClear(sdlRenderer_);
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
-    dirty_ = false;
+}
+
+void SdlHost::waitForEvents(unsigned ms) {
+    if (ms == 0) return;
+    if (blockingWait_) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(ms)) == 1) {
+            if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+            handle(e);
+        }
+        return;
+    }
+    // Without a display connection to wait on, SDL's wait polls every
+    // millisecond: sleep instead, until the time is up or work is posted.
+    std::unique_lock lock(wake_->mutex);
+    wake_->signal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return wake_->posted; });
+    wake_->posted = false;
 }
 
 void SdlHost::run() {
     if (!sdlWindow_) return;
+    using Clock = std::chrono::steady_clock;
+    // A frame at most every 16 ms, every 33 ms while only ambient animations
+    // run. A resting tree is looked at now and then anyway, for anything
+    // that changes it without an event, a task or an animation.
+    constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+    constexpr auto kAmbientFrameInterval = std::chrono::milliseconds(33);
+    constexpr auto kRestingLook = std::chrono::milliseconds(1000);
     auto& loop = RunLoop::main();
-    auto lastDraw = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    while (!quit_) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e);
-        if (loop.runOnce()) dirty_ = true;
-        auto now = std::chrono::steady_clock::now();
-        bool frameDue = now - lastDraw >= std::chrono::milliseconds(16);
-        // Timers change the screen without telling anyone: redraw now and then anyway.
-        bool idleDue = now - lastDraw >= std::chrono::milliseconds(250);
-        if (frameDue && (dirty_ || treeIsAnimating(*window_) || idleDue)) {
-            present();
-            lastDraw = now;
-        } else {
-            SDL_Delay(2);
+    // Work posted from other threads (answers, decoded audio) wakes the wait.
+    std::weak_ptr<Wake> weakWake = wake_;
+    loop.setWakeHandler([weakWake] {
+        if (auto wake = weakWake.lock()) {
+            {
+                std::lock_guard guard(wake->mutex);
+                wake->posted = true;
+            }
+            wake->signal.notify_all();
         }
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    });
+    auto lastFrame = Clock::now() - std::chrono::seconds(1);
+    while (!quit_) {
+        ++stats_.turns;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+            if (e.type != SDL_USEREVENT) handle(e);
+        }
+        if (loop.runOnce()) dirty_ = true;
+        auto now = Clock::now();
+        const AnimationPace pace = animationPace(*window_);
+        bool look = dirty_ || exposed_ || pace != AnimationPace::None || now - lastFrame >= kRestingLook;
+        auto interval = !dirty_ && !exposed_ && pace == AnimationPace::Ambient ? kAmbientFrameInterval
+                                                                               : kFrameInterval;
+        if (look && now - lastFrame >= interval) {
+            dirty_ = false;
+            drawFrame();
+            lastFrame = now;
+            continue;
+        }
+        // Asleep until the next frame, the next timer or the next resting
+        // look, whichever comes first; input and posted work wake it sooner.
+        auto until = lastFrame + (look ? interval : kRestingLook);
+        if (auto timer = loop.nextTimerFireTime()) until = std::min(until, now + (*timer - loop.now()));
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        waitForEvents(unsigned(std::clamp<long long>(ms, 1, 1000)));
     }
+    loop.setWakeHandler(nullptr);
 }
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
+#include "platform/render/FrameSummary.h"
 #include "platform/render/ViewRenderer.h"
 
 struct SDL_Window;
@@ -32,6 +35,24 @@ public:
     // Runs the run loop and the window until the window is closed or stop().
     void run();
     void stop() { quit_ = true; }
+    // After stop(): lets run() run again.
+    void resume() { quit_ = false; }
+
+    // What drawing has cost so far: a frame is drawn only when the tree
+    // looks different from the last one, and only the part that changed.
+    struct FrameStats {
+        long turns = 0;          // turns of the loop (each after a wait, an event or a frame)
+        long looks = 0;          // times the tree was summarised for changes
+        long frames = 0;         // frames that repainted something
+        long fullFrames = 0;     // of those, frames that repainted the whole surface
+        double repaintedShare = 0;  // pixels repainted, in whole surfaces
+        double maxFrameMs = 0;      // slowest look-and-draw, real time
+        double maxFrameCpuMs = 0;   // the same in the main thread's CPU time (a busy machine's waits left out)
+        double totalFrameMs = 0;
+        long framesOver8Ms = 0;     // looks that took longer than 8 ms of real time
+    };
+    const FrameStats& frameStats() const { return stats_; }
+    void resetFrameStats() { stats_ = {}; }
 
 private:
     void handle(const SDL_Event& event);
@@ -43,6 +64,27 @@ private:
     SDL_Window* sdlWindow_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Looks at the tree; repaints and shows what changed since the last frame.
+    void drawFrame();
+    // Hands the surface (only damage of it when given) to SDL and shows it.
+    void show(const Rect* damage);
+    // Sleeps up to ms; an event (when SDL can wait for one) or work posted
+    // from another thread ends the sleep sooner.
+    void waitForEvents(unsigned ms);
+
+    struct Wake {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool posted = false;
+    };
+
+    FrameSummary lastSummary_;
+    bool hasFrame_ = false;
+    bool exposed_ = false;  // the desktop asked for the window's pixels again
+    bool keepsBackBuffer_ = false;  // the renderer draws into pixels that keep the last frame
+    bool blockingWait_ = false;     // SDL can sleep until an event comes
+    std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();
+    FrameStats stats_;
     bool quit_ = false;
     bool dirty_ = true;
     bool mouseDown_ = false;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/render/CairoPainter.h"
+#include "platform/render/FrameSummary.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -35,6 +37,29 @@ void ViewRenderer::render(View& root) {
     cairo_paint(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     cairo_scale(cr_, scale_, scale_);
+    drawRoot(root);
+    cairo_surface_flush(surface_);
+}
+
+void ViewRenderer::render(View& root, Rect damage, const FrameSummary& summary) {
+    cairo_identity_matrix(cr_);
+    cairo_reset_clip(cr_);
+    cairo_rectangle(cr_, damage.minX(), damage.minY(), damage.width(), damage.height());
+    cairo_clip(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    cairo_paint(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr_, scale_, scale_);
+    summary_ = &summary;
+    damage_ = damage;
+    drawRoot(root);
+    summary_ = nullptr;
+    cairo_reset_clip(cr_);
+    cairo_surface_flush(surface_);
+}
+
+void ViewRenderer::drawRoot(View& root) {
     // The root sits at the origin whatever its frame says.
     auto p = root.presentation();
     painter_->save();
@@ -46,11 +71,12 @@ void ViewRenderer::render(View& root) {
         root.drawBorder(*painter_);
     }
     painter_->restore();
-    cairo_surface_flush(surface_);
 }
 
 void ViewRenderer::drawView(const View& view) {
     if (view.isHidden()) return;
+    // A partial frame leaves out what lies wholly outside the repainted part.
+    if (summary_ && !summary_->subtreeBox(&view).intersects(damage_)) return;
     View::Presentation p = view.presentation();
     if (p.alpha < 0.01) return;
     double w = p.frame.width(), h = p.frame.height();
@@ -103,6 +129,23 @@ bool treeIsAnimating(const View& root) {
     for (auto& child : root.subviews())
         if (!child->isHidden() && treeIsAnimating(*child)) return true;
     return false;
+}
+
+AnimationPace animationPace(const View& root) {
+    AnimationPace pace = AnimationPace::None;
+    if (root.hasAnimations()) {
+        pace = AnimationPace::Ambient;
+        for (const auto& key : root.animationKeys())
+            if (auto animation = root.animationForKey(key); animation && std::isfinite(animation->repeatCount))
+                return AnimationPace::Full;
+    }
+    for (auto& child : root.subviews()) {
+        if (child->isHidden()) continue;
+        AnimationPace sub = animationPace(*child);
+        if (sub == AnimationPace::Full) return sub;
+        if (sub == AnimationPace::Ambient) pace = sub;
+    }
+    return pace;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace platform {
 
 class CairoPainter;
+class FrameSummary;
 
 // Draws a view tree into a Cairo image surface at the screen's scale (640 x
 // 1136 pixels for the 320 x 568-point screen): each view's presentation
@@ -30,6 +31,10 @@ public:
     // Clears to black (what shows where no view draws), lays the tree out
     // when it is a window, and draws root at the origin.
     void render(View& root);
+    // Repaints only damage (device pixels, whole) of what render(root) would
+    // draw, skipping subtrees that summary (of this very frame) places
+    // elsewhere. Everything outside damage keeps the previous frame.
+    void render(View& root, Rect damage, const FrameSummary& summary);
     bool writePng(const std::filesystem::path& path) const;
     // Un-premultiplied colour of one pixel (pixel coordinates).
     Color pixel(int x, int y) const;
@@ -42,6 +47,11 @@ public:
 
 private:
     void drawView(const View& view);
+    void drawRoot(View& root);
+
+    // While a partial frame is drawn: what it repaints and where things lie.
+    const FrameSummary* summary_ = nullptr;
+    Rect damage_;
 
     Size points_;
     double scale_;
@@ -62,5 +72,12 @@ private:
 // True while any view in the tree has a running animation (a window then
 // needs drawing every frame).
 bool treeIsAnimating(const View& root);
+
+// How a tree's running animations want to be drawn. Ambient: only
+// animations that repeat forever run (a pulse, a spin, a shimmer), which are
+// decoration rather than an answer to the user and look smooth at a gentler
+// frame rate. Full: any other animation runs (a transition, a slide).
+enum class AnimationPace { None, Ambient, Full };
+AnimationPace animationPace(const View& root);
 
 }  // namespace platform

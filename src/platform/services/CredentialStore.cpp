@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace platform {
 
@@ -23,7 +24,7 @@ nlohmann::json load(const std::filesystem::path& path) {
     ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
     auto bytes = readFile(path);
     if (!bytes) return nlohmann::json::object();
-    auto root = nlohmann::json::parse(*bytes, nullptr, false);
+    auto root = platform::parseJsonWithinDepth(*bytes);
     return root.is_object() ? root : nlohmann::json::object();
 }
 

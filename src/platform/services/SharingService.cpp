@@ -46,7 +46,9 @@ void SharingService::setUrlScheme(const std::string& network, const std::string&
 bool SharingService::handleOpenURL(const std::string& url, const std::optional<std::string>& sourceApplication) {
     std::lock_guard guard(mutex_);
     bool handled = false;
-    for (const auto& [network, scheme] : schemes_) {
+    for (const auto& entry : schemes_) {
+        const std::string& network = entry.first;
+        const std::string& scheme = entry.second;
         bool connected = std::any_of(connections_.begin(), connections_.end(),
                                      [&](const Connection& c) { return c.network == network; });
         if (connected && !scheme.empty() && url.rfind(scheme + ":", 0) == 0) handled = true;

@@ -1,8 +1,11 @@
 #include "platform/ui/TestDriver.h"
 
+#include <optional>
 #include <typeinfo>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/SegmentedControl.h"
 
 namespace platform {
 
@@ -23,6 +26,15 @@ std::string describe(const View& v) {
     std::string name = typeid(v).name();
     std::string text = v.accessibilityText();
     return text.empty() ? name : name + " \"" + text + "\"";
+}
+
+// The segment of a segmented control titled text, in the control's coordinates.
+std::optional<Rect> segmentShowing(const View& view, const std::string& text) {
+    auto segments = dynamic_cast<const SegmentedControl*>(&view);
+    if (!segments || text.empty()) return std::nullopt;
+    for (int i = 0; i < segments->numberOfSegments(); ++i)
+        if (segments->titleForSegment(i) == text) return segments->segmentRect(i);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -68,11 +80,16 @@ bool TestDriver::isVisible(const View& view) const {
 
 std::string TestDriver::whyNotTappable(const std::shared_ptr<View>& view) const {
     if (!view) return "no such view";
+    return whyNotTappableAt(view, view->bounds().center());
+}
+
+std::string TestDriver::whyNotTappableAt(const std::shared_ptr<View>& view, Point local) const {
+    if (!view) return "no such view";
     if (!window_) return "no window";
     window_->layoutTree();
     if (!view->isDescendantOfOrSelf(*window_)) return describe(*view) + " is not on the screen";
     if (!isVisible(*view)) return describe(*view) + " is hidden";
-    Point centre = view->convertPointTo(view->bounds().center(), window_.get());
+    Point centre = view->convertPointTo(local, window_.get());
     if (!window_->bounds().contains(centre)) return describe(*view) + " is outside the screen";
     auto hit = window_->hitTest(centre);
     if (!hit) return describe(*view) + " does not take touches";
@@ -89,8 +106,12 @@ DriverResult TestDriver::tap(const std::shared_ptr<View>& view) {
 }
 
 DriverResult TestDriver::tapText(const std::string& text) {
-    auto view = findByText(text);
-    if (!view) return DriverResult::failure("no visible view shows \"" + text + "\"");
+    auto showing = findAll([&](const View& v) { return v.accessibilityText() == text; });
+    if (showing.empty()) return tapRegionShowing(text);
+    // A finger goes for the button, not for a title that happens to say the same.
+    for (const auto& candidate : showing)
+        if (dynamic_cast<const Control*>(candidate.get()) && whyNotTappable(candidate).empty()) return tap(candidate);
+    auto view = showing.front();
     // A person taps the words; a label that takes no touches passes them to
     // what holds it (a row, a button), which is then what gets the tap.
     if (auto why = whyNotTappable(view); !why.empty()) {
@@ -100,6 +121,15 @@ DriverResult TestDriver::tapText(const std::string& text) {
         return tapAt(centre);
     }
     return tap(view);
+}
+
+DriverResult TestDriver::tapRegionShowing(const std::string& text) {
+    auto holders = findAll([&](const View& v) { return segmentShowing(v, text).has_value(); });
+    if (holders.empty()) return DriverResult::failure("no visible view shows \"" + text + "\"");
+    const auto& holder = holders.front();
+    Point local = segmentShowing(*holder, text)->center();
+    if (auto why = whyNotTappableAt(holder, local); !why.empty()) return DriverResult::failure(why);
+    return tapAt(holder->convertPointTo(local, window_.get()));
 }
 
 DriverResult TestDriver::tapTag(int tag) {

@@ -56,8 +56,11 @@ public:
     // Touch down and up at the view's centre, after checking that hit
     // testing there reaches the view (or one of its subviews).
     DriverResult tap(const std::shared_ptr<View>& view);
-    // Taps the words: a label that takes no touches passes the tap to the
-    // view holding it (a table row, say), as under a finger.
+    // Taps the words: a control showing them beats a label with the same
+    // words (a screen's title above its button); a label that takes no
+    // touches passes the tap to the view holding it (a table row, say), as
+    // under a finger; words shown by a piece of a control (a segment) tap
+    // that piece.
     DriverResult tapText(const std::string& text);
     DriverResult tapTag(int tag);
     DriverResult tapAt(Point windowPoint);
@@ -82,6 +85,11 @@ public:
     std::string whyNotTappable(const std::shared_ptr<View>& view) const;
 
 private:
+    // Why a touch at the view's local point would not reach it ("" when it would).
+    std::string whyNotTappableAt(const std::shared_ptr<View>& view, Point local) const;
+    // Taps the segment titled text of a segmented control.
+    DriverResult tapRegionShowing(const std::string& text);
+
     std::shared_ptr<Window> window_;
     std::shared_ptr<SnapshotWriter> snapshots_;
 };

@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "platform/ui/Painter.h"
 
@@ -55,8 +57,9 @@ void configure(PangoLayout* layout, const std::string& utf8, const Font& font, d
 
 namespace platform {
 
-Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
-    if (utf8.empty()) return {0, 0};
+namespace {
+
+Size measureUncached(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
     thread_local PangoLayout* layout = [] {
         PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         textlayout::prepareContext(context);
@@ -70,6 +73,28 @@ Size measureText(const std::string& utf8, const Font& font, double maxWidth, int
     double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
     if (maxWidth > 0 && w > maxWidth) w = maxWidth;
     return {w, h};
+}
+
+}  // namespace
+
+Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
+    if (utf8.empty()) return {0, 0};
+    // Labels measure their text on every frame drawn; the same text in the
+    // same font and width measures the same, so answers are kept (per thread,
+    // as the layout is, and forgotten wholesale when there are many).
+    constexpr std::size_t kRemembered = 4096;
+    thread_local std::unordered_map<std::string, Size> measured;
+    std::string key;
+    key.reserve(utf8.size() + 48);
+    key.append(utf8).push_back('\0');
+    key.append(std::to_string(font.size)).push_back(font.bold ? 'b' : 'r');
+    key.append(std::to_string(maxWidth)).push_back('/');
+    key.append(std::to_string(maxLines));
+    if (auto found = measured.find(key); found != measured.end()) return found->second;
+    if (measured.size() >= kRemembered) measured.clear();
+    Size size = measureUncached(utf8, font, maxWidth, maxLines);
+    measured.emplace(std::move(key), size);
+    return size;
 }
 
 }  // namespace platform

@@ -3,11 +3,12 @@
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
 #include "player/Track.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
 // A bare value is accepted; anything unparsable comes back discarded.
-nlohmann::json parse(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
+nlohmann::json parse(const std::string& text) { return platform::parseUntrustedJson(text); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "screens/home/SingleResultViewController.h"
 #include "shell/VLController.h"
 #include "tasks/VLTaskEditViewController.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string MultiResultViewController::rateText(const nlohmann::json& candidate)
 void MultiResultViewController::parseAnswer() {
     candidates_ = nlohmann::json::array();
     if (!resultStr_) return;
-    auto parsed = nlohmann::json::parse(*resultStr_, nullptr, false);
+    auto parsed = platform::parseUntrustedJson(*resultStr_);
     if (parsed.is_array()) candidates_ = arrayByReplacingNullsWithBlanks(parsed);
 }
 

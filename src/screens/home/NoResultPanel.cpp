@@ -10,8 +10,8 @@ using platform::Rect;
 std::shared_ptr<NoResultPanel> NoResultPanel::create(double screenWidth) {
     // Parked above the top edge until it is shown.
     auto panel = std::make_shared<NoResultPanel>(Rect((screenWidth - kWidth) / 2, -kHeight, kWidth, kHeight));
-    panel->retry_ = panel->makeRow(0, kRetryKey, "no_result_retry", kRetryTag);
-    panel->task_ = panel->makeRow(kRowHeight, kTaskKey, "no_result_task", kTaskTag);
+    panel->retry_ = panel->makeRow(0, kRetryKey, kRetryImage, kRetryTag);
+    panel->task_ = panel->makeRow(kRowHeight, kTaskKey, kTaskImage, kTaskTag);
     auto hairline = std::make_shared<platform::View>(Rect(0, kRowHeight - 0.25, kWidth, 0.5));
     hairline->setBackgroundColor(platform::Color::gray(0.85));
     hairline->setUserInteractionEnabled(false);

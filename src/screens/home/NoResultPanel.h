@@ -18,6 +18,8 @@ public:
     static constexpr int kTaskTag = 7402;
     static constexpr const char* kRetryKey = "task_try_again";
     static constexpr const char* kTaskKey = "task_seek_help";
+    static constexpr const char* kRetryImage = "no_result_retry";
+    static constexpr const char* kTaskImage = "no_result_task";
 
     static std::shared_ptr<NoResultPanel> create(double screenWidth);
     explicit NoResultPanel(platform::Rect frame);

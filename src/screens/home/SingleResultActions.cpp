@@ -255,7 +255,8 @@ void SingleResultViewController::onMenuButtonClicked(unsigned type) {
         case VLMoreMenu::kRepeatMode: {
             auto player = this->player();
             if (!player) break;
-            long mode = (player->repeatMode() + 1) % 3;
+            // A stored mode may be any number; the step stays inside the three modes.
+            long mode = ((player->repeatMode() + 1) % 3 + 3) % 3;
             player->setRepeatMode(mode);
             if (moreMenu_) moreMenu_->refreshUI();
             static const char* const kTexts[] = {"btn_repeat_one", "btn_repeat_all", "btn_repeat_random"};

@@ -13,6 +13,7 @@
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
 #include "storage/SocialDatabase.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void SingleResultViewController::loadStatisticsInfo() {
         auto screen = weak.lock();
         // Counts of a song the screen no longer shows are dropped.
         if (!screen || screen->countsRequest_ != *handle) return;
-        auto answer = nlohmann::json::parse(bytes, nullptr, false);
+        auto answer = platform::parseUntrustedJson(bytes);
         if (!answer.is_object()) return;
         const int comments = integerForKey(answer, "total_comment");
         const int collects = integerForKey(answer, "total_collect");
@@ -141,7 +142,7 @@ void SingleResultViewController::feedBtnClick(int tag) {
     reportRequest_ = HttpUtils::doPost(
         url, {},
         [weak](const std::string& bytes) {
-            auto answer = nlohmann::json::parse(bytes, nullptr, false);
+            auto answer = platform::parseUntrustedJson(bytes);
             bool thanked = answer.is_object() && integerForKey(answer, "status") == 1;
             platform::DispatchQueue::main()->async([weak, thanked] {
                 if (auto screen = weak.lock()) screen->toastKey(thanked ? "label_thank_feedback" : "label_post_failed");
@@ -200,7 +201,7 @@ void SingleResultViewController::getInfoFromItunes() {
 
 void SingleResultViewController::finishGetInfoFromItunes(const std::string& answer) {
     if (storeSpinner_) storeSpinner_->stopAnimating();
-    auto parsed = nlohmann::json::parse(answer, nullptr, false);
+    auto parsed = platform::parseUntrustedJson(answer);
     if (!parsed.is_object()) return;
     auto clean = dictionaryByReplacingNullsWithBlanks(parsed);
     if (integerForKey(clean, "resultCount") == 0) return;

@@ -10,6 +10,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "screens/home/HotSongCell.h"
 #include "screens/home/SingleResultViewController.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void SingleResultViewController::loadHotSongs() {
             auto screen = weak.lock();
             if (!screen || screen->hotSongsRequest_ != *handle) return;
             if (screen->hotSongSpinner_) screen->hotSongSpinner_->stopAnimating();
-            auto answer = nlohmann::json::parse(bytes, nullptr, false);
+            auto answer = platform::parseUntrustedJson(bytes);
             if (!answer.is_array() || answer.empty()) return;
             screen->hotSongs_ = answer;
             if (screen->hotSongTable_) screen->hotSongTable_->reloadData();

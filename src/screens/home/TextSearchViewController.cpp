@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/TextSearchCell.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void TextSearchViewController::loadData() {
             // An answer for a search that a newer one replaced is dropped.
             if (!screen || screen->searchOp_ != *handle) return;
             screen->hideOverlay();
-            auto answer = nlohmann::json::parse(bytes, nullptr, false);
+            auto answer = platform::parseUntrustedJson(bytes);
             if (answer.is_array() && !answer.empty()) {
                 for (const auto& song : answer) screen->resultArr_.push_back(song);
                 screen->contentFlag_ = kResults;

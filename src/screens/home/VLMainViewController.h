@@ -127,6 +127,9 @@ public:
     const std::shared_ptr<RecorderView>& recorderView() const { return recorderView_; }
     // Returns once the engine calls queued so far have been made.
     void waitForQueuedEngineWork();
+    // The serial queue that carries the engine's start, stop and cancel, in
+    // the order the screen asked (tests hold it to interleave events).
+    std::shared_ptr<platform::DispatchQueue> engineQueue() const { return manualQueue_; }
 
 private:
     std::shared_ptr<VLMainViewController> self();

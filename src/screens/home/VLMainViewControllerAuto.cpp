@@ -19,6 +19,7 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
+#include "platform/foundation/JsonLimits.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void VLMainViewController::removeAutoRotation() {
 
 void VLMainViewController::onAutoRecorderResult(const std::optional<std::string>& answer) {
     if (!answer || answer->find("error") != std::string::npos) return;
-    auto json = nlohmann::json::parse(*answer, nullptr, false);
+    auto json = platform::parseUntrustedJson(*answer);
     if (!json.is_array() || json.size() != 1 || !json[0].is_object()) return;
     const auto& song = json[0];
     const std::string md5sum = stringForKey(song, "md5sum");

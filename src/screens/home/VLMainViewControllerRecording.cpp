@@ -39,15 +39,17 @@ void VLMainViewController::startRecorder() {
 
 void VLMainViewController::stopRecorder(std::function<void()> thenOnMain) {
     ensureManager();
-    // Automatic listening keeps the microphone.
-    if (mRecorderManager_->recType() == VLRecorderManager::kModeAuto) return;
-    unsigned state = recordState_.get();
-    if (state == HomeRecordState::kReady || state == HomeRecordState::kRecording)
-        mRecorderManager_->cancelManualRecognize();
+    // The screen no longer wants the capture, even while automatic listening
+    // keeps the microphone: when that mode ends, the microphone closes.
     {
         std::lock_guard guard(captureMutex_);
         captureWanted_ = false;
     }
+    if (mRecorderManager_->recType() == VLRecorderManager::kModeAuto) return;
+    unsigned state = recordState_.get();
+    // Behind the run's queued start, so a start still on its way is cancelled too.
+    if (state == HomeRecordState::kReady || state == HomeRecordState::kRecording)
+        onManualQueue([](VLMainViewController&, VLRecorderManager& manager) { manager.cancelManualRecognize(); });
     recordQueue_->async([weak = weakSelf(), then = std::move(thenOnMain)] {
         auto self = weak.lock();
         if (!self) return;
@@ -188,8 +190,11 @@ void VLMainViewController::searchTimerAction() {
     // answer comes; the screen abandons the run whenever it still waits.
     if (mRecorderManager_ && recordState_.get() == HomeRecordState::kWaiting &&
         mRecorderManager_->recType() != VLRecorderManager::kModeAuto) {
-        mRecorderManager_->cancelManualRecognize();
         mRecorderManager_->setDelegate({});
+        onManualQueue([](VLMainViewController&, VLRecorderManager& manager) {
+            manager.cancelManualRecognize();
+            manager.setDelegate({});
+        });
         recordState_.setIf(HomeRecordState::kWaiting, HomeRecordState::kReady);
         runActive_ = false;
     }
@@ -203,7 +208,10 @@ void VLMainViewController::cancelMyRecgonize() {
     cancelTimer(minRecordTimer_);
     if (mRecorderManager_ && mRecorderManager_->recType() != VLRecorderManager::kModeAuto) {
         // The serial queue keeps this cancel ahead of the next run's start,
-        // so the screen is ready again at once.
+        // so the screen is ready again at once. Until that start sets it
+        // again, no delegate: an answer of the abandoned run already on its
+        // way to the main thread finds nobody.
+        mRecorderManager_->setDelegate({});
         onManualQueue([](VLMainViewController&, VLRecorderManager& manager) {
             manager.cancelManualRecognize();
             manager.setDelegate({});

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <atomic>
 #include <vector>
 
@@ -108,4 +111,38 @@ TEST_F(DispatchTest, GroupWaitsForEveryBlockThenNotifies) {
     EXPECT_TRUE(group->wait(seconds(5)) || pumpUntil([&] { return done == 8; }));
     ASSERT_TRUE(pumpUntil([&] { return notified; }));
     EXPECT_EQ(done.load(), 8);
+}
+
+// Blocks sent from several threads at once, each doing a little work: one
+// block at a time, and each sender's blocks in the order it sent them.
+TEST_F(DispatchTest, SerialQueueNeverDrainsOnTwoWorkersAtOnce) {
+    auto queue = DispatchQueue::serial("velmo.recorder");
+    constexpr int kSenders = 4;
+    constexpr int kBlocks = 150;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::mutex seenMutex;
+    std::vector<std::vector<int>> seen(kSenders);
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s)
+        senders.emplace_back([&, s] {
+            for (int i = 0; i < kBlocks; ++i)
+                queue->async([&, s, i] {
+                    if (++running > 1) overlapped = true;
+                    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                    while (std::chrono::steady_clock::now() < until) {}
+                    {
+                        std::lock_guard guard(seenMutex);
+                        seen[s].push_back(i);
+                    }
+                    --running;
+                });
+        });
+    for (auto& t : senders) t.join();
+    queue->sync([] {});
+    EXPECT_FALSE(overlapped);
+    for (int s = 0; s < kSenders; ++s) {
+        ASSERT_EQ(seen[s].size(), std::size_t(kBlocks)) << s;
+        for (int i = 0; i < kBlocks; ++i) EXPECT_EQ(seen[s][i], i) << s;
+    }
 }

@@ -43,6 +43,30 @@ TEST_F(SettingsTest, MissingFileIsNoErrorAndBrokenFilesKeepTheValues) {
     }
 }
 
+TEST_F(SettingsTest, NumberOutOfRangeIsAnErrorThatKeepsTheValues) {
+    settings.set("app.key", "kept");
+    auto file = dataRoot / "settings.json";
+    for (const char* content : {R"({"a": 1e999})", R"({"app.key": "other", "b": -1e400})"}) {
+        ASSERT_TRUE(writeFileAtomically(file, content));
+        std::string error;
+        EXPECT_FALSE(settings.loadFile(file, &error)) << content;
+        EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+        EXPECT_EQ(settings.string("app.key"), "kept");
+    }
+}
+
+TEST_F(SettingsTest, DeeplyNestedValueIsLeftOutAndTheOtherKeysLoad) {
+    std::string deep(200000, '[');
+    deep += std::string(200000, ']');
+    auto file = dataRoot / "settings.json";
+    ASSERT_TRUE(writeFileAtomically(file, R"({"app.key": "loaded", "deep": )" + deep + "}"));
+    std::string error;
+    ASSERT_TRUE(settings.loadFile(file, &error)) << error;
+    EXPECT_EQ(settings.string("app.key"), "loaded");
+    EXPECT_EQ(settings.string("deep"), "");
+    EXPECT_TRUE(settings.value("deep").has_value());
+}
+
 TEST_F(SettingsTest, DeviceFactsAreSettingsWithDefaults) {
     EXPECT_EQ(Device::screenHeight(), 568);
     EXPECT_EQ(Device::language(), "zh-Hans");

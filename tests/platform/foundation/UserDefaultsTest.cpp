@@ -60,6 +60,20 @@ TEST_F(UserDefaultsTest, CorruptFileGivesNoValuesAndIsReplacedOnlyBySynchronize)
     EXPECT_EQ(defaults.stringForKey("uid"), "u-2");
 }
 
+TEST_F(UserDefaultsTest, DeeplyNestedStoredValueIsLeftOutAndSynchronizeStillWrites) {
+    std::string deep(200000, '[');
+    deep += std::string(200000, ']');
+    ASSERT_TRUE(writeFileAtomically(defaults.filePath(), R"({"uid": "u-1", "deep": )" + deep + "}"));
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("uid"), "u-1");
+    EXPECT_TRUE(defaults.objectForKey("deep").has_value());
+    defaults.setObject("other", 3);
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("uid"), "u-1");
+    EXPECT_EQ(defaults.integerForKey("other"), 3);
+}
+
 TEST_F(UserDefaultsTest, FileHoldingSomethingOtherThanAnObjectGivesNoValues) {
     for (const char* content : {"[1,2]", "", "\"text\"", "null"}) {
         ASSERT_TRUE(writeFileAtomically(defaults.filePath(), content));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -264,6 +265,24 @@ TEST_F(HttpClientTest, CancelAfterCompletionChangesNothing) {
     outcome.request->cancel();
     pumpUntil([] { return false; }, 0.2);
     EXPECT_TRUE(result.response);
+    EXPECT_EQ(*outcome.calls, 1);
+}
+
+// The transfer has ended and its answer waits for the main loop when the
+// caller cancels: the cancel wins, the answer is not handed over.
+TEST_F(HttpClientTest, ACancelAfterTheTransferButBeforeDeliveryWins) {
+    server->route("GET", "quick", [](const standin::LoggedRequest&) { return Answer::text("the answer"); });
+    Outcome outcome = start(getSpec("quick"));
+    // The main loop is not pumped: once the exchange has ended, its delivery waits there.
+    ASSERT_TRUE(server->waitForRequests("quick"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(*outcome.calls, 0);
+    outcome.request->cancel();
+    HttpResult result = finish(outcome);
+    EXPECT_FALSE(result.response);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, platform::kURLErrorCancelled);
+    pumpUntil([] { return false; }, 0.1);
     EXPECT_EQ(*outcome.calls, 1);
 }
 

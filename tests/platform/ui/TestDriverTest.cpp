@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -112,4 +114,34 @@ TEST_F(TestDriverTest, TypesIntoTheFocusedField) {
     other->removeFromSuperview();
     EXPECT_EQ(window->firstResponder(), nullptr);
     EXPECT_FALSE(driver.snapshot(dataRoot / "x.png"));  // no renderer given
+}
+
+TEST_F(TestDriverTest, TappingTextPrefersTheControlOverALabelSayingTheSame) {
+    // A screen titled like its own button: the title is front-most, the button is what a finger goes for.
+    auto button = std::make_shared<Button>(Rect(10, 300, 120, 40));
+    button->setTitle("Sign in");
+    int presses = 0;
+    button->addAction(ControlEvent::TouchUpInside, [&](const std::shared_ptr<Control>&) { ++presses; });
+    window->addSubview(button);
+    window->addSubview(std::make_shared<Label>(Rect(100, 200, 120, 30), "Sign in"));
+    EXPECT_TRUE(driver.tapText("Sign in"));
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(TestDriverTest, TappingASegmentsTitleSelectsThatSegment) {
+    auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"Notices", "Letters"},
+                                                       Rect(20, 200, 200, 30));
+    segments->setSelectedSegmentIndex(0);
+    window->addSubview(segments);
+    EXPECT_TRUE(driver.tapText("Letters"));
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+    EXPECT_TRUE(driver.tapText("Notices"));
+    EXPECT_EQ(segments->selectedSegmentIndex(), 0);
+
+    auto cover = std::make_shared<View>(Rect(0, 190, 320, 60));
+    window->addSubview(cover);
+    auto covered = driver.tapText("Letters");
+    EXPECT_FALSE(covered);
+    EXPECT_NE(covered.error.find("covered"), std::string::npos) << covered.error;
+    EXPECT_EQ(segments->selectedSegmentIndex(), 0);
 }

@@ -126,6 +126,37 @@ TEST_F(TouchAndGestureTest, DoubleTapNeedsTwoQuickTapsInOnePlace) {
     EXPECT_EQ(doubles, 1);
 }
 
+// Each pair of taps on a fresh window: only two taps close in time and place
+// make a double tap, and only then does the second touch count two taps.
+TEST_F(TouchAndGestureTest, TapsFarApartInTimeOrPlaceAreNoDoubleTap) {
+    struct Case { const char* name; double pause; Point second; int doubles; };
+    const Case cases[] = {
+        {"quick, close", 0.2, {52, 151}, 1},
+        {"quick, at the edge of the place", 0.34, {50 + 12, 150 + 16}, 1},
+        {"slow", 0.5, {50, 150}, 0},
+        {"far", 0.1, {50 + 15, 150 + 15}, 0},
+        {"far and slow", 2, {200, 300}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto freshWindow = std::make_shared<Window>();
+        std::vector<std::string> ignored;
+        auto area = std::make_shared<TouchLog>(Rect(0, 100, 320, 300), ignored, "area", true);
+        freshWindow->addSubview(area);
+        int doubles = 0;
+        auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+        twice->setNumberOfTapsRequired(2);
+        area->addGestureRecognizer(twice);
+        advance(10);
+        freshWindow->touchDown({50, 150});
+        freshWindow->touchUp({50, 150});
+        advance(c.pause);
+        freshWindow->touchDown(c.second);
+        freshWindow->touchUp(c.second);
+        EXPECT_EQ(doubles, c.doubles);
+    }
+}
+
 TEST_F(TouchAndGestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
     std::vector<GestureRecognizer::State> states;
     auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });

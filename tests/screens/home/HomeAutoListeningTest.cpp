@@ -163,4 +163,26 @@ TEST_F(HomeAutoListeningTest, SwitchingOnAbandonsAManualRun) {
     EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeAuto);
 }
 
+// The mode keeps the microphone while the screen is away; when it ends there
+// (here at its time limit), the microphone closes, as the screen wished when
+// it left.
+TEST_F(HomeAutoListeningTest, TheModeEndingWhileTheScreenIsAwayClosesTheMicrophone) {
+    for (bool background : {true, false}) {
+        SCOPED_TRACE(background);
+        showReady();
+        switchAuto();
+        ASSERT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeAuto);
+        if (background) screen->enterBackGround();
+        else screen->viewDidDisappear(false);
+        pumpUntil([] { return false; }, 0.05);
+        EXPECT_TRUE(screen->isCaptureOn()) << "the mode keeps it";
+
+        advance(1799);
+        EXPECT_FALSE(screen->autoRecorderSwitcher()->isOn());
+        EXPECT_TRUE(pumpUntil([this] { return !screen->isCaptureOn(); }, 2));
+        EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
+        tearDownScreen();
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "HomeTestSupport.h"
 #include "platform/foundation/Directories.h"
@@ -241,6 +242,64 @@ TEST_F(HomeListeningTest, TopBarButtonsOpenTheHistoryAndTextSearch) {
     screen->goMultiResult("[1,2]");
     EXPECT_EQ(opened.at(2), "single:img-Kept:list");
     EXPECT_EQ(opened.at(3), "multi:[1,2]");
+}
+
+// Cancel and listen tapped back to back, with nothing waiting for the engine
+// in between, while the cancelled run's stop still waits on the service: the
+// new run is untouched by the old one and ends with its own answer.
+TEST_F(HomeListeningTest, CancelThenListenWithoutWaitingForTheEngineGivesTheNewRunItsOwnAnswer) {
+    useShortMinimumInterval();
+    server.recognition().fault("stop", standin::RecognitionService::Fault::Hold);
+    setScript(nlohmann::json::array({song("First")}));
+    showReady();
+    startRun();
+    advance(0.5);
+    tapListen();  // the first run stops; its answer is awaited
+    ASSERT_EQ(screen->recordState(), kWaiting);
+    ASSERT_TRUE(pumpUntil([this] { return server.recognition().arrivals("stop") == 1; }));
+
+    setScript(nlohmann::json::array({song("Second")}));
+    const auto resumes = server.recognition().arrivals("resume");
+    ASSERT_TRUE(driver->tapTag(VLMainViewController::kCancelButtonTag));
+    tapListen();
+    EXPECT_EQ(screen->recordState(), kRecording);
+    screen->waitForQueuedEngineWork();
+    mic->pushConstant(40, 1200);
+    ASSERT_TRUE(pumpUntil([&] { return server.recognition().arrivals("resume") > resumes; }));
+    pumpUntil([] { return false; }, 0.3);  // the old run's stop has long given up
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeManual);
+    EXPECT_FALSE(screen->isNoResultShown());
+
+    advance(0.5);
+    tapListen();
+    ASSERT_TRUE(pumpUntil([this] { return !opened.empty() || screen->isNoResultShown(); }));
+    server.recognition().releaseHeld();
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(opened, std::vector<std::string>{"single:img-Second:recorder"});
+    EXPECT_FALSE(screen->isNoResultShown());
+}
+
+// A tap's start is still on the engine's queue when the screen goes to the
+// background and comes back: the cancel of the background follows it on that
+// queue, so no run is left open behind the screen's back.
+TEST_F(HomeListeningTest, GoingToTheBackgroundRightAfterATapLeavesNoRunOpen) {
+    showReady();
+    auto release = std::make_shared<std::promise<void>>();
+    screen->engineQueue()->async([held = release->get_future().share()] { held.wait(); });
+    tapListen();
+    screen->enterBackGround();
+    ASSERT_TRUE(pumpUntil([this] { return !RecordSingleton::getInstance()->isRecording() && screen->recordState() == kIdle; }));
+    screen->enterForeignGround();
+    ASSERT_TRUE(pumpUntil([this] { return RecordSingleton::getInstance()->isRecording() && screen->recordState() == kReady; }));
+    release->set_value();
+    screen->waitForQueuedEngineWork();
+    EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeIdle);
+    EXPECT_EQ(screen->recorderManager()->manualClient(), nullptr);
+
+    useShortMinimumInterval();
+    startRun();
+    finishRun();
+    EXPECT_EQ(opened, std::vector<std::string>{"single:img-Found:recorder"});
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ TEST_F(SingleResultScreenTest, ReopeningTheSongThePlayerPlaysKeepsItGoing) {
     auto track = song("md5x");
     player->setPlaylist({track}, 0);
     player->play();
+    // The stream starts once the stand-in has answered the play address,
+    // which a slow run may not have done within settle()'s pumping.
+    ASSERT_TRUE(pumpUntil([&] { return streams->last() != nullptr; }));
     settle();
     streams->last()->report(platform::StreamStatus::Playing);
     settle();
@@ -237,6 +240,14 @@ TEST_F(SingleResultScreenTest, RepeatModeCyclesThroughTheMenu) {
     EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatOne);
     screen->onMenuButtonClicked(VLMoreMenu::kRepeatMode);
     EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatAll);
+    // A stored value that is no mode (an old or damaged preferences file).
+    for (long stored : {-1L, -2L, -3L, -1000000L, 5L}) {
+        SCOPED_TRACE(stored);
+        player->setRepeatMode(stored);
+        screen->onMenuButtonClicked(VLMoreMenu::kRepeatMode);
+        EXPECT_GE(player->repeatMode(), VelmoPlayer::RepeatOne);
+        EXPECT_LE(player->repeatMode(), VelmoPlayer::RepeatRandom);
+    }
 }
 
 // A download from the song screen goes to the process's download manager,

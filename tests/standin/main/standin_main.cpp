@@ -2,6 +2,7 @@
 // and for trying the program by hand. Serves until it receives SIGINT or SIGTERM.
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -10,16 +11,18 @@
 #include "common/AppSettings.h"
 #include "platform/foundation/Settings.h"
 #include "standin/DemoCatalogue.h"
+#include "standin/HostileAnswers.h"
 #include "standin/StandinServer.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: zorvek-standin [--port N] [--settings FILE] [--demo DIR [--write-settings FILE]]\n"
+    std::cerr << "usage: zorvek-standin [--port N] [--settings FILE] [--demo DIR [--write-settings FILE]] [--hostile SEED]\n"
                  "  --port N               listen on 127.0.0.1:N (0, the default, picks a free port)\n"
                  "  --settings FILE        the program's settings file, for the keys both sides share\n"
                  "  --demo DIR             serve the catalogue made by scripts/make-demo-catalogue DIR\n"
-                 "  --write-settings FILE  write the settings the program needs to use this server\n";
+                 "  --write-settings FILE  write the settings the program needs to use this server\n"
+                 "  --hostile SEED         damage every answer, reproducibly from SEED (see HostileAnswers.h)\n";
     return 2;
 }
 
@@ -28,6 +31,7 @@ int usage() {
 int main(int argc, char** argv) {
     int port = 0;
     std::optional<std::string> settingsFile, demoDirectory, settingsOut;
+    std::optional<std::uint64_t> hostileSeed;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
@@ -42,6 +46,11 @@ int main(int argc, char** argv) {
             demoDirectory = argv[++i];
         } else if (argument == "--write-settings" && hasValue) {
             settingsOut = argv[++i];
+        } else if (argument == "--hostile" && hasValue) {
+            char* end = nullptr;
+            unsigned long long value = std::strtoull(argv[++i], &end, 10);
+            if (*end != '\0') return usage();
+            hostileSeed = value;
         } else {
             return usage();
         }
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
         // Declared before the server, so the server stops before what its
         // routes use goes.
         std::optional<standin::DemoCatalogue::Loaded> demo;
+        std::optional<standin::HostileAnswers> hostile;
         standin::StandinServer server(port);
         if (demoDirectory) {
             auto result = standin::DemoCatalogue::load(server, *demoDirectory);
@@ -86,6 +96,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             demo = std::move(result.loaded);
+        }
+        if (hostileSeed) {
+            hostile.emplace(*hostileSeed);
+            server.setAnswerMutator([&hostile](const standin::LoggedRequest& request, standin::Answer answer) {
+                return hostile->mutate(request, std::move(answer));
+            });
+            std::cout << "hostile: every answer is damaged (seed " << *hostileSeed << ")\n";
         }
         std::cout << "listening on " << server.baseUrl() << std::endl;
         int received = 0;

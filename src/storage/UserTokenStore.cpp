@@ -1,4 +1,4 @@
-#include "account/UserTokenStore.h"
+#include "storage/UserTokenStore.h"
 
 #include "platform/services/CredentialStore.h"
 

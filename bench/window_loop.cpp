@@ -1,0 +1,224 @@
+// The program in its window: what the window loop (SdlHost::run, events,
+// the run loop, drawing and showing) costs, through SDL's dummy video
+// driver so it runs without a display. Each case runs the loop for a few
+// seconds of real time and reports:
+//   cpu_pct       the whole process's CPU time over the wall time, in percent
+//                 of one core (stand-in server and audio threads included);
+//   frames, looks frames that repainted something / times the tree was
+//                 looked at for changes, per second;
+//   repaint_pct   the share of the surface repainted per second, in surfaces;
+//   max_frame_ms  the slowest look-and-draw (summary, repaint, upload, show).
+//
+// BM_StaticScreen:    the launched program on a tab with nothing moving.
+// BM_AnimatedHome:    the launched program on the home tab, its idle
+//                     circles pulsing, the listen button waiting.
+// BM_ScrollingTable:  a 10,000-row table scrolled a little every frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/AppSettings.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/ManualCaptureSource.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/render/SdlHost.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "shell/VLConfig.h"
+#include "shell/VLController.h"
+#include "shell/WexTabBarController.h"
+#include "shell/ZorvekAppDelegate.h"
+#include "standin/StandinServer.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+constexpr double kRunSeconds = 5;
+constexpr double kWarmUpSeconds = 1;
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double mainThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double wallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the host's loop for a few seconds of real time and files the figures.
+void measure(benchmark::State& state, platform::SdlHost& host) {
+    // The first frames (the whole surface, pictures decoded) and start-up
+    // answers are not the resting cost: a second of the loop goes first.
+    {
+        auto stop = platform::Timer::scheduled(kWarmUpSeconds, false, [&host](const auto&) { host.stop(); });
+        host.run();
+        host.resume();
+    }
+    for (auto _ : state) {
+        host.resetFrameStats();
+        auto stop = platform::Timer::scheduled(kRunSeconds, false, [&host](const auto&) { host.stop(); });
+        double cpu0 = processCpuSeconds(), main0 = mainThreadCpuSeconds(), wall0 = wallSeconds();
+        host.run();
+        double cpu = processCpuSeconds() - cpu0, wall = wallSeconds() - wall0;
+        double mainCpu = mainThreadCpuSeconds() - main0;
+        state.SetIterationTime(wall);
+        const auto& stats = host.frameStats();
+        state.counters["cpu_pct"] = 100 * cpu / wall;
+        state.counters["loop_cpu_pct"] = 100 * mainCpu / wall;
+        state.counters["frames"] = double(stats.frames) / wall;
+        state.counters["looks"] = double(stats.looks) / wall;
+        state.counters["turns"] = double(stats.turns) / wall;
+        state.counters["repaint_pct"] = 100 * stats.repaintedShare / wall;
+        state.counters["max_frame_ms"] = stats.maxFrameMs;
+        state.counters["max_frame_cpu_ms"] = stats.maxFrameCpuMs;
+        state.counters["mean_frame_ms"] = stats.looks ? stats.totalFrameMs / double(stats.looks) : 0;
+        state.counters["frames_over_8ms"] = double(stats.framesOver8Ms);
+    }
+}
+
+// The launched program against the stand-in, on its own data root, with a
+// microphone that never speaks.
+struct Program {
+    std::filesystem::path root;
+    std::unique_ptr<standin::StandinServer> server;
+    std::unique_ptr<ZorvekAppDelegate> delegate;
+
+    Program() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-bench-window-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto& loop = platform::RunLoop::main();
+        loop.adoptCurrentThread();
+        platform::Directories::standard().setRoot(root);
+        platform::Device::registerDefaults();
+        AppSettings::registerDefaults();
+        server = std::make_unique<standin::StandinServer>();
+        auto& settings = platform::Settings::shared();
+        settings.set("service.web_api", server->baseUrl());
+        settings.set("service.recognition", server->baseUrl());
+        settings.set("device.network_type", 5);
+        platform::UserDefaults::standard().reload();
+        platform::Localization::shared().setLanguage(platform::Device::language());
+        auto mic = std::make_shared<platform::ManualCaptureSource>();
+        platform::AudioDevices::shared().setCaptureMaker([mic] { return mic; });
+        delegate = std::make_unique<ZorvekAppDelegate>(ShellServices::defaults());
+        delegate->didFinishLaunchingWithOptions();
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(500));  // start-up answers
+    }
+    ~Program() {
+        delegate.reset();
+        VLController::sharedInstance().setRootNavigationController(nullptr);
+        VelmoDatabase::closeForRelaunch();
+        platform::AudioDevices::shared().reset();
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+Program& program() {
+    static Program instance;
+    return instance;
+}
+
+void runProgramOnTab(benchmark::State& state, std::size_t tab) {
+    auto& p = program();
+    p.delegate->viewController()->setSelectedIndex(tab);
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    platform::SdlHost host(p.delegate->window());
+    if (!host.open("bench")) {
+        state.SkipWithError("SDL could not open a window (dummy driver)");
+        return;
+    }
+    state.counters["animating"] = platform::treeIsAnimating(*p.delegate->window());
+    measure(state, host);
+}
+
+void BM_StaticScreen(benchmark::State& state) { runProgramOnTab(state, 4); }
+BENCHMARK(BM_StaticScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AnimatedHome(benchmark::State& state) { runProgramOnTab(state, WexTabBarController::kHomeIndex); }
+BENCHMARK(BM_AnimatedHome)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Ten thousand rows of two labels each, as a long list shows them.
+class LongList : public platform::ViewController,
+                 public platform::TableViewDataSource,
+                 public platform::TableViewDelegate {
+public:
+    static constexpr int kRows = 10000;
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        table_ = std::make_shared<platform::TableView>(view()->bounds());
+        table_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(
+            std::static_pointer_cast<LongList>(shared_from_this())));
+        table_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(
+            std::static_pointer_cast<LongList>(shared_from_this())));
+        view()->addSubview(table_);
+    }
+    int numberOfRows(platform::TableView&, int) override { return kRows; }
+    std::optional<double> heightForRow(platform::TableView&, platform::IndexPath) override { return 60.0; }
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath path) override {
+        auto cell = table.dequeueReusableCell("row");
+        if (!cell) cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Subtitle, "row");
+        cell->textLabel()->setText("Song number " + std::to_string(path.row));
+        cell->detailTextLabel()->setText("An artist, an album, " + std::to_string(path.row * 7 % 300) + " plays");
+        return cell;
+    }
+    const std::shared_ptr<platform::TableView>& table() const { return table_; }
+
+private:
+    std::shared_ptr<platform::TableView> table_;
+};
+
+void BM_ScrollingTable(benchmark::State& state) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto& loop = platform::RunLoop::main();
+    loop.adoptCurrentThread();
+    auto window = std::make_shared<platform::Window>();
+    auto list = std::make_shared<LongList>();
+    window->setRootViewController(list);
+    window->makeKeyAndVisible();
+    platform::SdlHost host(window);
+    if (!host.open("bench")) {
+        state.SkipWithError("SDL could not open a window (dummy driver)");
+        return;
+    }
+    // A finger's steady fling: 12 points a frame, down the whole list and back.
+    double step = 12;
+    auto scroller = platform::Timer::scheduled(1.0 / 60, true, [&](const auto&) {
+        auto table = list->table();
+        double y = table->contentOffset().y + step;
+        double last = table->contentSize().height - table->bounds().height();
+        if (y > last || y < 0) step = -step;
+        table->setContentOffset({0, std::clamp(y, 0.0, last)});
+    });
+    measure(state, host);
+    scroller->invalidate();
+}
+BENCHMARK(BM_ScrollingTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

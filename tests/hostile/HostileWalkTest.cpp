@@ -1,0 +1,291 @@
+// Walks every screen one tap away from each of the five tabs, signed out and
+// signed in, while the stand-in damages every answer of every path
+// (HostileAnswers). The program must not crash or hang, must show no text
+// that is not UTF-8, and must keep what it had stored.
+//
+// CI runs a few fixed seeds; scripts/hostile-walk runs many random ones
+// (ZORVEK_HOSTILE_SEEDS="s1 s2 ..." chooses them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "account/UserManager.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/FakeStreamingPlayer.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf8.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/RemoteControlCenter.h"
+#include "platform/services/SharingService.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TestDriver.h"
+#include "player/VelmoPlayer.h"
+#include "recognition/RecordSingleton.h"
+#include "recognition/VLAutoRecognizer.h"
+#include "recognition/VLRecorderManager.h"
+#include "screens/home/ResultScreenServices.h"
+#include "screens/home/SingleResultViewController.h"
+#include "screens/home/VLMainViewController.h"
+#include "shell/VLConfig.h"
+#include "shell/VLController.h"
+#include "shell/WexTabBarController.h"
+#include "shell/ZorvekAppDelegate.h"
+#include "standin/AccountService.h"
+#include "standin/HostileAnswers.h"
+#include "standin/MusicService.h"
+#include "standin/StandinServer.h"
+#include "storage/DBHistory2Item.h"
+#include "storage/VelmoDatabase.h"
+#include "support/AppTest.h"
+
+namespace {
+
+// How many screens one tap from each tab's first screen are visited.
+constexpr int kTapsPerTab = 6;
+constexpr const char* kStoredPaths[] = {"kept-1.spx", "kept-2.spx", "kept-3.spx"};
+constexpr const char* kStoredDefault = "hostile.walk.kept";
+
+std::vector<std::uint64_t> seedsToWalk() {
+    std::vector<std::uint64_t> seeds;
+    if (const char* chosen = std::getenv("ZORVEK_HOSTILE_SEEDS")) {
+        std::istringstream in(chosen);
+        for (std::uint64_t seed; in >> seed;) seeds.push_back(seed);
+    }
+    if (seeds.empty()) seeds = {11, 23, 37};
+    return seeds;
+}
+
+class HostileWalkTest : public testsupport::AppTest, public ::testing::WithParamInterface<std::uint64_t> {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        auto& settings = platform::Settings::shared();
+        settings.set("device.network_type", 5);
+        pointWebApiAt(server.baseUrl());
+        settings.set("service.recognition", server.baseUrl());
+        settings.set("service.recognition_alternate_ip", "127.0.0.1");
+        settings.set("service.upload", server.baseUrl());
+        settings.set("service.store_search", server.url("store/search"));
+        settings.set("service.store_affiliate", server.url("store/affiliate"));
+        const auto microphone = dataRoot / "microphone.wav";
+        ASSERT_TRUE(platform::writeFileAtomically(microphone, standin::MusicService::makeWav(3)));
+        settings.set(platform::kCaptureFileSetting, microphone.string());
+        platform::AudioDevices::shared().reset();
+
+        VLConfig::resetForTesting();
+        VelmoDatabase::closeForRelaunch();
+        UserManager::closeForRelaunch();
+        platform::SharingService::shared().reset();
+        platform::AnalyticsService::shared().clear();
+        platform::AudioSession::sharedInstance().reset();
+        platform::RemoteControlCenter::shared().reset();
+        platform::LocalNotifications::shared().reset();
+
+        // What the user had before the walk: history rows and a preference.
+        for (const char* path : kStoredPaths)
+            ASSERT_TRUE(VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, path,
+                                                    std::string(R"([{"title":"Kept","md5sum":"k1"}])")));
+        platform::UserDefaults::standard().setObject(kStoredDefault, "still here");
+        ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+        streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
+        player = VelmoPlayer::create(streams);
+        auto screens = ResultScreenServices::defaults();
+        screens.player = [p = player] { return p; };
+        ResultScreenServices::shared() = screens;
+    }
+
+    void TearDown() override {
+        server.setAnswerMutator(nullptr);
+        if (home) {
+            if (auto manager = home->recorderManager()) {
+                manager->stopAutoRecognize();
+                if (auto recognizer = manager->autoClient()) recognizer->waitUntilFinished();
+                manager->cancelManualRecognize();
+                home->waitForQueuedEngineWork();
+                manager->stopRecord();
+            }
+        }
+        if (player) player->stop();
+        driver.reset();
+        home.reset();
+        delegate.reset();
+        VLController::sharedInstance().setRootNavigationController(nullptr);
+        pumpUntil([] { return false; }, 0.05);
+        ResultScreenServices::shared() = ResultScreenServices::defaults();
+        player.reset();
+        UserManager::closeForRelaunch();
+        platform::AudioDevices::shared().reset();
+        platform::AudioSession::sharedInstance().reset();
+        VelmoDatabase::closeForRelaunch();
+        AppTest::TearDown();
+    }
+
+    void signIn() {
+        server.account().addUser("walker@example.com", "secret1", "100", "tok-walk",
+                                 {{"nickname", "Walker"}, {"sex", 1}});
+        bool done = false, ok = false;
+        UserManager::logInWithEmailInBackground("walker@example.com", "secret1",
+                                                [&](bool success, const std::optional<platform::Error>&) {
+                                                    ok = success;
+                                                    done = true;
+                                                });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        ASSERT_TRUE(ok);
+    }
+
+    // The program's own wiring, as main() does it, then every answer damaged.
+    void launchHostile() {
+        auto services = ShellServices::defaults();
+        services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
+        services.player = [p = player] { return p; };
+        SingleResultViewController::installInto(services);
+        hostile = std::make_shared<standin::HostileAnswers>(GetParam());
+        server.setAnswerMutator([h = hostile](const standin::LoggedRequest& request, standin::Answer answer) {
+            return h->mutate(request, std::move(answer));
+        });
+        delegate = std::make_unique<ZorvekAppDelegate>(services);
+        delegate->didFinishLaunchingWithOptions();
+        driver = std::make_unique<platform::TestDriver>(delegate->window());
+        home = std::dynamic_pointer_cast<VLMainViewController>(
+            delegate->viewController()->viewControllers().at(WexTabBarController::kHomeIndex));
+        settle();
+    }
+
+    // Lets damaged answers arrive and the screens react, on the manual clock.
+    void settle(double seconds = 1) {
+        for (int i = 0; i < 4; ++i) {
+            advance(seconds / 4);
+            pumpUntil([] { return false; }, 0.03);
+        }
+    }
+
+    bool isInTabBar(const platform::View& view) const {
+        auto bar = delegate->viewController()->tabBar();
+        for (const platform::View* v = &view; v; v = v->superview().get())
+            if (v == bar.get()) return true;
+        return false;
+    }
+
+    std::vector<std::shared_ptr<platform::View>> tappables() const {
+        auto all = driver->findAll([&](const platform::View& v) {
+            bool kind = dynamic_cast<const platform::Button*>(&v) || dynamic_cast<const platform::TableViewCell*>(&v);
+            return kind && !isInTabBar(v);
+        });
+        std::vector<std::shared_ptr<platform::View>> reachable;
+        for (const auto& view : all)
+            if (driver->whyNotTappable(view).empty()) reachable.push_back(view);
+        return reachable;
+    }
+
+    // Answers any alert the damaged answers raised, with its first button.
+    void closeAlerts() {
+        for (int i = 0; i < 5; ++i) {
+            auto alert = driver->findByClass<platform::AlertView>();
+            if (!alert || alert->numberOfButtons() == 0) return;
+            alert->dismissWithClickedButtonIndex(0, false);
+            settle(0.5);
+        }
+    }
+
+    // Back to the first screen of the tab: modals dismissed, stacks popped.
+    void backToTab(std::size_t index) {
+        closeAlerts();
+        auto shell = delegate->viewController();
+        for (int i = 0; i < 6; ++i) {
+            auto top = std::shared_ptr<platform::ViewController>(shell);
+            while (top->presentedViewController()) top = top->presentedViewController();
+            if (top == shell) break;
+            if (auto presenting = top->presentingViewController()) presenting->dismissViewController(false);
+            settle(0.5);
+        }
+        for (const auto& screen : shell->viewControllers())
+            if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(screen))
+                nav->popToRootViewController(false);
+        if (auto root = VLController::sharedInstance().rootNavigationController())
+            root->popToRootViewController(false);
+        driver->tapTag(WexTabBarController::kItemTagBase + int(index));
+        settle();
+    }
+
+    // Every text on screen is UTF-8 (damaged bytes are mended or refused).
+    void expectReadableTexts(const std::string& where) {
+        for (const auto& view : driver->findAll([](const platform::View& v) {
+                 auto* label = dynamic_cast<const platform::Label*>(&v);
+                 return label && !platform::isValidUtf8(label->text());
+             }))
+            ADD_FAILURE() << where << ": a label shows bytes that are not UTF-8: "
+                          << std::dynamic_pointer_cast<platform::Label>(view)->text().substr(0, 40);
+    }
+
+    void walkEveryTab() {
+        for (std::size_t tab = 0; tab < 5; ++tab) {
+            backToTab(tab);
+            expectReadableTexts("tab " + std::to_string(tab));
+            std::size_t count = tappables().size();
+            for (int i = 0; i < kTapsPerTab && std::size_t(i) < count; ++i) {
+                auto candidates = tappables();
+                if (candidates.empty()) break;
+                auto target = candidates[std::size_t(i) * candidates.size() / kTapsPerTab % candidates.size()];
+                driver->tap(target);
+                settle();
+                pumpUntil([] { return false; }, 0.1);
+                settle();
+                expectReadableTexts("tab " + std::to_string(tab) + " tap " + std::to_string(i));
+                backToTab(tab);
+            }
+        }
+    }
+
+    void expectNothingStoredLost() {
+        auto rows = VelmoDatabase::getAllDisplayableHistorys(DBHistory2Item::kManualTable);
+        for (const char* path : kStoredPaths) {
+            bool found = false;
+            for (const auto& row : rows) found = found || row->path == path;
+            EXPECT_TRUE(found) << "history row " << path << " was lost";
+        }
+        platform::UserDefaults::standard().reload();
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(kStoredDefault), "still here");
+    }
+
+    standin::StandinServer server;
+    std::shared_ptr<standin::HostileAnswers> hostile;
+    std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
+    std::shared_ptr<VelmoPlayer> player;
+    std::unique_ptr<ZorvekAppDelegate> delegate;
+    std::unique_ptr<platform::TestDriver> driver;
+    std::shared_ptr<VLMainViewController> home;
+};
+
+TEST_P(HostileWalkTest, SignedOut) {
+    launchHostile();
+    walkEveryTab();
+    expectNothingStoredLost();
+    EXPECT_FALSE(hostile->tally().empty()) << "no answer was damaged";
+}
+
+TEST_P(HostileWalkTest, SignedIn) {
+    signIn();
+    launchHostile();
+    walkEveryTab();
+    expectNothingStoredLost();
+    EXPECT_FALSE(hostile->tally().empty()) << "no answer was damaged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HostileWalkTest, ::testing::ValuesIn(seedsToWalk()));
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/render/FrameSummary.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+
+using namespace platform;
+
+namespace {
+
+// A window drawn once in full, then changed and brought up to date by
+// repainting only the part its summaries say changed: the picture must be
+// the one a full repaint of the changed tree gives.
+class PartialRepaintTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        window->setBackgroundColor(Color::white());
+        box = std::make_shared<View>(Rect(20, 40, 60, 60));
+        box->setBackgroundColor({0.2, 0.5, 0.9, 1});
+        window->addSubview(box);
+        label = std::make_shared<Label>(Rect(20, 120, 200, 24), "Lantern Harbour");
+        window->addSubview(label);
+        scroll = std::make_shared<ScrollView>(Rect(0, 200, 320, 200));
+        scroll->setClipsToBounds(true);
+        scroll->setContentSize({320, 800});
+        for (int i = 0; i < 8; ++i) {
+            auto row = std::make_shared<Label>(Rect(10, i * 100, 300, 90), "row " + std::to_string(i));
+            row->setBackgroundColor(i % 2 ? Color::gray(0.9) : Color::white());
+            scroll->addSubview(row);
+        }
+        window->addSubview(scroll);
+        icon = std::make_shared<ImageView>(Rect(200, 30, 40, 40));
+        icon->setImage(Image::solid({40, 40}, {0.9, 0.3, 0.2, 1}));
+        window->addSubview(icon);
+        untouched = std::make_shared<Label>(Rect(20, 450, 280, 30), "Far from every change");
+        window->addSubview(untouched);
+    }
+
+    // Pixels that differ by more than a hair between the two surfaces.
+    static long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
+        int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+        int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+        long differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 4; ++x)
+                if (std::abs(int(cairo_image_surface_get_data(a)[y * sa + x]) -
+                             int(cairo_image_surface_get_data(b)[y * sb + x])) > 2)
+                    ++differing;
+        return differing;
+    }
+
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<View> box;
+    std::shared_ptr<Label> label;
+    std::shared_ptr<ScrollView> scroll;
+    std::shared_ptr<ImageView> icon;
+    std::shared_ptr<Label> untouched;
+};
+
+TEST_F(PartialRepaintTest, RepaintingWhatChangedGivesTheFullPicture) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    // One after the other, each on the tree the ones before left.
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"moved", [&] { box->setFrame(Rect(90, 60, 60, 60)); }},
+        {"recoloured", [&] { box->setBackgroundColor({0.9, 0.8, 0.1, 1}); }},
+        {"new text", [&] { label->setText("Kites over the quiet mills"); }},
+        {"new picture", [&] { icon->setImage(Image::solid({40, 40}, {0.1, 0.7, 0.3, 1})); }},
+        {"hidden", [&] { icon->setHidden(true); }},
+        {"scrolled", [&] { scroll->setContentOffset({0, 130}); }},
+        {"faded", [&] { label->setAlpha(0.4); }},
+        {"added", [&] { window->addSubview(std::make_shared<Label>(Rect(40, 160, 200, 20), "A toast")); }},
+        {"brought forward", [&] { window->bringSubviewToFront(box); }},
+        {"removed", [&] { box->removeFromSuperview(); }},
+    };
+    ViewRenderer live(window->bounds().size);
+    live.render(*window);
+    window->layoutTree();
+    FrameSummary before = FrameSummary::of(*window, live.scale());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        window->layoutTree();
+        FrameSummary after = FrameSummary::of(*window, live.scale());
+        Rect damage = FrameSummary::damage(before, after);
+        if (std::string(c.name) == "nothing") EXPECT_TRUE(damage.isEmpty()) << "an unchanged tree repaints nothing";
+        else EXPECT_FALSE(damage.isEmpty());
+        if (!damage.isEmpty()) live.render(*window, damage, after);
+        before = std::move(after);
+
+        ViewRenderer full(window->bounds().size);
+        full.render(*window);
+        EXPECT_EQ(differingPixels(live.surface(), full.surface()), 0);
+    }
+}
+
+TEST_F(PartialRepaintTest, ASpinningPictureRepaintsOnlyItsCorner) {
+    ViewRenderer live(window->bounds().size);
+    live.render(*window);
+    window->layoutTree();
+    FrameSummary before = FrameSummary::of(*window, live.scale());
+    auto spin = Animation::basic("transform.rotation.z");
+    spin->toValue = 6.28;
+    spin->duration = 1;
+    icon->addAnimation(spin, "spin");
+    advance(0.3);
+    FrameSummary after = FrameSummary::of(*window, live.scale());
+    Rect damage = FrameSummary::damage(before, after);
+    ASSERT_FALSE(damage.isEmpty()) << "a turned picture is a change, though its box may stay";
+    EXPECT_LT(damage.width() * damage.height(), 0.02 * live.pixelWidth() * live.pixelHeight());
+    live.render(*window, damage, after);
+    ViewRenderer full(window->bounds().size);
+    full.render(*window);
+    EXPECT_EQ(differingPixels(live.surface(), full.surface()), 0);
+}
+
+}  // namespace
