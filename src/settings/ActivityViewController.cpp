@@ -2,7 +2,6 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/PixwellDownloader.h"
 #include "shell/VLController.h"
 
 void ActivityViewController::goToWebPage(const std::string& url, const std::string& title) {
@@ -24,8 +23,9 @@ void ActivityViewController::loadView() {
 
 void ActivityViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    // An address from a service is opened only when it is a web address.
-    if (PixwellDownloader::isWebAddress(url_)) webView_->loadRequest(url_);
+    // The web view loads only web addresses; any other address fails the
+    // load with a description, which the failure path shows.
+    webView_->loadRequest(url_);
 }
 
 void ActivityViewController::viewWillAppear(bool animated) {

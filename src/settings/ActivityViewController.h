@@ -9,7 +9,7 @@
 // One web page inside the application under the common bar: banners, the
 // message box and the music-video list open it with an address and a title.
 // The page loads once, when the view loads; only web addresses (http, https)
-// are loaded, anything else leaves the page empty.
+// are fetched, anything else fails with its description shown for a second.
 class ActivityViewController : public BaseViewController, public platform::WebViewDelegate {
 public:
     static constexpr const char* kPageName = "ActivityPage";

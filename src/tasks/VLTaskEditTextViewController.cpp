@@ -1,5 +1,7 @@
 #include "tasks/VLTaskEditTextViewController.h"
 
+#include <cmath>
+
 #include <cstdio>
 
 #include "common/AnalyticsUtils.h"
@@ -171,14 +173,13 @@ std::shared_ptr<platform::View> VLTaskEditTextViewController::pageAtIndex(int in
 }
 
 void VLTaskEditTextViewController::didFinishLoad(platform::WebView& page) {
-    // The platform's web view runs no scripts; the size the page script
-    // would set is kept with the page instead.
-    textSizes_[&page] = kTextSizePercent;
+    // The web view runs no scripts: the text size a page script would set
+    // is asked of the view itself.
+    page.setTextSizeFactor(kTextSizePercent / 100.0);
 }
 
 int VLTaskEditTextViewController::textSizeOf(const platform::WebView& page) const {
-    auto found = textSizes_.find(&page);
-    return found == textSizes_.end() ? 100 : found->second;
+    return int(std::lround(page.textSizeFactor() * 100));
 }
 
 // --- the text ------------------------------------------------------------------------

@@ -73,7 +73,6 @@ private:
     bool fetchedSamplesShown_ = false;
     std::vector<std::shared_ptr<DBTaskSampleItem>> samples_;
     std::map<std::string, std::shared_ptr<platform::WebView>> sampleViews_;
-    std::map<const platform::WebView*, int> textSizes_;
     std::shared_ptr<TaskBannerView> bannerView_;
     std::shared_ptr<platform::View> divIcon_;
     std::shared_ptr<platform::Label> divLabel_;

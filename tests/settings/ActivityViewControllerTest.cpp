@@ -1,57 +1,90 @@
 #include "settings/ActivityViewController.h"
 
 #include "SettingsTestSupport.h"
+#include "platform/ui/WebPageFetch.h"
+#include "standin/WebPageService.h"
 
 using namespace settingstest;
 
 namespace {
 
-using ActivityViewControllerTest = ScreenTest;
+class ActivityViewControllerTest : public ScreenTest {
+protected:
+    std::shared_ptr<ActivityViewController> open(const std::string& url, const std::string& title) {
+        auto page = std::make_shared<ActivityViewController>();
+        page->set_url(url);
+        page->set_description(title);
+        VLController::sharedInstance().pushViewController(page, false);
+        return page;
+    }
+    bool loaded(const std::shared_ptr<ActivityViewController>& page) {
+        return pumpUntil([&] { return !page->webView()->isLoading() && !page->isLoadingWindowShowing(); });
+    }
+};
 
-TEST_F(ActivityViewControllerTest, LoadsTheAddressOnceUnderItsTitleWithTheLoadingOverlay) {
-    auto page = std::make_shared<ActivityViewController>();
-    page->set_url("http://www.zorvek.example/news?id=1");
-    page->set_description("News");
-    VLController::sharedInstance().pushViewController(page, false);
+TEST_F(ActivityViewControllerTest, LoadsThePageOnceUnderItsTitleWithTheLoadingOverlay) {
+    const std::string address = server->webPages().pageUrl("news.html");
+    auto page = open(address, "News");
     EXPECT_EQ(page->titleLabel()->text(), "News");
     EXPECT_EQ(page->webView()->frame(), platform::Rect(0, 64, 320, 568 - 64));
-    EXPECT_EQ(page->webView()->requestUrl(), "http://www.zorvek.example/news?id=1");
+    EXPECT_EQ(page->webView()->requestUrl(), address);
     EXPECT_TRUE(page->isLoadingWindowShowing());  // load started
+    ASSERT_TRUE(loaded(page));                     // load finished: the overlay went
+    EXPECT_NE(page->webView()->pageText().find("Welcome to Zorvek"), std::string::npos);
+    EXPECT_TRUE(driver->findContainingText("This message came from the service"));
+    EXPECT_TRUE(toasts(page->view()).empty());
     settle();
-    EXPECT_FALSE(page->isLoadingWindowShowing());  // load finished
     EXPECT_EQ(page->webView()->loadLog().size(), 1u);
+    EXPECT_EQ(server->requestCount("/pages/news.html"), 1u);
 }
 
-TEST_F(ActivityViewControllerTest, OnlyWebAddressesAreLoaded) {
-    for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "not an address"}) {
+TEST_F(ActivityViewControllerTest, EveryFailedLoadHidesTheOverlayAndShowsTheReason) {
+    int deadPort = 0;
+    {
+        standin::StandinServer gone;
+        deadPort = gone.port();
+    }
+    std::string missing = platform::WebPageFetch::describe("web_error_status");
+    missing.replace(missing.find("%d"), 2, "404");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {server->webPages().pageUrl("gone.html"), missing},
+        {"http://127.0.0.1:" + std::to_string(deadPort) + "/news",
+         platform::WebPageFetch::describe("web_error_cannot_connect")},
+        {"file:///etc/passwd", platform::WebPageFetch::describe("web_error_unsupported_address")},
+        {"javascript:alert(1)", platform::WebPageFetch::describe("web_error_unsupported_address")},
+        {"not an address", platform::WebPageFetch::describe("web_error_invalid_address")},
+        {server->webPages().pageUrl("big.html?kb=4200"), platform::WebPageFetch::describe("web_error_too_large")},
+    };
+    for (const auto& [address, reason] : cases) {
         SCOPED_TRACE(address);
-        auto page = std::make_shared<ActivityViewController>();
-        page->set_url(address);
-        page->set_description("");
-        push(page);
-        EXPECT_TRUE(page->webView()->loadLog().empty());
-        EXPECT_EQ(page->titleLabel()->text(), "");
-        EXPECT_FALSE(page->isLoadingWindowShowing());
+        auto page = open(address, "");
+        EXPECT_EQ(page->titleLabel()->text(), "");  // an empty title stays empty
+        ASSERT_TRUE(loaded(page));
+        EXPECT_FALSE(page->webView()->hasPage());
+        EXPECT_EQ(toasts(page->view()), std::vector<std::string>{reason});
+        nav->popViewController(false);
+        settle(1.5);
     }
 }
 
-TEST_F(ActivityViewControllerTest, AFailedLoadHidesTheOverlayAndShowsTheReason) {
-    auto page = std::make_shared<ActivityViewController>();
-    page->set_url("https://www.zorvek.example/");
-    VLController::sharedInstance().pushViewController(page, false);
-    ASSERT_TRUE(page->isLoadingWindowShowing());
-    page->didFailLoad(*page->webView(), "The host could not be found.");
-    settle(0.3);
-    EXPECT_FALSE(page->isLoadingWindowShowing());
-    EXPECT_EQ(toasts(page->view()), std::vector<std::string>{"The host could not be found."});
+TEST_F(ActivityViewControllerTest, ALoadThatTakesTooLongFailsOnTheClock) {
+    server->hold("/pages/news.html");
+    auto page = open(server->webPages().pageUrl("news.html"), "News");
+    ASSERT_TRUE(server->waitUntilHeld("/pages/news.html"));
+    advance(page->webView()->limits().timeout.count() / 1e9 + 1);
+    ASSERT_TRUE(loaded(page));
+    EXPECT_EQ(toasts(page->view()),
+              std::vector<std::string>{platform::WebPageFetch::describe("web_error_timed_out")});
+    server->release("/pages/news.html");
 }
 
 TEST_F(ActivityViewControllerTest, TheClassOpenerPushesANewPage) {
-    ActivityViewController::goToWebPage("https://www.zorvek.example/a", "A");
+    const std::string address = server->webPages().pageUrl("demo.html");
+    ActivityViewController::goToWebPage(address, "A");
     settle();
     auto page = std::dynamic_pointer_cast<ActivityViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->_url(), "https://www.zorvek.example/a");
+    EXPECT_EQ(page->_url(), address);
     EXPECT_EQ(page->_description(), "A");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "standin/DemoFiles.h"
+#include "standin/DemoWebPages.h"
 #include "standin/DemoWorld.h"
 #include "standin/DiscoveryService.h"
 #include "standin/HallService.h"
@@ -123,6 +124,8 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
                 similar.push_back({{"name", other.name}, {"artist_name", other.artist}, {"image", other.md5sum}});
         server.discovery().setSimilar(song.md5sum, similar);
     }
+
+    addDemoWebPages(server, songs);
 
     // The hall's square: one category per language, a feed per song.
     auto hall = std::make_shared<HallService>(server);

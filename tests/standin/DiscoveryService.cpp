@@ -28,6 +28,11 @@ void DiscoveryService::setBanners(nlohmann::json banners) {
     banners_ = std::move(banners);
 }
 
+void DiscoveryService::addBanner(nlohmann::json banner) {
+    std::lock_guard guard(mutex_);
+    banners_.push_back(std::move(banner));
+}
+
 void DiscoveryService::addChart(Chart chart) {
     std::lock_guard guard(mutex_);
     auto same = std::find_if(charts_.begin(), charts_.end(), [&](const Chart& c) { return c.id == chart.id; });

@@ -54,6 +54,7 @@ public:
     explicit DiscoveryService(StandinServer& server);
 
     void setBanners(nlohmann::json banners);
+    void addBanner(nlohmann::json banner);  // after the banners set so far
     void addChart(Chart chart);  // replaces a chart with the same id
     void clearCharts();
     // A chart list answered as given (any JSON), instead of the charts added.

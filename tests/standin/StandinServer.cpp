@@ -21,6 +21,7 @@
 #include "standin/StoreService.h"
 #include "standin/TaskService.h"
 #include "standin/WebApiBasics.h"
+#include "standin/WebPageService.h"
 
 namespace standin {
 
@@ -83,6 +84,7 @@ StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Serve
     library_ = std::make_unique<LibraryService>(*this);
     tasks_ = std::make_unique<TaskService>(*this);
     discovery_ = std::make_unique<DiscoveryService>(*this);
+    webPages_ = std::make_unique<WebPageService>(*this);
     ShareFeedbackService::registerWith(*this);
 }
 

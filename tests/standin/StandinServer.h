@@ -38,6 +38,7 @@ class SongCatalogue;
 class SongScreenService;
 class StoreService;
 class TaskService;
+class WebPageService;
 
 // Ways a path can be made to misbehave.
 enum class Failure {
@@ -126,6 +127,8 @@ public:
     TaskService& tasks() { return *tasks_; }
     // Banners, charts, biographies, similar songs, service messages, version.
     DiscoveryService& discovery() { return *discovery_; }
+    // HTML pages of our own for the in-app web page.
+    WebPageService& webPages() { return *webPages_; }
 
     // Fixture files shipped with the stand-in.
     static std::string fixturePath(const std::string& name);
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<AccountService> account_;
     std::unique_ptr<SocialGraphService> social_;
     std::unique_ptr<SongCatalogue> catalogue_;
+    std::unique_ptr<WebPageService> webPages_;
     std::unique_ptr<SongScreenService> songScreen_;
     std::unique_ptr<StoreService> store_;
     std::unique_ptr<LibraryService> library_;

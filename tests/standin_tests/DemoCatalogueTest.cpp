@@ -12,6 +12,7 @@
 
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
+#include "standin/WebPageService.h"
 
 using standin::DemoCatalogue;
 using standin::StandinServer;
@@ -77,13 +78,17 @@ TEST_F(DemoCatalogueTest, ServesSongsLyricsAudioArtAndOneRecognitionAnswer) {
 
     EXPECT_EQ(server.catalogue().find("aaa")->collects, 4);
 
-    // Discovery: a chart of the songs, a banner, biographies and similar songs.
+    // Discovery: a chart of the songs, a song banner and a web-page banner,
+    // biographies and similar songs.
     auto charts = nlohmann::json::parse(get("/apptest/v3.php/new_ranking_2/get?lang=zh&client_type=1"));
     ASSERT_EQ(charts.size(), 1u);
     auto chartUrl = charts[0]["url"].get<std::string>();
     auto chart = nlohmann::json::parse(get(chartUrl.substr(server.baseUrl().size() - 1)));
     EXPECT_EQ(chart["data"]["content"].size(), 2u);
-    EXPECT_EQ(nlohmann::json::parse(get("/apptest/v1.php/banner/get?lang=zh&location=1&type=1")).size(), 1u);
+    auto banners = nlohmann::json::parse(get("/apptest/v1.php/banner/get?lang=zh&location=1&type=1"));
+    ASSERT_EQ(banners.size(), 2u);
+    EXPECT_EQ(banners[1]["type_id"], 2);
+    EXPECT_EQ(banners[1]["content"], server.webPages().pageUrl("demo.html"));
     EXPECT_EQ(nlohmann::json::parse(get("/api/song/similar.php?id=aaa"))["playlist"][0]["image"], "bbb");
 
     // Anybody may browse the hall's square: a category and a feed per song.

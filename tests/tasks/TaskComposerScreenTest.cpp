@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TaskTestSupport.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -8,6 +9,8 @@
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 #include "tasks/VLTaskEditViewController.h"
+#include "standin/WebPageService.h"
+#include "platform/ui/WebView.h"
 
 namespace {
 
@@ -297,6 +300,25 @@ TEST_F(TaskComposerScreenTest, ATextTaskBeingEditedStartsWithItsTextAndTextsStop
     EXPECT_FALSE(composer->shouldChangeText(view, {139, 0}, "y"));
     EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
     EXPECT_TRUE(composer->shouldChangeText(view, {138, 1}, ""));
+}
+
+TEST_F(TaskComposerScreenTest, AnExamplePageShowsItsTextAtEightyPercent) {
+    server->tasks().setSamples(nlohmann::json::array(
+        {{{"id", "s1"}, {"content", platform::base64Encode(standin::WebPageService::exampleHtml(1))}, {"time", "1"}}}));
+    auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+    push(composer);
+    waitForAnswers(TaskService::kAskNewsPath);
+    pumpUntil([&] {
+        settle(0.05);
+        auto page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPage());
+        return page && page->hasPage() && !page->isLoading();
+    });
+    auto page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(composer->textSizeOf(*page), VLTaskEditTextViewController::kTextSizePercent);
+    EXPECT_EQ(page->textSizeFactor(), 0.8);
+    EXPECT_NE(page->pageText().find("Example 1: I heard it in a cafe"), std::string::npos);
+    EXPECT_NE(page->pageText().find("咖啡馆"), std::string::npos);
 }
 
 }  // namespace

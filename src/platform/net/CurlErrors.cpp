@@ -4,7 +4,6 @@ namespace platform {
 
 namespace {
 // URL-domain codes the header does not name because only this file makes them.
-constexpr long kURLErrorUnsupportedURL = -1002;
 constexpr long kURLErrorCannotFindHost = -1003;
 constexpr long kURLErrorHTTPTooManyRedirects = -1007;
 constexpr long kURLErrorCannotDecodeContentData = -1016;

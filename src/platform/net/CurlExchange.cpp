@@ -49,7 +49,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->maxBodyBytes && transfer->body.size() + size * count > transfer->maxBodyBytes) {
         // Returning short aborts the transfer; the stop error explains why.
-        transfer->stopError = HttpError{kURLErrorDomain, kURLErrorBadServerResponse,
+        transfer->stopError = HttpError{kURLErrorDomain, kURLErrorDataLengthExceedsMaximum,
                                         "the answer is larger than " + std::to_string(transfer->maxBodyBytes) + " bytes"};
         return 0;
     }

@@ -23,6 +23,8 @@ inline constexpr long kURLErrorCannotConnectToHost = -1004;
 inline constexpr long kURLErrorNetworkConnectionLost = -1005;
 inline constexpr long kURLErrorBadServerResponse = -1011;
 inline constexpr long kURLErrorBadURL = -1000;
+inline constexpr long kURLErrorUnsupportedURL = -1002;
+inline constexpr long kURLErrorDataLengthExceedsMaximum = -1103;
 inline constexpr long kURLErrorUnknown = -1;
 
 struct HttpError {
@@ -62,8 +64,8 @@ struct HttpRequestSpec {
     // Off: a redirect answer is reported as it is, for callers that look at
     // each hop themselves.
     bool followRedirects = true;
-    // A longer body ends the exchange with a bad-server-response error;
-    // zero means no limit.
+    // The most body bytes accepted; a longer body ends the exchange with
+    // kURLErrorDataLengthExceedsMaximum. Zero means no limit.
     std::size_t maxBodyBytes = 0;
 };
 

@@ -127,6 +127,15 @@ void CairoPainter::drawText(const std::string& utf8, Rect rect, const Font& font
     cairo_new_path(cr_);
 }
 
+void CairoPainter::drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) {
+    if (utf8.empty() || color.alpha <= 0) return;
+    textlayout::configureRun(layout_, utf8, style);
+    setColor(color);
+    cairo_move_to(cr_, origin.x, origin.y);
+    pango_cairo_show_layout(cr_, layout_);
+    cairo_new_path(cr_);
+}
+
 void CairoPainter::drawPlaceholder(Rect rect) {
     fillRect(rect, Color::gray(0.86));
     strokeRect(rect.insetBy(0.25, 0.25), Color::gray(0.66), 0.5);

@@ -35,6 +35,7 @@ public:
     void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                   TextAlignment alignment = TextAlignment::Left, int maxLines = 1) override;
     void drawImage(const Image& image, Rect rect) override;
+    void drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) override;
 
     double alpha() const { return alpha_.back(); }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TextRun.h"
 
 namespace platform {
 
@@ -32,6 +33,12 @@ public:
     virtual void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                           TextAlignment alignment = TextAlignment::Left, int maxLines = 1) = 0;
     virtual void drawImage(const Image& image, Rect rect) = 0;
+    // One unwrapped line in a web page's style, its top-left corner at
+    // origin. Painters without styled text draw it in the nearest system font.
+    virtual void drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) {
+        drawText(utf8, Rect(origin.x, origin.y, measureTextRun(utf8, style) + 1, style.size * 1.5),
+                 Font{style.size, style.weight >= 600}, color);
+    }
 };
 
 // Text size in points, measured the way the renderer will draw it.

@@ -1,167 +1,189 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/ui/Painter.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebAddress.h"
+#include "platform/ui/WebDocumentView.h"
 
 namespace platform {
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string collapseSpaces(const std::string& s) {
-    std::string out;
-    bool space = false;
-    for (char c : s) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
+constexpr std::size_t kMaxImageBytes = 2 * 1024 * 1024;
 }  // namespace
 
-void WebView::loadRequest(const std::string& url) { start({url, "", false}, true); }
+WebView::WebView(Rect frame) : View(frame) { setBackgroundColor(Color::white()); }
 
-void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
-    start({baseUrl, html, true}, true);
+WebView::~WebView() {
+    if (fetch_) fetch_->cancel();
+    cancelImages();
 }
 
-void WebView::reload() {
-    if (index_ >= 0) start(history_[index_], false);
+void WebView::ensureContent() {
+    if (scroll_) return;
+    scroll_ = std::make_shared<ScrollView>(bounds());
+    scroll_->setBackgroundColor(Color::white());
+    documentView_ = std::make_shared<WebDocumentView>(Rect(0, 0, bounds().width(), bounds().height()));
+    documentView_->attachTap();
+    scroll_->addSubview(documentView_);
+    addSubview(scroll_);
 }
 
-void WebView::stopLoading() {
-    ++loadGeneration_;  // the pending finish sees a newer generation and does nothing
-    loading_ = false;
+const std::shared_ptr<ScrollView>& WebView::scrollView() {
+    ensureContent();
+    return scroll_;
 }
 
-void WebView::goBack() {
-    if (!canGoBack()) return;
-    --index_;
-    start(history_[index_], false);
-}
-
-void WebView::goForward() {
-    if (!canGoForward()) return;
-    ++index_;
-    start(history_[index_], false);
-}
-
-void WebView::start(Page page, bool addToHistory) {
-    auto d = delegate();
-    if (!page.isHtml && d && !d->shouldStartLoad(*this, page.url)) return;
-    if (addToHistory) {
-        history_.resize(static_cast<std::size_t>(index_ + 1));
-        history_.push_back(page);
-        index_ = static_cast<int>(history_.size()) - 1;
-    }
-    log_.push_back(page);
-    loading_ = true;
-    unsigned generation = ++loadGeneration_;
-    if (d) d->didStartLoad(*this);
+void WebView::loadRequest(const std::string& url) {
+    if (!begin({url, "", false})) return;
     std::weak_ptr<View> weak = weak_from_this();
-    DispatchQueue::main()->async([weak, generation] {
+    unsigned generation = generation_;
+    fetch_ = WebPageFetch::start(url, limits_, [weak, generation](WebPageResult result) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || self->loadGeneration_ != generation) return;
-        self->loading_ = false;
-        if (auto d = self->delegate()) d->didFinishLoad(*self);
+        if (!self || self->generation_ != generation) return;
+        self->fetch_.reset();
+        if (result.error)
+            self->fail(*result.error);
+        else
+            self->show(result.html, result.url);
     });
 }
 
-WebView::Page WebView::currentPage() const { return index_ >= 0 ? history_[index_] : Page{}; }
-
-std::string WebView::title() const {
-    Page page = currentPage();
-    if (!page.isHtml) return page.url;
-    std::string low = lower(page.html);
-    auto open = low.find("<title");
-    if (open == std::string::npos) return "";
-    open = low.find('>', open);
-    auto close = low.find("</title", open == std::string::npos ? 0 : open);
-    if (open == std::string::npos || close == std::string::npos) return "";
-    return collapseSpaces(plainText(page.html.substr(open + 1, close - open - 1)));
+void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+    if (!begin({baseUrl, html, true})) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    unsigned generation = generation_;
+    // A base address that is not a web address resolves nothing.
+    std::string base = webaddress::isWeb(baseUrl) ? baseUrl : std::string();
+    DispatchQueue::main()->async([weak, generation, html, base] {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->generation_ != generation) return;
+        self->show(html, base);
+    });
 }
 
-std::string WebView::displayText() const {
-    Page page = currentPage();
-    std::string t = title();
-    if (page.url.empty()) return t;
-    if (t.empty() || t == page.url) return page.url;
-    return page.url + "\n" + t;
+bool WebView::begin(Page page) {
+    auto d = delegate();
+    if (!page.isHtml && d && !d->shouldStartLoad(*this, page.url)) return false;
+    stopLoading();
+    requested_ = page;
+    log_.push_back(std::move(page));
+    loading_ = true;
+    if (d) d->didStartLoad(*this);
+    return true;
 }
 
-std::string WebView::plainText(const std::string& html) {
-    std::string low = lower(html);
-    std::string out;
-    std::size_t i = 0;
-    while (i < html.size()) {
-        if (html[i] == '<') {
-            for (const char* skip : {"<script", "<style", "<title"}) {
-                if (low.compare(i, std::char_traits<char>::length(skip), skip) == 0) {
-                    std::string end = std::string("</") + (skip + 1);
-                    auto e = low.find(end, i);
-                    i = e == std::string::npos ? html.size() : e;
-                    break;
-                }
-            }
-            auto close = html.find('>', i);
-            i = close == std::string::npos ? html.size() : close + 1;
-            out += ' ';
-            continue;
+void WebView::stopLoading() {
+    ++generation_;  // answers of the running load see a newer generation and do nothing
+    if (fetch_) fetch_->cancel();
+    fetch_.reset();
+    loading_ = false;
+}
+
+void WebView::show(const std::string& html, const std::string& baseUrl) {
+    cancelImages();
+    images_.ready.clear();
+    shownHtml_ = html;
+    shownBaseUrl_ = baseUrl;
+    buildPage();
+    loading_ = false;
+    if (auto d = delegate()) d->didFinishLoad(*this);
+}
+
+void WebView::fail(const std::string& reason) {
+    loading_ = false;
+    if (auto d = delegate()) d->didFailLoad(*this, reason);
+}
+
+void WebView::buildPage() {
+    ensureContent();
+    std::weak_ptr<View> weak = weak_from_this();
+    HtmlPage::Callbacks callbacks;
+    callbacks.imageWanted = [weak](const std::string& url) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->fetchImage(url);
+    };
+    callbacks.linkActivated = [weak](const std::string& url) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->openLink(url);
+    };
+    page_ = std::make_shared<HtmlPage>(shownHtml_, shownBaseUrl_, textSizeFactor_, std::move(callbacks));
+    for (const auto& [url, image] : images_.ready) page_->setImage(url, image);
+    documentView_->setPage(page_);
+    scroll_->setContentOffset({0, 0});
+    laidOutWidth_ = -1;
+    relayout();
+}
+
+void WebView::relayout() {
+    if (!page_ || !scroll_) return;
+    const Rect b = bounds();
+    const double height = page_->layout(b.width(), b.size);
+    laidOutWidth_ = b.width();
+    documentView_->setFrame(Rect(0, 0, b.width(), std::max(height, b.height())));
+    scroll_->setContentSize({b.width(), height});
+}
+
+void WebView::layoutSubviews() {
+    View::layoutSubviews();
+    ensureContent();
+    scroll_->setFrame(Rect(0, 0, bounds().width(), bounds().height()));
+    if (page_ && bounds().width() != laidOutWidth_) relayout();
+}
+
+void WebView::setTextSizeFactor(double factor) {
+    if (factor <= 0 || factor == textSizeFactor_) return;
+    textSizeFactor_ = factor;
+    if (page_) buildPage();
+}
+
+void WebView::fetchImage(const std::string& url) {
+    if (images_.ready.count(url) || images_.pending.count(url)) return;
+    HttpRequestSpec spec;
+    spec.url = url;
+    spec.timeout = limits_.timeout;
+    spec.maxBodyBytes = kMaxImageBytes;
+    std::weak_ptr<View> weak = weak_from_this();
+    unsigned generation = images_.generation;
+    images_.pending[url] = HttpClient::shared()->send(std::move(spec), [weak, url, generation](HttpResult result) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->images_.generation != generation) return;
+        self->images_.pending.erase(url);
+        // A missing or unreadable image leaves its box empty.
+        if (!result.response || result.response->status != 200) return;
+        auto image = Image::fromData(result.response->body, 1);
+        if (!image) return;
+        self->images_.ready[url] = image;
+        if (self->page_) {
+            self->page_->setImage(url, image);
+            self->relayout();
         }
-        if (html[i] == '&') {
-            static const std::pair<const char*, char> entities[] = {
-                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
-            bool matched = false;
-            for (auto [name, ch] : entities) {
-                std::size_t n = std::char_traits<char>::length(name);
-                if (low.compare(i, n, name) == 0) {
-                    out += ch;
-                    i += n;
-                    matched = true;
-                    break;
-                }
-            }
-            if (matched) continue;
-        }
-        out += html[i++];
-    }
-    return collapseSpaces(out);
+    });
 }
 
-void WebView::draw(Painter& painter) const {
-    View::draw(painter);
-    Rect b = bounds();
-    painter.fillRect(b, Color::white());
-    Page page = currentPage();
-    const double pad = 8, bar = 28;
-    painter.fillRect(Rect(0, 0, b.width(), bar), Color::gray(0.93));
-    painter.drawText(page.url.empty() ? std::string("about:blank") : page.url, Rect(pad, 6, b.width() - 2 * pad, 16),
-                     Font::system(12), Color::gray(0.35), TextAlignment::Center, 1);
-    double y = bar + pad;
-    std::string t = title();
-    if (!t.empty() && t != page.url) {
-        painter.drawText(t, Rect(pad, y, b.width() - 2 * pad, 22), Font::boldSystem(17), Color::black(),
-                         TextAlignment::Left, 1);
-        y += 30;
-    }
-    if (page.isHtml)
-        painter.drawText(plainText(page.html), Rect(pad, y, b.width() - 2 * pad, b.height() - y - pad),
-                         Font::system(14), Color::gray(0.2), TextAlignment::Left, 0);
-    if (loading_) painter.drawText("…", Rect(0, b.height() / 2 - 10, b.width(), 20), Font::system(17),
-                                   Color::gray(0.5), TextAlignment::Center, 1);
+void WebView::cancelImages() {
+    for (auto& [url, request] : images_.pending) request->cancel();
+    images_.pending.clear();
+    ++images_.generation;  // answers already on their way are dropped
 }
+
+void WebView::openLink(const std::string& url) {
+    // Only web addresses open; anything else (javascript:, file:, mailto:)
+    // is refused. The load starts on the next turn, outside the page's own
+    // tap handling, since it replaces the page.
+    if (!webaddress::isWeb(url)) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    DispatchQueue::main()->async([weak, url] {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->loadRequest(url);
+    });
+}
+
+std::string WebView::title() const { return page_ ? page_->title() : std::string(); }
+
+std::string WebView::pageText() const { return page_ ? page_->text() : std::string(); }
+
+double WebView::documentHeight() const { return page_ ? page_->height() : 0; }
 
 }  // namespace platform

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/ui/WebPageFetch.h"
 
 namespace platform {
 
-class Painter;
+class HtmlPage;
+class HttpRequest;
+class Image;
+class ScrollView;
+class WebDocumentView;
 class WebView;
 
 // Told about loads; every operation is optional.
@@ -18,16 +24,23 @@ public:
     virtual bool shouldStartLoad(WebView&, const std::string& /*url*/) { return true; }
     virtual void didStartLoad(WebView&) {}
     virtual void didFinishLoad(WebView&) {}
+    // reason: what went wrong, in the device's language.
     virtual void didFailLoad(WebView&, const std::string& /*reason*/) {}
 };
 
-// Stands in for a web page: it runs no web engine, but keeps what it was asked
-// to load (an address or an HTML string), reports it, keeps a back/forward
-// history and finishes each load on the next turn of the main run loop. It
-// draws a plain page with the address and the title as text.
+// A web page inside the program: fetches http and https addresses through
+// the HTTP client (time-out on the run loop's clock, redirects to web
+// addresses only, a size limit, HTML only), lays the page out with litehtml
+// and draws it with our own Cairo/Pango painter inside a scroll view as tall
+// as the document. Images at web addresses are fetched and drawn. It runs no
+// scripts, loads no plug-ins, submits no forms and plays no video; a tapped
+// link loads in the same view when it is a web address and is refused
+// otherwise. Every load reports started, then finished or failed, each on
+// the main thread; a newer load makes an older one's late answers moot.
 class WebView : public View {
 public:
-    using View::View;
+    explicit WebView(Rect frame = {});
+    ~WebView() override;
 
     struct Page {
         std::string url;   // the address asked for, or the base address of an HTML string
@@ -37,45 +50,70 @@ public:
 
     void loadRequest(const std::string& url);
     void loadHTMLString(const std::string& html, const std::string& baseUrl = "");
-    void reload();
+    // Ends the running load without a report; the page shown stays.
     void stopLoading();
-    void goBack();
-    void goForward();
-    bool canGoBack() const { return index_ > 0; }
-    bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
 
     bool isLoading() const { return loading_; }
-    // The page shown (or loading); empty before the first load.
-    Page currentPage() const;
-    std::string requestUrl() const { return currentPage().url; }
-    std::string html() const { return currentPage().html; }
-    // The page's <title> for HTML strings, else the address.
-    std::string title() const;
-    // What the test driver reads: the address and the title.
-    std::string displayText() const;
-    // Every address or HTML string asked for, in order (reloads included).
+    // The address of the last load asked for ("" before any).
+    std::string requestUrl() const { return requested_.url; }
+    // Every address or HTML string asked for, in order.
     const std::vector<Page>& loadLog() const { return log_; }
 
-    bool scalesPageToFit() const { return scalesPageToFit_; }
-    void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
+    // The shown page's <title> ("" when none or nothing shown).
+    std::string title() const;
+    // The shown page's visible text, whitespace collapsed.
+    std::string pageText() const;
+    bool hasPage() const { return page_ != nullptr; }
+    // Height of the laid-out document, in points (0 before a page shows).
+    double documentHeight() const;
+    const std::shared_ptr<ScrollView>& scrollView();
+    // Image fetches still running for the shown page.
+    std::size_t pendingImageCount() const { return images_.pending.size(); }
+
+    // Scales every font of the page (0.8 shows text at 80 %).
+    double textSizeFactor() const { return textSizeFactor_; }
+    void setTextSizeFactor(double factor);
+
+    WebPageLimits limits() const { return limits_; }
+    void setLimits(WebPageLimits limits) { limits_ = limits; }
+
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> d) { delegate_ = std::move(d); }
 
-    void draw(Painter& painter) const override;
-
-    // Text of an HTML document without tags, scripts and styles, entities for
-    // the five basic characters decoded; what the plain page shows.
-    static std::string plainText(const std::string& html);
+    void layoutSubviews() override;
+    std::string accessibilityText() const override { return pageText(); }
 
 private:
-    void start(Page page, bool addToHistory);
+    struct Images {
+        std::map<std::string, std::shared_ptr<Image>> ready;
+        std::map<std::string, std::shared_ptr<HttpRequest>> pending;
+        unsigned generation = 0;
+    };
 
-    std::vector<Page> history_;
+    bool begin(Page page);
+    void show(const std::string& html, const std::string& baseUrl);
+    void fail(const std::string& reason);
+    void buildPage();
+    void relayout();
+    void fetchImage(const std::string& url);
+    void openLink(const std::string& url);
+    void cancelImages();
+    void ensureContent();
+
+    std::shared_ptr<ScrollView> scroll_;
+    std::shared_ptr<WebDocumentView> documentView_;
+    std::shared_ptr<HtmlPage> page_;
+    std::string shownHtml_;
+    std::string shownBaseUrl_;
+    Page requested_;
     std::vector<Page> log_;
-    int index_ = -1;
+    std::shared_ptr<WebPageFetch> fetch_;
+    Images images_;
     bool loading_ = false;
-    unsigned loadGeneration_ = 0;
-    bool scalesPageToFit_ = false;
+    unsigned generation_ = 0;
+    double textSizeFactor_ = 1;
+    double laidOutWidth_ = -1;
+    WebPageLimits limits_;
     std::weak_ptr<WebViewDelegate> delegate_;
 };
 

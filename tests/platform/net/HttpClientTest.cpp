@@ -194,6 +194,22 @@ TEST_F(HttpClientTest, AnyStatusIsAResponse) {
     }
 }
 
+TEST_F(HttpClientTest, ABodyOverTheSizeLimitEndsTheExchange) {
+    server->route("GET", "sized", [](const standin::LoggedRequest& r) {
+        return Answer::text(std::string(std::stoul(r.queryValue("n").value_or("0")), 'x'));
+    });
+    for (auto [bytes, fits] : {std::pair{1000, true}, {1001, false}, {500000, false}}) {
+        SCOPED_TRACE(bytes);
+        HttpRequestSpec spec = getSpec("sized");
+        spec.url += "?n=" + std::to_string(bytes);
+        spec.maxBodyBytes = 1000;
+        HttpResult result = exchange(spec);
+        EXPECT_EQ(result.response.has_value(), fits);
+        if (fits) EXPECT_EQ(result.response->body.size(), std::size_t(bytes));
+        if (!fits) EXPECT_EQ(result.error->code, platform::kURLErrorDataLengthExceedsMaximum);
+    }
+}
+
 TEST_F(HttpClientTest, RangeAsksForPartOfTheBody) {
     server->route("GET", "song", [](const standin::LoggedRequest&) {
         return Answer::text("0123456789abcdefghij", "audio/mpeg");

@@ -62,7 +62,8 @@ TEST_F(ControlsDrawTest, EveryControlDrawsWithoutFailing) {
     auto text = std::make_shared<TextView>(Rect(0, 90, 200, 60));
     text->setText("two\nlines");
     auto web = std::make_shared<WebView>(Rect(0, 160, 320, 100));
-    web->loadRequest("http://example.test/");
+    web->loadHTMLString("<p>Page</p>");
+    loop().runOnce();
     std::vector<std::shared_ptr<View>> views = {
         button,
         std::make_shared<ImageView>(Image::named("no_such_picture", {30, 30})),
@@ -90,7 +91,7 @@ TEST_F(ControlsDrawTest, EveryControlDrawsWithoutFailing) {
     drawTree(*window, painter);
     EXPECT_GT(painter.shapes, 10);
     EXPECT_GE(painter.images, 2);
-    for (const char* expected : {"Listen", "label_enter_email", "two\nlines", "http://example.test/", "Title", "OK",
+    for (const char* expected : {"Listen", "label_enter_email", "two\nlines", "Page", "Title", "OK",
                                  "Share", "Cancel"})
         EXPECT_NE(std::find(painter.texts.begin(), painter.texts.end(), expected), painter.texts.end()) << expected;
 }

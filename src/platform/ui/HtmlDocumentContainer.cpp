@@ -1,0 +1,303 @@
+#include "platform/ui/HtmlDocumentContainer.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/WebAddress.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kDefaultFontSize = 16;
+
+Color toColor(const litehtml::web_color& c) { return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0}; }
+
+Rect toRect(const litehtml::position& p) { return Rect(p.x, p.y, p.width, p.height); }
+
+TextStyle::Family familyOf(const std::string& faces) {
+    std::string lower = faces;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("mono") != std::string::npos || lower.find("courier") != std::string::npos)
+        return TextStyle::Family::Monospace;
+    // "sans-serif" names serif too, so look at the first face only.
+    std::string first = lower.substr(0, lower.find(','));
+    if (first.find("serif") != std::string::npos && first.find("sans") == std::string::npos)
+        return TextStyle::Family::Serif;
+    if (first.find("times") != std::string::npos || first.find("georgia") != std::string::npos)
+        return TextStyle::Family::Serif;
+    return TextStyle::Family::Sans;
+}
+
+std::string changeCase(const std::string& text, bool upper) {
+    gchar* changed = upper ? g_utf8_strup(text.c_str(), gssize(text.size()))
+                           : g_utf8_strdown(text.c_str(), gssize(text.size()));
+    std::string out = changed ? changed : text;
+    g_free(changed);
+    return out;
+}
+
+}  // namespace
+
+HtmlDocumentContainer::HtmlDocumentContainer(std::string baseUrl, double textSizeFactor)
+    : baseUrl_(std::move(baseUrl)), textSizeFactor_(textSizeFactor > 0 ? textSizeFactor : 1) {}
+
+void HtmlDocumentContainer::setImage(const std::string& absoluteUrl, std::shared_ptr<Image> image) {
+    images_[absoluteUrl] = std::move(image);
+}
+
+std::string HtmlDocumentContainer::absoluteUrl(const char* src, const char* baseurl) const {
+    std::string reference = src ? src : "";
+    std::string base = baseurl && *baseurl ? std::string(baseurl) : baseUrl_;
+    if (reference.empty()) return "";
+    return webaddress::resolve(base, reference);
+}
+
+const HtmlDocumentContainer::FontEntry* HtmlDocumentContainer::font(litehtml::uint_ptr handle) const {
+    if (handle == 0 || handle > fonts_.size()) return nullptr;
+    return fonts_[handle - 1].get();
+}
+
+std::shared_ptr<Image> HtmlDocumentContainer::image(const std::string& absoluteUrl) const {
+    auto found = images_.find(absoluteUrl);
+    return found == images_.end() ? nullptr : found->second;
+}
+
+void HtmlDocumentContainer::clipped(const std::function<void(Painter&)>& draw) {
+    if (!painter_) return;
+    painter_->save();
+    for (const Rect& clip : clips_) painter_->clipRect(clip);
+    draw(*painter_);
+    painter_->restore();
+}
+
+litehtml::uint_ptr HtmlDocumentContainer::create_font(const char* faceName, int size, int weight,
+                                                       litehtml::font_style italic, unsigned int decoration,
+                                                       litehtml::font_metrics* fm) {
+    auto entry = std::make_unique<FontEntry>();
+    entry->style.family = familyOf(faceName ? faceName : "");
+    entry->style.size = std::max(1.0, size * textSizeFactor_);
+    entry->style.weight = std::clamp(weight, 100, 1000);
+    entry->style.italic = italic == litehtml::fontStyleItalic;
+    entry->decoration = decoration;
+    entry->metrics = measureTextStyle(entry->style);
+    if (fm) {
+        fm->ascent = int(std::lround(entry->metrics.ascent));
+        fm->descent = int(std::lround(entry->metrics.descent));
+        fm->height = fm->ascent + fm->descent;
+        fm->x_height = std::max(1, int(std::lround(entry->metrics.xHeight)));
+        fm->draw_spaces = decoration != 0;
+    }
+    fonts_.push_back(std::move(entry));
+    return fonts_.size();
+}
+
+void HtmlDocumentContainer::delete_font(litehtml::uint_ptr handle) {
+    if (handle != 0 && handle <= fonts_.size()) fonts_[handle - 1].reset();
+    std::string prefix = std::to_string(handle) + '\n';
+    std::erase_if(widths_, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
+}
+
+int HtmlDocumentContainer::text_width(const char* text, litehtml::uint_ptr handle) {
+    const FontEntry* f = font(handle);
+    if (!f || !text) return 0;
+    // Pages repeat their words; measuring each once per font saves most of
+    // the layout's time on long pages.
+    std::string key = std::to_string(handle) + '\n' + text;
+    auto found = widths_.find(key);
+    if (found != widths_.end()) return found->second;
+    int width = int(std::ceil(measureTextRun(text, f->style)));
+    widths_.emplace(std::move(key), width);
+    return width;
+}
+
+void HtmlDocumentContainer::draw_text(litehtml::uint_ptr, const char* text, litehtml::uint_ptr handle,
+                                      litehtml::web_color color, const litehtml::position& pos) {
+    const FontEntry* f = font(handle);
+    if (!f || !text) return;
+    const double baseline = pos.bottom() - std::lround(f->metrics.descent);
+    const double top = baseline - f->metrics.ascent;
+    std::string run = text;
+    Color c = toColor(color);
+    clipped([&](Painter& painter) {
+        painter.drawTextRun(run, Point{double(pos.x), top}, f->style, c);
+        double thickness = std::max(1.0, f->style.size / 14);
+        auto line = [&](double y) { painter.fillRect(Rect(pos.x, y, pos.width, thickness), c); };
+        if (f->decoration & litehtml::font_decoration_underline) line(baseline + thickness);
+        if (f->decoration & litehtml::font_decoration_linethrough) line(baseline - f->metrics.xHeight / 2);
+        if (f->decoration & litehtml::font_decoration_overline) line(top);
+    });
+}
+
+int HtmlDocumentContainer::pt_to_px(int pt) const { return int(std::lround(pt * 96.0 / 72.0)); }
+
+int HtmlDocumentContainer::get_default_font_size() const { return kDefaultFontSize; }
+
+const char* HtmlDocumentContainer::get_default_font_name() const { return "sans-serif"; }
+
+void HtmlDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+    Rect box = toRect(marker.pos);
+    Color c = toColor(marker.color);
+    switch (marker.marker_type) {
+        case litehtml::list_style_type_none: return;
+        case litehtml::list_style_type_circle:
+            clipped([&](Painter& p) { p.strokeEllipse(box.insetBy(0.5, 0.5), c, 1); });
+            return;
+        case litehtml::list_style_type_square:
+            clipped([&](Painter& p) { p.fillRect(box, c); });
+            return;
+        case litehtml::list_style_type_disc:
+            clipped([&](Painter& p) { p.fillEllipse(box, c); });
+            return;
+        default: break;
+    }
+    // Every numbered style is drawn as decimal numbers.
+    const FontEntry* f = font(marker.font);
+    if (!f || marker.index <= 0) return;
+    std::string number = std::to_string(marker.index) + ".";
+    int width = text_width(number.c_str(), marker.font);
+    // The number's baseline sits where a bullet's bottom would.
+    const int descent = int(std::lround(f->metrics.descent)), height = int(std::lround(f->metrics.height()));
+    litehtml::position pos(marker.pos.x - width, marker.pos.bottom() + descent - height, width, height);
+    draw_text(hdc, number.c_str(), marker.font, marker.color, pos);
+}
+
+void HtmlDocumentContainer::load_image(const char* src, const char* baseurl, bool) {
+    std::string url = absoluteUrl(src, baseurl);
+    // Only web addresses are fetched: a page cannot reach files or other schemes.
+    if (url.empty() || !webaddress::isWeb(url) || images_.count(url)) return;
+    images_[url] = nullptr;
+    if (imageWanted) imageWanted(url);
+}
+
+void HtmlDocumentContainer::get_image_size(const char* src, const char* baseurl, litehtml::size& sz) {
+    auto img = image(absoluteUrl(src, baseurl));
+    sz.width = img ? int(std::lround(img->size().width)) : 0;
+    sz.height = img ? int(std::lround(img->size().height)) : 0;
+}
+
+void HtmlDocumentContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
+    Rect clip = toRect(bg.clip_box);
+    Color color = toColor(bg.color);
+    std::shared_ptr<Image> img = bg.image.empty() ? nullptr : image(absoluteUrl(bg.image.c_str(), bg.baseurl.c_str()));
+    clipped([&](Painter& painter) {
+        painter.save();
+        painter.clipRect(clip, bg.border_radius.top_left_x);
+        if (color.alpha > 0) painter.fillRect(clip, color);
+        if (img && bg.image_size.width > 0 && bg.image_size.height > 0) {
+            const double w = bg.image_size.width, h = bg.image_size.height;
+            const double x0 = bg.position_x, y0 = bg.position_y;
+            const bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
+                                 bg.repeat == litehtml::background_repeat_repeat_x;
+            const bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
+                                 bg.repeat == litehtml::background_repeat_repeat_y;
+            double startX = repeatX ? x0 - std::ceil((x0 - clip.minX()) / w) * w : x0;
+            double startY = repeatY ? y0 - std::ceil((y0 - clip.minY()) / h) * h : y0;
+            double endX = repeatX ? clip.maxX() : x0 + 1;
+            double endY = repeatY ? clip.maxY() : y0 + 1;
+            for (double y = startY; y < endY; y += h)
+                for (double x = startX; x < endX; x += w) painter.drawImage(*img, Rect(x, y, w, h));
+        }
+        painter.restore();
+    });
+}
+
+void HtmlDocumentContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,
+                                         const litehtml::position& draw_pos, bool) {
+    Rect box = toRect(draw_pos);
+    auto visible = [](const litehtml::border& b) {
+        return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
+    };
+    clipped([&](Painter& painter) {
+        if (visible(borders.top))
+            painter.fillRect(Rect(box.minX(), box.minY(), box.width(), borders.top.width), toColor(borders.top.color));
+        if (visible(borders.bottom))
+            painter.fillRect(Rect(box.minX(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width),
+                             toColor(borders.bottom.color));
+        if (visible(borders.left))
+            painter.fillRect(Rect(box.minX(), box.minY(), borders.left.width, box.height()),
+                             toColor(borders.left.color));
+        if (visible(borders.right))
+            painter.fillRect(Rect(box.maxX() - borders.right.width, box.minY(), borders.right.width, box.height()),
+                             toColor(borders.right.color));
+    });
+}
+
+void HtmlDocumentContainer::set_caption(const char* caption) { caption_ = caption ? caption : ""; }
+
+void HtmlDocumentContainer::set_base_url(const char* base_url) {
+    // A <base> element may only point the page at another web address.
+    std::string url = absoluteUrl(base_url, nullptr);
+    if (webaddress::isWeb(url)) baseUrl_ = url;
+}
+
+void HtmlDocumentContainer::link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) {}
+
+void HtmlDocumentContainer::on_anchor_click(const char* url, const litehtml::element::ptr&) {
+    std::string target = absoluteUrl(url, nullptr);
+    if (!target.empty() && linkActivated) linkActivated(target);
+}
+
+void HtmlDocumentContainer::set_cursor(const char*) {}
+
+void HtmlDocumentContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+    if (text.empty()) return;
+    switch (tt) {
+        case litehtml::text_transform_uppercase: text = changeCase(text, true); break;
+        case litehtml::text_transform_lowercase: text = changeCase(text, false); break;
+        case litehtml::text_transform_capitalize: {
+            const char* second = g_utf8_next_char(text.c_str());
+            std::size_t firstLength = std::size_t(second - text.c_str());
+            text = changeCase(text.substr(0, firstLength), true) + text.substr(firstLength);
+            break;
+        }
+        case litehtml::text_transform_none: break;
+    }
+}
+
+// Stylesheets outside the page are not fetched: the page is drawn from its
+// own text and <style> elements.
+void HtmlDocumentContainer::import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) {}
+
+void HtmlDocumentContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool valid_x,
+                                     bool valid_y) {
+    Rect clip = toRect(pos);
+    const double far = 1e7;
+    if (!valid_x) clip = Rect(-far, clip.minY(), 2 * far, clip.height());
+    if (!valid_y) clip = Rect(clip.minX(), -far, clip.width(), 2 * far);
+    clips_.push_back(clip);
+}
+
+void HtmlDocumentContainer::del_clip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
+
+void HtmlDocumentContainer::get_client_rect(litehtml::position& client) const {
+    client = litehtml::position(0, 0, int(viewport_.width), int(viewport_.height));
+}
+
+std::shared_ptr<litehtml::element> HtmlDocumentContainer::create_element(const char*, const litehtml::string_map&,
+                                                                         const std::shared_ptr<litehtml::document>&) {
+    return nullptr;
+}
+
+void HtmlDocumentContainer::get_media_features(litehtml::media_features& media) const {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = int(viewport_.width);
+    media.height = media.device_height = int(viewport_.height);
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+}
+
+void HtmlDocumentContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+    language = "en";
+    culture = "";
+}
+
+}  // namespace platform

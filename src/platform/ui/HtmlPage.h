@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/HtmlDocumentContainer.h"
+
+namespace platform {
+
+class Image;
+class Painter;
+
+// One parsed HTML page and its layout: litehtml's document over our own
+// container. The page's scripts are never run, its forms never submitted,
+// and nothing is fetched except images at web addresses, through the owner.
+class HtmlPage {
+public:
+    struct Callbacks {
+        std::function<void(const std::string& url)> imageWanted;
+        std::function<void(const std::string& url)> linkActivated;
+    };
+
+    // html in UTF-8; baseUrl resolves relative addresses ("" for none).
+    HtmlPage(const std::string& html, const std::string& baseUrl, double textSizeFactor, Callbacks callbacks);
+    HtmlPage(const HtmlPage&) = delete;
+    HtmlPage& operator=(const HtmlPage&) = delete;
+
+    // Lays the page out for a width; returns the document's height (points).
+    double layout(double width, Size viewport);
+    double width() const { return width_; }
+    double height() const { return height_; }
+
+    // Draws the part of the page inside visible (page coordinates).
+    void draw(Painter& painter, Rect visible);
+    // A tap at a point of the page: a link under it is activated.
+    void tap(Point point);
+    // An image arrived; call layout() again, since its size may move things.
+    void setImage(const std::string& url, std::shared_ptr<Image> image) { container_.setImage(url, std::move(image)); }
+
+    std::string title() const { return container_.caption(); }
+    // The visible text, whitespace collapsed (what the test driver reads).
+    std::string text() const;
+
+private:
+    HtmlDocumentContainer container_;
+    std::shared_ptr<litehtml::document> document_;
+    double width_ = 0;
+    double height_ = 0;
+    Size viewport_;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class HtmlPage;
+
+// The laid-out page inside the web view's scroll view, as tall as the
+// document: draws the part of it that shows and passes taps to it.
+class WebDocumentView : public View {
+public:
+    using View::View;
+
+    void setPage(std::shared_ptr<HtmlPage> page) { page_ = std::move(page); }
+    const std::shared_ptr<HtmlPage>& page() const { return page_; }
+    // Adds the tap recogniser; called once the view is owned.
+    void attachTap();
+
+    void draw(Painter& painter) const override;
+
+private:
+    std::shared_ptr<HtmlPage> page_;
+};
+
+}  // namespace platform

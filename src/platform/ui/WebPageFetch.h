@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+
+namespace platform {
+
+class HttpRequest;
+
+// What a page load may cost.
+struct WebPageLimits {
+    Duration timeout = seconds(30);       // the whole load, redirects included, on the run loop's clock
+    std::size_t maxBytes = 4 * 1024 * 1024;  // of the page's body
+    int maxRedirects = 5;
+};
+
+// The result of a page load: the page as UTF-8 with the address it came
+// from, or a description of why there is none (localised, for people).
+struct WebPageResult {
+    std::string html;
+    std::string url;
+    std::optional<std::string> error;
+};
+
+// Fetches one web page through the HTTP client: web addresses only, each
+// redirect checked the same way, a time-out and a size limit, and a body
+// that must be HTML. The completion runs once on the main queue, unless the
+// fetch was cancelled first.
+class WebPageFetch : public std::enable_shared_from_this<WebPageFetch> {
+public:
+    using Completion = std::function<void(WebPageResult)>;
+
+    static std::shared_ptr<WebPageFetch> start(const std::string& url, WebPageLimits limits, Completion completion);
+    void cancel();
+
+    // The description of a failure, in the device's language.
+    static std::string describe(const std::string& key);
+
+    struct Private {};
+    WebPageFetch(Private, WebPageLimits limits, Completion completion);
+
+private:
+    void request(const std::string& url, int redirectsLeft);
+    void finish(WebPageResult result);
+
+    WebPageLimits limits_;
+    Completion completion_;
+    TimePoint deadline_;
+    std::shared_ptr<HttpRequest> current_;
+    bool done_ = false;
+};
+
+}  // namespace platform
