@@ -53,6 +53,17 @@ void configure(PangoLayout* layout, const std::string& utf8, const Font& font, d
     pango_layout_set_alignment(layout, a);
 }
 
+PangoLayout* measuringLayout() {
+    thread_local PangoLayout* layout = [] {
+        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        prepareContext(context);
+        PangoLayout* l = pango_layout_new(context);
+        g_object_unref(context);
+        return l;
+    }();
+    return layout;
+}
+
 }  // namespace platform::textlayout
 
 namespace platform {
@@ -60,13 +71,7 @@ namespace platform {
 namespace {
 
 Size measureUncached(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
-    thread_local PangoLayout* layout = [] {
-        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        textlayout::prepareContext(context);
-        PangoLayout* l = pango_layout_new(context);
-        g_object_unref(context);
-        return l;
-    }();
+    PangoLayout* layout = textlayout::measuringLayout();
     textlayout::configure(layout, utf8, font, maxWidth, maxLines);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);

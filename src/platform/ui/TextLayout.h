@@ -18,6 +18,9 @@ inline constexpr const char* kFamilies = "WenQuanYi Micro Hei, DejaVu Sans";
 
 // Sets hinting off on the context, so sizes scale linearly with the screen.
 void prepareContext(PangoContext* context);
+
+// A layout for measuring only, one per thread, prepared like the drawing ones.
+PangoLayout* measuringLayout();
 // maxWidth 0: unlimited; maxLines 0: as many as needed; text that does not
 // fit the lines ends in an ellipsis.
 void configure(PangoLayout* layout, const std::string& utf8, const Font& font, double maxWidth, int maxLines,

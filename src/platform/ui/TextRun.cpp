@@ -35,17 +35,6 @@ PangoFontDescription* describe(const TextStyle& style) {
     return d;
 }
 
-PangoLayout* measuringLayout() {
-    thread_local PangoLayout* layout = [] {
-        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        textlayout::prepareContext(context);
-        PangoLayout* l = pango_layout_new(context);
-        g_object_unref(context);
-        return l;
-    }();
-    return layout;
-}
-
 }  // namespace
 
 namespace textlayout {
@@ -63,7 +52,7 @@ void configureRun(PangoLayout* layout, const std::string& utf8, const TextStyle&
 }  // namespace textlayout
 
 TextRunMetrics measureTextStyle(const TextStyle& style) {
-    PangoLayout* layout = measuringLayout();
+    PangoLayout* layout = textlayout::measuringLayout();
     textlayout::configureRun(layout, "Hx", style);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -79,7 +68,7 @@ TextRunMetrics measureTextStyle(const TextStyle& style) {
 
 double measureTextRun(const std::string& utf8, const TextStyle& style) {
     if (utf8.empty()) return 0;
-    PangoLayout* layout = measuringLayout();
+    PangoLayout* layout = textlayout::measuringLayout();
     textlayout::configureRun(layout, utf8, style);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
