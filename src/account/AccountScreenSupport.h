@@ -34,15 +34,4 @@ inline int relationCode(const nlohmann::json& value) {
     return -1;
 }
 
-// Text lengths as the platform's text controls count them: UTF-16 units.
-inline std::size_t utf16Length(const std::string& utf8) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        units += c >= 0xF0 ? 2 : 1;        // characters beyond the BMP take two units
-    }
-    return units;
-}
-
 }  // namespace accountscreens

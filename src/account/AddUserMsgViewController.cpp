@@ -13,7 +13,10 @@
 #include "common/DictionaryAccessors.h"
 #include "common/JsonUtils.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/TextLimit.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/foundation/WhiteSpace.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Painter.h"
@@ -30,12 +33,7 @@ std::string withToken(const char* path, const std::string& token) {
     return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString({{"token", token}});
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+std::string trimmed(const std::string& text) { return platform::trimmedWhiteSpace(text, platform::WhiteSpaceSet::Spaces); }
 
 std::vector<std::shared_ptr<TagItem>> tagsOf(const std::string& text) {
     std::vector<std::shared_ptr<TagItem>> tags;
@@ -212,12 +210,8 @@ void AddUserMsgViewController::cancelNameCheck() {
 
 bool AddUserMsgViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                       const std::string& replacement) {
-    if (replacement.empty()) return true;
     const std::size_t limit = &field == nickname_.get() ? kNicknameLimit : kSignatureLimit;
-    const std::string& text = field.text();
-    const std::size_t location = accountscreens::utf16Length(text.substr(0, std::min(range.location, text.size())));
-    if (location < limit && accountscreens::utf16Length(text) + accountscreens::utf16Length(replacement) < limit)
-        return true;
+    if (TextLimit::allowsInsertion(field.text(), range, replacement, limit)) return true;
     showText(localized("label_content_out_of_limit"));
     return false;
 }
@@ -249,7 +243,7 @@ void AddUserMsgViewController::clickAddUserMsgCommitButton() {
     nickname_->resignFirstResponder();
     signature_->resignFirstResponder();
     const std::string name = trimmed(nickname_->text());
-    const std::size_t length = accountscreens::utf16Length(name);
+    const std::size_t length = platform::utf16Length(name);
     if (length == 0 || length >= kNicknameLimit) {
         showText(localized("user_nickname_length_invalid"));
         return;

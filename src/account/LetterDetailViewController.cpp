@@ -14,6 +14,7 @@
 #include "common/HttpUtils.h"
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/TextLimit.h"
 #include "common/TimeUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -262,11 +263,7 @@ std::shared_ptr<platform::TableViewCell> LetterDetailViewController::cellForRow(
 bool LetterDetailViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                         const std::string& replacement) {
     if (&field != postTextField_.get()) return true;
-    if (replacement.empty()) return true;
-    const std::string& text = field.text();
-    const std::size_t location = accountscreens::utf16Length(text.substr(0, std::min(range.location, text.size())));
-    if (location < kMaxLength && accountscreens::utf16Length(text) + accountscreens::utf16Length(replacement) < kMaxLength)
-        return true;
+    if (TextLimit::allowsInsertion(field.text(), range, replacement, kMaxLength)) return true;
     showText(localized("label_content_out_of_limit"));
     return false;
 }
