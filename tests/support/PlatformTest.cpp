@@ -50,6 +50,9 @@ void PlatformTest::TearDown() {
     platform::NotificationCenter::defaultCenter().removeAllObservers();
     loop().reset();
     loop().setClock(nullptr);
+    // What the test set but never synchronized belongs to its data root,
+    // which goes now; the exit flush must not bring the root back.
+    platform::UserDefaults::standard().reload();
     if (!dataRoot.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dataRoot, ec);
