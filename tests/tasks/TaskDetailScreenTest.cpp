@@ -283,6 +283,31 @@ TEST_F(TaskDetailScreenTest, AChineseAnswerHolds139CharactersAndFullWidthBlanksA
     EXPECT_EQ(server->requestCount(TaskService::kAddAnswerPath), 0u);
 }
 
+TEST_F(TaskDetailScreenTest, LinksInTheTaskAndItsAnswersOpenWhenTapped) {
+    const std::string linked =
+        server->tasks().addTask("me", 2, "www.tunes.example/la is it this one?", 7, "r1", server->url("clip.spx"));
+    server->tasks().addAnswer(linked, "her", "https://songs.example/s?id=7 maybe");
+    openAndLoad(linked);
+    auto answer = answerRow(1);
+    auto taskRow = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    ASSERT_TRUE(answer && taskRow);
+    // A point on the first characters of a text, which is where each link stands.
+    auto onFirstCharacters = [](const std::shared_ptr<platform::TextView>& text) {
+        return text->convertPointTo({platform::TextView::kTextInset + 12, platform::TextView::kTextInset + 6}, nullptr);
+    };
+
+    ASSERT_TRUE(driver->tapAt(onFirstCharacters(answer->content())).ok);
+    ASSERT_TRUE(driver->tapAt(onFirstCharacters(taskRow->content())).ok);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://songs.example/s?id=7", "http://www.tunes.example/la"}));
+
+    // Beside the link the tap is the row's, as before; nothing opens.
+    auto content = answer->content();
+    const platform::Point besideTheLink = content->convertPointTo(
+        {content->bounds().width() - platform::TextView::kTextInset - 4, platform::TextView::kTextInset + 6}, nullptr);
+    ASSERT_TRUE(driver->tapAt(besideTheLink).ok);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST_F(TaskDetailScreenTest, ATaskJustPublishedPlaysTheLastRecordingUnderTheTagTemp) {
     const auto temp = platform::Directories::standard().caches() / "temp.caf";
     platform::writeFileAtomically(temp, std::string(32000, '\0'));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -33,10 +36,12 @@ public:
     virtual void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                           TextAlignment alignment = TextAlignment::Left, int maxLines = 1) = 0;
     virtual void drawImage(const Image& image, Rect rect) = 0;
-    // Like drawText, with the given byte ranges drawn underlined in linkColor.
+    // (first byte, length) of a stretch of UTF-8 text.
+    using ByteSpan = std::pair<std::size_t, std::size_t>;
+    // Like drawText, with the given byte spans drawn underlined in linkColor.
     // Painters without styled text draw it plain.
     virtual void drawTextWithLinks(const std::string& utf8, Rect rect, const Font& font, Color color,
-                                   const std::vector<TextRange>& links, Color /*linkColor*/,
+                                   const std::vector<ByteSpan>& links, Color /*linkColor*/,
                                    TextAlignment alignment = TextAlignment::Left, int maxLines = 1) {
         (void)links;
         drawText(utf8, rect, font, color, alignment, maxLines);
