@@ -11,6 +11,7 @@
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
+#include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
@@ -192,7 +193,7 @@ void LetterDetailViewController::send() {
             }
             auto root = ApiAnswer::decode(bytes);
             if (!root.is_object() || !root.contains("status") || !root["status"].is_number_integer() ||
-                root["status"].get<int>() != 1)
+                integerForKey(root, "status") != 1)
                 return;
             page->postTextField_->setText("");
             MsgManager::sharedInstance()->reqRefreshMsg(0);
