@@ -1,6 +1,5 @@
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,9 +10,11 @@
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/SecretServiceBackend.h"
+#include "platform/services/ScopedEnv.h"
 #include "support/PlatformTest.h"
 
 using platform::CredentialStore;
+using servicestest::ScopedEnv;
 
 namespace {
 
@@ -43,28 +44,6 @@ public:
         std::erase_if(items, [&](const auto& item) { return item.first.first == service; });
         return true;
     }
-};
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 // A message bus of the test's own (no services on it), ended with the test.
