@@ -50,6 +50,14 @@ private:
     GError* raw_ = nullptr;
 };
 
+// libsecret talks over GLib's shared session connection, which by default
+// ends the whole program when the bus goes away; losing the keyring only
+// turns the store back to the file.
+void keepRunningWhenTheBusCloses() {
+    std::unique_ptr<GDBusConnection, ObjectDeleter> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+}
+
 }  // namespace
 
 std::string SecretServiceBackend::sessionBusAddress() {
@@ -91,6 +99,7 @@ bool SecretServiceBackend::available() {
         probedAddress_ = address;
         running_ = serviceRunning(address, kProbeTimeoutMs);
         probed_ = true;
+        if (running_) keepRunningWhenTheBusCloses();
     }
     return running_;
 }

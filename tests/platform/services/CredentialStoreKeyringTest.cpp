@@ -1,5 +1,3 @@
-#include <gio/gio.h>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,10 +8,12 @@
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/SecretServiceBackend.h"
+#include "platform/services/PrivateBus.h"
 #include "platform/services/ScopedEnv.h"
 #include "support/PlatformTest.h"
 
 using platform::CredentialStore;
+using servicestest::PrivateBus;
 using servicestest::ScopedEnv;
 
 namespace {
@@ -44,55 +44,6 @@ public:
         std::erase_if(items, [&](const auto& item) { return item.first.first == service; });
         return true;
     }
-};
-
-// A message bus of the test's own (no services on it), ended with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        GError* error = nullptr;
-        daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session", "--nofork",
-                                   "--print-address", nullptr);
-        if (!daemon_) {
-            g_error_free(error);
-            return;
-        }
-        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
-        if (gchar* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr)) {
-            address = line;
-            g_free(line);
-        }
-        g_object_unref(lines);
-    }
-    ~PrivateBus() {
-        if (client_) g_object_unref(client_);
-        if (!daemon_) return;
-        g_subprocess_force_exit(daemon_);
-        g_subprocess_wait(daemon_, nullptr, nullptr);
-        g_object_unref(daemon_);
-    }
-    // Takes a well-known name on the bus, as a running service would.
-    bool claim(const char* name) {
-        client_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (!client_) return false;
-        GVariant* reply = g_dbus_connection_call_sync(client_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", name, 0u), G_VARIANT_TYPE("(u)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-        if (!reply) return false;
-        g_variant_unref(reply);
-        return true;
-    }
-
-    std::string address;
-
-private:
-    GSubprocess* daemon_ = nullptr;
-    GDBusConnection* client_ = nullptr;
 };
 
 class CredentialStoreKeyringTest : public testsupport::PlatformTest {
@@ -192,4 +143,28 @@ TEST_F(CredentialStoreKeyringTest, TheSecretServiceCountsOnlyWhenItAlreadyOwnsIt
     EXPECT_FALSE(platform::SecretServiceBackend::serviceRunning(bus.address, 2000));
     ASSERT_TRUE(bus.claim("org.freedesktop.secrets"));
     EXPECT_TRUE(platform::SecretServiceBackend::serviceRunning(bus.address, 2000));
+}
+
+TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFileKept) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str());
+    servicestest::KeyringDaemon daemon(bus.address, dataRoot / "desktop");
+    ASSERT_TRUE(daemon.started()) << "gnome-keyring-daemon did not start";
+    ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", 10000));
+
+    ASSERT_TRUE(file->store("svc", "1", "kept while headless"));
+    auto keyring = std::make_shared<platform::SecretServiceBackend>();
+    CredentialStore desktop{keyring, file};
+    EXPECT_EQ(desktop.secret("svc", "1"), "kept while headless");
+    EXPECT_EQ(inFile("1"), std::nullopt);
+    EXPECT_EQ(keyring->lookup("svc", "1"), "kept while headless");
+
+    ASSERT_TRUE(desktop.setSecret("svc", "2", "signed in on the desktop"));
+    EXPECT_EQ(inFile("2"), std::nullopt);
+    EXPECT_EQ(desktop.secret("svc", "2"), "signed in on the desktop");
+
+    EXPECT_TRUE(desktop.removeAll("svc"));
+    EXPECT_EQ(keyring->lookup("svc", "1"), std::nullopt);
+    EXPECT_EQ(keyring->lookup("svc", "2"), std::nullopt);
 }
