@@ -39,6 +39,8 @@ void PlatformTest::SetUp() {
     platform::Directories::standard().setRoot(dataRoot);
     platform::Settings::shared().reset();
     platform::Device::registerDefaults();
+    // Addresses the code opens are kept, never handed to the desktop's browser.
+    platform::Settings::shared().set("desktop.open_addresses", false);
     platform::UserDefaults::standard().reload();
     platform::NotificationCenter::defaultCenter().removeAllObservers();
     auto& texts = platform::Localization::shared();
