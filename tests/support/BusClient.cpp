@@ -34,6 +34,14 @@ void BusClient::iterate() {
     }
 }
 
+void BusClient::roundTrip() {
+    if (!connection_) return;
+    GVariant* answer = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
+                                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (answer) g_variant_unref(answer);
+}
+
 bool BusClient::own(const std::string& name) {
     if (!connection_) return false;
     GVariant* answer = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",

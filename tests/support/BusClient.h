@@ -19,6 +19,9 @@ public:
     GDBusConnection* connection() const { return connection_; }
     // Runs what the connection has received so far.
     void iterate();
+    // Waits for one answer of the bus: what was sent before (a subscription's
+    // match rule) has then reached it.
+    void roundTrip();
     // Asks the bus for the name and reports whether it was given.
     bool own(const std::string& name);
 

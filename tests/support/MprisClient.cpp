@@ -35,6 +35,7 @@ MprisClient::MprisClient(const std::string& busAddress) : client_(busAddress) {
             client_.connection(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
             platform::MprisPlayer::kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onPropertiesChanged, this, nullptr);
     });
+    client_.roundTrip();
 }
 
 MprisClient::~MprisClient() {

@@ -29,23 +29,28 @@ SessionBus& SessionBus::shared() {
     return bus;
 }
 
-SessionBus::SessionBus() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-    thread_ = std::thread([context = context_, loop = loop_] {
-        g_main_context_push_thread_default(context);
-        g_main_loop_run(loop);
-        g_main_context_pop_thread_default(context);
-    });
-}
+SessionBus::SessionBus() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {}
 
 SessionBus::~SessionBus() {
-    g_main_loop_quit(loop_);
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        // Quit from inside the loop, so a loop not yet running cannot miss it.
+        runOnBusThread([loop = loop_] { g_main_loop_quit(loop); });
+        thread_.join();
+    }
     if (connection_) g_object_unref(connection_);
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
 }
 
 void SessionBus::runOnBusThread(std::function<void()> task) {
+    // The thread starts with the first bus: a program without one runs none.
+    std::call_once(threadStarted_, [this] {
+        thread_ = std::thread([context = context_, loop = loop_] {
+            g_main_context_push_thread_default(context);
+            g_main_loop_run(loop);
+            g_main_context_pop_thread_default(context);
+        });
+    });
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
     g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runTask, owned.release(), deleteTask);
 }

@@ -58,6 +58,7 @@ private:
     std::mutex mutex_;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
+    std::once_flag threadStarted_;
     std::thread thread_;
     bool configured_ = false;
     bool hasBus_ = false;

@@ -1,8 +1,11 @@
+#include <gio/gio.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/SessionBus.h"
+#include "support/BusClient.h"
 #include "support/FakeNotificationServer.h"
 #include "support/PlatformTest.h"
 #include "support/PrivateSessionBus.h"
@@ -71,6 +74,35 @@ TEST_F(LocalNotificationsDesktopTest, ReachTheDesktopsServiceWhenPresentedOrWhen
     // The records are kept as without a desktop.
     EXPECT_EQ(notes.presented().size(), 2u);
     EXPECT_TRUE(notes.scheduled().empty());
+}
+
+TEST_F(LocalNotificationsDesktopTest, TheBadgeReachesTheDesktopsLauncher) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::BusClient launcher(bus.address());
+    std::vector<long long> counts;
+    launcher.withContext([&] {
+        g_dbus_connection_signal_subscribe(
+            launcher.connection(), nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               gpointer data) {
+                GVariant* properties = g_variant_get_child_value(parameters, 1);
+                gint64 count = -1;
+                g_variant_lookup(properties, "count", "x", &count);
+                static_cast<std::vector<long long>*>(data)->push_back(count);
+                g_variant_unref(properties);
+            },
+            &counts, nullptr);
+    });
+    launcher.roundTrip();
+    notes.setApplicationIconBadgeNumber(3);
+    notes.setApplicationIconBadgeNumber(-2);  // counts as 0
+    ASSERT_TRUE(pumpUntil([&] {
+        launcher.iterate();
+        return counts.size() >= 2;
+    }));
+    EXPECT_EQ(counts, (std::vector<long long>{3, 0}));
 }
 
 TEST_F(LocalNotificationsDesktopTest, WithoutASessionBusOnlyTheRecordsAreKept) {
