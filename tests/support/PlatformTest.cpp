@@ -44,6 +44,8 @@ void PlatformTest::SetUp() {
     platform::Settings::shared().set(platform::CredentialStore::kBackendSetting, "file");
     platform::Settings::shared().set(platform::DeviceMediaLibrary::kFolderSetting, (dataRoot / "Music").string());
     platform::Device::registerDefaults();
+    // Addresses the code opens are kept, never handed to the desktop's browser.
+    platform::Settings::shared().set("desktop.open_addresses", false);
     platform::UserDefaults::standard().reload();
     platform::NotificationCenter::defaultCenter().removeAllObservers();
     auto& texts = platform::Localization::shared();
