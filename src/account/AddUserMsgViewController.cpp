@@ -13,6 +13,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/JsonUtils.h"
 #include "common/PixwellImageViewLoader.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Font.h"
@@ -557,8 +558,22 @@ void AddUserMsgViewController::imagePickerDidCancel(platform::ImagePickerControl
 
 // The chosen file is the user's, but its bytes are still outside input: a
 // file that is no readable picture (or too large) changes nothing but says so.
+// Decoding a camera-sized picture takes a while, so it runs off the main
+// thread; only the latest pick may change the photo.
 void AddUserMsgViewController::showPickedPhoto(const std::filesystem::path& file) {
-    auto redrawn = platform::redrawSquarePngFromFile(file, kPhotoSide);
+    const unsigned generation = ++pickGeneration_;
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    platform::DispatchQueue::global()->async([weak, file, generation] {
+        auto redrawn = std::make_shared<platform::SquarePng>(platform::redrawSquarePngFromFile(file, kPhotoSide));
+        platform::DispatchQueue::main()->async([weak, redrawn, generation] {
+            auto editor = weak.lock();
+            if (!editor || generation != editor->pickGeneration_) return;
+            editor->applyPickedPhoto(*redrawn);
+        });
+    });
+}
+
+void AddUserMsgViewController::applyPickedPhoto(const platform::SquarePng& redrawn) {
     auto image = redrawn.png ? platform::Image::fromData(*redrawn.png, 1) : nullptr;
     if (!image) {
         showText(localized("label_photo_unreadable"));

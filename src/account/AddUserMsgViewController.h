@@ -9,6 +9,7 @@
 #include "common/HttpUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageRedraw.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -103,12 +104,14 @@ private:
     void coverTapped();
     void buildPhotoPanel();
     void showPickedPhoto(const std::filesystem::path& file);
+    void applyPickedPhoto(const platform::SquarePng& redrawn);
 
     bool fromRegister_ = false;
     int mSex_ = 1;
     bool uploadPhoto_ = false;
     bool photoPanelOpen_ = false;
     std::string pickedPng_;  // the chosen photo as it will be uploaded
+    unsigned pickGeneration_ = 0;  // counts picks; a decode finishing after a newer pick is dropped
     std::shared_ptr<platform::View> photoPickerView_;
     std::shared_ptr<platform::Button> camera_;
     std::shared_ptr<platform::Button> gallery_;

@@ -70,8 +70,14 @@ protected:
         settle();
         ASSERT_TRUE(std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController()));
         ASSERT_TRUE(driver->tapText(fileName));
+        waitForPhoto();
         settle(0.5);
         EXPECT_EQ(holder->presentedViewController(), nullptr) << "the picker closes";
+    }
+
+    // The picture is decoded off the main thread.
+    void waitForPhoto() {
+        pumpUntil([&] { return editor->hasNewPhoto() || showsMessage(text("label_photo_unreadable")); });
     }
 
     void commit() {
@@ -109,6 +115,7 @@ TEST_F(ProfilePhotoTest, AChosenPictureIsShownAndUploadedAsA100PixelSquarePng) {
     EXPECT_TRUE(driver->findByText("wide.png"));
     EXPECT_FALSE(driver->findByText("notes.txt")) << "only picture files are listed";
     ASSERT_TRUE(driver->tapText("wide.png"));
+    waitForPhoto();
     settle();
     EXPECT_TRUE(reported("photo_gallery"));
     EXPECT_TRUE(editor->hasNewPhoto());
@@ -176,6 +183,26 @@ TEST_F(ProfilePhotoTest, AFailedUploadKeepsThePhotoMarkedNewAndTheNextCommitSend
     waitForIconRequest(requests + 1);
     EXPECT_TRUE(server.social().icon("100")) << "the next commit uploads the photo again";
     EXPECT_FALSE(editor->hasNewPhoto());
+}
+
+TEST_F(ProfilePhotoTest, OnlyTheLatestPickChangesThePhotoWhicheverDecodeEndsLast) {
+    writePicture(pictures / "slow.png", 2000, 2000, 0xff0000ff);
+    writePicture(pictures / "quick.png", 2, 2, 0x0000ffff);
+    ASSERT_TRUE(driver->tap(editor->photo()));
+    settle(0.5);
+    ASSERT_TRUE(driver->tap(editor->galleryButton()));
+    settle();
+    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_TRUE(picker);
+    editor->imagePickerDidPick(*picker, pictures / "slow.png");
+    editor->imagePickerDidPick(*picker, pictures / "quick.png");
+    waitForPhoto();
+    pumpUntil([] { return false; }, 1);  // time for the slow decode to end too
+    settle();
+    auto shown = decodePng(editor->photo()->image()->encoded());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->red, 0u);
+    EXPECT_EQ(shown->blue, 0xffu) << "the later pick is shown";
 }
 
 TEST_F(ProfilePhotoTest, TheCameraSaysThereIsNoneAndOpensNothing) {
