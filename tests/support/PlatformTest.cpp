@@ -10,6 +10,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/DeviceMediaLibrary.h"
 
 namespace testsupport {
 
@@ -38,6 +40,9 @@ void PlatformTest::SetUp() {
     dataRoot = makeDataRoot();
     platform::Directories::standard().setRoot(dataRoot);
     platform::Settings::shared().reset();
+    // No test reaches the desktop's keyring or music folder.
+    platform::Settings::shared().set(platform::CredentialStore::kBackendSetting, "file");
+    platform::Settings::shared().set(platform::DeviceMediaLibrary::kFolderSetting, (dataRoot / "Music").string());
     platform::Device::registerDefaults();
     platform::UserDefaults::standard().reload();
     platform::NotificationCenter::defaultCenter().removeAllObservers();
