@@ -133,7 +133,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     hall->setCategories("en", {{1, "Picks"}});
     if (world) {
         world->serve(hall);
-        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world}, {}};
+        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world, std::filesystem::absolute(directory / "photos")}, {}};
     }
     int fid = 100;
     for (const auto& song : songs) {
@@ -146,7 +146,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
         hall->addFeed(1, feed);
     }
 
-    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr}, {}};
+    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr, std::filesystem::absolute(directory / "photos")}, {}};
 }
 
 bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& loaded,
@@ -162,6 +162,7 @@ bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& lo
         {"service.store_affiliate", store.affiliateAddress()},
         {"service.store_host", store.storeHost()},
         {"audio.captureFile", std::filesystem::absolute(loaded.microphone).string()},
+        {"photo_library.folder", loaded.pictures.string()},
     };
     std::filesystem::path temporary = file;
     temporary += ".part";
