@@ -20,6 +20,19 @@ std::string unquote(const std::string& s) {
     return s;
 }
 
+// A window coordinate: a number from 0 to 10000.
+std::optional<double> coordinate(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    double value = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !(value >= 0 && value <= 10000)) return std::nullopt;
+    return value;
+}
+
+// How far a swipe carries the finger, as a share of the screen's size.
+constexpr double kSwipeReach = 0.4;
+constexpr double kSwipeSeconds = 0.3;
+
 std::optional<double> number(const std::string& s) {
     if (s.empty()) return std::nullopt;
     char* end = nullptr;
@@ -51,8 +64,17 @@ std::optional<DriverScript> DriverScript::parse(const std::string& text, std::st
             auto inner = rest.find_first_of(" \t");
             std::string how = rest.substr(0, inner);
             std::string what = inner == std::string::npos ? "" : unquote(trim(rest.substr(inner + 1)));
-            if (what.empty()) return fail("tap needs 'text <text>' or 'tag <number>'");
-            if (how == "text") {
+            if (what.empty()) return fail("tap needs 'text <text>', 'tag <number>' or 'at <x> <y>'");
+            if (how == "at") {
+                std::istringstream words(what);
+                std::string xs, ys, extra;
+                words >> xs >> ys >> extra;
+                auto x = coordinate(xs), y = coordinate(ys);
+                if (!x || !y || !extra.empty()) return fail("tap at needs two coordinates");
+                step.kind = Step::Kind::TapAt;
+                step.x = *x;
+                step.y = *y;
+            } else if (how == "text") {
                 step.kind = Step::Kind::TapText;
                 step.text = what;
             } else if (how == "tag") {
@@ -62,8 +84,13 @@ std::optional<DriverScript> DriverScript::parse(const std::string& text, std::st
                 step.kind = Step::Kind::TapTag;
                 step.tag = int(tag);
             } else {
-                return fail("tap needs 'text <text>' or 'tag <number>'");
+                return fail("tap needs 'text <text>', 'tag <number>' or 'at <x> <y>'");
             }
+        } else if (word == "swipe") {
+            if (rest != "up" && rest != "down" && rest != "left" && rest != "right")
+                return fail("swipe needs up, down, left or right");
+            step.kind = Step::Kind::Swipe;
+            step.text = rest;
         } else if (word == "type") {
             step.kind = Step::Kind::Type;
             step.text = unquote(rest);
@@ -111,6 +138,28 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
         switch (step.kind) {
             case Kind::TapText: label = "tap text " + step.text; result = driver.tapText(step.text); break;
             case Kind::TapTag: label = "tap tag " + std::to_string(step.tag); result = driver.tapTag(step.tag); break;
+            case Kind::TapAt:
+                label = "tap at " + std::to_string(step.x) + " " + std::to_string(step.y);
+                result = driver.tapAt({step.x, step.y});
+                break;
+            case Kind::Swipe: {
+                label = "swipe " + step.text;
+                auto window = driver.window();
+                if (!window) {
+                    result = platform::DriverResult::failure("no window");
+                    break;
+                }
+                const auto size = window->bounds().size;
+                const platform::Point middle{size.width / 2, size.height / 2};
+                double dx = 0, dy = 0;
+                if (step.text == "up") dy = -size.height * kSwipeReach;
+                if (step.text == "down") dy = size.height * kSwipeReach;
+                if (step.text == "left") dx = -size.width * kSwipeReach;
+                if (step.text == "right") dx = size.width * kSwipeReach;
+                result = driver.drag({middle.x - dx / 2, middle.y - dy / 2}, {middle.x + dx / 2, middle.y + dy / 2},
+                                     kSwipeSeconds);
+                break;
+            }
             case Kind::Type: label = "type"; result = driver.typeText(step.text); break;
             case Kind::Return: label = "return"; result = driver.pressReturn(); break;
             case Kind::Advance:

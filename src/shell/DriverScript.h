@@ -14,6 +14,9 @@
 // with '#' are skipped. Steps:
 //   tap text <text>        tap the visible view showing exactly <text>
 //   tap tag <number>       tap the visible view with that tag
+//   tap at <x> <y>         tap the window point (for pictures that show no text)
+//   swipe up|down|left|right   drag a finger across the middle of the screen
+//                          (up scrolls a list on, towards its end)
 //   type <text>            type into the focused field (the rest of the line)
 //   return                 press the return key
 //   advance <seconds>      move the run loop's clock (timers, animations)
@@ -24,12 +27,13 @@
 class DriverScript {
 public:
     struct Step {
-        enum class Kind { TapText, TapTag, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground };
+        enum class Kind { TapText, TapTag, TapAt, Swipe, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground };
         Kind kind;
-        std::string text;  // text, file
+        std::string text;  // text, file, swipe direction
         double seconds = 0;
         int tag = 0;
         int line = 0;
+        double x = 0, y = 0;  // tap at
     };
     struct Hooks {
         std::function<void()> background;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "recognition/HttpZorvekWorker.h"
 #include "SessionTestSupport.h"
@@ -163,6 +164,24 @@ TEST_F(HttpZorvekSessionTest, AnswerArrivesByEveryRoute) {
         EXPECT_EQ(parse(client->getResult()), script.songs) << int(c.at);
         EXPECT_EQ(service().arrivals("stop") > 0, c.stopSent) << int(c.at);
     }
+}
+
+// The demo's service answers one song, then several, in turn.
+TEST_F(HttpZorvekSessionTest, SessionsAnswerTheAlternateSongsInTurn) {
+    RecognitionService::Script script;
+    script.songs = nlohmann::json::array({song("One")});
+    script.alternateSongs = nlohmann::json::array({song("First"), song("Second"), song("Third")});
+    service().setScript(script);
+
+    std::vector<nlohmann::json> answers;
+    for (int i = 0; i < 3; ++i) {
+        auto client = makeClient();
+        client->startRecognize(true);
+        feed(*client, 16000, 16000);
+        client->stopRecognize();
+        answers.push_back(parse(client->getResult()));
+    }
+    EXPECT_EQ(answers, (std::vector<nlohmann::json>{script.songs, *script.alternateSongs, script.songs}));
 }
 
 TEST_F(HttpZorvekSessionTest, FirstAnswerWinsOverALaterStopAnswer) {

@@ -1,7 +1,9 @@
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "shell/DriverScript.h"
 #include "shell/ShellTestSupport.h"
 
@@ -11,19 +13,22 @@ TEST(DriverScriptParseTest, ReadsEveryStepAndNamesTheBadLine) {
     std::string error;
     auto script = DriverScript::parse(
         "# a comment\n\ntap text Hall\ntap tag 9102\ntype \" hello \"\nreturn\nadvance 1.5\nwait 0.2\n"
-        "wait-for Charts\nsnapshot out/a.png\nbackground\nforeground\n",
+        "wait-for Charts\nsnapshot out/a.png\nbackground\nforeground\ntap at 160 120.5\nswipe up\n",
         &error);
     ASSERT_TRUE(script) << error;
     using K = DriverScript::Step::Kind;
     std::vector<K> kinds;
     for (const auto& s : script->steps()) kinds.push_back(s.kind);
     EXPECT_EQ(kinds, (std::vector<K>{K::TapText, K::TapTag, K::Type, K::Return, K::Advance, K::Wait, K::WaitFor,
-                                     K::Snapshot, K::Background, K::Foreground}));
+                                     K::Snapshot, K::Background, K::Foreground, K::TapAt, K::Swipe}));
     EXPECT_EQ(script->steps()[0].text, "Hall");
     EXPECT_EQ(script->steps()[1].tag, 9102);
     EXPECT_EQ(script->steps()[2].text, " hello ");
     EXPECT_DOUBLE_EQ(script->steps()[4].seconds, 1.5);
     EXPECT_EQ(script->steps()[7].line, 10);
+    EXPECT_DOUBLE_EQ(script->steps()[10].x, 160);
+    EXPECT_DOUBLE_EQ(script->steps()[10].y, 120.5);
+    EXPECT_EQ(script->steps()[11].text, "up");
 
     struct Bad {
         const char* text;
@@ -32,7 +37,9 @@ TEST(DriverScriptParseTest, ReadsEveryStepAndNamesTheBadLine) {
     for (const auto& bad : {Bad{"tap Hall", "line 1: tap needs"}, Bad{"tap tag x", "line 1: tag must be"},
                             Bad{"\nadvance -1", "line 2: advance needs"}, Bad{"wait soon", "line 1: wait needs"},
                             Bad{"snapshot", "line 1: snapshot needs"}, Bad{"jump", "line 1: unknown step"},
-                            Bad{"return now", "line 1: unknown step"}}) {
+                            Bad{"return now", "line 1: unknown step"}, Bad{"tap at 10", "line 1: tap at needs"},
+                            Bad{"tap at 10 -5", "line 1: tap at needs"}, Bad{"tap at 1 2 3", "line 1: tap at needs"},
+                            Bad{"swipe", "line 1: swipe needs"}, Bad{"swipe sideways", "line 1: swipe needs"}}) {
         EXPECT_FALSE(DriverScript::parse(bad.text, &error)) << bad.text;
         EXPECT_EQ(error.rfind(bad.error, 0), 0u) << error;
     }
@@ -97,4 +104,32 @@ TEST_F(DriverScriptRunTest, WaitForLaysTheScreenOutSoWhatALayoutStartsCanArrive)
     };
     std::ostringstream log;
     EXPECT_EQ(script->run(*driver, hooks, log), "");
+}
+
+// A swipe scrolls the list under the middle of the screen the way a finger
+// does, and a tap at a point reaches what shows there.
+TEST_F(DriverScriptRunTest, SwipesScrollAListAndTapsAtAPointReachWhatIsThere) {
+    launch();
+    auto bounds = driver->window()->bounds();
+    auto list = std::make_shared<platform::ScrollView>(bounds);
+    list->setContentSize({bounds.size.width, bounds.size.height * 4});
+    driver->window()->addSubview(list);
+    auto button = std::make_shared<platform::Button>(platform::Rect(10, 10, 60, 40));
+    int taps = 0;
+    button->addAction(platform::ControlEvent::TouchUpInside, [&](const std::shared_ptr<platform::Control>&) { ++taps; });
+    driver->window()->addSubview(button);
+
+    std::string error;
+    auto script = DriverScript::parse("swipe up\nadvance 1\ntap at 40 30\n", &error);
+    ASSERT_TRUE(script) << error;
+    std::ostringstream log;
+    ASSERT_EQ(script->run(*driver, {}, log), "");
+    const double scrolled = list->contentOffset().y;
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(taps, 1);
+
+    script = DriverScript::parse("swipe down\nadvance 1\n", &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->run(*driver, {}, log), "");
+    EXPECT_LT(list->contentOffset().y, scrolled);
 }

@@ -60,6 +60,18 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     const std::string heardMd5sum = heard.value("md5sum", std::string());
     auto heardSong = std::find_if(songs.begin(), songs.end(), [&](const auto& s) { return s.md5sum == heardMd5sum; });
     if (heardSong == songs.end()) return {std::nullopt, "the recognised song is not in the catalogue"};
+    // Every second listening may answer several songs (the screen to choose among them).
+    std::vector<const CatalogueSong*> several;
+    if (heard.contains("several")) {
+        const auto& listed = heard["several"];
+        if (!listed.is_array() || listed.size() < 2) return {std::nullopt, "the several songs heard are not a list of two or more"};
+        for (const auto& md5sum : listed) {
+            auto found = std::find_if(songs.begin(), songs.end(),
+                                      [&](const auto& s) { return md5sum.is_string() && s.md5sum == md5sum.get<std::string>(); });
+            if (found == songs.end()) return {std::nullopt, "a song of the several heard is not in the catalogue"};
+            several.push_back(&*found);
+        }
+    }
     auto microphone = insideDemoDirectory(directory, catalogue, "microphone");
     if (!microphone || !std::filesystem::is_regular_file(*microphone))
         return {std::nullopt, "missing or unsafe microphone file"};
@@ -94,6 +106,17 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     answer["play_offset"] = heard.value("play_offset", 0);
     answer["rating"] = heard.value("rating", 1.0);
     script.songs = nlohmann::json::array({answer});
+    if (!several.empty()) {
+        script.alternateSongs = nlohmann::json::array();
+        double rating = heard.value("rating", 1.0);
+        for (const auto* song : several) {
+            nlohmann::json candidate = SongCatalogue::songObject(*song);
+            candidate["play_offset"] = heard.value("play_offset", 0);
+            candidate["rating"] = rating;
+            rating *= 0.8;
+            script.alternateSongs->push_back(candidate);
+        }
+    }
     const int resumes = heard.value("answer_after_resumes", 0);
     if (resumes > 0) {
         script.answerAt = RecognitionService::AnswerAt::Resume;
@@ -110,6 +133,17 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
                            {"album", server.url(std::string(WebApiBasics::kAlbumImagePrefix) + song.md5sum + "_big.png")},
                            {"tendency", rank % 3 - 1}, {"count", 1000 - rank * 10}});
     server.discovery().addChart({1, "新歌榜", "Demo songs", "Top " + std::to_string(songs.size()), 1, "", entries});
+    // The artists of the songs, each with the picture of their first song.
+    nlohmann::json artists = nlohmann::json::array();
+    for (const auto& song : songs) {
+        if (std::any_of(artists.begin(), artists.end(), [&](const nlohmann::json& a) { return a["artist"] == song.artist; }))
+            continue;
+        const int place = int(artists.size()) + 1;
+        artists.push_back({{"id", place}, {"artist", song.artist},
+                           {"image", server.url(std::string(WebApiBasics::kAlbumImagePrefix) + song.md5sum + "_big.png")},
+                           {"tendency", place % 2}, {"count", 900 - place * 10}});
+    }
+    server.discovery().addChart({2, "歌手榜", "Demo artists", "Top " + std::to_string(artists.size()), 2, "", artists});
     const auto& first = songs.front();
     server.discovery().setBanners(nlohmann::json::array(
         {{{"type_id", 1},
@@ -133,7 +167,8 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     hall->setCategories("en", {{1, "Picks"}});
     if (world) {
         world->serve(hall);
-        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world}, {}};
+        addDemoPageBanner(server);
+        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world, std::filesystem::absolute(directory / "photos")}, {}};
     }
     int fid = 100;
     for (const auto& song : songs) {
@@ -145,8 +180,9 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
         feed["user"]["user_name"] = "Demo listener";
         hall->addFeed(1, feed);
     }
+    addDemoPageBanner(server);
 
-    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr}, {}};
+    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr, std::filesystem::absolute(directory / "photos")}, {}};
 }
 
 bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& loaded,
@@ -162,6 +198,7 @@ bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& lo
         {"service.store_affiliate", store.affiliateAddress()},
         {"service.store_host", store.storeHost()},
         {"audio.captureFile", std::filesystem::absolute(loaded.microphone).string()},
+        {"photo_library.folder", loaded.pictures.string()},
     };
     std::filesystem::path temporary = file;
     temporary += ".part";

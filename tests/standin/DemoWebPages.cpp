@@ -15,10 +15,6 @@ namespace standin {
 
 void addDemoWebPages(StandinServer& server, const std::vector<CatalogueSong>& songs) {
     auto& pages = server.webPages();
-    server.discovery().addBanner({{"type_id", 2},
-                                  {"description", "This week in Zorvek"},
-                                  {"pic_url", pages.pageUrl("cover.png")},
-                                  {"content", pages.pageUrl("demo.html")}});
     server.discovery().addMessage({{"type", "system_message"},
                                    {"sort_key", "1000"},
                                    {"data",
@@ -39,6 +35,14 @@ void addDemoWebPages(StandinServer& server, const std::vector<CatalogueSong>& so
                            {"content", platform::base64Encode(WebPageService::exampleHtml(i))},
                            {"time", std::to_string(1700000000 + i)}});
     server.tasks().setSamples(samples);
+}
+
+void addDemoPageBanner(StandinServer& server) {
+    auto& pages = server.webPages();
+    server.discovery().addFirstBanner({{"type_id", 2},
+                                       {"description", "This week in Zorvek"},
+                                       {"pic_url", pages.pageUrl("cover.png")},
+                                       {"content", pages.pageUrl("demo.html")}});
 }
 
 }  // namespace standin

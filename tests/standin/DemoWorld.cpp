@@ -16,6 +16,7 @@
 #include "standin/StandinServer.h"
 #include "standin/TaskService.h"
 #include "standin/WebApiBasics.h"
+#include "standin/WebPageService.h"
 
 namespace standin {
 
@@ -252,7 +253,7 @@ void DemoWorld::serveFeeds() {
                                                nlohmann::json::array({{{"title", text(video, "title")},
                                                                        {"artist", song.artist},
                                                                        {"cover_src", artUrl(song.md5sum)},
-                                                                       {"url", server_.url("/demo/videos/" + song.md5sum)}}}));
+                                                                       {"url", server_.webPages().pageUrl("video.html")}}}));
     }
     server_.discovery().setBanners(banners);
     const auto biographies = world_.value("biographies", nlohmann::json::object());

@@ -33,6 +33,12 @@ void DiscoveryService::addBanner(nlohmann::json banner) {
     banners_.push_back(std::move(banner));
 }
 
+void DiscoveryService::addFirstBanner(nlohmann::json banner) {
+    std::lock_guard guard(mutex_);
+    if (!banners_.is_array()) banners_ = nlohmann::json::array();
+    banners_.insert(banners_.begin(), std::move(banner));
+}
+
 void DiscoveryService::addChart(Chart chart) {
     std::lock_guard guard(mutex_);
     auto same = std::find_if(charts_.begin(), charts_.end(), [&](const Chart& c) { return c.id == chart.id; });

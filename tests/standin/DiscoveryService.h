@@ -55,6 +55,7 @@ public:
 
     void setBanners(nlohmann::json banners);
     void addBanner(nlohmann::json banner);  // after the banners set so far
+    void addFirstBanner(nlohmann::json banner);  // before them
     void addChart(Chart chart);  // replaces a chart with the same id
     void clearCharts();
     // A chart list answered as given (any JSON), instead of the charts added.

@@ -35,6 +35,7 @@ HallService::HallService(StandinServer& server) : registry_(server.accounts()) {
     server.route("POST", kSquarePath, [this](const LoggedRequest& r) { return square(r); });
     server.route("POST", kMyFeedsPath, [this](const LoggedRequest& r) { return userFeeds(r, true); });
     server.route("POST", kSomeoneFeedsPath, [this](const LoggedRequest& r) { return userFeeds(r, false); });
+    server.route("GET", kOneFeedPath, [this](const LoggedRequest& r) { return oneFeed(r); });
     server.route("POST", kAddFeedPath, [this](const LoggedRequest& r) { return addFeedRoute(r); });
     server.route("POST", kCollectPath, [this](const LoggedRequest& r) { return collect(r, true); });
     server.route("POST", kUncollectPath, [this](const LoggedRequest& r) { return collect(r, false); });
@@ -171,6 +172,19 @@ Answer HallService::userFeeds(const LoggedRequest& request, bool mine) const {
         for (const auto& feed : feeds)
             if (feed.contains("user") && feed["user"].value("user_id", "") == owner) all.push_back(feed);
     return Answer::json(page(all, request, uid));
+}
+
+Answer HallService::oneFeed(const LoggedRequest& request) const {
+    std::lock_guard guard(mutex_);
+    const std::string viewer = value(request.queryValue("obj_uid"));
+    auto token = request.queryValue("token");
+    const bool admitted = token ? registry_.accepts(viewer, *token) : !viewer.empty() && registry_.tokenOf(viewer).has_value();
+    if (!admitted) return Answer::refusal("not login");
+    const std::string fid = value(request.queryValue("fid"));
+    for (const auto& [category, feeds] : feeds_)
+        for (const auto& feed : feeds)
+            if (fidOf(feed) == fid) return Answer::json(feedEntry(feed, viewer));
+    return Answer::refusal("no such feed");
 }
 
 Answer HallService::addFeedRoute(const LoggedRequest& request) {

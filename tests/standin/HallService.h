@@ -28,6 +28,9 @@ class StandinServer;
 //        {status 1, data [{type 1, data feed}]}, newest first, paged after max_id
 //   POST v1 sns/feed/get_feeds?token&max_id&count&type=myself        uid      bare array of the caller's feeds
 //   POST v1 sns/feed/get_someone_feeds?obj_uid&token&max_id&count    uid, obj_uid   bare array
+//   GET  v2 sns/feed/get_one_feed?fid&obj_uid    {type 1, data feed} seen by obj_uid; the client
+//        sends no token, so obj_uid must be an account the registry holds now (and a token,
+//        when one comes, must be obj_uid's); refusal for an unknown fid
 //   POST v1 sns/feed/add_feed?token&type=0001    feed (JSON md5sum, base64 comment), ffid, pfid, uid
 //   POST v1 sns/user/collect|uncollect?token&type=feed&obj_id        uid
 //   POST v1 sns/user/follow|unfollow?token       uid, obj_uid       {status 1, msg "success"}
@@ -40,6 +43,7 @@ public:
     static constexpr const char* kSquarePath = "/apptest/v1.php/sns/square/getlist";
     static constexpr const char* kMyFeedsPath = "/apptest/v1.php/sns/feed/get_feeds";
     static constexpr const char* kSomeoneFeedsPath = "/apptest/v1.php/sns/feed/get_someone_feeds";
+    static constexpr const char* kOneFeedPath = "/apptest/v2.php/sns/feed/get_one_feed";
     static constexpr const char* kAddFeedPath = "/apptest/v1.php/sns/feed/add_feed";
     static constexpr const char* kCollectPath = "/apptest/v1.php/sns/user/collect";
     static constexpr const char* kUncollectPath = "/apptest/v1.php/sns/user/uncollect";
@@ -80,6 +84,7 @@ private:
     Answer categories(const LoggedRequest& request) const;
     Answer square(const LoggedRequest& request) const;
     Answer userFeeds(const LoggedRequest& request, bool mine) const;
+    Answer oneFeed(const LoggedRequest& request) const;
     Answer addFeedRoute(const LoggedRequest& request);
     Answer collect(const LoggedRequest& request, bool on);
     Answer follow(const LoggedRequest& request, bool on);

@@ -276,7 +276,7 @@ Answer RecognitionService::search(const LoggedRequest& request) {
         ++session.resends;
         session.commands.push_back(checked.record(true));
         if (session.answer) return jsonText(*session.answer);
-        return jsonText(checked.cmd == "resume" ? resumeBody(false) : scriptedAnswer());
+        return jsonText(checked.cmd == "resume" ? resumeBody(false) : scriptedAnswer(session));
     }
     return checked.cmd == "resume" ? handleResume(checked, session) : handleStop(checked, session);
 }
@@ -309,7 +309,7 @@ Answer RecognitionService::handleResume(Checked& request, RecognitionSession& se
     changed_.notify_all();
     if (session.answer) return jsonText(*session.answer);
     if (script_.answerAt == AnswerAt::Resume && number == script_.resumeNumber) {
-        close(session, scriptedAnswer());
+        close(session, scriptedAnswer(session));
         return jsonText(*session.answer);
     }
     return jsonText(resumeBody(false));
@@ -320,12 +320,16 @@ Answer RecognitionService::handleStop(Checked& request, RecognitionSession& sess
     const bool longPollAnswers =
         script_.answerAt == AnswerAt::LongPoll || script_.answerAt == AnswerAt::LongPollAtStop;
     if (longPollAnswers && script_.stopSongs) return jsonText(script_.stopSongs->dump());
-    if (!session.answer) close(session, scriptedAnswer());
+    if (!session.answer) close(session, scriptedAnswer(session));
     return jsonText(*session.answer);
 }
 
-std::string RecognitionService::scriptedAnswer() const {
+std::string RecognitionService::scriptedAnswer(const RecognitionSession& session) const {
     if (script_.error) return errorBody(script_.error->first, script_.error->second);
+    if (script_.alternateSongs) {
+        auto started = std::find(sessionOrder_.begin(), sessionOrder_.end(), session.sid);
+        if ((started - sessionOrder_.begin()) % 2 == 1) return script_.alternateSongs->dump();
+    }
     return script_.songs.dump();
 }
 
@@ -375,7 +379,7 @@ Answer RecognitionService::result(const LoggedRequest& request) {
     changed_.wait_for(lock, kLongPollLimit,
                       [&] { return shuttingDown_ || session.answer.has_value() || longPollReady(session); });
     if (shuttingDown_) return jsonText("");
-    if (!session.answer && longPollReady(session)) close(session, scriptedAnswer());
+    if (!session.answer && longPollReady(session)) close(session, scriptedAnswer(session));
     return jsonText(session.answer.value_or(""));
 }
 

@@ -53,6 +53,9 @@ public:
 
     struct Script {
         nlohmann::json songs = nlohmann::json::array();
+        // When set, sessions answer in turn: the first (by start) `songs`, the
+        // second these, the third `songs` again, and so on.
+        std::optional<nlohmann::json> alternateSongs;
         AnswerAt answerAt = AnswerAt::Stop;
         int resumeNumber = 0;
         // Answer this error instead of the songs.
@@ -113,7 +116,7 @@ private:
     Answer handleStart(Checked& request);
     Answer handleResume(Checked& request, RecognitionSession& session);
     Answer handleStop(Checked& request, RecognitionSession& session);
-    std::string scriptedAnswer() const;
+    std::string scriptedAnswer(const RecognitionSession& session) const;
     void close(RecognitionSession& session, std::string answer);
     bool longPollReady(const RecognitionSession& session) const;
     std::string keyOr(const std::optional<std::string>& value, const char* setting) const;

@@ -68,6 +68,7 @@ std::vector<nlohmann::json> pageAfter(const std::vector<nlohmann::json>& entries
 
 TaskService::TaskService(StandinServer& server) : server_(server), registry_(server.accounts()) {
     server.route("POST", kGetPath, [this](const LoggedRequest& r) { return list(r); });
+    server.route("POST", kGetOnePath, [this](const LoggedRequest& r) { return getOne(r); });
     server.route("POST", kClosePath, [this](const LoggedRequest& r) { return close(r); });
     server.route("POST", kAddAskPath, [this](const LoggedRequest& r) { return addAsk(r); });
     server.route("POST", kUpdateStatusPath, [this](const LoggedRequest& r) { return updateStatus(r); });
@@ -229,6 +230,15 @@ Answer TaskService::list(const LoggedRequest& request) {
     nlohmann::json data = nlohmann::json::array();
     for (const auto& ask : page) data.push_back(listed(ask));
     return Answer::json({{"status", 1}, {"data", data}});
+}
+
+Answer TaskService::getOne(const LoggedRequest& request) const {
+    std::lock_guard lock(mutex_);
+    if (!signedIn(request)) return notLogin();
+    const std::string aid = valueOr(request.queryValue("aid"));
+    auto found = std::find_if(asks_.begin(), asks_.end(), [&](const nlohmann::json& a) { return a["aid"] == aid; });
+    if (found == asks_.end()) return Answer::refusal("no such task");
+    return Answer::json({{"status", 1}, {"data", nlohmann::json::array({listed(*found)})}});
 }
 
 Answer TaskService::close(const LoggedRequest& request) {

@@ -24,6 +24,8 @@ class StandinServer;
 // max_id ("0": from the newest).
 //
 //   POST apptest/v2.php/sns/ask/get?token&max_id&type(all|personal)&obj_uid   uid
+//   POST apptest/v2.php/sns/ask/get_one_ask?token&aid                         uid
+//        {status 1, data [{ask, user}]} as listed; refusal for an unknown aid
 //   POST apptest/v2.php/sns/ask/close?token&aid                               uid (the asker only)
 //   POST apptest/v2.php/sns/ask/add_ask?token&duration&type&recordid          uid, text -> data.aid
 //        (type 1 with recordid "0"; types 2 and 3 with a record this user uploaded)
@@ -36,6 +38,7 @@ class StandinServer;
 class TaskService {
 public:
     static constexpr const char* kGetPath = "/apptest/v2.php/sns/ask/get";
+    static constexpr const char* kGetOnePath = "/apptest/v2.php/sns/ask/get_one_ask";
     static constexpr const char* kClosePath = "/apptest/v2.php/sns/ask/close";
     static constexpr const char* kAddAskPath = "/apptest/v2.php/sns/ask/add_ask";
     static constexpr const char* kUpdateStatusPath = "/apptest/v2.php/sns/ask/update_status";
@@ -85,6 +88,7 @@ private:
     std::optional<User> known(const std::string& uid) const;           // mutex_ held; added or in the registry
     nlohmann::json listed(const nlohmann::json& ask) const;           // mutex_ held
     Answer list(const LoggedRequest& request);
+    Answer getOne(const LoggedRequest& request) const;
     Answer close(const LoggedRequest& request);
     Answer addAsk(const LoggedRequest& request);
     Answer updateStatus(const LoggedRequest& request);

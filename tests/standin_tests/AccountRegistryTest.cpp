@@ -45,6 +45,7 @@ std::vector<AccountPath> accountPaths() {
         {"send letter", SocialGraphService::kSendLetterPath, "", {{"obj_uid", "1"}, {"contents", "hello"}}},
         {"profile", SocialGraphService::kCheckNicknamePath, "", {{"nickname", "someone"}}},
         {"tasks", TaskService::kGetPath, "max_id=0&type=all", {}},
+        {"one task", TaskService::kGetOnePath, "aid=1", {}},
         {"upload", TaskService::kUploadPath, "", {}},
         {"favourites", LibraryService::kCollectListPath, "type=song&count=20&timeline=0", {{"obj_uid", "1"}}},
         {"history sync", HistorySyncService::kGetPath, "type=download&max_id=0&count=20", {}},
@@ -137,6 +138,30 @@ TEST_F(AccountRegistryTest, WrongOrExpiredTokensAreRefusedEverywhere) {
     EXPECT_NE(renewed, token);
     EXPECT_EQ(refusingServices(uid, renewed), std::vector<std::string>{});
     EXPECT_EQ(refusingServices(uid, token), everyService) << "replaced";
+}
+
+// A feed a notice points to comes without a token (the client sends none):
+// it is shown to an account the registry holds now, and a token that does
+// come must be that account's.
+TEST_F(AccountRegistryTest, AFeedOpenedFromANoticeIsShownOnlyToAnAccountTheRegistryHolds) {
+    hall->addFeed(1, standin::HallService::makeFeed("101", "1", "Harbour"));
+    auto [uid, token] = registerAndSignIn();
+    auto get = [&](const std::string& query) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto result = client.Get((std::string(standin::HallService::kOneFeedPath) + "?" + query).c_str());
+        EXPECT_TRUE(result);
+        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    };
+    auto shown = get("fid=101&obj_uid=" + uid);
+    EXPECT_EQ(shown.value("type", 0), 1);
+    EXPECT_EQ(shown["data"].value("fid", ""), "101");
+    EXPECT_EQ(get("fid=102&obj_uid=" + uid).value("msg", ""), "no such feed");
+
+    for (const std::string query : {"fid=101&obj_uid=" + uid + "&token=" + token + "x", std::string("fid=101&obj_uid=424242"),
+                                    std::string("fid=101")})
+        EXPECT_TRUE(refusedAsNotLogin(get(query))) << query;
+    server.accounts().expire(uid);
+    EXPECT_TRUE(refusedAsNotLogin(get("fid=101&obj_uid=" + uid))) << "expired";
 }
 
 TEST_F(AccountRegistryTest, IssuedTokensCannotBeGuessedFromTheUserId) {

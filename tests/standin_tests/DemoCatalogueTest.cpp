@@ -81,14 +81,21 @@ TEST_F(DemoCatalogueTest, ServesSongsLyricsAudioArtAndOneRecognitionAnswer) {
     // Discovery: a chart of the songs, a song banner and a web-page banner,
     // biographies and similar songs.
     auto charts = nlohmann::json::parse(get("/apptest/v3.php/new_ranking_2/get?lang=zh&client_type=1"));
-    ASSERT_EQ(charts.size(), 1u);
-    auto chartUrl = charts[0]["url"].get<std::string>();
-    auto chart = nlohmann::json::parse(get(chartUrl.substr(server.baseUrl().size() - 1)));
-    EXPECT_EQ(chart["data"]["content"].size(), 2u);
+    ASSERT_EQ(charts.size(), 2u);
+    auto entriesOf = [&](const nlohmann::json& listed) {
+        auto chart = nlohmann::json::parse(get(listed["url"].get<std::string>().substr(server.baseUrl().size() - 1)));
+        return chart["data"];
+    };
+    EXPECT_EQ(entriesOf(charts[0])["content"].size(), 2u);
+    auto artists = entriesOf(charts[1]);
+    EXPECT_EQ(artists["content_type"], 2);
+    ASSERT_EQ(artists["content"].size(), 1u);  // both songs are the one band's
+    EXPECT_EQ(artists["content"][0]["artist"], "Band");
+    // The web-page banner comes first, so it shows when the chart tab or the settings open.
     auto banners = nlohmann::json::parse(get("/apptest/v1.php/banner/get?lang=zh&location=1&type=1"));
     ASSERT_EQ(banners.size(), 2u);
-    EXPECT_EQ(banners[1]["type_id"], 2);
-    EXPECT_EQ(banners[1]["content"], server.webPages().pageUrl("demo.html"));
+    EXPECT_EQ(banners[0]["type_id"], 2);
+    EXPECT_EQ(banners[0]["content"], server.webPages().pageUrl("demo.html"));
     EXPECT_EQ(nlohmann::json::parse(get("/api/song/similar.php?id=aaa"))["playlist"][0]["image"], "bbb");
 
     // Anybody may browse the hall's square: a category and a feed per song.
@@ -111,6 +118,8 @@ TEST_F(DemoCatalogueTest, ABrokenCatalogueServesNothing) {
         {"missing file", [](nlohmann::json& c) { c["songs"][0]["lyrics"] = "lyrics/none.lrc"; }},
         {"malformed song", [](nlohmann::json& c) { c["songs"][1]["name"] = 5; }},
         {"unknown recognised song", [](nlohmann::json& c) { c["recognition"]["md5sum"] = "zzz"; }},
+        {"unknown song of several", [](nlohmann::json& c) { c["recognition"]["several"] = {"aaa", "zzz"}; }},
+        {"several that is one", [](nlohmann::json& c) { c["recognition"]["several"] = {"aaa"}; }},
         {"microphone outside", [](nlohmann::json& c) { c["microphone"] = "../x.wav"; }},
         {"not an object", [](nlohmann::json& c) { c = nlohmann::json::array(); }},
     };

@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "standin/AccountService.h"
 #include "standin/DemoCatalogue.h"
@@ -83,15 +85,18 @@ protected:
         auto login = post(standin::AccountService::kLocalLoginPath, {{"email", email}, {"passwd", password}, {"uuid", "d"}});
         return {login.value("uid", ""), login.value("token", "")};
     }
-    // The notice types waiting for a signed-in user.
-    std::set<int> noticeTypes(const std::string& uid, const std::string& token) {
+    // The notices waiting for a signed-in user (their entities).
+    nlohmann::json notices(const std::string& uid, const std::string& token) {
         auto ids = post(std::string(standin::AccountService::kNoticeIdsPath) + "?token=" + token, {{"uid", uid}});
         std::string list;
         for (const auto& id : ids.value("data", nlohmann::json::array())) list += (list.empty() ? "" : ",") + id.dump();
         auto entities = post(std::string(standin::AccountService::kNoticeEntityPath) + "?token=" + token + "&ids=" + list,
                              {{"uid", uid}});
+        return entities.value("data", nlohmann::json::array());
+    }
+    std::set<int> noticeTypes(const std::string& uid, const std::string& token) {
         std::set<int> types;
-        for (const auto& notice : entities.value("data", nlohmann::json::array())) types.insert(notice["entity"].value("type", 0));
+        for (const auto& notice : notices(uid, token)) types.insert(notice["entity"].value("type", 0));
         return types;
     }
 
@@ -131,6 +136,46 @@ TEST_F(DemoWorldTest, TheDemoAccountAndEveryNewAccountFindTheirCornerOfTheWorld)
                           {{"uid", uid}});
         ASSERT_EQ(tasks["data"].size(), 1u) << tasks.dump();
     }
+}
+
+// Each notice names a task or a feed the way the message centre reads it;
+// asking for that one item, as a tap on the notice does, finds it.
+TEST_F(DemoWorldTest, EveryNoticeOpensTheTaskOrFeedItNames) {
+    auto loaded = load();  // holds the hall
+    ASSERT_TRUE(loaded.loaded) << loaded.error;
+    auto [uid, token] = signIn("demo@example.com", "demo-pass");
+    struct Target {
+        int type;
+        const char* object;  // "" when the id sits in the data itself
+        const char* key;
+        bool task;
+    };
+    const std::vector<Target> targets = {{1, "feed", "fid", false}, {2, "ask", "aid", true}, {4, "", "aid", true},
+                                         {5, "reply", "aid", true}, {6, "repost_feed", "fid", false}};
+    std::set<int> opened;
+    for (const auto& notice : notices(uid, token)) {
+        const int type = notice["entity"].value("type", 0);
+        auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.type == type; });
+        if (target == targets.end()) continue;
+        SCOPED_TRACE(type);
+        const auto& data = notice["entity"]["data"];
+        const std::string id = (*target->object ? data[target->object] : data).value(target->key, "");
+        ASSERT_FALSE(id.empty()) << data.dump();
+        if (target->task) {
+            auto task = post(std::string(standin::TaskService::kGetOnePath) + "?token=" + token + "&aid=" + id, {{"uid", uid}});
+            ASSERT_EQ(task.value("status", 0), 1) << task.dump();
+            EXPECT_EQ(task["data"][0]["ask"].value("aid", ""), id);
+        } else {
+            httplib::Client client("127.0.0.1", server.port());
+            auto got = client.Get((std::string(standin::HallService::kOneFeedPath) + "?fid=" + id + "&obj_uid=" + uid).c_str());
+            ASSERT_TRUE(got);
+            auto feed = nlohmann::json::parse(got->body, nullptr, false);
+            ASSERT_EQ(feed.value("type", 0), 1) << got->body;
+            EXPECT_EQ(feed["data"].value("fid", ""), id);
+        }
+        opened.insert(type);
+    }
+    EXPECT_EQ(opened, (std::set<int>{1, 2, 4, 5, 6}));
 }
 
 TEST_F(DemoWorldTest, TasksCarryPlayableRecordingsAndOneIsSolved) {
