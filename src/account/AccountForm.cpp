@@ -1,6 +1,7 @@
 #include "account/AccountForm.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "shell/ShellColors.h"
@@ -54,18 +55,7 @@ std::shared_ptr<platform::Button> AccountForm::makeActionButton(double y, const 
     return button;
 }
 
-std::size_t AccountForm::utf16Length(const std::string& text) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        units += length == 4 ? 2 : 1;  // beyond the basic plane: a surrogate pair
-        i += length;
-    }
-    return units;
-}
-
 bool AccountForm::isAcceptablePassword(const std::string& text) {
-    auto units = utf16Length(text);
+    auto units = platform::utf16Length(text);
     return units >= 6 && units <= 16;
 }

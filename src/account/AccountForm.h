@@ -27,6 +27,4 @@ public:
     static platform::Color background();
     // Whether the text is 6 to 16 UTF-16 code units long.
     static bool isAcceptablePassword(const std::string& text);
-    // UTF-16 code units of a UTF-8 text.
-    static std::size_t utf16Length(const std::string& text);
 };

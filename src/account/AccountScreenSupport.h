@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,27 +24,26 @@ inline std::shared_ptr<platform::ImageView> imageView(platform::Rect frame, std:
 }
 
 // Reads a relation code that may come as a number or as numeric text; any
-// other value is -1, which no rule acts on.
+// other value (a number outside int among them) is -1, which no rule acts on.
 inline int relationCode(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<int>();
-    if (value.is_number()) return static_cast<int>(value.get<double>());
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number <= std::uint64_t(INT_MAX) ? static_cast<int>(number) : -1;
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        return number >= INT_MIN && number <= INT_MAX ? static_cast<int>(number) : -1;
+    }
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return number > double(INT_MIN) - 1 && number < double(INT_MAX) + 1 ? static_cast<int>(number) : -1;
+    }
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
         return std::stoi(text);
     }
     return -1;
-}
-
-// Text lengths as the platform's text controls count them: UTF-16 units.
-inline std::size_t utf16Length(const std::string& utf8) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        units += c >= 0xF0 ? 2 : 1;        // characters beyond the BMP take two units
-    }
-    return units;
 }
 
 }  // namespace accountscreens

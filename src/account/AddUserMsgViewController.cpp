@@ -13,9 +13,14 @@
 #include "common/DictionaryAccessors.h"
 #include "common/JsonUtils.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/TextLimit.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/foundation/WhiteSpace.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ImageRedraw.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "shell/ShellColors.h"
@@ -30,12 +35,7 @@ std::string withToken(const char* path, const std::string& token) {
     return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString({{"token", token}});
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+std::string trimmed(const std::string& text) { return platform::trimmedWhiteSpace(text, platform::WhiteSpaceSet::Spaces); }
 
 std::vector<std::shared_ptr<TagItem>> tagsOf(const std::string& text) {
     std::vector<std::shared_ptr<TagItem>> tags;
@@ -100,6 +100,11 @@ void AddUserMsgViewController::loadView() {
     photo_ = accountscreens::imageView(Rect(127, 21, 66, 66), platform::Image::named("common_photo@2x.jpg", {66, 66}));
     photo_->setCornerRadius(33);
     photo_->setClipsToBounds(true);
+    photo_->setTag(kPhotoTag);
+    photo_->setUserInteractionEnabled(true);
+    photo_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto editor = weak.lock()) editor->photoImageViewClick();
+    }));
     top->addSubview(photo_);
     man_ = std::make_shared<platform::Button>(Rect(62, 37, 35, 35));
     man_->addAction(platform::ControlEvent::TouchUpInside, on(&AddUserMsgViewController::sexManBtnClick));
@@ -212,12 +217,8 @@ void AddUserMsgViewController::cancelNameCheck() {
 
 bool AddUserMsgViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                       const std::string& replacement) {
-    if (replacement.empty()) return true;
     const std::size_t limit = &field == nickname_.get() ? kNicknameLimit : kSignatureLimit;
-    const std::string& text = field.text();
-    const std::size_t location = accountscreens::utf16Length(text.substr(0, std::min(range.location, text.size())));
-    if (location < limit && accountscreens::utf16Length(text) + accountscreens::utf16Length(replacement) < limit)
-        return true;
+    if (TextLimit::allowsInsertion(field.text(), range, replacement, limit)) return true;
     showText(localized("label_content_out_of_limit"));
     return false;
 }
@@ -249,7 +250,7 @@ void AddUserMsgViewController::clickAddUserMsgCommitButton() {
     nickname_->resignFirstResponder();
     signature_->resignFirstResponder();
     const std::string name = trimmed(nickname_->text());
-    const std::size_t length = accountscreens::utf16Length(name);
+    const std::size_t length = platform::utf16Length(name);
     if (length == 0 || length >= kNicknameLimit) {
         showText(localized("user_nickname_length_invalid"));
         return;
@@ -325,7 +326,11 @@ void AddUserMsgViewController::sendUpdate() {
                 current->save();
             }
             platform::NotificationCenter::defaultCenter().post(LoginViewController::kUpdateUserInfoNotification);
-            editor->finishWithSuccess();
+            auto current = UserManager::currentUser();
+            if (editor->uploadPhoto_ && !editor->pickedPng_.empty() && current)
+                editor->updateUserPhotoWithUid(current->userID(), current->token());
+            else
+                editor->finishWithSuccess();
         },
         [weak](const platform::Error& error) {
             auto editor = weak.lock();
@@ -389,16 +394,10 @@ void AddUserMsgViewController::addCategoryBtnClick() {
 void AddUserMsgViewController::showCategoryPanel(std::vector<std::shared_ptr<TagItem>> all) {
     nickname_->resignFirstResponder();
     signature_->resignFirstResponder();
-    auto holder = navigationController() ? navigationController()->view() : view();
+    auto holder = coverHolder();
     const Rect bounds = holder->bounds();
     std::weak_ptr<AddUserMsgViewController> weak = self();
-    if (!coverView_) {
-        coverView_ = std::make_shared<platform::View>(bounds);
-        coverView_->setBackgroundColor(platform::Color::black());
-        coverView_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
-            if (auto editor = weak.lock()) editor->coverViewTap();
-        }));
-    }
+    ensureCover();
     if (!categoryView_) {
         categoryView_ = MusicCategoryView::initWithFrame(
             Rect(bounds.width(), 0, MusicCategoryView::kWidth, bounds.height()));
@@ -441,6 +440,170 @@ void AddUserMsgViewController::coverViewTap() {
             editor->coverView_->removeFromSuperview();
             editor->categoryView_->clearLoaded();
         });
+}
+
+std::shared_ptr<platform::View> AddUserMsgViewController::coverHolder() {
+    return navigationController() ? navigationController()->view() : view();
+}
+
+// One black cover per editor, shared by the photo panel and the tag panel; a
+// tap on it closes whichever of the two is open.
+void AddUserMsgViewController::ensureCover() {
+    if (coverView_) return;
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    coverView_ = std::make_shared<platform::View>(coverHolder()->bounds());
+    coverView_->setBackgroundColor(platform::Color::black());
+    coverView_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto editor = weak.lock()) editor->coverTapped();
+    }));
+}
+
+void AddUserMsgViewController::coverTapped() {
+    if (photoPanelOpen_)
+        cameraCoverTap();
+    else
+        coverViewTap();
+}
+
+void AddUserMsgViewController::buildPhotoPanel() {
+    const Rect bounds = coverHolder()->bounds();
+    photoPickerView_ = std::make_shared<platform::View>(Rect((bounds.width() - 260) / 2, (bounds.height() - 84) / 2, 260, 84));
+    photoPickerView_->setBackgroundColor(platform::Color::white());
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    auto makeButton = [&](int tag, const char* normal, const char* highlighted, double x) {
+        auto button = std::make_shared<platform::Button>(Rect(x, 12, 60, 60));
+        button->setTag(tag);
+        button->setImage(platform::Image::named(normal, {60, 60}));
+        button->setImage(platform::Image::named(highlighted, {60, 60}), platform::ControlState::Highlighted);
+        button->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>& sender) {
+            if (auto editor = weak.lock()) editor->cameraBtnClick(sender->tag());
+        });
+        photoPickerView_->addSubview(button);
+        return button;
+    };
+    camera_ = makeButton(kCameraButtonTag, "user_camera1@2x", "user_camera2@2x", 40);
+    gallery_ = makeButton(kGalleryButtonTag, "user_gallery1@2x", "user_gallery2@2x", 160);
+}
+
+void AddUserMsgViewController::photoImageViewClick() {
+    if (photoPanelOpen_) return;
+    nickname_->resignFirstResponder();
+    signature_->resignFirstResponder();
+    ensureCover();
+    if (!photoPickerView_) buildPhotoPanel();
+    auto holder = coverHolder();
+    photoPanelOpen_ = true;
+    coverView_->setAlpha(0);
+    photoPickerView_->setAlpha(0);
+    holder->addSubview(coverView_);
+    holder->addSubview(photoPickerView_);
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    platform::View::animate(kPhotoPanelFadeSeconds, [weak] {
+        auto editor = weak.lock();
+        if (!editor) return;
+        editor->coverView_->setAlpha(0.3);
+        editor->photoPickerView_->setAlpha(1);
+    });
+}
+
+void AddUserMsgViewController::cameraCoverTap() {
+    if (!photoPanelOpen_) return;
+    photoPanelOpen_ = false;
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    platform::View::animate(
+        kPhotoPanelFadeSeconds,
+        [weak] {
+            auto editor = weak.lock();
+            if (!editor) return;
+            editor->coverView_->setAlpha(0);
+            editor->photoPickerView_->setAlpha(0);
+        },
+        [weak](bool) {
+            auto editor = weak.lock();
+            // Reopened meanwhile: the panel stays.
+            if (!editor || editor->photoPanelOpen_) return;
+            editor->photoPickerView_->removeFromSuperview();
+            editor->coverView_->removeFromSuperview();
+        });
+}
+
+void AddUserMsgViewController::cameraBtnClick(int tag) {
+    cameraCoverTap();
+    const bool camera = tag == kCameraButtonTag;
+    AnalyticsUtils::event(camera ? "photo_camera" : "photo_gallery");
+    const auto source = camera ? platform::ImagePickerSource::Camera : platform::ImagePickerSource::PhotoLibrary;
+    if (!platform::ImagePickerController::isSourceTypeAvailable(source)) {
+        showText(localized("label_no_camera"));
+        return;
+    }
+    auto picker = platform::ImagePickerController::create(source);
+    picker->setDelegate(std::weak_ptr<platform::ImagePickerDelegate>(self()));
+    presentViewController(picker, true);
+}
+
+void AddUserMsgViewController::imagePickerDidPick(platform::ImagePickerController& picker, const std::filesystem::path& file) {
+    picker.dismissViewController(true);
+    showPickedPhoto(file);
+}
+
+void AddUserMsgViewController::imagePickerDidCancel(platform::ImagePickerController& picker) {
+    picker.dismissViewController(true);
+}
+
+// The chosen file is the user's, but its bytes are still outside input: a
+// file that is no readable picture (or too large) changes nothing but says so.
+// Decoding a camera-sized picture takes a while, so it runs off the main
+// thread; only the latest pick may change the photo.
+void AddUserMsgViewController::showPickedPhoto(const std::filesystem::path& file) {
+    const unsigned generation = ++pickGeneration_;
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    platform::DispatchQueue::global()->async([weak, file, generation] {
+        auto redrawn = std::make_shared<platform::SquarePng>(platform::redrawSquarePngFromFile(file, kPhotoSide));
+        platform::DispatchQueue::main()->async([weak, redrawn, generation] {
+            auto editor = weak.lock();
+            if (!editor || generation != editor->pickGeneration_) return;
+            editor->applyPickedPhoto(*redrawn);
+        });
+    });
+}
+
+void AddUserMsgViewController::applyPickedPhoto(const platform::SquarePng& redrawn) {
+    auto image = redrawn.png ? platform::Image::fromData(*redrawn.png, 1) : nullptr;
+    if (!image) {
+        showText(localized("label_photo_unreadable"));
+        return;
+    }
+    pickedPng_ = *redrawn.png;
+    // A download of the old photo still running must not paint over the new one.
+    PixwellImageViewLoader::cancelCurrentImageLoad(photo_);
+    photo_->setImage(image);
+    uploadPhoto_ = true;
+}
+
+void AddUserMsgViewController::updateUserPhotoWithUid(const std::string& uid, const std::string& token) {
+    std::weak_ptr<AddUserMsgViewController> weak = self();
+    const std::string sent = pickedPng_;
+    HttpUtils::doUpLoad(withToken(kUpdateIconPath, token), {{"uid", uid}}, sent, "image/png", "icon", "icon.png",
+                        [weak, sent, uid](const std::optional<std::string>& bytes) {
+                            auto editor = weak.lock();
+                            if (!editor) return;
+                            editor->hideLoadingWindow();
+                            auto root = bytes ? ApiAnswer::decode(*bytes) : nlohmann::json();
+                            if (!root.is_object() || integerForKey(root, "status") != 1) {
+                                // The photo stays marked as new, so the next commit sends it again.
+                                editor->showText(localized("label_update_failed"));
+                                return;
+                            }
+                            // A photo picked while this one was on its way is still new.
+                            if (editor->pickedPng_ == sent) editor->uploadPhoto_ = false;
+                            if (auto current = UserManager::currentUser(); current && current->userID() == uid) {
+                                current->setPhototime(std::to_string(integerForKey(root, "photo_time")));
+                                current->save();
+                            }
+                            platform::NotificationCenter::defaultCenter().post(
+                                LoginViewController::kUpdateUserInfoNotification);
+                            editor->finishWithSuccess();
+                        });
 }
 
 std::shared_ptr<platform::TableViewCell> AddUserMsgViewController::cellForRow(platform::TableView& table,

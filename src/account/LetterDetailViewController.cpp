@@ -11,9 +11,11 @@
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
+#include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/TextLimit.h"
 #include "common/TimeUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -191,7 +193,7 @@ void LetterDetailViewController::send() {
             }
             auto root = ApiAnswer::decode(bytes);
             if (!root.is_object() || !root.contains("status") || !root["status"].is_number_integer() ||
-                root["status"].get<int>() != 1)
+                integerForKey(root, "status") != 1)
                 return;
             page->postTextField_->setText("");
             MsgManager::sharedInstance()->reqRefreshMsg(0);
@@ -262,11 +264,7 @@ std::shared_ptr<platform::TableViewCell> LetterDetailViewController::cellForRow(
 bool LetterDetailViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                         const std::string& replacement) {
     if (&field != postTextField_.get()) return true;
-    if (replacement.empty()) return true;
-    const std::string& text = field.text();
-    const std::size_t location = accountscreens::utf16Length(text.substr(0, std::min(range.location, text.size())));
-    if (location < kMaxLength && accountscreens::utf16Length(text) + accountscreens::utf16Length(replacement) < kMaxLength)
-        return true;
+    if (TextLimit::allowsInsertion(field.text(), range, replacement, kMaxLength)) return true;
     showText(localized("label_content_out_of_limit"));
     return false;
 }

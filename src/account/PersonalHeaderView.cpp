@@ -38,6 +38,7 @@ void PersonalHeaderView::build(bool photoTappable) {
     photo_->setClipsToBounds(true);
     if (photoTappable) {
         photo_->setUserInteractionEnabled(true);
+        photo_->setTag(kTappablePhotoTag);
         photo_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
             if (auto header = weak.lock(); header && header->onPhotoTap) header->onPhotoTap();
         }));

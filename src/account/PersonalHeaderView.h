@@ -21,6 +21,7 @@ public:
     PersonalHeaderView();
     // photoTappable: the own page opens the profile editor from the photo.
     static std::shared_ptr<PersonalHeaderView> make(bool photoTappable);
+    static constexpr int kTappablePhotoTag = 6126;
 
     std::function<void()> onPhotoTap;
     std::function<void()> onFollowers;

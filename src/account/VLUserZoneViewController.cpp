@@ -168,8 +168,8 @@ void VLUserZoneViewController::focusBtnClick() {
             auto page = weak.lock();
             auto root = ApiAnswer::decode(bytes);
             if (!page || !root.is_object() || !root.contains("status") || !root["status"].is_number_integer()) return;
-            const int status = root["status"].get<int>();
-            const std::string msg = root.contains("msg") && root["msg"].is_string() ? root["msg"].get<std::string>() : "";
+            const int status = integerForKey(root, "status");
+            const std::string msg = stringForKey(root, "msg");
             if (status == 1) {
                 page->isFollowed_ = !page->isFollowed_;
                 page->focusStr_ = localized(page->isFollowed_ ? "label_unfollow" : "btn_follow_someone");

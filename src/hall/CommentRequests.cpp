@@ -9,6 +9,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/JsonUtils.h"
+#include "platform/foundation/WhiteSpace.h"
 
 std::string CommentRequests::listUrl(const std::string& token, const std::string& type, const std::string& objId) {
     return AppSettings::webApiUrl(kListPath) + "?" +
@@ -62,8 +63,5 @@ std::shared_ptr<CommentItem> CommentRequests::makeOwnComment(const std::string& 
 }
 
 std::string CommentRequests::trimmed(const std::string& text) {
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    return platform::trimmedWhiteSpace(text, platform::WhiteSpaceSet::Spaces);
 }

@@ -8,7 +8,7 @@
 #include "hall/CommentScreenEvents.h"
 #include "hall/FeedActions.h"
 #include "hall/HallServices.h"
-#include "hall/TextLimit.h"
+#include "common/TextLimit.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"

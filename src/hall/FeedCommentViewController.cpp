@@ -16,7 +16,7 @@
 #include "hall/FeedTracks.h"
 #include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
-#include "hall/TextLimit.h"
+#include "common/TextLimit.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"

@@ -9,7 +9,7 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
 #include "hall/HallServices.h"
-#include "hall/TextLimit.h"
+#include "common/TextLimit.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"

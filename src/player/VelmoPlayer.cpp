@@ -14,6 +14,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/NowPlayingInfoCenter.h"
 #include "player/AudioAddress.h"
 #include "player/NowPlayingUpdater.h"
 #include "storage/VelmoDatabase.h"
@@ -99,6 +100,15 @@ std::shared_ptr<platform::StreamingPlayer> VelmoPlayer::stream() const {
 void VelmoPlayer::recordPlayStatistic() {
     auto current = track();
     if (usageRecorder_ && current) usageRecorder_(kPlayStatisticCode, current->md5sum().value_or(""));
+}
+
+// The desktop's media controls show the state: a song that loads is on its way to playing.
+void VelmoPlayer::setPlayState(PlayState state) {
+    playState_.store(state);
+    auto shown = state == Playing || state == Loading ? platform::PlaybackState::Playing
+                 : state == Paused                    ? platform::PlaybackState::Paused
+                                                      : platform::PlaybackState::Stopped;
+    platform::NowPlayingInfoCenter::defaultCenter().setPlaybackState(shown);
 }
 
 // --- the audio session follows play and pause --------------------------------
@@ -439,6 +449,7 @@ void VelmoPlayer::progressTick() {
             length = stream_->duration();
         }
     }
+    platform::NowPlayingInfoCenter::defaultCenter().setPlaybackTime(position, length);
     if (!ShareUtils::isChinese() && position >= kPreviewSeconds) {
         if (auto d = delegate()) d->onVelmoPlayerPause();
         stop();

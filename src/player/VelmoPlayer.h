@@ -86,7 +86,7 @@ public:
 
 private:
     void setTrack(std::shared_ptr<Track> track);
-    void setPlayState(PlayState state) { playState_.store(state); }
+    void setPlayState(PlayState state);
     void recordPlayStatistic();
     void cleanUp();
     void cancelAddressRequest();

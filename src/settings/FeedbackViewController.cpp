@@ -3,7 +3,9 @@
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "common/TextLimit.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/WhiteSpace.h"
 #include "platform/ui/Image.h"
 #include "settings/EditLimit.h"
 #include "settings/SettingsServices.h"
@@ -17,13 +19,7 @@ namespace {
 Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\n\r\f\v";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
+std::string trimmed(const std::string& text) { return platform::trimmedWhiteSpace(text); }
 
 std::shared_ptr<platform::View> box(Rect frame) {
     auto v = std::make_shared<platform::View>(frame);
@@ -147,7 +143,7 @@ void FeedbackViewController::commitSuggestMsg() {
 
 bool FeedbackViewController::shouldChangeText(platform::TextView& textView, platform::TextRange range,
                                               const std::string& replacement) {
-    if (EditLimit::accepts(textView.text(), range.location, replacement, kContentLimit)) return true;
+    if (TextLimit::allowsInsertion(textView.text(), range, replacement, kContentLimit)) return true;
     showToast("label_content_out_of_limit");
     return false;
 }
@@ -158,7 +154,7 @@ void FeedbackViewController::didChange(platform::TextView& textView) {
 
 bool FeedbackViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                     const std::string& replacement) {
-    if (EditLimit::accepts(field.text(), range.location, replacement, kContactLimit)) return true;
+    if (TextLimit::allowsInsertion(field.text(), range, replacement, kContactLimit)) return true;
     showToast("label_content_out_of_limit");
     return false;
 }

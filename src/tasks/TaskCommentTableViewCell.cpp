@@ -5,6 +5,7 @@
 #include "common/TimeUtils.h"
 #include "platform/ui/Painter.h"
 #include "shell/ShellColors.h"
+#include "tasks/TaskServices.h"
 #include "tasks/DBTaskCommentItem.h"
 #include "tasks/DBTaskItem.h"
 #include "tasks/TaskText.h"
@@ -79,7 +80,9 @@ void TaskCommentTableViewCell::build() {
     content_->setBackgroundColor(platform::Color::clear());
     content_->setFont(platform::Font::system(12));
     content_->setTextColor(platform::Color::gray(0.5));
-    content_->setUserInteractionEnabled(false);
+    // A tap on a link opens it; other taps on the text reach the row.
+    content_->setDetectsLinks(true);
+    content_->setLinkHandler([](const std::string& address) { TaskServices::shared().openURL(address); });
     borderView_->addSubview(content_);
 
     replyButton_ = std::make_shared<platform::Button>(Rect(266, 0, 54, 42));

@@ -1,6 +1,6 @@
 #include "tasks/TaskEditBar.h"
 
-#include "tasks/TaskText.h"
+#include "common/TextLimit.h"
 
 std::shared_ptr<platform::Button> TaskEditBar::sendButton(platform::Rect frame, std::function<void()> tapped) {
     auto button = std::make_shared<platform::Button>(frame);
@@ -15,5 +15,5 @@ std::shared_ptr<platform::Button> TaskEditBar::sendButton(platform::Rect frame, 
 bool TaskEditBar::allowsChange(const platform::TextField& field, const platform::TextField& barField,
                                platform::TextRange range, const std::string& replacement) {
     if (&field != &barField) return true;
-    return tasktext::acceptsEdit(tasktext::utf16Length(field.text()), range.location, replacement);
+    return TextLimit::allowsInsertion(field.text(), range, replacement);
 }

@@ -5,6 +5,7 @@
 #include "account/VLUserZoneViewController.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/AQPlayerManager.h"
+#include "screens/home/ResultScreenServices.h"
 
 TaskServices TaskServices::defaults() {
     TaskServices s;
@@ -23,6 +24,8 @@ TaskServices TaskServices::defaults() {
     s.pauseMusic = [] {
         if (auto player = VelmoPlayer::shareInstance()) player->pause();
     };
+    // The application's one way out to a web address, shared with the result screens.
+    s.openURL = [](const std::string& url) { ResultScreenServices::shared().openURL(url); };
     return s;
 }
 

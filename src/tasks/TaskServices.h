@@ -36,6 +36,8 @@ struct TaskServices {
     std::function<std::shared_ptr<AQPlayerManager>()> clipPlayer;
     // Pauses the music player before a clip starts.
     std::function<void()> pauseMusic;
+    // Opens a web address (a link tapped in a task or an answer).
+    std::function<void(const std::string& url)> openURL;
 
     static TaskServices defaults();
     static TaskServices& shared();

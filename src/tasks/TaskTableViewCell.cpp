@@ -10,6 +10,7 @@
 #include "platform/ui/Painter.h"
 #include "recognition/AQPlayerManager.h"
 #include "shell/ShellColors.h"
+#include "tasks/TaskServices.h"
 #include "tasks/DBTaskItem.h"
 #include "tasks/TaskText.h"
 
@@ -134,8 +135,9 @@ void TaskTableViewCell::build() {
     content_->setBackgroundColor(platform::Color::clear());
     content_->setFont(platform::Font::system(12));
     content_->setTextColor(rgb(134, 137, 137));
-    // Taps on the text select the row, as on the platform with links off the text.
-    content_->setUserInteractionEnabled(false);
+    // A tap on a link opens it; other taps on the text select the row.
+    content_->setDetectsLinks(true);
+    content_->setLinkHandler([](const std::string& address) { TaskServices::shared().openURL(address); });
     borderView_->addSubview(content_);
 
     buttonView_ = std::make_shared<platform::View>(Rect(0, 134 - kBarHeight, kCardWidth, kBarHeight));

@@ -3,6 +3,7 @@
 
 #include "common/ApiAnswer.h"
 #include "common/JsonUtils.h"
+#include "platform/foundation/WhiteSpace.h"
 #include "tasks/TaskRequests.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLTaskDetailViewController.h"
@@ -11,10 +12,6 @@ namespace {
 
 bool isSuccess(const std::string& bytes) { return TaskRequests::successAnswer(bytes).has_value(); }
 
-bool isBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; });
-}
 
 }  // namespace
 
@@ -111,7 +108,7 @@ void VLTaskDetailViewController::loadMoreTaskCommentData(QeRefreshBaseView&, con
 
 void VLTaskDetailViewController::sendButtonClicked() {
     const std::string text = textField_->text();
-    if (text.empty() || isBlank(text)) {
+    if (platform::isBlank(text)) {
         toastKey("label_invalid_content");
         return;
     }

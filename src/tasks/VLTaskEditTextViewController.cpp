@@ -7,6 +7,8 @@
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
 #include "common/JsonUtils.h"
+#include "common/TextLimit.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Painter.h"
@@ -212,7 +214,7 @@ bool VLTaskEditTextViewController::shouldChangeText(platform::TextView& view, pl
         return false;
     }
     if (&view != textView_.get() || replacement.empty()) return true;
-    if (tasktext::acceptsEdit(tasktext::utf16Length(view.text()), range.location, replacement)) return true;
+    if (TextLimit::allowsInsertion(view.text(), range, replacement)) return true;
     HttpUtils::ShowAlertWithText(tasktext::localized("label_content_out_of_limit"), this->view());
     return false;
 }
@@ -226,7 +228,7 @@ void VLTaskEditTextViewController::onSendClicked() {
         return;
     }
     const std::string text = isTextViewEmpty_ ? std::string() : textView_->text();
-    if (tasktext::utf16Length(text) <= 4) {
+    if (platform::utf16Length(text) <= 4) {
         HttpUtils::ShowAlertWithText(tasktext::localized("task_text_limit"), view());
         return;
     }

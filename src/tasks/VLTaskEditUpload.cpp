@@ -7,6 +7,7 @@
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/Utf16.h"
 #include "shell/VLController.h"
 #include "tasks/TaskPublisher.h"
 #include "tasks/TaskRequests.h"
@@ -57,7 +58,7 @@ void VLTaskEditViewController::sendButtonClicked() {
         toastKey("task_recording_duration_limit");
         return;
     }
-    if (tasktext::utf16Length(text) <= 4) {
+    if (platform::utf16Length(text) <= 4) {
         toastKey("task_text_limit");
         return;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AccountScreenTestSupport.h"
+#include "account/AccountScreenSupport.h"
 #include "account/FansListViewController.h"
 #include "account/FansTableCell.h"
 #include "account/FocusViewController.h"
@@ -182,6 +183,33 @@ TEST(WrapContentButtonTest, GrowsLeftwardsByTheLastTitleOnly) {
     button->setBackgroundImage(nullptr);
     button->setButtonTitle("short", bg);
     EXPECT_EQ(button->backgroundImage(platform::ControlState::Normal), nullptr) << "the same title changes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelationCodeTest, OnlyAnIntOrItsDigitsIsARelationCode) {
+    struct Case {
+        nlohmann::json value;
+        int code;
+    };
+    const Case cases[] = {
+        {1, 1},
+        {2.0, 2},
+        {"3", 3},
+        {1e300, -1},
+        {-1e300, -1},
+        {4294967297LL, -1},   // would wrap to 1
+        {18446744073709551615ULL, -1},
+        {-4294967295LL, -1},
+        {"12345678901", -1},
+        {"x1", -1},
+        {nullptr, -1},
+        {nlohmann::json::array({1}), -1},
+        {nlohmann::json::object(), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(accountscreens::relationCode(c.value), c.code) << c.value.dump();
 }
 
 }  // namespace

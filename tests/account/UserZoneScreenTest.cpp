@@ -139,6 +139,32 @@ TEST_F(UserZoneScreenTest, TwoSuccessfulTapsFollowThenUnfollowAndNotLoginOpensTh
     EXPECT_TRUE(loginPresentedOver(page));
 }
 
+TEST_F(UserZoneScreenTest, HostileFollowAnswersChangeNothing) {
+    signInAsMe();
+    const nlohmann::json answers[] = {
+        {{"status", 4294967297LL}, {"msg", "success"}},  // wraps to 1 when narrowed
+        {{"status", -4294967295LL}, {"msg", "success"}},
+        {{"status", "1"}, {"msg", "success"}},
+        {{"status", nullptr}, {"msg", "success"}},
+        {{"status", {1}}, {"msg", "success"}},
+        {{"status", 0}, {"msg", {{"text", "not login"}}}},
+        {{"status", 0}, {"msg", nullptr}},
+    };
+    std::size_t asked = 0;
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.dump());
+        server.setJsonAnswer(kFollowPath, answer);
+        auto page = openAndLoad();
+        page->focusBtnClick();
+        waitForAnswers(kFollowPath, ++asked);
+        settle();
+        EXPECT_FALSE(page->isFollowed());
+        EXPECT_FALSE(loginPresentedOver(page));
+        nav->popToRootViewController(false);
+        settle();
+    }
+}
+
 TEST_F(UserZoneScreenTest, CountButtonsOpenThatUsersLists) {
     signInAsMe();
     auto page = openAndLoad();

@@ -1,5 +1,6 @@
 #include "settings/FeedbackViewController.h"
 
+#include "common/TextLimit.h"
 #include "settings/EditLimit.h"
 #include "standin/ShareFeedbackService.h"
 #include "SettingsTestSupport.h"
@@ -117,7 +118,7 @@ TEST_F(FeedbackViewControllerTest, EditsAreLimitedBelowTheCountsInUtf16Units) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.currentLength);
-        EXPECT_EQ(EditLimit::accepts(std::string(c.currentLength, 'a'), c.location, c.replacement, c.limit),
+        EXPECT_EQ(TextLimit::allowsInsertion(std::string(c.currentLength, 'a'), {c.location, 0}, c.replacement, c.limit),
                   c.accepted);
     }
 }

@@ -7,6 +7,8 @@
 #include "shell/BaseNavigationViewController.h"
 #include "shell/PlaceholderViewController.h"
 #include "shell/ShellTestSupport.h"
+#include "support/MprisClient.h"
+#include "support/PrivateSessionBus.h"
 
 using shelltest::ShellTest;
 
@@ -193,6 +195,33 @@ TEST_F(WexTabBarControllerTest, RemoteControlReachesThePlayerOnlyWhileTheShellIs
     VLController::sharedInstance().pushViewController(std::make_shared<PlaceholderViewController>(), false);
     EXPECT_FALSE(remote.send(platform::RemoteControlEvent::NextTrack));
     EXPECT_EQ(player->curIndex(), 1);
+}
+
+// The desktop's media widget sees the song play and pauses it with PlayPause.
+TEST_F(WexTabBarControllerTest, TheDesktopsPlayPauseCommandPausesThePlayingSong) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::MprisClient widget(bus.address());
+    auto streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
+    auto player = VelmoPlayer::create(streams);
+    services.player = [player] { return player; };
+    launch();
+    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
+    player->setPlaylist({Track::create("a", "artist", std::string("a"), server.url("songs/a.mp3"), std::nullopt, 0,
+                                       std::string("src_history"), std::nullopt, true)},
+                        0);
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] {
+        widget.iterate();
+        return player->isPlaying() && !widget.statuses.empty() && widget.statuses.back() == "Playing";
+    }));
+
+    ASSERT_TRUE(widget.call("PlayPause"));
+    ASSERT_TRUE(pumpUntil([&] {
+        widget.iterate();
+        return player->isPause() && widget.statuses.back() == "Paused";
+    }));
+    player->stop();
 }
 
 namespace {

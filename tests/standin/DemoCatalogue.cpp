@@ -168,7 +168,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     if (world) {
         world->serve(hall);
         addDemoPageBanner(server);
-        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world}, {}};
+        return {Loaded{*microphone, heardMd5sum, songs.size(), hall, world, std::filesystem::absolute(directory / "photos")}, {}};
     }
     int fid = 100;
     for (const auto& song : songs) {
@@ -182,7 +182,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     }
     addDemoPageBanner(server);
 
-    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr}, {}};
+    return {Loaded{*microphone, heardMd5sum, songs.size(), hall, nullptr, std::filesystem::absolute(directory / "photos")}, {}};
 }
 
 bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& loaded,
@@ -198,6 +198,7 @@ bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& lo
         {"service.store_affiliate", store.affiliateAddress()},
         {"service.store_host", store.storeHost()},
         {"audio.captureFile", std::filesystem::absolute(loaded.microphone).string()},
+        {"photo_library.folder", loaded.pictures.string()},
     };
     std::filesystem::path temporary = file;
     temporary += ".part";

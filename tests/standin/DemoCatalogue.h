@@ -29,6 +29,7 @@ public:
         // let the server stop first.
         std::shared_ptr<HallService> hall;
         std::shared_ptr<DemoWorld> world;  // when the catalogue has one; keep it as long as the hall
+        std::filesystem::path pictures;    // the listeners' photos: the program's picture folder
     };
     struct Result {
         std::optional<Loaded> loaded;

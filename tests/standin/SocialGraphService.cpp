@@ -15,6 +15,7 @@ SocialGraphService::SocialGraphService(StandinServer& server, AccountService& ac
     server.route("POST", kSendLetterPath, [this](const LoggedRequest& r) { return send(r); });
     server.route("POST", kCheckNicknamePath, [this](const LoggedRequest& r) { return checkNickname(r); });
     server.route("POST", kUpdateProfilePath, [this](const LoggedRequest& r) { return updateProfile(r); });
+    server.route("POST", kUpdateIconPath, [this](const LoggedRequest& r) { return updateIcon(r); });
     server.route("POST", kTagListPath, [this](const LoggedRequest&) {
         std::lock_guard guard(mutex_);
         return Answer::json(tagList_);
@@ -63,6 +64,24 @@ Answer SocialGraphService::updateProfile(const LoggedRequest& request) {
     auto tag = nlohmann::json::parse(request.formValue("tag").value_or(""), nullptr, false);
     if (!tag.is_array()) return Answer::refusal("invalid tag");
     return Answer::success();
+}
+
+Answer SocialGraphService::updateIcon(const LoggedRequest& request) {
+    static const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    std::lock_guard guard(mutex_);
+    if (auto refusal = refuse(request)) return *refusal;
+    const LoggedPart* part = request.part("icon");
+    if (!part || part->fileName.empty()) return Answer::refusal("no icon");
+    if (part->data.compare(0, kPngSignature.size(), kPngSignature) != 0) return Answer::refusal("not a png");
+    icons_[*request.formValue("uid")] = part->data;
+    return Answer::json({{"status", 1}, {"photo_time", nextPhotoTime_++}});
+}
+
+std::optional<std::string> SocialGraphService::icon(const std::string& uid) const {
+    std::lock_guard guard(mutex_);
+    auto found = icons_.find(uid);
+    if (found == icons_.end()) return std::nullopt;
+    return found->second;
 }
 
 nlohmann::json SocialGraphService::item(const std::string& uid, const std::string& nickname, int relationship) {

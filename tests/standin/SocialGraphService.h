@@ -30,6 +30,7 @@ class StandinServer;
 //   POST v1 sns/user/check_nickname?token         uid, nickname  {status 1} free, {status 0} taken
 //   POST v1 sns/user/update_private_info?token    uid, nickname, idesc, sex, tag   {status 1}
 //   POST v1 sns/user/get_taglist                  (nothing)      bare array of tag nodes (tag_id, tag_name, child)
+//   POST v1 sns/user/update_icon?token            uid, file part "icon" (PNG bytes)   {status 1, photo_time}
 class SocialGraphService {
 public:
     static constexpr const char* kFollowersPath = "/apptest/v1.php/sns/user/get_followed_by_list";
@@ -39,6 +40,8 @@ public:
     static constexpr const char* kCheckNicknamePath = "/apptest/v1.php/sns/user/check_nickname";
     static constexpr const char* kUpdateProfilePath = "/apptest/v1.php/sns/user/update_private_info";
     static constexpr const char* kTagListPath = "/apptest/v1.php/sns/user/get_taglist";
+    static constexpr const char* kUpdateIconPath = "/apptest/v1.php/sns/user/update_icon";
+    static constexpr long long kFirstPhotoTime = 1500000000;  // the first upload's photo_time; each next one is later
 
     SocialGraphService(StandinServer& server, AccountService& accounts);
 
@@ -51,6 +54,8 @@ public:
     // A nickname someone else already has.
     void takeNickname(const std::string& nickname);
     void setTagList(const nlohmann::json& nodes);
+    // The last photo uid uploaded, as received.
+    std::optional<std::string> icon(const std::string& uid) const;
 
     // A list item as the service writes it.
     static nlohmann::json item(const std::string& uid, const std::string& nickname, int relationship);
@@ -62,6 +67,7 @@ private:
     Answer send(const LoggedRequest& request);
     Answer checkNickname(const LoggedRequest& request) const;
     Answer updateProfile(const LoggedRequest& request);
+    Answer updateIcon(const LoggedRequest& request);
 
     AccountService& accounts_;
     AccountRegistry& registry_;
@@ -72,6 +78,8 @@ private:
     std::set<std::string> takenNicknames_;
     nlohmann::json tagList_ = nlohmann::json::array();
     long long nextLetter_ = 9000;
+    std::map<std::string, std::string> icons_;
+    long long nextPhotoTime_ = kFirstPhotoTime;
 };
 
 }  // namespace standin

@@ -10,6 +10,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/DeviceMediaLibrary.h"
 
 namespace testsupport {
 
@@ -38,7 +40,12 @@ void PlatformTest::SetUp() {
     dataRoot = makeDataRoot();
     platform::Directories::standard().setRoot(dataRoot);
     platform::Settings::shared().reset();
+    // No test reaches the desktop's keyring or music folder.
+    platform::Settings::shared().set(platform::CredentialStore::kBackendSetting, "file");
+    platform::Settings::shared().set(platform::DeviceMediaLibrary::kFolderSetting, (dataRoot / "Music").string());
     platform::Device::registerDefaults();
+    // Addresses the code opens are kept, never handed to the desktop's browser.
+    platform::Settings::shared().set("desktop.open_addresses", false);
     platform::UserDefaults::standard().reload();
     platform::NotificationCenter::defaultCenter().removeAllObservers();
     auto& texts = platform::Localization::shared();
@@ -50,6 +57,9 @@ void PlatformTest::TearDown() {
     platform::NotificationCenter::defaultCenter().removeAllObservers();
     loop().reset();
     loop().setClock(nullptr);
+    // What the test set but never synchronized belongs to its data root,
+    // which goes now; the exit flush must not bring the root back.
+    platform::UserDefaults::standard().reload();
     if (!dataRoot.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dataRoot, ec);

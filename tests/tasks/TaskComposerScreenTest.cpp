@@ -302,6 +302,20 @@ TEST_F(TaskComposerScreenTest, ATextTaskBeingEditedStartsWithItsTextAndTextsStop
     EXPECT_TRUE(composer->shouldChangeText(view, {138, 1}, ""));
 }
 
+TEST_F(TaskComposerScreenTest, AChineseTaskTextHolds139Characters) {
+    auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+    push(composer);
+    std::string chinese;
+    for (int i = 0; i < 138; ++i) chinese += "\xE6\xAD\x8C";
+    ASSERT_TRUE(driver->typeText(composer->textView(), chinese).ok);
+    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 139th character is taken
+    EXPECT_EQ(composer->textView()->text(), chinese + "\xE6\x9B\xB2");
+    EXPECT_FALSE(showsMessage(text("label_content_out_of_limit")));
+    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 140th is refused
+    EXPECT_EQ(composer->textView()->text(), chinese + "\xE6\x9B\xB2");
+    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+}
+
 TEST_F(TaskComposerScreenTest, AnExamplePageShowsItsTextAtEightyPercent) {
     server->tasks().setSamples(nlohmann::json::array(
         {{{"id", "s1"}, {"content", platform::base64Encode(standin::WebPageService::exampleHtml(1))}, {"time", "1"}}}));

@@ -265,6 +265,49 @@ TEST_F(TaskDetailScreenTest, AnswersHoldAtMost139Characters) {
     EXPECT_FALSE(screen->shouldChangeCharacters(field, {100, 0}, std::string(40, 'b')));
 }
 
+TEST_F(TaskDetailScreenTest, AChineseAnswerHolds139CharactersAndFullWidthBlanksAreRefused) {
+    openAndLoad(aid);
+    std::string chinese;
+    for (int i = 0; i < 138; ++i) chinese += "\xE6\xAD\x8C";
+    ASSERT_TRUE(driver->typeText(screen->textField(), chinese).ok);
+    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 139th character is taken
+    EXPECT_EQ(screen->textField()->text(), chinese + "\xE6\x9B\xB2");
+    EXPECT_FALSE(showsMessage(text("label_content_out_of_limit")));
+    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 140th is refused
+    EXPECT_EQ(screen->textField()->text(), chinese + "\xE6\x9B\xB2");
+    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+
+    screen->textField()->setText("\xE3\x80\x80\xE3\x80\x80 \xC2\xA0");  // full-width, ASCII and no-break spaces
+    ASSERT_TRUE(driver->tap(screen->sendButton()).ok);
+    EXPECT_TRUE(showsMessage(text("label_invalid_content")));
+    EXPECT_EQ(server->requestCount(TaskService::kAddAnswerPath), 0u);
+}
+
+TEST_F(TaskDetailScreenTest, LinksInTheTaskAndItsAnswersOpenWhenTapped) {
+    const std::string linked =
+        server->tasks().addTask("me", 2, "www.tunes.example/la is it this one?", 7, "r1", server->url("clip.spx"));
+    server->tasks().addAnswer(linked, "her", "https://songs.example/s?id=7 maybe");
+    openAndLoad(linked);
+    auto answer = answerRow(1);
+    auto taskRow = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    ASSERT_TRUE(answer && taskRow);
+    // A point on the first characters of a text, which is where each link stands.
+    auto onFirstCharacters = [](const std::shared_ptr<platform::TextView>& text) {
+        return text->convertPointTo({platform::TextView::kTextInset + 12, platform::TextView::kTextInset + 6}, nullptr);
+    };
+
+    ASSERT_TRUE(driver->tapAt(onFirstCharacters(answer->content())).ok);
+    ASSERT_TRUE(driver->tapAt(onFirstCharacters(taskRow->content())).ok);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://songs.example/s?id=7", "http://www.tunes.example/la"}));
+
+    // Beside the link the tap is the row's, as before; nothing opens.
+    auto content = answer->content();
+    const platform::Point besideTheLink = content->convertPointTo(
+        {content->bounds().width() - platform::TextView::kTextInset - 4, platform::TextView::kTextInset + 6}, nullptr);
+    ASSERT_TRUE(driver->tapAt(besideTheLink).ok);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST_F(TaskDetailScreenTest, ATaskJustPublishedPlaysTheLastRecordingUnderTheTagTemp) {
     const auto temp = platform::Directories::standard().caches() / "temp.caf";
     platform::writeFileAtomically(temp, std::string(32000, '\0'));

@@ -62,6 +62,7 @@ protected:
         };
         services.clipPlayer = [p = clipPlayer] { return p; };
         services.pauseMusic = [this] { ++musicPauses; };
+        services.openURL = [this](const std::string& url) { opened.push_back(url); };
         TaskServices::shared() = services;
         signedIn = standin::TaskService::User{"me", "tok-me", "Me", ""};
 
@@ -143,6 +144,7 @@ protected:
     std::optional<standin::TaskService::User> signedIn;
     int loginGates = 0;
     int musicPauses = 0;
+    std::vector<std::string> opened;  // addresses handed to the open path
     std::vector<std::string> userPages;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<BaseNavigationViewController> nav;

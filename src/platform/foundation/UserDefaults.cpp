@@ -71,6 +71,12 @@ UserDefaults& UserDefaults::standard() {
     static UserDefaults& defaults = []() -> UserDefaults& {
         static UserDefaults instance;
         instance.registerDefaults({{kAppleLanguages, nlohmann::json::array({Device::language()})}});
+        // The process ends without destructors: what was set but never
+        // synchronized is written on the way out.
+        instance.flushOnExit_ = FlushOnExit::add([] {
+            auto& defaults = UserDefaults::standard();
+            if (defaults.hasUnsavedChanges()) defaults.synchronize();
+        });
         return instance;
     }();
     return defaults;
@@ -118,12 +124,13 @@ void UserDefaults::setObject(const std::string& key, nlohmann::json value) {
         values_.erase(key);
     else
         values_[key] = std::move(value);
+    unsaved_ = true;
 }
 
 void UserDefaults::removeObject(const std::string& key) {
     std::lock_guard guard(mutex_);
     ensureLoadedLocked();
-    values_.erase(key);
+    unsaved_ = values_.erase(key) > 0 || unsaved_;
 }
 
 std::string UserDefaults::stringForKey(const std::string& key, const std::string& fallback) const {
@@ -185,8 +192,17 @@ bool UserDefaults::synchronize() {
         std::lock_guard guard(mutex_);
         ensureLoadedLocked();
         bytes = values_.dump(2);
+        unsaved_ = false;
     }
-    return writeFileAtomically(filePath(), bytes);
+    if (writeFileAtomically(filePath(), bytes)) return true;
+    std::lock_guard guard(mutex_);
+    unsaved_ = true;
+    return false;
+}
+
+bool UserDefaults::hasUnsavedChanges() const {
+    std::lock_guard guard(mutex_);
+    return unsaved_;
 }
 
 void UserDefaults::reload() {
@@ -196,6 +212,7 @@ void UserDefaults::reload() {
     std::lock_guard guard(mutex_);
     registered_[kAppleLanguages] = nlohmann::json::array({language});
     loaded_ = false;
+    unsaved_ = false;
     ensureLoadedLocked();
 }
 

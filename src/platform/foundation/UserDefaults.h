@@ -7,12 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/FlushOnExit.h"
+
 namespace platform {
 
 // Settings of the user under string keys, kept as JSON values. Persisted to
 // one file under the data root ("Library/Preferences/<bundle id>.json"),
 // written atomically (temporary file, then rename) by synchronize().
 // Registered defaults answer for keys that were never set and are not saved.
+// Changes not yet synchronized are written when the process ends.
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -31,6 +34,7 @@ public:
     void registerDefaults(const nlohmann::json& defaults);  // an object of key/values
 
     bool synchronize();  // writes the file; false when it could not be written
+    bool hasUnsavedChanges() const;
     // Forgets what is in memory and reads the file of the current data root
     // again (start of a new launch); a missing or broken file gives no values.
     void reload();
@@ -43,6 +47,8 @@ private:
     mutable nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json registered_ = nlohmann::json::object();
     mutable bool loaded_ = false;
+    bool unsaved_ = false;
+    FlushOnExit::Token flushOnExit_;
     void ensureLoadedLocked() const;
     nlohmann::json lookupLocked(const std::string& key) const;  // null when absent
 };

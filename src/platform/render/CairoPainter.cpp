@@ -127,6 +127,38 @@ void CairoPainter::drawText(const std::string& utf8, Rect rect, const Font& font
     cairo_new_path(cr_);
 }
 
+void CairoPainter::drawTextWithLinks(const std::string& utf8, Rect rect, const Font& font, Color color,
+                                     const std::vector<ByteSpan>& links, Color linkColor, TextAlignment alignment,
+                                     int maxLines) {
+    if (utf8.empty() || color.alpha <= 0 || rect.width() <= 0) return;
+    textlayout::configure(layout_, utf8, font, rect.width(), maxLines, alignment);
+    if (maxLines <= 0 && rect.height() > 0) {
+        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout_, int(rect.height() * PANGO_SCALE));
+    }
+    PangoAttrList* attributes = pango_attr_list_new();
+    auto channel = [](double value) { return guint16(std::clamp(value, 0.0, 1.0) * 65535); };
+    for (const auto& [first, length] : links) {
+        if (first >= utf8.size()) continue;
+        const auto start = guint(first);
+        const auto end = guint(std::min(utf8.size(), first + length));
+        PangoAttribute* tint =
+            pango_attr_foreground_new(channel(linkColor.red), channel(linkColor.green), channel(linkColor.blue));
+        tint->start_index = start, tint->end_index = end;
+        pango_attr_list_insert(attributes, tint);
+        PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        underline->start_index = start, underline->end_index = end;
+        pango_attr_list_insert(attributes, underline);
+    }
+    pango_layout_set_attributes(layout_, attributes);
+    pango_attr_list_unref(attributes);
+    setColor(color);
+    cairo_move_to(cr_, rect.minX(), rect.minY());
+    pango_cairo_show_layout(cr_, layout_);
+    cairo_new_path(cr_);
+    pango_layout_set_attributes(layout_, nullptr);
+}
+
 void CairoPainter::drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) {
     if (utf8.empty() || color.alpha <= 0) return;
     textlayout::configureRun(layout_, utf8, style);

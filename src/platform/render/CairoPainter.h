@@ -36,6 +36,9 @@ public:
                   TextAlignment alignment = TextAlignment::Left, int maxLines = 1) override;
     void drawImage(const Image& image, Rect rect) override;
     void drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) override;
+    void drawTextWithLinks(const std::string& utf8, Rect rect, const Font& font, Color color,
+                           const std::vector<ByteSpan>& links, Color linkColor, TextAlignment alignment,
+                           int maxLines) override;
 
     double alpha() const { return alpha_.back(); }
 

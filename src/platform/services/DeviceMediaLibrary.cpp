@@ -7,6 +7,8 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/AudioTagReader.h"
+#include "platform/services/XdgUserDirectory.h"
 
 namespace platform {
 
@@ -43,6 +45,7 @@ DeviceMediaLibrary& DeviceMediaLibrary::shared() {
 std::filesystem::path DeviceMediaLibrary::folder() const {
     std::string configured = Settings::shared().string(kFolderSetting);
     if (!configured.empty()) return configured;
+    if (auto desktop = xdgUserDirectory("MUSIC")) return *desktop;
     return Directories::standard().root() / "Music";
 }
 
@@ -69,6 +72,8 @@ std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery() {
     }
     std::sort(files.begin(), files.end());
     std::vector<Collection> collections;
+    if (files.empty()) return collections;
+    AudioTagReader tags;
     for (const auto& file : files) {
         Item item;
         item.persistentID = stableID(file.string());
@@ -81,6 +86,12 @@ std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery() {
             item.title = stem;
         }
         if (file.parent_path() != root) item.albumTitle = file.parent_path().filename().string();
+        if (auto found = tags.read(file)) {
+            if (found->title) item.title = found->title;
+            if (found->artist) item.artist = found->artist;
+            if (found->album) item.albumTitle = found->album;
+            item.playbackDuration = found->duration;
+        }
         item.assetURL = fileURL(file);
         collections.push_back({item});
     }

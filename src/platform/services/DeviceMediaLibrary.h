@@ -9,11 +9,13 @@
 
 namespace platform {
 
-// Stand-in for the device's music library: the songs are the audio files of
-// one folder (setting "media_library.folder"; "<data root>/Music" when unset),
-// read afresh at every query. A file named "Artist - Title.ext" gives both
-// names, any other file its name as title; a file in a sub-folder gets the
-// sub-folder's name as album. It counts the queries it was asked.
+// The device's music library: the songs are the audio files of one folder
+// (setting "media_library.folder"; else the desktop's music folder from the
+// user's XDG user dirs; else "<data root>/Music"), read afresh at every
+// query. Title, artist, album and length come from each file's tags; what a
+// file does not carry (or a file that cannot be read) falls back to its
+// name: "Artist - Title.ext" gives both names, any other name the title, and
+// a sub-folder's name is the album. It counts the queries it was asked.
 class DeviceMediaLibrary {
 public:
     static constexpr const char* kFolderSetting = "media_library.folder";
@@ -24,6 +26,7 @@ public:
         std::optional<std::string> artist;
         std::optional<std::string> albumTitle;
         std::optional<std::string> assetURL;  // file:// address of the song
+        std::optional<double> playbackDuration;  // seconds, when the file tells
     };
     using Collection = std::vector<Item>;
 
@@ -31,7 +34,8 @@ public:
 
     std::filesystem::path folder() const;
     // The songs query: one collection per song, as the platform's query gives
-    // them, sorted by file path so the order is stable.
+    // them, sorted by file path so the order is stable. It reads every file's
+    // tags, which takes a while for a large folder: call it on a worker queue.
     std::vector<Collection> songsQuery();
     int queryCount() const;
 

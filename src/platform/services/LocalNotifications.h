@@ -1,15 +1,18 @@
 #pragma once
 
 #include <mutex>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Stand-in for local notifications and the application icon's badge number.
-// There is no notification centre to show them in, so it keeps what was
-// presented or scheduled, in order, and the badge number the program set.
+// Local notifications and the application icon's badge number. It keeps what
+// was presented or scheduled, in order, and the badge number the program set;
+// where the desktop has a session bus they also reach its notification
+// service and launcher badge, scheduled ones when they fall due on the main
+// run loop's clock.
 class LocalNotifications {
 public:
     struct Notification {
@@ -39,6 +42,9 @@ private:
     long long badge_ = 0;
     std::vector<Notification> presented_;
     std::vector<Notification> scheduled_;
+    std::vector<std::uint64_t> timers_;  // the run loop's, for scheduled ones on the desktop
+    void deliverWhenDue(const Notification& notification);
+    void cancelTimersLocked();
 };
 
 }  // namespace platform

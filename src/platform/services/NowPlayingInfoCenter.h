@@ -17,8 +17,13 @@ struct NowPlayingInfo {
     std::string artworkName;
 };
 
-// Stand-in for the lock screen's now-playing centre: it keeps what it was
-// given, in order, so the code that sets it can run and be checked.
+// Whether the player plays, as the desktop's media controls show it.
+enum class PlaybackState { Stopped, Playing, Paused };
+
+// The now-playing centre: it keeps what it was given, in order, so the code
+// that sets it can run and be checked, and the desktop's media player
+// interface (MPRIS on the session bus) shows it: the song, and the player's
+// state and position.
 class NowPlayingInfoCenter {
 public:
     static NowPlayingInfoCenter& defaultCenter();
@@ -26,13 +31,24 @@ public:
     void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
     std::optional<NowPlayingInfo> nowPlayingInfo() const;
     std::vector<NowPlayingInfo> history() const;  // every info set, oldest first
-    void clear();
+
+    // Set by the music player as it plays.
+    void setPlaybackState(PlaybackState state);
+    PlaybackState playbackState() const;
+    void setPlaybackTime(double elapsedSeconds, double durationSeconds);
+    double elapsedSeconds() const;
+    double durationSeconds() const;
+
+    void clear();  // no info, stopped at 0 of 0
 
 private:
     NowPlayingInfoCenter() = default;
     mutable std::mutex mutex_;
     std::optional<NowPlayingInfo> current_;
     std::vector<NowPlayingInfo> history_;
+    PlaybackState state_ = PlaybackState::Stopped;
+    double elapsed_ = 0;
+    double duration_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/services/MprisPlayer.h"
+
 namespace platform {
 
 const char* toString(RemoteControlEvent event) {
@@ -32,8 +34,13 @@ RemoteControlCenter& RemoteControlCenter::shared() {
 }
 
 void RemoteControlCenter::beginReceivingRemoteControlEvents() {
-    std::lock_guard guard(mutex_);
-    receiving_ = true;
+    {
+        std::lock_guard guard(mutex_);
+        receiving_ = true;
+    }
+    // The desktop's media keys and widgets send their commands through the
+    // media player interface on the session bus, from now on.
+    MprisPlayer::shared().start();
 }
 
 void RemoteControlCenter::endReceivingRemoteControlEvents() {

@@ -12,10 +12,11 @@ enum class RemoteControlEvent { Play, Pause, Stop, TogglePlayPause, NextTrack, P
 
 const char* toString(RemoteControlEvent event);
 
-// Stand-in for the remote-control events. Linux has no lock screen, so a
-// test (or a key of the demo window) sends the events; they reach the
-// handlers only while the application receives them, on the sending thread.
-// Everything sent is kept, delivered or not.
+// The remote-control events: the desktop's media keys and widgets send them
+// through the media player interface on the session bus (delivered on the
+// main thread), a test or a key of the demo window sends them directly. They
+// reach the handlers only while the application receives them, on the
+// sending thread. Everything sent is kept, delivered or not.
 class RemoteControlCenter {
 public:
     using Handler = std::function<void(RemoteControlEvent)>;

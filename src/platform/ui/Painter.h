@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -33,6 +36,16 @@ public:
     virtual void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                           TextAlignment alignment = TextAlignment::Left, int maxLines = 1) = 0;
     virtual void drawImage(const Image& image, Rect rect) = 0;
+    // (first byte, length) of a stretch of UTF-8 text.
+    using ByteSpan = std::pair<std::size_t, std::size_t>;
+    // Like drawText, with the given byte spans drawn underlined in linkColor.
+    // Painters without styled text draw it plain.
+    virtual void drawTextWithLinks(const std::string& utf8, Rect rect, const Font& font, Color color,
+                                   const std::vector<ByteSpan>& links, Color /*linkColor*/,
+                                   TextAlignment alignment = TextAlignment::Left, int maxLines = 1) {
+        (void)links;
+        drawText(utf8, rect, font, color, alignment, maxLines);
+    }
     // One unwrapped line in a web page's style, its top-left corner at
     // origin. Painters without styled text draw it in the nearest system font.
     virtual void drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) {

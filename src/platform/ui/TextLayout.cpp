@@ -40,6 +40,7 @@ void prepareContext(PangoContext* context) {
 void configure(PangoLayout* layout, const std::string& utf8, const Font& font, double maxWidth, int maxLines,
                TextAlignment alignment) {
     pango_layout_set_font_description(layout, describe(font));
+    pango_layout_set_attributes(layout, nullptr);  // a styled drawing leaves none behind
     pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
     pango_layout_set_width(layout, maxWidth > 0 ? int(maxWidth * PANGO_SCALE) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -62,6 +63,17 @@ PangoLayout* measuringLayout() {
         return l;
     }();
     return layout;
+}
+
+std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font& font, double maxWidth, Point point) {
+    if (utf8.empty() || point.x < 0 || point.y < 0) return std::nullopt;
+    PangoLayout* layout = measuringLayout();
+    configure(layout, utf8, font, maxWidth, 0);
+    int index = 0;
+    int trailing = 0;
+    if (!pango_layout_xy_to_index(layout, int(point.x * PANGO_SCALE), int(point.y * PANGO_SCALE), &index, &trailing))
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 }  // namespace platform::textlayout

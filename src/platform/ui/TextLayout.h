@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
 
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoContext PangoContext;
@@ -25,6 +27,10 @@ PangoLayout* measuringLayout();
 // fit the lines ends in an ellipsis.
 void configure(PangoLayout* layout, const std::string& utf8, const Font& font, double maxWidth, int maxLines,
                TextAlignment alignment = TextAlignment::Left);
+
+// The byte index of the character drawn at point (relative to the text's
+// top-left corner) when the text is laid out in maxWidth; nullopt off the text.
+std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font& font, double maxWidth, Point point);
 
 }  // namespace textlayout
 }  // namespace platform

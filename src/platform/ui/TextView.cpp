@@ -1,9 +1,18 @@
 #include "platform/ui/TextView.h"
 
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/LinkDetector.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/TextLayout.h"
 
 namespace platform {
+
+namespace {
+
+// The platform's link tint.
+const Color kLinkColor{0, 122 / 255.0, 1, 1};
+
+}  // namespace
 
 TextView::TextView(Rect frame) : ScrollView(frame) {
     setBackgroundColor(Color::white());
@@ -73,7 +82,37 @@ void TextView::didResignFirstResponder() {
 void TextView::touchesBegan(const Touch&) {}
 
 void TextView::touchesEnded(const Touch& touch) {
-    if (bounds().contains(touch.locationIn(this)) && !isFirstResponder()) becomeFirstResponder();
+    const Point at = touch.locationIn(this);
+    if (!bounds().contains(at)) return;
+    if (const std::string address = linkAt(at); !address.empty()) {
+        if (linkHandler_) linkHandler_(address);
+        return;
+    }
+    if (!isFirstResponder()) becomeFirstResponder();
+}
+
+std::vector<DetectedLink> TextView::links() const {
+    if (editable_ || !detectsLinks_) return {};
+    return detectLinks(text_);
+}
+
+std::string TextView::linkAt(Point point) const {
+    const auto shown = links();
+    if (shown.empty()) return {};
+    const double width = bounds().width() - 2 * kTextInset;
+    if (width <= 0) return {};
+    const auto index = textlayout::characterIndexAt(text_, font_, width, {point.x - kTextInset, point.y - kTextInset});
+    if (!index) return {};
+    for (const auto& link : shown)
+        if (*index >= link.range.location && *index < link.range.location + link.range.length) return link.address;
+    return {};
+}
+
+std::shared_ptr<View> TextView::hitTest(Point p) {
+    auto hit = ScrollView::hitTest(p);
+    // Beside its links a read-only text view takes no touches.
+    if (hit.get() == this && !editable_ && detectsLinks_ && linkAt(p).empty()) return nullptr;
+    return hit;
 }
 
 void TextView::layoutSubviews() {
@@ -86,7 +125,14 @@ void TextView::draw(Painter& painter) const {
     if (text_.empty()) return;
     Size c = contentSize();
     Rect r(kTextInset, kTextInset, bounds().width() - 2 * kTextInset, std::max(0.0, c.height - 2 * kTextInset));
-    painter.drawText(text_, r, font_, textColor_, alignment_, 0);
+    const auto shown = links();
+    if (shown.empty()) {
+        painter.drawText(text_, r, font_, textColor_, alignment_, 0);
+        return;
+    }
+    std::vector<Painter::ByteSpan> spans;
+    for (const auto& link : shown) spans.emplace_back(link.range.location, link.range.length);
+    painter.drawTextWithLinks(text_, r, font_, textColor_, spans, kLinkColor, alignment_, 0);
 }
 
 }  // namespace platform

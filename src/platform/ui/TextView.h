@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
@@ -23,6 +25,8 @@ public:
     virtual void didChange(TextView&) {}
 };
 
+struct DetectedLink;
+
 // Several lines of editable (or read-only) text that scrolls when it is
 // taller than the view. A tap makes an editable text view the first
 // responder; typed text arrives through insertText.
@@ -41,6 +45,17 @@ public:
     void setTextAlignment(TextAlignment a) { alignment_ = a; }
     bool isEditable() const { return editable_; }
     void setEditable(bool e) { editable_ = e; }
+    // A text view that is not editable and detects links shows the web
+    // addresses in its text as links; a tap on one hands its address to the
+    // link handler, and a tap beside the links passes through to the views
+    // below (a table row), as if the text view were not there.
+    bool detectsLinks() const { return detectsLinks_; }
+    void setDetectsLinks(bool detects) { detectsLinks_ = detects; }
+    void setLinkHandler(std::function<void(const std::string& address)> handler) { linkHandler_ = std::move(handler); }
+    // The links shown now (none while editable or not detecting).
+    std::vector<DetectedLink> links() const;
+    // The address of the link drawn at a point of the view, or "".
+    std::string linkAt(Point point) const;
     bool isSecureTextEntry() const { return false; }
     KeyboardType keyboardType() const { return keyboardType_; }
     void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
@@ -61,6 +76,7 @@ public:
     void touchesBegan(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     bool handlesOwnTaps() const override { return true; }
+    std::shared_ptr<View> hitTest(Point p) override;
 
     void layoutSubviews() override;
     std::string accessibilityText() const override { return text_; }
@@ -75,6 +91,8 @@ private:
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
     bool editable_ = true;
+    bool detectsLinks_ = false;
+    std::function<void(const std::string&)> linkHandler_;
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
     std::weak_ptr<TextViewDelegate> textDelegate_;

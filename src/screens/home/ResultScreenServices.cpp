@@ -6,6 +6,7 @@
 #include "player/VelmoPlayer.h"
 #include "recognition/RecordSingleton.h"
 #include "library/VelmoDownloadManager.h"
+#include "platform/services/SystemUrlOpener.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLConfig.h"
 #include "storage/VelmoDatabase.h"
@@ -26,9 +27,8 @@ ResultScreenServices ResultScreenServices::defaults() {
         VelmoDatabase::addUserStatistic(code, md5sum);
     };
     s.deviceIdentifier = [] { return RecordSingleton::getInstance()->uuid(); };
-    // No store application on this system: the address is only kept by the
-    // screen that asked, where it can be seen.
-    s.openURL = [](const std::string&) {};
+    // The desktop opens web and store addresses in the browser.
+    s.openURL = [](const std::string& url) { platform::SystemUrlOpener::shared().open(url); };
     s.enableDownload = [] {
         // Before the configuration is loaded, downloads are on, its default.
         auto config = VLConfig::currentConfig();

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/PlatformTest.h"
@@ -17,6 +18,21 @@ protected:
 
 TEST_F(UserDefaultsTest, FileLivesUnderTheDataRootNamedByTheBundle) {
     EXPECT_EQ(defaults.filePath(), dataRoot / "Library" / "Preferences" / "com.zorvek.Zorvek.json");
+}
+
+TEST_F(UserDefaultsTest, ValuesSetButNeverSynchronizedAreWrittenWhenTheProcessEnds) {
+    defaults.setObject("uid", "u-17");
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.setObject("volume", 7);
+    defaults.removeObject("uid");
+    // The program ends through the platform's exit, which skips destructors.
+    EXPECT_EXIT(platform::endProcess(0), ::testing::ExitedWithCode(0), "");
+
+    auto stored = nlohmann::json::parse(readFile(defaults.filePath()).value_or("{}"), nullptr, false);
+    EXPECT_EQ(stored, nlohmann::json({{"volume", 7}}));
+    defaults.reload();
+    EXPECT_FALSE(defaults.hasUnsavedChanges());
+    EXPECT_EQ(defaults.integerForKey("volume"), 7);
 }
 
 TEST_F(UserDefaultsTest, SynchronizedValuesSurviveTheNextLaunchAndOthersDoNot) {

@@ -4,6 +4,8 @@
 
 #include "HomeTestSupport.h"
 #include "screens/home/AutoResultCard.h"
+#include "support/FakeNotificationServer.h"
+#include "support/PrivateSessionBus.h"
 
 using namespace hometest;
 
@@ -94,6 +96,28 @@ TEST_F(HomeAutoListeningTest, TheWifiRuleIsTestedWhenTheSwitchIsTurnedOn) {
         if (c.starts) switchAuto();
         tearDownScreen();
     }
+}
+
+TEST_F(HomeAutoListeningTest, EachSongRaisesOneDesktopNotificationWhereThereIsASessionBus) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.ready());
+    showReady();
+    switchAuto();
+
+    const std::string one = nlohmann::json::array({song("Auto")}).dump();
+    deliver(one);
+    deliver(one);  // the same song again: no second notification
+    deliver(nlohmann::json::array({song("Next")}).dump());
+    ASSERT_TRUE(pumpUntil([&] {
+        server.iterate();
+        return server.received().size() >= 2;
+    }));
+    ASSERT_EQ(server.received().size(), 2u);
+    EXPECT_EQ(server.received()[0].body, "Auto - Artist Auto");
+    EXPECT_EQ(server.received()[1].body, "Next - Artist Next");
+    switchAuto();
 }
 
 TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hall/TextLimit.h"
+#include "common/TextLimit.h"
 
 namespace {
 
@@ -8,12 +8,6 @@ std::string repeat(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
-}
-
-TEST(TextLimitTest, CountsUtf16Units) {
-    EXPECT_EQ(TextLimit::utf16Length("abc"), 3u);
-    EXPECT_EQ(TextLimit::utf16Length("中文"), 2u);
-    EXPECT_EQ(TextLimit::utf16Length("\xF0\x9F\x8E\xB5"), 2u);  // beyond the basic plane: a surrogate pair
 }
 
 TEST(TextLimitTest, ComposerRule) {
@@ -32,6 +26,13 @@ TEST(TextLimitTest, ComposerRule) {
         {repeat("a", 200), 150, "b", false},      // a caret at 140 or beyond
         {repeat("a", 200), 10, "", true},
         {"", 0, repeat("x", 139), true},
+        // Ranges come in bytes; the limit is in characters.
+        {repeat("中", 138), 3 * 138, "中", true},         // the 139th Chinese character
+        {repeat("中", 139), 3 * 139, "中", false},        // the 140th
+        {repeat("中", 60), 3 * 50, "中", true},           // a caret far past byte 140 but at character 50
+        {repeat("a", 137), 137, "\xF0\x9F\x8E\xB5", true},    // an emoji's pair ends at 139
+        {repeat("a", 138), 138, "\xF0\x9F\x8E\xB5", false},   // its second half would be the 140th
+        {repeat("a", 138) + "\xE6\xAD", 140, "b", false},  // two stray bytes count as two characters
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextLimit::allowsInsertion(c.text, {c.location, 0}, c.replacement), c.allowed)
@@ -43,6 +44,8 @@ TEST(TextLimitTest, FeedFieldRule) {
     EXPECT_FALSE(TextLimit::allowsFieldChange(repeat("a", 140), {140, 0}, "b"));
     EXPECT_TRUE(TextLimit::allowsFieldChange(repeat("a", 100), {100, 0}, repeat("x", 80)));  // a paste starting early
     EXPECT_TRUE(TextLimit::allowsFieldChange(repeat("a", 150), {149, 1}, ""));
+    EXPECT_TRUE(TextLimit::allowsFieldChange(repeat("中", 139), {3 * 139, 0}, "b"));
+    EXPECT_FALSE(TextLimit::allowsFieldChange(repeat("中", 140), {3 * 140, 0}, "b"));
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "platform/ui/ImageRedraw.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
+using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
+
+struct HeaderCheck {
+    bool tooLarge = false;
+    int rowsDecoded = 0;  // the lowest row any decoded area reached
+};
+
+// Runs when the header has given the size and before pixel memory is taken:
+// a size of zero makes the loader stop, so a small file claiming a huge
+// picture never allocates it.
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* check = static_cast<HeaderCheck*>(data);
+    if (width <= 0 || height <= 0 || (long long)width * height > kMaxPicturePixels) {
+        check->tooLarge = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    }
+}
+
+void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+    auto* check = static_cast<HeaderCheck*>(data);
+    check->rowsDecoded = std::max(check->rowsDecoded, y + height);
+}
+
+// The PNG loader hands back a cut file's rows as a whole picture, the lower
+// part blank; a picture whose rows did not all arrive is refused instead.
+bool cutShort(GdkPixbufLoader* loader, GdkPixbuf* pixbuf, const HeaderCheck& check) {
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    const bool png = name && std::string(name) == "png";
+    g_free(name);
+    return png && check.rowsDecoded < gdk_pixbuf_get_height(pixbuf);
+}
+
+PixbufPtr decode(const std::string& encoded, std::string& why) {
+    LoaderPtr loader(gdk_pixbuf_loader_new());
+    HeaderCheck check;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);
+    g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &check);
+    GError* error = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(encoded.data()), encoded.size(), &error);
+    if (error) g_clear_error(&error);
+    ok = gdk_pixbuf_loader_close(loader.get(), &error) && ok;
+    if (error) g_clear_error(&error);
+    if (check.tooLarge) {
+        why = "the picture has too many pixels";
+        return nullptr;
+    }
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf || cutShort(loader.get(), pixbuf, check)) {
+        why = "the bytes are no picture this program can read";
+        return nullptr;
+    }
+    // Upright as the camera meant it; a new reference either way.
+    return PixbufPtr(gdk_pixbuf_apply_embedded_orientation(pixbuf));
+}
+
+}  // namespace
+
+SquarePng redrawSquarePng(const std::string& encoded, int side) {
+    SquarePng result;
+    if (side <= 0) {
+        result.why = "no size to draw at";
+        return result;
+    }
+    if (encoded.size() > kMaxPictureFileBytes) {
+        result.why = "the file is too large";
+        return result;
+    }
+    PixbufPtr full = decode(encoded, result.why);
+    if (!full) return result;
+    const int width = gdk_pixbuf_get_width(full.get()), height = gdk_pixbuf_get_height(full.get());
+    const int square = std::min(width, height);
+    PixbufPtr middle(gdk_pixbuf_new_subpixbuf(full.get(), (width - square) / 2, (height - square) / 2, square, square));
+    PixbufPtr scaled(middle ? gdk_pixbuf_scale_simple(middle.get(), side, side, GDK_INTERP_BILINEAR) : nullptr);
+    if (!scaled) {
+        result.why = "the picture could not be redrawn";
+        return result;
+    }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    if (!gdk_pixbuf_save_to_buffer(scaled.get(), &buffer, &size, "png", &error, nullptr)) {
+        if (error) g_clear_error(&error);
+        result.why = "the picture could not be encoded";
+        return result;
+    }
+    result.png = std::string(buffer, size);
+    g_free(buffer);
+    return result;
+}
+
+SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side) {
+    SquarePng result;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        result.why = "not a readable file";
+        return result;
+    }
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxPictureFileBytes) {
+        result.why = ec ? "not a readable file" : "the file is too large";
+        return result;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(size));
+    // Read no more than was measured, whatever the file grows to meanwhile.
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        result.why = "not a readable file";
+        return result;
+    }
+    return redrawSquarePng(bytes, side);
+}
+
+}  // namespace platform

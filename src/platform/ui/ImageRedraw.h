@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A picture file chosen by the user is outside input: it is read only up to
+// a size, its header is checked before any pixels are decoded, and whatever
+// cannot be read gives a reason instead of an image.
+struct SquarePng {
+    std::optional<std::string> png;  // the encoded PNG, side × side pixels
+    std::string why;                 // when png is empty: what went wrong (for logs, not users)
+};
+
+constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;
+constexpr long long kMaxPicturePixels = 50'000'000;
+
+// Decodes the image (PNG, JPEG and the other formats gdk-pixbuf reads),
+// turns it upright by its orientation tag, keeps the middle square and
+// redraws that at side × side pixels, encoded as PNG.
+SquarePng redrawSquarePng(const std::string& encoded, int side);
+SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side);
+
+}  // namespace platform

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <fstream>
+
+#include "AccountScreenTestSupport.h"
+#include "account/AddUserMsgViewController.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/ui/ImagePickerController.h"
+
+namespace {
+
+using standin::SocialGraphService;
+
+struct Decoded {
+    int width = 0, height = 0;
+    unsigned red = 0, green = 0, blue = 0;  // the middle pixel
+};
+
+std::optional<Decoded> decodePng(const std::string& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return std::nullopt;
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    std::optional<Decoded> decoded;
+    if (pixbuf) {
+        Decoded d;
+        d.width = gdk_pixbuf_get_width(pixbuf);
+        d.height = gdk_pixbuf_get_height(pixbuf);
+        const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + (d.height / 2) * gdk_pixbuf_get_rowstride(pixbuf) +
+                          (d.width / 2) * gdk_pixbuf_get_n_channels(pixbuf);
+        d.red = p[0], d.green = p[1], d.blue = p[2];
+        decoded = d;
+    }
+    g_object_unref(loader);
+    return decoded;
+}
+
+// A picture of one colour, RGBA as 0xRRGGBBAA.
+void writePicture(const std::filesystem::path& file, int width, int height, guint32 rgba) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, rgba);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+}
+
+class ProfilePhotoTest : public accounttest::AccountScreenTest {
+protected:
+    void SetUp() override {
+        AccountScreenTest::SetUp();
+        pictures = dataRoot / "Pictures";
+        std::filesystem::create_directories(pictures);
+        platform::Settings::shared().set(platform::ImagePickerController::kFolderSetting, pictures.string());
+        platform::AnalyticsService::shared().clear();
+        signInAsMe();
+        editor = std::make_shared<AddUserMsgViewController>();
+        holder = BaseNavigationViewController::create(editor);
+        holder->setNavigationBarHidden(true);
+        nav->presentViewController(holder, false);
+        settle();
+    }
+
+    // Through the window, as a person would: the photo, the album, the file.
+    void pick(const std::string& fileName) {
+        ASSERT_TRUE(driver->tap(editor->photo()));
+        settle(0.5);
+        ASSERT_TRUE(driver->tap(editor->galleryButton()));
+        settle();
+        ASSERT_TRUE(std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController()));
+        ASSERT_TRUE(driver->tapText(fileName));
+        waitForPhoto();
+        settle(0.5);
+        EXPECT_EQ(holder->presentedViewController(), nullptr) << "the picker closes";
+    }
+
+    // The picture is decoded off the main thread.
+    void waitForPhoto() {
+        pumpUntil([&] { return editor->hasNewPhoto() || showsMessage(text("label_photo_unreadable")); });
+    }
+
+    void commit() {
+        const auto before = server.requestsTo(SocialGraphService::kUpdateProfilePath).size();
+        editor->clickAddUserMsgCommitButton();
+        ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(SocialGraphService::kUpdateProfilePath).size() > before; }));
+        settle(0.3);
+    }
+
+    void waitForIconRequest(std::size_t n) {
+        ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(SocialGraphService::kUpdateIconPath).size() >= n; }));
+        settle(0.3);
+        pumpUntil([] { return false; }, 0.1);
+        settle(0.2);
+    }
+
+    bool reported(const std::string& event) const {
+        for (const auto& report : platform::AnalyticsService::shared().reports())
+            if (report.kind == "event" && report.name == event) return true;
+        return false;
+    }
+
+    std::filesystem::path pictures;
+    std::shared_ptr<AddUserMsgViewController> editor;
+    std::shared_ptr<BaseNavigationViewController> holder;
+};
+
+TEST_F(ProfilePhotoTest, AChosenPictureIsShownAndUploadedAsA100PixelSquarePng) {
+    writePicture(pictures / "wide.png", 300, 200, 0xcc2200ff);
+    std::ofstream(pictures / "notes.txt") << "not a picture";
+    ASSERT_TRUE(driver->tap(editor->photo()));
+    settle(0.5);
+    ASSERT_TRUE(driver->tap(editor->galleryButton()));
+    settle();
+    EXPECT_TRUE(driver->findByText("wide.png"));
+    EXPECT_FALSE(driver->findByText("notes.txt")) << "only picture files are listed";
+    ASSERT_TRUE(driver->tapText("wide.png"));
+    waitForPhoto();
+    settle();
+    EXPECT_TRUE(reported("photo_gallery"));
+    EXPECT_TRUE(editor->hasNewPhoto());
+    EXPECT_TRUE(server.requestsTo(SocialGraphService::kUpdateIconPath).empty()) << "nothing is sent before a commit";
+    auto shown = editor->photo()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 100);
+    EXPECT_EQ(shown->size().height, 100);
+
+    commit();
+    waitForIconRequest(1);
+    auto request = server.requestsTo(SocialGraphService::kUpdateIconPath).front();
+    EXPECT_EQ(request.queryValue("token"), "tok-me");
+    EXPECT_EQ(request.formValue("uid"), "100");
+    const standin::LoggedPart* part = request.part("icon");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->fileName, "icon.png");
+    EXPECT_EQ(part->contentType, "image/png");
+    auto uploaded = decodePng(part->data);
+    ASSERT_TRUE(uploaded) << "the upload is a PNG";
+    EXPECT_EQ(uploaded->width, 100);
+    EXPECT_EQ(uploaded->height, 100);
+    EXPECT_EQ(uploaded->red, 0xccu);
+    EXPECT_EQ(uploaded->green, 0x22u);
+    EXPECT_EQ(uploaded->blue, 0u);
+    EXPECT_EQ(shown->encoded(), part->data) << "the photo shown is the photo sent";
+    EXPECT_FALSE(editor->hasNewPhoto());
+    EXPECT_EQ(UserManager::currentUser()->phototime(), std::to_string(SocialGraphService::kFirstPhotoTime));
+    settle(2);
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "success closes the editor";
+    relaunch();
+    EXPECT_EQ(UserManager::currentUser()->phototime(), std::to_string(SocialGraphService::kFirstPhotoTime))
+        << "photo_time is saved";
+}
+
+TEST_F(ProfilePhotoTest, AFailedUploadKeepsThePhotoMarkedNewAndTheNextCommitSendsItAgain) {
+    writePicture(pictures / "face.png", 120, 120, 0x00aa00ff);
+    struct Case {
+        const char* name;
+        std::function<void(standin::StandinServer&)> breakIt;
+    };
+    const Case cases[] = {
+        {"refused", [](standin::StandinServer& s) { s.setAnswer(SocialGraphService::kUpdateIconPath, standin::Answer::refusal("busy")); }},
+        {"server error", [](standin::StandinServer& s) { s.fail(SocialGraphService::kUpdateIconPath, standin::Failure::ServerError); }},
+        {"dropped", [](standin::StandinServer& s) { s.fail(SocialGraphService::kUpdateIconPath, standin::Failure::Drop); }},
+    };
+    pick("face.png");
+    editor->nicknameField()->setText("Neo");
+    std::size_t requests = 0;
+    for (const auto& c : cases) {
+        c.breakIt(server);
+        commit();
+        waitForIconRequest(++requests);
+        pumpUntil([&] { return showsMessage(text("label_update_failed")); }, 5);
+        EXPECT_TRUE(showsMessage(text("label_update_failed"))) << c.name;
+        EXPECT_TRUE(editor->hasNewPhoto()) << c.name;
+        EXPECT_EQ(UserManager::currentUser()->userName(), "Neo") << c.name << ": the profile fields stay stored";
+        EXPECT_EQ(UserManager::currentUser()->phototime(), "1400000000") << c.name;
+        EXPECT_EQ(nav->presentedViewController(), holder) << c.name << ": the editor stays open";
+        server.clearAnswer(SocialGraphService::kUpdateIconPath);
+        server.clearFailure(SocialGraphService::kUpdateIconPath);
+        settle(2);
+    }
+    commit();
+    waitForIconRequest(requests + 1);
+    EXPECT_TRUE(server.social().icon("100")) << "the next commit uploads the photo again";
+    EXPECT_FALSE(editor->hasNewPhoto());
+}
+
+TEST_F(ProfilePhotoTest, OnlyTheLatestPickChangesThePhotoWhicheverDecodeEndsLast) {
+    writePicture(pictures / "slow.png", 2000, 2000, 0xff0000ff);
+    writePicture(pictures / "quick.png", 2, 2, 0x0000ffff);
+    ASSERT_TRUE(driver->tap(editor->photo()));
+    settle(0.5);
+    ASSERT_TRUE(driver->tap(editor->galleryButton()));
+    settle();
+    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_TRUE(picker);
+    editor->imagePickerDidPick(*picker, pictures / "slow.png");
+    editor->imagePickerDidPick(*picker, pictures / "quick.png");
+    waitForPhoto();
+    pumpUntil([] { return false; }, 1);  // time for the slow decode to end too
+    settle();
+    auto shown = decodePng(editor->photo()->image()->encoded());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->red, 0u);
+    EXPECT_EQ(shown->blue, 0xffu) << "the later pick is shown";
+}
+
+TEST_F(ProfilePhotoTest, TheCameraSaysThereIsNoneAndOpensNothing) {
+    ASSERT_TRUE(driver->tap(editor->photo()));
+    settle(0.5);
+    ASSERT_TRUE(driver->tap(editor->cameraButton()));
+    EXPECT_TRUE(showsMessage(text("label_no_camera")));
+    EXPECT_NE(text("label_no_camera"), "label_no_camera") << "the text is localised";
+    EXPECT_TRUE(reported("photo_camera"));
+    settle();
+    EXPECT_EQ(holder->presentedViewController(), nullptr);
+    EXPECT_FALSE(editor->hasNewPhoto());
+}
+
+TEST_F(ProfilePhotoTest, AFileThatIsNoPictureSaysSoAndNothingIsUploaded) {
+    std::ofstream(pictures / "broken.jpg") << "these bytes are text, not a picture";
+    pick("broken.jpg");
+    EXPECT_TRUE(showsMessage(text("label_photo_unreadable")));
+    EXPECT_FALSE(editor->hasNewPhoto());
+    settle(2);
+    commit();
+    settle(2);
+    EXPECT_TRUE(server.requestsTo(SocialGraphService::kUpdateIconPath).empty());
+}
+
+TEST_F(ProfilePhotoTest, ATapOnTheCoverClosesThePhotoPanelAndCancelChangesNothing) {
+    ASSERT_TRUE(driver->tap(editor->photo()));
+    settle(0.5);
+    ASSERT_TRUE(driver->isVisible(*editor->photoPickerView()));
+    ASSERT_TRUE(driver->tapAt({10, 10}));
+    settle(0.5);
+    EXPECT_EQ(editor->photoPickerView()->superview(), nullptr);
+    EXPECT_EQ(editor->coverView()->superview(), nullptr);
+    ASSERT_TRUE(driver->tap(editor->photo()));
+    settle(0.5);
+    ASSERT_TRUE(driver->tap(editor->galleryButton()));
+    settle();
+    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(driver->tap(picker->cancelButton()));
+    settle();
+    EXPECT_EQ(holder->presentedViewController(), nullptr);
+    EXPECT_FALSE(editor->hasNewPhoto());
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/foundation/Settings.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/FileSecretBackend.h"
+#include "platform/services/SecretServiceBackend.h"
+#include "platform/services/PrivateBus.h"
+#include "platform/services/ScopedEnv.h"
+#include "support/PlatformTest.h"
+
+using platform::CredentialStore;
+using servicestest::PrivateBus;
+using servicestest::ScopedEnv;
+
+namespace {
+
+// A keyring that can come and go, keeping its items meanwhile.
+class FakeKeyring : public platform::SecretBackend {
+public:
+    bool present = true;
+    bool refuses = false;  // present but takes nothing (a locked keyring)
+    std::map<std::pair<std::string, std::string>, std::string> items;
+
+    bool available() override { return present; }
+    bool store(const std::string& service, const std::string& account, const std::string& secret) override {
+        if (refuses) return false;
+        items[{service, account}] = secret;
+        return true;
+    }
+    std::optional<std::string> lookup(const std::string& service, const std::string& account) override {
+        auto item = items.find({service, account});
+        if (item == items.end()) return std::nullopt;
+        return item->second;
+    }
+    bool remove(const std::string& service, const std::string& account) override {
+        items.erase({service, account});
+        return true;
+    }
+    bool removeAll(const std::string& service) override {
+        std::erase_if(items, [&](const auto& item) { return item.first.first == service; });
+        return true;
+    }
+};
+
+class CredentialStoreKeyringTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        platform::Settings::shared().set(CredentialStore::kBackendSetting, "auto");
+    }
+    std::optional<std::string> inFile(const std::string& account) { return file->lookup("svc", account); }
+
+    std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
+    std::shared_ptr<platform::FileSecretBackend> file =
+        std::make_shared<platform::FileSecretBackend>(&CredentialStore::filePath);
+    CredentialStore store{keyring, file};
+};
+
+}  // namespace
+
+TEST_F(CredentialStoreKeyringTest, APresentKeyringKeepsTheSecretsAndTheFileStaysEmpty) {
+    ASSERT_TRUE(store.setSecret("svc", "1", "token"));
+    EXPECT_EQ(keyring->lookup("svc", "1"), "token");
+    EXPECT_EQ(inFile("1"), std::nullopt);
+    EXPECT_EQ(store.secret("svc", "1"), "token");
+}
+
+TEST_F(CredentialStoreKeyringTest, ASecretKeptInOneStoreIsFoundAfterSwitchingToTheOther) {
+    keyring->present = false;
+    ASSERT_TRUE(store.setSecret("svc", "1", "from file"));
+    EXPECT_EQ(inFile("1"), "from file");
+
+    keyring->present = true;  // the desktop session brings its keyring
+    EXPECT_EQ(store.secret("svc", "1"), "from file");
+    EXPECT_EQ(keyring->lookup("svc", "1"), "from file") << "it moved into the keyring";
+    EXPECT_EQ(inFile("1"), std::nullopt) << "and left the file";
+
+    // Signed in again while the keyring was away: the newer file copy wins.
+    keyring->present = false;
+    EXPECT_EQ(store.secret("svc", "1"), std::nullopt);
+    ASSERT_TRUE(store.setSecret("svc", "1", "newer"));
+    keyring->present = true;
+    EXPECT_EQ(store.secret("svc", "1"), "newer");
+    EXPECT_EQ(keyring->lookup("svc", "1"), "newer");
+    EXPECT_EQ(inFile("1"), std::nullopt);
+
+    // Turning the keyring off by setting leaves it alone and uses the file.
+    platform::Settings::shared().set(CredentialStore::kBackendSetting, "file");
+    ASSERT_TRUE(store.setSecret("svc", "2", "file only"));
+    EXPECT_EQ(keyring->lookup("svc", "2"), std::nullopt);
+    EXPECT_EQ(store.secret("svc", "2"), "file only");
+}
+
+TEST_F(CredentialStoreKeyringTest, AKeyringThatRefusesLeavesTheSecretInTheFileUntilItTakesIt) {
+    keyring->refuses = true;
+    ASSERT_TRUE(store.setSecret("svc", "1", "kept"));
+    EXPECT_EQ(inFile("1"), "kept");
+    EXPECT_EQ(store.secret("svc", "1"), "kept");
+    EXPECT_EQ(inFile("1"), "kept") << "nothing is dropped that was not moved";
+    keyring->refuses = false;
+    EXPECT_EQ(store.secret("svc", "1"), "kept");
+    EXPECT_EQ(inFile("1"), std::nullopt);
+}
+
+TEST_F(CredentialStoreKeyringTest, RemovingTakesTheSecretOutOfBothStores) {
+    keyring->items[{"svc", "1"}] = "a";
+    keyring->items[{"svc", "2"}] = "b";
+    keyring->items[{"other", "1"}] = "c";
+    ASSERT_TRUE(file->store("svc", "1", "a"));
+    ASSERT_TRUE(file->store("svc", "3", "d"));
+    EXPECT_TRUE(store.removeSecret("svc", "1"));
+    EXPECT_EQ(keyring->lookup("svc", "1"), std::nullopt);
+    EXPECT_EQ(inFile("1"), std::nullopt);
+    EXPECT_TRUE(store.removeAll("svc"));
+    EXPECT_EQ(keyring->lookup("svc", "2"), std::nullopt);
+    EXPECT_EQ(inFile("3"), std::nullopt);
+    EXPECT_EQ(keyring->lookup("other", "1"), "c");
+}
+
+TEST_F(CredentialStoreKeyringTest, WithoutASessionBusTheSecretServiceIsAbsentAndTheFileServes) {
+    ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", dataRoot.c_str());  // holds no bus socket
+    EXPECT_EQ(platform::SecretServiceBackend::sessionBusAddress(), "");
+    CredentialStore desktop{std::make_shared<platform::SecretServiceBackend>(), file};
+    ASSERT_TRUE(desktop.setSecret("svc", "1", "token"));
+    EXPECT_EQ(inFile("1"), "token");
+    EXPECT_EQ(desktop.secret("svc", "1"), "token");
+}
+
+TEST_F(CredentialStoreKeyringTest, ABusThatCannotBeReachedMeansNoSecretService) {
+    auto dead = "unix:path=" + (dataRoot / "no-such-socket").string();
+    EXPECT_FALSE(platform::SecretServiceBackend::serviceRunning(dead, 200));
+    EXPECT_FALSE(platform::SecretServiceBackend::serviceRunning("", 200));
+}
+
+TEST_F(CredentialStoreKeyringTest, TheSecretServiceCountsOnlyWhenItAlreadyOwnsItsNameOnTheBus) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    EXPECT_FALSE(platform::SecretServiceBackend::serviceRunning(bus.address, 2000));
+    ASSERT_TRUE(bus.claim("org.freedesktop.secrets"));
+    EXPECT_TRUE(platform::SecretServiceBackend::serviceRunning(bus.address, 2000));
+}
+
+TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFileKept) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str());
+    servicestest::KeyringDaemon daemon(bus.address, dataRoot / "desktop");
+    ASSERT_TRUE(daemon.started()) << "gnome-keyring-daemon did not start";
+    ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", 10000));
+
+    ASSERT_TRUE(file->store("svc", "1", "kept while headless"));
+    auto keyring = std::make_shared<platform::SecretServiceBackend>();
+    CredentialStore desktop{keyring, file};
+    EXPECT_EQ(desktop.secret("svc", "1"), "kept while headless");
+    EXPECT_EQ(inFile("1"), std::nullopt);
+    EXPECT_EQ(keyring->lookup("svc", "1"), "kept while headless");
+
+    ASSERT_TRUE(desktop.setSecret("svc", "2", "signed in on the desktop"));
+    EXPECT_EQ(inFile("2"), std::nullopt);
+    EXPECT_EQ(desktop.secret("svc", "2"), "signed in on the desktop");
+
+    EXPECT_TRUE(desktop.removeAll("svc"));
+    EXPECT_EQ(keyring->lookup("svc", "1"), std::nullopt);
+    EXPECT_EQ(keyring->lookup("svc", "2"), std::nullopt);
+}
