@@ -14,10 +14,10 @@
 #include "common/ShareUtils.h"
 #include "common/TimeUtils.h"
 #include "config/VLConfig.h"
-#include "library/DBDownloadItem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
+#include "storage/DBDownloadItem.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 
