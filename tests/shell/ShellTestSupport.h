@@ -14,7 +14,6 @@
 #include "platform/services/RemoteControlCenter.h"
 #include "platform/services/SharingService.h"
 #include "platform/ui/TestDriver.h"
-#include "shell/PlaceholderViewController.h"
 #include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
@@ -22,6 +21,7 @@
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/app/PlaceholderViewController.h"
 
 namespace shelltest {
 
