@@ -51,6 +51,7 @@ void FollowListViewController::loadView() {
     setTVTitle(listTitle());
     const double height = platform::Device::screenHeight();
     table_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, platform::Device::screenWidth(), height - 64));
+    table_->setEmptyText(localized("label_list_empty"));
     table_->setBackgroundColor(platform::Color::clear());
     table_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     table_->setRowHeight(FansTableCell::kHeight);

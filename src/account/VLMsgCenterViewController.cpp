@@ -113,6 +113,7 @@ void VLMsgCenterViewController::loadView() {
         table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
         table->setScrollsToTop(scrollsToTop);
         table->setRowHeight(rowHeight);
+        table->setEmptyText(localized("label_list_empty"));
         table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self()));
         table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self()));
         contentSv_->addSubview(table);

@@ -66,6 +66,7 @@ void DownloadViewController::loadView() {
 
     auto makeTable = [&](Rect frame) {
         auto table = std::make_shared<platform::TableView>(frame);
+        table->setEmptyText(localized("label_list_empty"));
         table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
         table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
         table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));

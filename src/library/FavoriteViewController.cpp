@@ -51,6 +51,7 @@ void FavoriteViewController::loadView() {
     const double height = platform::Device::screenHeight();
 
     allTableView_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, width, height - 64));
+    allTableView_->setEmptyText(localized("label_list_empty"));
     allTableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     allTableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     allTableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));

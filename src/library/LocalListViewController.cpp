@@ -62,6 +62,7 @@ void LocalListViewController::loadView() {
     addNavBarRightButton(editButton_);
 
     tableView_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, width, height - kNavBarHeight));
+    tableView_->setEmptyText(localized("label_list_empty"));
     tableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));

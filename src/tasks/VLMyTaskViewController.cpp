@@ -36,6 +36,7 @@ void VLMyTaskViewController::loadView() {
     auto weak = weakSelf();
 
     tableView_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, width, height - kNavBarHeight));
+    tableView_->setEmptyText(tasktext::localized("label_list_empty"));
     tableView_->setBackgroundColor(platform::Color::clear());
     tableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     tableView_->setAlwaysBounceVertical(true);

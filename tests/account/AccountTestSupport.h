@@ -66,7 +66,7 @@ protected:
         return {{"nickname", nickname},
                 {"idesc", "signature of " + nickname},
                 {"sex", 1},
-                {"photourl", "http://img.example/" + nickname + ".jpg"},
+                {"photourl", "http://127.0.0.1:9/img/" + nickname + ".jpg"},
                 {"photo_time", "1400000000"},
                 {"following_cnt", 3},
                 {"followed_by_cnt", "7"},

@@ -18,7 +18,7 @@ std::shared_ptr<DBMsgItem> letter(const std::string& id, bool mine, const std::s
     item->objUserID = "200";
     item->sendByMe = mine;
     item->userName = "Her";
-    item->userIconUrl = "http://img.example/200.jpg";
+    item->userIconUrl = "http://127.0.0.1:9/img/200.jpg";
     item->postTime = time;
     item->content = text;
     item->read = mine;
@@ -73,7 +73,7 @@ TEST_F(LetterScreenTest, ALongLetterTakesTheFullBubbleWidth) {
 
 TEST_F(LetterScreenTest, SendPostsTheTextEmptiesTheFieldAndTheLetterArrivesByThePoller) {
     signInAsMe();
-    server.account().setUserFacts("200", "Her", "http://img.example/200.jpg");
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
     auto screen = open();
     type(screen, "  see you ");
     screen->send();

@@ -214,6 +214,7 @@ TEST_F(LoginScreenTest, TheBackButtonClosesWithoutSigningIn) {
 
 TEST_F(LoginScreenTest, ANetworkButtonSignsInThroughTheNetworkAndReportsItsEvent) {
     platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+    platform::Settings::shared().set("service.push", server.baseUrl());
     platform::SocialAuthService::Result answer;
     answer.success = true;
     answer.user.uid = "tw-1";

@@ -41,7 +41,7 @@ protected:
         notice->noticeType = type;
         notice->userID = "20" + std::to_string(id);
         notice->userName = "User " + std::to_string(id);
-        notice->iconUrl = "http://img.example/" + std::to_string(id) + ".jpg";
+        notice->iconUrl = "http://127.0.0.1:9/img/" + std::to_string(id) + ".jpg";
         notice->postTime = std::to_string(1400000000 + id);
         notice->dataID1 = dataID1;
         db->markNoticePulled({notice});

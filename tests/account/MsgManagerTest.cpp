@@ -29,7 +29,7 @@ protected:
     }
     void signInAnn() {
         signIn("ann@example.com", "101", "tok-101");
-        server.account().setUserFacts("7", "seven", "http://img.example/7.jpg");
+        server.account().setUserFacts("7", "seven", "http://127.0.0.1:9/img/7.jpg");
     }
 
     std::shared_ptr<MsgManager> poller = std::make_shared<MsgManager>();

@@ -13,7 +13,7 @@ nlohmann::json shareEntity(long long id, const std::string& title) {
             {"time", std::to_string(1400000000 + id)},
             {"entity",
              {{"type", 1},
-              {"master", {{"uid", "7"}, {"nickname", "seven"}, {"photourl", "http://img.example/7.jpg"}}},
+              {"master", {{"uid", "7"}, {"nickname", "seven"}, {"photourl", "http://127.0.0.1:9/img/7.jpg"}}},
               {"data", {{"feed", {{"fid", "f" + std::to_string(id)}, {"type", "1"}, {"content", {{"title", title}, {"md5sum", "m"}}}}}}}}}};
 }
 

@@ -55,7 +55,7 @@ TEST_F(AccountTest, EmailLoginInstallsTheProfileAndKeepsTheTokenOutOfTheDatabase
     EXPECT_EQ(user->userName(), "ann");
     EXPECT_EQ(user->desc(), "signature of ann");
     EXPECT_EQ(user->sex(), "1");
-    EXPECT_EQ(user->iconUrl(), "http://img.example/ann.jpg");
+    EXPECT_EQ(user->iconUrl(), "http://127.0.0.1:9/img/ann.jpg");
     EXPECT_EQ(user->phototime(), "1400000000");
     EXPECT_EQ(user->loginType(), "zorvek");
     EXPECT_EQ(user->followCount(), 3u);

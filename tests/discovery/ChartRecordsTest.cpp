@@ -12,7 +12,7 @@ TEST(ChartRecords, BannersComeFromABareArrayInOrder) {
     auto banners = VLBanner::parseList(json::array({
         {{"type_id", 1}, {"description", "Hit"}, {"pic_url", "http://p/1.jpg"},
          {"content", {{"md5sum", "m1"}, {"title", "T"}, {"artist", 7}}}},
-        {{"type_id", "2"}, {"description", "Page"}, {"pic_url", "http://p/2.jpg"}, {"content", "http://w/page"}},
+        {{"type_id", "2"}, {"description", "Page"}, {"pic_url", "http://p/2.jpg"}, {"content", "http://127.0.0.1:9/w/page"}},
         {{"type_id", 1}, {"description", "Broken"}, {"pic_url", "http://p/3.jpg"}, {"content", "not an object"}},
         {{"description", "No type"}, {"content", "x"}},
     }).dump());
@@ -22,7 +22,7 @@ TEST(ChartRecords, BannersComeFromABareArrayInOrder) {
     EXPECT_EQ(banners[0]->artist, "7");
     EXPECT_FALSE(banners[0]->content);
     EXPECT_EQ(banners[1]->type, 2) << "a type given as text counts";
-    EXPECT_EQ(banners[1]->content, "http://w/page");
+    EXPECT_EQ(banners[1]->content, "http://127.0.0.1:9/w/page");
     EXPECT_EQ(banners[1]->desc, "Page");
     EXPECT_FALSE(banners[1]->md5sum);
     EXPECT_FALSE(banners[2]->md5sum);

@@ -99,7 +99,7 @@ TEST_F(ChartScreenTest, TendencyAndRankTexts) {
 }
 
 TEST_F(ChartScreenTest, ArtistChartsOpenTheArtistPageByNameAlone) {
-    auto screen = open(8, 2, 2, json::array({{{"id", 1}, {"artist", "Band"}, {"image", "http://photo"}}}));
+    auto screen = open(8, 2, 2, json::array({{{"id", 1}, {"artist", "Band"}, {"image", "http://127.0.0.1:9/photo"}}}));
     auto cell = std::dynamic_pointer_cast<VLRankArtistCell>(screen->rankTableView()->cellForRow({0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->artistLabel()->text(), "Band");

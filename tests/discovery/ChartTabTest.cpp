@@ -80,7 +80,7 @@ TEST_F(ChartTabTest, BannersAreAskedForUntilAnAnswerBringsOneButChartsEveryTime)
     auto tab = open();
     waitForAnswers(1, 1);
     EXPECT_TRUE(tab->banners().empty());
-    server->discovery().setBanners(json::array({{{"type_id", 2}, {"description", "Page"}, {"content", "http://w/p"}}}));
+    server->discovery().setBanners(json::array({{{"type_id", 2}, {"description", "Page"}, {"content", "http://127.0.0.1:9/w/p"}}}));
     server->discovery().clearCharts();
     server->discovery().addChart({9, "New", "", "", 1, "", json::array()});
     appearAgain(*tab);
@@ -95,8 +95,8 @@ TEST_F(ChartTabTest, BannersAreAskedForUntilAnAnswerBringsOneButChartsEveryTime)
 }
 
 TEST_F(ChartTabTest, TwoBannerAnswersArrivingTogetherShowTheBannersOnce) {
-    server->discovery().setBanners(json::array({{{"type_id", 2}, {"description", "Page"}, {"content", "http://w/p"}},
-                                                {{"type_id", 2}, {"description", "Two"}, {"content", "http://w/2"}}}));
+    server->discovery().setBanners(json::array({{{"type_id", 2}, {"description", "Page"}, {"content", "http://127.0.0.1:9/w/p"}},
+                                                {{"type_id", 2}, {"description", "Two"}, {"content", "http://127.0.0.1:9/w/2"}}}));
     server->hold(standin::DiscoveryService::kBannerPath);
     auto tab = open();
     ASSERT_TRUE(server->waitUntilHeld(standin::DiscoveryService::kBannerPath, 1));
@@ -122,7 +122,7 @@ TEST_F(ChartTabTest, AFailedChartListKeepsTheRowsAndSaysWhy) {
 TEST_F(ChartTabTest, BannerTapsOpenTheSongThePageOrNothing) {
     server->discovery().setBanners(json::array({
         {{"type_id", 1}, {"description", "Song"}, {"content", {{"md5sum", "m1"}, {"title", "T"}, {"artist", "A"}}}},
-        {{"type_id", 2}, {"description", "Page title"}, {"content", "http://w/page"}},
+        {{"type_id", 2}, {"description", "Page title"}, {"content", "http://127.0.0.1:9/w/page"}},
         {{"type_id", 3}, {"description", "Other"}},
     }));
     auto tab = open();
@@ -143,7 +143,7 @@ TEST_F(ChartTabTest, BannerTapsOpenTheSongThePageOrNothing) {
     settle();
     auto page = std::dynamic_pointer_cast<ActivityViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->_url(), "http://w/page");
+    EXPECT_EQ(page->_url(), "http://127.0.0.1:9/w/page");
     EXPECT_EQ(page->_description(), "Page title");
     nav->popViewController(false);
 

@@ -16,7 +16,7 @@ protected:
         return screen;
     }
     void store() {
-        VelmoDatabase::addSystemMessage("100", "Page", "d", "1", "http://page", "t");
+        VelmoDatabase::addSystemMessage("100", "Page", "d", "1", "http://127.0.0.1:9/page", "t");
         VelmoDatabase::addSystemMessage("200", "Notice", "d", "2", "", "t");
         VelmoDatabase::addFeedbackReply("300", "Reply", "d", "ask", "1", "answer", "2");
     }
@@ -61,7 +61,7 @@ TEST_F(NewsScreenTest, OpeningMarksReadAndOpensByKind) {
     settle();
     auto web = std::dynamic_pointer_cast<ActivityViewController>(nav->topViewController());
     ASSERT_TRUE(web);
-    EXPECT_EQ(web->_url(), "http://page");
+    EXPECT_EQ(web->_url(), "http://127.0.0.1:9/page");
     EXPECT_EQ(web->_description(), "Page");
     nav->popViewController(false);
 

@@ -30,12 +30,17 @@
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/RemoteControlCenter.h"
 #include "platform/services/SharingService.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/RecordSingleton.h"
 #include "recognition/VLAutoRecognizer.h"
@@ -62,6 +67,8 @@ namespace {
 constexpr int kTapsPerTab = 8;
 constexpr const char* kStoredPaths[] = {"kept-1.spx", "kept-2.spx", "kept-3.spx"};
 constexpr const char* kStoredDefault = "hostile.walk.kept";
+// Screens draw their title bars (status bar and title) above this line.
+constexpr double kTitleBarBottom = 64;
 
 std::vector<std::uint64_t> seedsToWalk() {
     std::vector<std::uint64_t> seeds;
@@ -190,7 +197,7 @@ protected:
 
     // The screen in front: the last presented one, down through navigation
     // stacks and the tab shell to what is shown.
-    std::string frontScreen() const {
+    std::shared_ptr<platform::ViewController> frontController() const {
         std::shared_ptr<platform::ViewController> top = delegate->window()->rootViewController();
         for (int guard = 0; top && guard < 20; ++guard) {
             if (auto presented = top->presentedViewController()) {
@@ -204,6 +211,11 @@ protected:
                 break;
             }
         }
+        return top;
+    }
+
+    std::string frontScreen() const {
+        auto top = frontController();
         return top ? typeid(*top).name() : "none";
     }
 
@@ -217,10 +229,56 @@ protected:
                           << std::dynamic_pointer_cast<platform::Label>(view)->text().substr(0, 40);
     }
 
+    // Why the screen in front shows a person nothing, or "" when it shows
+    // something: words (its content, an empty-state text, an error or a
+    // field's prompt) or a page, and no spinner still turning. Bars (the tabs, a screen's title
+    // bar) do not count; neither does a screen covered by a presented one.
+    std::string whyNothingShown() const {
+        auto front = frontController();
+        auto rootView = delegate->window()->rootViewController()->view();
+        bool presented = front && front->presentingViewController();
+        auto bar = delegate->viewController()->tabBar();
+        auto counts = [&](const platform::View& view) {
+            if (presented && view.isDescendantOfOrSelf(*rootView)) return false;
+            if (view.convertRectTo(view.bounds(), nullptr).maxY() <= kTitleBarBottom) return false;
+            for (const platform::View* v = &view; v; v = v->superview().get())
+                if (v == bar.get() || dynamic_cast<const platform::NavigationBar*>(v)) return false;
+            return true;
+        };
+        auto spinners = driver->findAll([&](const platform::View& v) {
+            auto* spinner = dynamic_cast<const platform::ActivityIndicator*>(&v);
+            return spinner && spinner->isAnimating() && counts(v);
+        });
+        if (!spinners.empty()) return "a spinner still turns";
+        auto shown = driver->findAll([&](const platform::View& v) {
+            std::string words;
+            if (auto* label = dynamic_cast<const platform::Label*>(&v)) words = label->text();
+            else if (auto* text = dynamic_cast<const platform::TextView*>(&v)) words = text->text();
+            else if (auto* field = dynamic_cast<const platform::TextField*>(&v)) words = field->accessibilityText();
+            else if (!dynamic_cast<const platform::WebView*>(&v)) return false;
+            else words = "page";
+            bool blank = words.find_first_not_of(" \t\r\n") == std::string::npos;
+            return !blank && counts(v);
+        });
+        return shown.empty() ? "the screen is blank" : "";
+    }
+
+    // Once the answers are in, the screen in front shows something.
+    void expectSomethingShown(const std::string& where) {
+        std::string why;
+        for (int round = 0; round < 20; ++round) {
+            why = whyNothingShown();
+            if (why.empty()) return;
+            settle(0.5);
+        }
+        ADD_FAILURE() << where << ", " << frontScreen() << ": " << why;
+    }
+
     void walkEveryTab() {
         for (std::size_t tab = 0; tab < 5; ++tab) {
             backToTab(tab);
             expectReadableTexts("tab " + std::to_string(tab));
+            expectSomethingShown("tab " + std::to_string(tab));
             visited.insert(frontScreen());
             std::size_t count = tappables().size();
             for (int i = 0; i < kTapsPerTab && std::size_t(i) < count; ++i) {
@@ -235,6 +293,7 @@ protected:
                 pumpUntil([] { return false; }, 0.1);
                 settle();
                 expectReadableTexts("tab " + std::to_string(tab) + " tap " + std::to_string(i));
+                expectSomethingShown("tab " + std::to_string(tab) + " tap " + std::to_string(i));
                 visited.insert(frontScreen());
                 if (std::getenv("ZORVEK_HOSTILE_DEBUG")) std::cout << "  -> " << frontScreen() << std::endl;
                 backToTab(tab);

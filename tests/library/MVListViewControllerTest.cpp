@@ -27,14 +27,14 @@ TEST_F(MVListViewControllerTest, OwnSearchUnderChineseAsksWithTheArtistFirstAndE
     setLanguage("zh-Hans");
     server->library().setOwnVideos("A&B=C", "T+1/2", nlohmann::json::array({{{"title", "Live"},
                                                                            {"artist", "A&B=C"},
-                                                                           {"cover_src", "http://x/c.jpg"},
-                                                                           {"url", "http://x/v"}}}));
+                                                                           {"cover_src", "http://127.0.0.1:9/x/c.jpg"},
+                                                                           {"url", "http://127.0.0.1:9/x/v"}}}));
     auto screen = open("T+1/2", "A&B=C");
     ASSERT_TRUE(pumpUntil([&] { return screen->videoArr().size() == 1; }));
     auto sent = server->requestsTo(LibraryService::kOwnVideosPath).at(0);
     EXPECT_EQ(sent.queryValue("artist"), "A&B=C");
     EXPECT_EQ(sent.queryValue("title"), "T+1/2");
-    EXPECT_EQ(screen->videoArr()[0]->link, "http://x/v");
+    EXPECT_EQ(screen->videoArr()[0]->link, "http://127.0.0.1:9/x/v");
     EXPECT_FALSE(screen->isLoadingWindowShowing());
     auto cell = std::dynamic_pointer_cast<MVCell>(screen->tableView()->cellForRow({0, 0}));
     ASSERT_TRUE(cell);
@@ -48,7 +48,7 @@ TEST_F(MVListViewControllerTest, PublicFeedOtherwiseAsksTitleFirstForResultsElev
     nlohmann::json entries = nlohmann::json::array();
     for (int i = 1; i <= 12; ++i)
         entries.push_back(LibraryService::feedEntry("video " + std::to_string(i),
-                                                    i == 12 ? "" : "http://x/t.jpg", "http://x/" + std::to_string(i)));
+                                                    i == 12 ? "" : "http://127.0.0.1:9/x/t.jpg", "http://127.0.0.1:9/x/" + std::to_string(i)));
     // The site reads the "+" between the two values as a space.
     server->library().setFeedEntries("Water&loo Abba", entries);
     auto screen = open("Water&loo", "Abba");
@@ -88,14 +88,14 @@ TEST_F(MVListViewControllerTest, LeavingCancelsTheRunningRequest) {
 
 TEST_F(MVListViewControllerTest, ATapOpensTheVideosPage) {
     setLanguage("zh-Hans");
-    server->library().setOwnVideos("A", "T", nlohmann::json::array({{{"title", "Live"}, {"url", "http://x/v"}}}));
+    server->library().setOwnVideos("A", "T", nlohmann::json::array({{{"title", "Live"}, {"url", "http://127.0.0.1:9/x/v"}}}));
     auto screen = open("T", "A");
     ASSERT_TRUE(pumpUntil([&] { return screen->videoArr().size() == 1; }));
     ASSERT_TRUE(driver->tap(screen->tableView()->cellForRow({0, 0})).ok);
     advance(1);
     auto page = std::dynamic_pointer_cast<ActivityViewController>(top());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->_url(), "http://x/v");
+    EXPECT_EQ(page->_url(), "http://127.0.0.1:9/x/v");
     EXPECT_EQ(page->_description(), "Live");
     EXPECT_TRUE(reported("event", "watch_mv"));
 }

@@ -104,7 +104,7 @@ TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {
         size_t pages;
         bool dots;
     };
-    auto banner = [](int type, const std::string& picture = "http://pics.example/b.jpg?id=1") {
+    auto banner = [](int type, const std::string& picture = "http://127.0.0.1:9/pics/b.jpg?id=1") {
         return nlohmann::json{{"type_id", type}, {"description", "d"}, {"content", "http://x.example/"},
                               {"pic_url", picture}};
     };
@@ -113,7 +113,7 @@ TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {
         {nlohmann::json{{"status", 1}}, 0, false},
         {nlohmann::json::array({banner(1)}), 1, false},
         {nlohmann::json::array({banner(1), banner(2), banner(4)}), 3, true},
-        {nlohmann::json::array({banner(1, "http://pics.example/c.jpg"), banner(2)}), 2, true},
+        {nlohmann::json::array({banner(1, "http://127.0.0.1:9/pics/c.jpg"), banner(2)}), 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.dump());
@@ -145,10 +145,10 @@ TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {
 TEST_F(MoreSectionViewControllerTest, ATappedBannerOpensWhatItsTypeSays) {
     nlohmann::json banners = nlohmann::json::array({
         {{"type_id", 1}, {"description", "song"}, {"content", {{"title", "T"}, {"artist", "A"}, {"md5sum", "m1"}}},
-         {"pic_url", "http://p.example/1"}},
-        {{"type_id", 2}, {"description", "Event"}, {"content", "https://www.zorvek.example/event"}, {"pic_url", nullptr}},
-        {{"type_id", 3}, {"description", "x"}, {"content", "https://www.zorvek.example/3"}, {"pic_url", ""}},
-        {{"type_id", 4}, {"description", "x"}, {"content", "https://www.zorvek.example/outside"}, {"pic_url", ""}},
+         {"pic_url", "http://127.0.0.1:9/p/1"}},
+        {{"type_id", 2}, {"description", "Event"}, {"content", "https://127.0.0.1:9/event"}, {"pic_url", nullptr}},
+        {{"type_id", 3}, {"description", "x"}, {"content", "https://127.0.0.1:9/3"}, {"pic_url", ""}},
+        {{"type_id", 4}, {"description", "x"}, {"content", "https://127.0.0.1:9/outside"}, {"pic_url", ""}},
         {{"type_id", 4}, {"description", "x"}, {"content", "weird://nothing"}, {"pic_url", ""}},
         {{"type_id", 1}, {"description", "x"}, {"content", "not an object"}, {"pic_url", ""}},
     });
@@ -174,7 +174,7 @@ TEST_F(MoreSectionViewControllerTest, ATappedBannerOpensWhatItsTypeSays) {
     tapPage(1);
     auto web = std::dynamic_pointer_cast<ActivityViewController>(nav->topViewController());
     ASSERT_TRUE(web);
-    EXPECT_EQ(web->_url(), "https://www.zorvek.example/event");
+    EXPECT_EQ(web->_url(), "https://127.0.0.1:9/event");
     EXPECT_EQ(web->_description(), "Event");
     nav->popViewController(false);
     settle();
@@ -185,7 +185,7 @@ TEST_F(MoreSectionViewControllerTest, ATappedBannerOpensWhatItsTypeSays) {
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_TRUE(opened.empty());
     tapPage(3);
-    EXPECT_EQ(opened, std::vector<std::string>{"https://www.zorvek.example/outside"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://127.0.0.1:9/outside"});
 }
 
 TEST_F(MoreSectionViewControllerTest, TheBannerBandTravelsWithTheList) {

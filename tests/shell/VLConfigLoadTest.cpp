@@ -38,6 +38,9 @@ TEST_F(VLConfigLoadTest, FetchedValuesApplyOnArrivalAndFromTheNextLaunch) {
 
 TEST_F(VLConfigLoadTest, FailedOrUnusableAnswersChangeNothing) {
     platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+    // A dropped connection may be retried by the HTTP client; the retry must
+    // not find the stand-in's usable default configuration either.
+    server.setAnswer(path, standin::Answer::text("not json"));
     for (auto failure : {standin::Failure::ServerError, standin::Failure::EmptyBody, standin::Failure::Drop}) {
         server.fail(path, failure, 1);
         VLConfig::loadConfig();

@@ -194,6 +194,7 @@ bool DemoCatalogue::writeProgramSettings(StandinServer& server, const Loaded& lo
         // Nothing listens on the alternate address's port: a switch to it fails at once.
         {"service.recognition_alternate_ip", "127.0.0.1"},
         {"service.upload", server.baseUrl()},
+        {"service.push", server.baseUrl()},
         {"service.store_search", store.searchAddress()},
         {"service.store_affiliate", store.affiliateAddress()},
         {"service.store_host", store.storeHost()},

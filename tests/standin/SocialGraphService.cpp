@@ -86,7 +86,7 @@ std::optional<std::string> SocialGraphService::icon(const std::string& uid) cons
 
 nlohmann::json SocialGraphService::item(const std::string& uid, const std::string& nickname, int relationship) {
     return {{"uid", uid},
-            {"icon_url", "http://img.example/" + uid + ".jpg"},
+            {"icon_url", "http://127.0.0.1:9/img/" + uid + ".jpg"},  // loopback: no name lookup, refused at once
             {"relationship", relationship},
             {"user_info", {{"nickname", nickname}}}};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
 
 namespace platform {
@@ -115,6 +116,28 @@ void TableView::rebuildGeometry() {
         y += f.height();
     }
     setContentSize({width, y});
+    placeEmptyLabel(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
+}
+
+void TableView::setEmptyText(std::string text) {
+    emptyText_ = std::move(text);
+    if (!emptyLabel_) {
+        emptyLabel_ = std::make_shared<Label>();
+        emptyLabel_->setTextAlignment(TextAlignment::Center);
+        emptyLabel_->setTextColor(Color::gray(0.6));
+        emptyLabel_->setFontSize(15);
+        emptyLabel_->setNumberOfLines(0);
+        addSubview(emptyLabel_);
+    }
+    emptyLabel_->setText(emptyText_);
+    placeEmptyLabel(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
+}
+
+void TableView::placeEmptyLabel(double headerBottom) {
+    if (!emptyLabel_) return;
+    constexpr double kMargin = 20, kHeight = 60;
+    emptyLabel_->setFrame(Rect(kMargin, headerBottom + kMargin, std::max(0.0, bounds().width() - 2 * kMargin), kHeight));
+    emptyLabel_->setHidden(emptyText_.empty() || totalRowCount() > 0);
 }
 
 int TableView::numberOfRows(int section) const {

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class Label;
+
 class TableView;
 
 // Where the rows come from. Rows can be deleted or inserted only where
@@ -91,6 +93,11 @@ public:
     void setTableHeaderView(std::shared_ptr<View> view);
     const std::shared_ptr<View>& tableFooterView() const { return tableFooterView_; }
     void setTableFooterView(std::shared_ptr<View> view);
+    // Words shown under the table header while the table has no rows (the
+    // list's empty state); none by default.
+    const std::string& emptyText() const { return emptyText_; }
+    void setEmptyText(std::string text);
+    const std::shared_ptr<Label>& emptyLabel() const { return emptyLabel_; }
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool a) { allowsSelection_ = a; }
     bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
@@ -158,6 +165,7 @@ private:
         double top = 0;  // where the section's header starts
     };
     void rebuildGeometry();
+    void placeEmptyLabel(double headerBottom);
     void updateVisible(bool animated = false);
     void recycle(const IndexPath& path);
     void configureCell(TableViewCell& cell, IndexPath path, bool animated);
@@ -178,6 +186,8 @@ private:
     Color separatorColor_ = Color::gray(0.78);
     double separatorInset_ = 15;
     std::shared_ptr<View> tableHeaderView_, tableFooterView_;
+    std::string emptyText_;
+    std::shared_ptr<Label> emptyLabel_;
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;
     bool allowsSelectionDuringEditing_ = false;

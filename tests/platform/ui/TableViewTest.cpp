@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 
@@ -77,6 +78,22 @@ TEST_F(TableViewTest, VariableHeightsPlaceRowsAndSizeTheContent) {
     auto cell = table->cellForRow({0, 4});
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame(), Rect(0, 160, 320, 100));
+}
+
+TEST_F(TableViewTest, EmptyTextShowsOnlyWhileThereAreNoRows) {
+    table->setEmptyText("Nothing here yet");
+    ASSERT_TRUE(table->emptyLabel());
+    EXPECT_TRUE(table->emptyLabel()->isHidden()) << "the table has rows";
+
+    rows->names.clear();
+    table->reloadData();
+    EXPECT_FALSE(table->emptyLabel()->isHidden());
+    EXPECT_EQ(table->emptyLabel()->text(), "Nothing here yet");
+    EXPECT_TRUE(window->bounds().intersects(table->emptyLabel()->convertRectTo(table->emptyLabel()->bounds(), nullptr)));
+
+    rows->names.push_back("back again");
+    table->reloadData();
+    EXPECT_TRUE(table->emptyLabel()->isHidden());
 }
 
 TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndScrolledOutCellsAreReused) {

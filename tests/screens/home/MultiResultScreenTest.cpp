@@ -7,6 +7,7 @@ namespace {
 const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).parent_path() / "snapshots";
 }
 #include "platform/ui/NavigationController.h"
+#include "screens/home/MultiResultCell.h"
 #include "screens/home/MultiResultViewController.h"
 #include "tasks/VLTaskEditViewController.h"
 #include "screens/home/SingleResultViewController.h"
@@ -130,6 +131,15 @@ TEST_F(MultiResultScreenTest, AnUnreadableAnswerGivesNoCardsButTheHelpButtonWork
 
 TEST_F(MultiResultScreenTest, Snapshot) {
     auto screen = open(nlohmann::json::array({candidate(0, 0.857), candidate(1, 0.42), candidate(2, 0.1)}));
+    // The covers come from the stand-in; a loaded machine can take longer than
+    // one settle, so wait for each card to leave its placeholder.
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& page : screen->pager()->pages()) {
+            auto card = std::dynamic_pointer_cast<MultiResultCell>(page);
+            if (!card || !card->cover()->image() || !card->cover()->image()->name().empty()) return false;
+        }
+        return !screen->pager()->pages().empty();
+    }));
     settle();
     EXPECT_TRUE(testsupport::matchesSnapshot(*screen->view(), kSnapshotDir, "candidates_screen", 1));
 }

@@ -59,13 +59,17 @@ TEST_F(StoreLinkResolverTest, FollowsTheClickHopAndOpensTheStoresPage) {
 
 TEST_F(StoreLinkResolverTest, ALookAlikeHostIsFollowedButNeverOpened) {
     server.catalogue().add({"m1", "Song", "The Band", "A", 0, 0, 0, 77});
-    server.store().setFinalRedirectHost("fake" + server.store().storeHost());
+    // Numeric hosts, so following the look-alike asks no name service: it
+    // starts like the store's address and is another (loopback) machine,
+    // neither of them the stand-in's own 127.0.0.1.
+    server.store().setStoreHost("127.0.0.2");
+    server.store().setFinalRedirectHost("127.0.0.20");
     std::vector<std::string> opened;
     auto resolver = StoreLinkResolver::start(affiliateLink(), server.store().storeHost(),
                                              [&](const std::string& url) { opened.push_back(url); });
     ASSERT_TRUE(pumpUntil([&] { return resolver->isFinished(); }, 20));
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(StoreLinkResolver::hostOf(resolver->lastRedirect()), "fake" + server.store().storeHost());
+    EXPECT_EQ(StoreLinkResolver::hostOf(resolver->lastRedirect()), "127.0.0.20");
 }
 
 TEST_F(StoreLinkResolverTest, ACancelledResolverReportsNothing) {
