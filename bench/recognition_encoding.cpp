@@ -135,7 +135,7 @@ void BM_SessionEncoding(benchmark::State& state) {
 
         sent.emplace_back(commandFields(ice, utils,
                                         {{"cmd", "start"}, {"compress_quality", "10"}, {"appkey", appKey},
-                                         {"compress_type", "0"}, {"signature", utils.GetBundleIdentifier()}},
+                                         {"compress_type", "0"}, {"signature", utils.bundleIdentifierDigest()}},
                                         requestId++, appKey, false, ""),
                           std::string());
         // The pre-roll header: encoded whole, sent alone.

@@ -60,7 +60,7 @@ void VLPersonalViewController::loadView() {
     settingsButton_->setImage(platform::Image::named("personal_setting1@2x", {50, 44}));
     settingsButton_->setImage(platform::Image::named("personal_setting2@2x", {50, 44}), platform::ControlState::Highlighted);
     settingsButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
-        if (auto page = weak.lock()) page->goToMyLettersViewController();
+        if (auto page = weak.lock()) page->goToSettingsViewController();
     });
     newsDot_ = accountscreens::imageView(Rect(34, 10, 8, 8), platform::Image::named("personal_news", {8, 8}));
     newsDot_->setHidden(true);
@@ -184,7 +184,7 @@ void VLPersonalViewController::photoImageViewClick() {
     presentViewController(navigation, true);
 }
 
-void VLPersonalViewController::goToMyLettersViewController() { AccountRoutes::shared().openSettings(); }
+void VLPersonalViewController::goToSettingsViewController() { AccountRoutes::shared().openSettings(); }
 
 void VLPersonalViewController::goToMyFollowersViewController() {
     auto user = UserManager::currentUser();

@@ -40,7 +40,7 @@ public:
     void cleanUpUserInfo();
     void onMsgUpdate();
     void photoImageViewClick();
-    void goToMyLettersViewController();
+    void goToSettingsViewController();
     void goToMyFollowersViewController();
     void goToMyFollowedsViewController();
 

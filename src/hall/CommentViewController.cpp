@@ -180,7 +180,7 @@ void CommentViewController::clickCommentBackButton() {
 
 void CommentViewController::userPhotoBtnClick(int row) {
     if (row < 0 || std::size_t(row) >= commentArr_.size()) return;
-    auto cell = std::dynamic_pointer_cast<CommentCell>(table_->cellForRow(platform::IndexPath::make(row, 0)));
+    auto cell = std::dynamic_pointer_cast<CommentCell>(table_->cellForRow(platform::IndexPath{0, row}));
     CommentRows::openCommenter(*commentArr_[std::size_t(row)], cell ? cell->photo->image() : nullptr);
 }
 

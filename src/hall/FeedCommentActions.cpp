@@ -108,7 +108,7 @@ void FeedCommentViewController::feedCoverTap() {
 void FeedCommentViewController::shareFeed() {
     AnalyticsUtils::event("feed_share");
     auto composer = FeedActions::repostComposer(*feed_);
-    composer->setIndexpath(platform::IndexPath::make(0, 0));
+    composer->setIndexpath(platform::IndexPath{0, 0});
     composer->setDelegate(std::weak_ptr<ShareContentDelegate>(self()));
     if (auto nav = navigationController()) nav->pushViewController(composer, true);
 }

@@ -349,7 +349,7 @@ void FeedCommentViewController::commentSupportBtnClick(int row) {
         if (id == *comment->commentID) return;
     comment->commentScore = std::to_string(std::atoi(comment->commentScore.value_or("0").c_str()) + 1);
     supportArr_->push_back(*comment->commentID);
-    commentTb_->reloadRows({platform::IndexPath::make(row, 0)}, false);
+    commentTb_->reloadRows({platform::IndexPath{0, row}}, false);
     auto user = FeedActions::signedInUser();
     std::weak_ptr<FeedCommentViewController> weak = self();
     HttpUtils::doPost(
@@ -363,7 +363,7 @@ void FeedCommentViewController::commentSupportBtnClick(int row) {
 
 void FeedCommentViewController::userPhotoBtnClick(int row) {
     if (row < 0 || std::size_t(row) >= commentArr_.size()) return;
-    auto cell = std::dynamic_pointer_cast<FeedCommentCell>(commentTb_->cellForRow(platform::IndexPath::make(row, 0)));
+    auto cell = std::dynamic_pointer_cast<FeedCommentCell>(commentTb_->cellForRow(platform::IndexPath{0, row}));
     CommentRows::openCommenter(*commentArr_[std::size_t(row)], cell ? cell->userPhoto->image() : nullptr);
 }
 

@@ -27,14 +27,14 @@ std::shared_ptr<TrackList> VLHallViewController::buildTrackList(const std::vecto
 
 std::shared_ptr<platform::ImageView> VLHallViewController::cellImage(int row, int which) const {
     if (!shareTableView_) return nullptr;
-    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(shareTableView_->cellForRow(platform::IndexPath::make(row, 0)));
+    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(shareTableView_->cellForRow(platform::IndexPath{0, row}));
     if (!cell) return nullptr;
     return which == 0 ? cell->userPhoto : which == 1 ? cell->transPhoto : cell->victorPhoto2;
 }
 
 void VLHallViewController::reloadFeedRow(int row) {
     if (row >= 0 && std::size_t(row) < shareTableViewDelegate_->feeds().size() && shareTableView_)
-        shareTableView_->reloadRows({platform::IndexPath::make(row, 0)}, false);
+        shareTableView_->reloadRows({platform::IndexPath{0, row}}, false);
     updateHallFeedDB();
 }
 
@@ -173,7 +173,7 @@ void VLHallViewController::onShareClicked(HallTableViewDelegate&, const Feed& fe
         delegate->showHallShareMenu(feed->musicID.value_or(""), feed->musicTitle.value_or(""),
                                     feed->musicArtist.value_or(""), std::weak_ptr<platform::Object>(self()));
     shareFeed_ = feed;
-    shareIndexPath_ = platform::IndexPath::make(sender ? sender->tag() : 0, 0);
+    shareIndexPath_ = platform::IndexPath{0, sender ? sender->tag() : 0};
 }
 
 void VLHallViewController::onShareSuccess() {
@@ -245,8 +245,8 @@ void VLHallViewController::onPlayClicked(HallTableViewDelegate& list, const Feed
         if (own) {
             std::vector<platform::IndexPath> rows;
             if (shareCurPlayingRow_ < shareTableViewDelegate_->feeds().size() && int(shareCurPlayingRow_) != row)
-                rows.push_back(platform::IndexPath::make(int(shareCurPlayingRow_), 0));
-            rows.push_back(platform::IndexPath::make(row, 0));
+                rows.push_back(platform::IndexPath{0, int(shareCurPlayingRow_)});
+            rows.push_back(platform::IndexPath{0, row});
             shareTableView_->reloadRows(rows, false);
             updateHallFeedDB();
             shareCurPlayingRow_ = unsigned(row);
@@ -275,7 +275,7 @@ void VLHallViewController::onCommentClicked(HallTableViewDelegate&, const Feed& 
     AnalyticsUtils::event("feed_comment");
     auto page = std::make_shared<FeedCommentViewController>();
     page->setTrackList(buildTrackList(shareTableViewDelegate_->feeds(), sender->tag()));
-    page->setIndexpath(platform::IndexPath::make(sender->tag(), 0));
+    page->setIndexpath(platform::IndexPath{0, sender->tag()});
     page->setFeed(feed);
     // The tracks of the list carry the hall's source: the page's own track
     // must carry it too, or it never equals the one playing.

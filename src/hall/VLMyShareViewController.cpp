@@ -97,7 +97,7 @@ void VLMyShareViewController::goToLogin() {
 
 void VLMyShareViewController::reloadRow(int row) {
     if (row >= 0 && std::size_t(row) < list_->feeds().size())
-        table_->reloadRows({platform::IndexPath::make(row, 0)}, false);
+        table_->reloadRows({platform::IndexPath{0, row}}, false);
 }
 
 // --- pages ---------------------------------------------------------------------------
@@ -161,7 +161,7 @@ std::shared_ptr<TrackList> VLMyShareViewController::buildTrackList(long index) c
 // --- row actions -----------------------------------------------------------------------
 
 std::shared_ptr<platform::ImageView> VLMyShareViewController::cellImage(int row, int which) const {
-    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(table_->cellForRow(platform::IndexPath::make(row, 0)));
+    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(table_->cellForRow(platform::IndexPath{0, row}));
     if (!cell) return nullptr;
     return which == 0 ? cell->userPhoto : which == 1 ? cell->transPhoto : cell->victorPhoto2;
 }
@@ -209,7 +209,7 @@ void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const
                 if (found != feeds.end()) {
                     const int row = int(found - feeds.begin());
                     feeds.erase(found);
-                    screen->table_->deleteRows({platform::IndexPath::make(row, 0)}, true);
+                    screen->table_->deleteRows({platform::IndexPath{0, row}}, true);
                 }
                 screen->table_->reloadData();
                 return;
@@ -220,7 +220,7 @@ void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const
             auto row = FeedActions::rowOfFeed(feeds, *feed);
             if (!row) return;
             if (sender && sender->tag() == int(*row)) FeedActions::showCollected(*sender, false);
-            screen->table_->reloadRows({platform::IndexPath::make(int(*row), 0)}, true);
+            screen->table_->reloadRows({platform::IndexPath{0, int(*row)}}, true);
         },
         [weak](const platform::Error& error) {
             if (auto screen = weak.lock(); screen && error.code != platform::kURLErrorCancelled)
@@ -273,7 +273,7 @@ void VLMyShareViewController::onShareClicked(HallTableViewDelegate&, const Feed&
                                              feed->musicTitle.value_or(""), feed->musicArtist.value_or(""),
                                              std::weak_ptr<VLShareMenuDelegate>(self()));
     shareFeed_ = feed;
-    shareIndexPath_ = platform::IndexPath::make(sender ? sender->tag() : 0, 0);
+    shareIndexPath_ = platform::IndexPath{0, sender ? sender->tag() : 0};
 }
 
 void VLMyShareViewController::onPlayClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
@@ -307,9 +307,9 @@ void VLMyShareViewController::onPlayClicked(HallTableViewDelegate&, const Feed& 
         return;
     }
     start();
-    std::vector<platform::IndexPath> rows{platform::IndexPath::make(row, 0)};
+    std::vector<platform::IndexPath> rows{platform::IndexPath{0, row}};
     if (curPlayingRow_ != row && std::size_t(curPlayingRow_) < list_->feeds().size())
-        rows.push_back(platform::IndexPath::make(curPlayingRow_, 0));
+        rows.push_back(platform::IndexPath{0, curPlayingRow_});
     table_->reloadRows(rows, false);
     curPlayingRow_ = row;
 }
@@ -326,7 +326,7 @@ void VLMyShareViewController::onCommentClicked(HallTableViewDelegate&, const Fee
     page->setTrackList(buildTrackList(row));
     page->setDelegate(std::weak_ptr<FeedCommentDelegate>(self()));
     page->setFeed(feed);
-    page->setIndexpath(platform::IndexPath::make(row, 0));
+    page->setIndexpath(platform::IndexPath{0, row});
     // The list's tracks carry its source; the page's own track must match.
     page->setSource(list_->source());
     VLController::sharedInstance().pushViewController(page);

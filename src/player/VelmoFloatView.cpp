@@ -83,8 +83,10 @@ void VelmoFloatView::notifyChanged(const std::shared_ptr<Track>& track) {
     });
 }
 
-// Until the shared image cache exists, the album-art address is resolved to
-// the image's own address and fetched here, the placeholder showing meanwhile.
+// The album-art address answers with the image's own address as text; it is
+// followed here (web addresses only) and the image fetched without the image
+// caches, the placeholder showing meanwhile. Answers for a cover no longer
+// wanted are dropped.
 void VelmoFloatView::loadCover(const std::string& address) {
     coverAddress_ = address;
     cover_->setImage(Image::named(kCoverPlaceholder, {39, 39}));

@@ -10,6 +10,6 @@ HttpZorvekUtils::HttpZorvekUtils(std::string salt) : salt_(std::move(salt)) {}
 
 std::string HttpZorvekUtils::Gen_sig(std::string_view text) const { return ZorvekUtils::callSignature(salt_, text); }
 
-std::string HttpZorvekUtils::GetBundleIdentifier() const {
+std::string HttpZorvekUtils::bundleIdentifierDigest() const {
     return ZorvekUtils::bundleSignature(platform::Device::bundleIdentifier());
 }

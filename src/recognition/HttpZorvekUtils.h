@@ -5,8 +5,8 @@
 
 // The signatures of recognition requests, with the configured signing salt
 // (setting "keys.signing_salt", 31 printable characters shared with the
-// service) and the application's bundle identifier. Keeps no state between
-// calls; the salt is never logged.
+// service) and the digest of the application's bundle identifier. Keeps no
+// state between calls; the salt is never logged.
 class HttpZorvekUtils {
 public:
     // Uses the configured signing salt.
@@ -19,8 +19,9 @@ public:
     // start) followed by the enciphered "call_id".
     std::string Gen_sig(std::string_view text) const;
 
-    // The bundle signature of the application: 32 lower-case hexadecimal digits.
-    std::string GetBundleIdentifier() const;
+    // The MD5 digest of the application's bundle identifier, 32 lower-case
+    // hexadecimal digits: the start command sends it as its "signature".
+    std::string bundleIdentifierDigest() const;
 
 private:
     std::string salt_;

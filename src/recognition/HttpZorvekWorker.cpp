@@ -115,7 +115,7 @@ void HttpZorvekWorker::handleCmd(const std::shared_ptr<HttpZorvekCmd>& cmd) {
     if (type == HttpZorvekCmd::kStart) {
         notifyStateChanged(kStateStarted);
         cmd->addParam(std::string(kCompressTypeSpeex), "compress_type");
-        cmd->addParam(utils_->GetBundleIdentifier(), "signature");
+        cmd->addParam(utils_->bundleIdentifierDigest(), "signature");
         queueCmd(cmd);
     } else if (type == HttpZorvekCmd::kResume) {
         handleResume(*cmd);

@@ -114,7 +114,9 @@ private:
     std::unique_ptr<SpeexWrapper> speex_;
     std::string tempData_;
 
-    // Request loop only.
+    // Made once before any queue runs. utils_ keeps no state, so the command
+    // queue (start signature) and the request loop (call signatures) share it;
+    // iceKey_ is used by the request loop only.
     std::unique_ptr<HttpZorvekUtils> utils_;
     std::unique_ptr<HttpZorvekIceKey> iceKey_;
 

@@ -14,10 +14,10 @@
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
-#include "shell/PlaceholderViewController.h"
 #include "standin/HistorySyncService.h"
 #include "standin/PushRegistrationService.h"
 #include "storage/DBHistory2Item.h"
+#include "support/app/PlaceholderViewController.h"
 
 using accounttest::AccountTest;
 

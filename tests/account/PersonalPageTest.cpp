@@ -129,7 +129,7 @@ TEST_F(PersonalPageTest, SignedInRowsOpenTheOwnTasksSharesAndLibrary) {
     page->didSelectRow(*page->tableView(), {0, 0});
     page->didSelectRow(*page->tableView(), {0, 1});
     page->didSelectRow(*page->tableView(), {1, 0});
-    page->goToMyLettersViewController();
+    page->goToSettingsViewController();
     EXPECT_EQ(opened, (std::vector<std::string>{"my tasks 100/Me", "shares 100/Me", "favourites", "settings"}));
 }
 

@@ -26,16 +26,18 @@
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/app/ScreenHost.h"
 
 namespace discoverytest {
 
-// The stand-in web API, a fresh main database, and the discovery seams
-// pointed at recorders: statistics, opened addresses, share pop-ups.
-class DiscoveryTest : public testsupport::AppTest {
+// A screen host with the stand-in web API, a fresh main database, and the
+// discovery seams pointed at recorders: statistics, opened addresses, share
+// pop-ups.
+class DiscoveryTest : public testsupport::AppTest, protected testsupport::ScreenHost {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        server = std::make_unique<standin::StandinServer>();
+        startServer();
         pointWebApiAt(server->baseUrl());
         VelmoDatabase::closeForRelaunch();
         NewsManager::sharedInstance().resetForTesting();
@@ -62,15 +64,13 @@ protected:
     }
 
     void TearDown() override {
-        driver.reset();
-        VLController::sharedInstance().setRootNavigationController(nullptr);
-        window.reset();
+        closeWindow();
         DiscoveryServices::shared() = DiscoveryServices::defaults();
         downloads.reset();
         VelmoDownloadManager::relaunchForTests();
         PixwellWebImageManager::sharedManager().reset();
         NewsManager::sharedInstance().resetForTesting();
-        server.reset();
+        stopServer();
         VelmoDatabase::closeForRelaunch();
         AppTest::TearDown();
     }
@@ -79,25 +79,9 @@ protected:
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
     }
 
-    // A window whose root is a navigation controller holding the screen,
-    // registered as the navigation singleton's root.
+    // The window, with a navigation stack holding the screen at its root.
     std::shared_ptr<platform::NavigationController> show(const std::shared_ptr<platform::ViewController>& screen) {
-        window = std::make_shared<platform::Window>();
-        auto nav = std::make_shared<platform::NavigationController>(screen);
-        nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        VLController::sharedInstance().setRootNavigationController(nav);
-        driver = std::make_unique<platform::TestDriver>(window);
-        return nav;
-    }
-
-    // Lets answers arrive and animations end.
-    void settle(double seconds = 1) {
-        for (int i = 0; i < 4; ++i) {
-            advance(seconds / 4);
-            pumpUntil([] { return false; }, 0.02);
-        }
+        return openWindow(std::make_shared<platform::NavigationController>(screen));
     }
 
     bool waitFor(const std::function<bool()>& pred) {
@@ -116,7 +100,6 @@ protected:
         return text;
     }
 
-    std::unique_ptr<standin::StandinServer> server;
     std::optional<ShellUser> user;
     int logins = 0;
     bool enableDownload = true;
@@ -125,8 +108,6 @@ protected:
     std::vector<std::string> opened;
     std::vector<std::string> shares;
     std::weak_ptr<DiscoveryShareListener> shareListener;
-    std::shared_ptr<platform::Window> window;
-    std::unique_ptr<platform::TestDriver> driver;
 };
 
 }  // namespace discoverytest

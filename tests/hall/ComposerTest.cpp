@@ -57,11 +57,11 @@ TEST_F(ComposerTest, RepostReferencesAndTheDelegate) {
     for (const auto& c : {Case{"42", "42"}, Case{"42", "57"}}) {
         auto recorder = std::make_shared<Recorder>();
         open(c.ffid, c.pfid);
-        composer->setIndexpath(platform::IndexPath::make(3, 0));
+        composer->setIndexpath(platform::IndexPath{0, 3});
         composer->setDelegate(recorder);
         send();
         ASSERT_TRUE(waitFor([&] { return recorder->told.size() == 1; }));
-        EXPECT_EQ(recorder->told.front(), platform::IndexPath::make(3, 0));
+        EXPECT_EQ(recorder->told.front(), (platform::IndexPath{0, 3}));
         EXPECT_EQ(hall->published().back().ffid, c.ffid);
         EXPECT_EQ(hall->published().back().pfid, c.pfid);
         EXPECT_EQ(statistics.back(), "12:md5x");

@@ -32,7 +32,7 @@ protected:
         recorder = std::make_shared<Recorder>();
         page = std::make_shared<FeedCommentViewController>();
         page->setFeed(feed);
-        page->setIndexpath(platform::IndexPath::make(2, 0));
+        page->setIndexpath(platform::IndexPath{0, 2});
         if (withDelegate) page->setDelegate(recorder);
         push(page);
     }

@@ -55,7 +55,7 @@ struct Listener : FeedClickDelegate {
 class FeedRowTest : public HallTest {
 protected:
     std::shared_ptr<HallTableViewCell> cellAt(int row) {
-        return std::dynamic_pointer_cast<HallTableViewCell>(list->cellForRow(*table, platform::IndexPath::make(row, 0)));
+        return std::dynamic_pointer_cast<HallTableViewCell>(list->cellForRow(*table, platform::IndexPath{0, row}));
     }
     void show(std::vector<std::shared_ptr<DBFeedItem>> feeds, unsigned type = HallTableViewDelegate::kTypeHall) {
         listener = std::make_shared<Listener>();
@@ -151,7 +151,7 @@ TEST_F(FeedRowTest, PlayMarkerFollowsThePlayersTrackOfThisSource) {
 
 TEST_F(FeedRowTest, TapsReachTheListenerWithTheRowsFeed) {
     show({feed("1", true, "", true), feed("2", true, "", true)});
-    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(table->cellForRow(platform::IndexPath::make(0, 0)));
+    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(table->cellForRow(platform::IndexPath{0, 0}));
     ASSERT_TRUE(cell);
     for (const auto& button : {cell->photoBtn, cell->transPhotoBtn, cell->transNameBtn, cell->victorPhotoBtn,
                                cell->markBtn, cell->focus, cell->shareBtn, cell->play, cell->coverBtn, cell->moreBtn})

@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<HallTableViewCell> cellAt(int row) {
         window->layoutIfNeeded();
         return std::dynamic_pointer_cast<HallTableViewCell>(
-            screen->shareTableView()->cellForRow(platform::IndexPath::make(row, 0)));
+            screen->shareTableView()->cellForRow(platform::IndexPath{0, row}));
     }
     // Taps a row control as the list forwards it.
     void tap(int row, std::shared_ptr<platform::Button> HallTableViewCell::*part) {
@@ -127,9 +127,9 @@ TEST_F(HallActionsTest, ShareOpensTheShellsMenuThenTheComposerForARepost) {
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->ffid(), "42");
     EXPECT_EQ(composer->pfid(), "57");
-    EXPECT_EQ(composer->indexpath(), platform::IndexPath::make(1, 0));
+    EXPECT_EQ(composer->indexpath(), (platform::IndexPath{0, 1}));
     const int shared = feedAt(1)->totalShared;
-    screen->shareCompleteWithIndexPath(platform::IndexPath::make(1, 0));
+    screen->shareCompleteWithIndexPath(platform::IndexPath{0, 1});
     EXPECT_EQ(feedAt(1)->totalShared, shared + 1);
 }
 
@@ -155,10 +155,10 @@ TEST_F(HallActionsTest, FeedPageReportIsIgnoredOnTheTaskPage) {
     auto changed = std::make_shared<DBFeedItem>(*feedAt(0));
     changed->totalComments = 99;
     screen->contentSv()->setContentOffset({320, 0});
-    screen->feedCommentComplete(changed, platform::IndexPath::make(0, 0));
+    screen->feedCommentComplete(changed, platform::IndexPath{0, 0});
     EXPECT_NE(feedAt(0), changed);
     screen->contentSv()->setContentOffset({0, 0});
-    screen->feedCommentComplete(changed, platform::IndexPath::make(0, 0));
+    screen->feedCommentComplete(changed, platform::IndexPath{0, 0});
     EXPECT_EQ(feedAt(0), changed);
 }
 
@@ -188,7 +188,7 @@ TEST_F(HallActionsTest, AnswersAfterARefreshFindTheirFeedById) {
     const int shared57 = feedAt(2)->totalShared;
 
     // The composer reports the row it was opened with.
-    screen->shareCompleteWithIndexPath(platform::IndexPath::make(1, 0));
+    screen->shareCompleteWithIndexPath(platform::IndexPath{0, 1});
     EXPECT_EQ(feedAt(1)->totalShared, shared60);
     EXPECT_EQ(feedAt(2)->totalShared, shared57 + 1);
 

@@ -92,7 +92,7 @@ TEST_F(HallScreenTest, DropDownSwitchesCategoryAndKeepsEachList) {
     auto sortButton = [&](int row) {
         window->layoutIfNeeded();
         auto cell = std::dynamic_pointer_cast<SortTableViewCell>(
-            screen->sortTableView()->cellForRow(platform::IndexPath::make(row, 0)));
+            screen->sortTableView()->cellForRow(platform::IndexPath{0, row}));
         return cell ? cell->typeNameButton : nullptr;
     };
     ASSERT_TRUE(sortButton(1));

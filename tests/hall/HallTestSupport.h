@@ -24,20 +24,21 @@
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/app/ScreenHost.h"
 
 namespace halltest {
 
-// A window with a navigation stack (the navigation singleton's root), a
-// player on fake streams, the stand-in web API with the hall's paths, and
-// the hall's seams pointed at them. Nobody is signed in until signIn().
-class HallTest : public testsupport::AppTest {
+// A screen host with a player on fake streams, the stand-in web API with the
+// hall's paths, and the hall's seams pointed at them. Nobody is signed in
+// until signIn().
+class HallTest : public testsupport::AppTest, protected testsupport::ScreenHost {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         VelmoDatabase::closeForRelaunch();
         PixwellWebImageManager::sharedManager().reset();
-        server = std::make_unique<standin::StandinServer>();
-        hall = std::make_unique<standin::HallService>(*server);
+        startServer();
+        hall = &attachService<standin::HallService>();
         pointWebApiAt(server->baseUrl());
         streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
         player = VelmoPlayer::create(streams);
@@ -53,25 +54,16 @@ protected:
             statistics.push_back(code + ":" + param);
         };
         HallServices::shared() = services;
-        window = std::make_shared<platform::Window>();
-        nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        VLController::sharedInstance().setRootNavigationController(nav);
-        driver = std::make_unique<platform::TestDriver>(window);
+        openWindow(std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
-        driver.reset();
-        VLController::sharedInstance().setRootNavigationController(nullptr);
-        nav.reset();
-        window.reset();
+        closeWindow();
         HallServices::shared() = HallServices::defaults();
         player.reset();
-        // The server answers through the hall service until it stops.
-        server.reset();
-        hall.reset();
+        stopServer();
+        hall = nullptr;
         social.reset();
+        signOutUser();
         PixwellWebImageManager::sharedManager().reset();
         VelmoDatabase::closeForRelaunch();
         AppTest::TearDown();
@@ -80,9 +72,9 @@ protected:
     // Signs a user in on the client and on the stand-in, with an own database.
     void signIn(const std::string& uid = "42", const std::string& token = "tok42", const std::string& name = "Me") {
         hall->addUser(uid, token, name);
-        auto queue = SocialDatabase::openQueueForUser(uid);
-        social = std::make_shared<SocialDatabase>(queue, uid);
-        user = HallUser{uid, token, name, "http://127.0.0.1/me.png", queue};
+        const auto& signedIn = signInUser(uid, token, name);
+        social = signedIn.database;
+        user = HallUser{uid, token, name, "http://127.0.0.1/me.png", signedIn.queue};
     }
     void setLanguage(const std::string& language) {
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
@@ -116,10 +108,9 @@ protected:
         nav->pushViewController(screen, false);
         settle(0.5);
     }
-    std::shared_ptr<platform::ViewController> top() const { return nav->topViewController(); }
+    std::shared_ptr<platform::ViewController> top() const { return topScreen(); }
 
-    std::unique_ptr<standin::StandinServer> server;
-    std::unique_ptr<standin::HallService> hall;
+    standin::HallService* hall = nullptr;
     std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
     std::shared_ptr<VelmoPlayer> player;
     std::optional<HallUser> user;
@@ -127,9 +118,6 @@ protected:
     int logins = 0;
     std::vector<std::string> userZones;
     std::vector<std::string> statistics;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::unique_ptr<platform::TestDriver> driver;
 };
 
 }  // namespace halltest

@@ -168,7 +168,7 @@ TEST_F(UserFeedsTest, TheFeedPageResumesTheListsTrack) {
     open("9");
     waitForPages(1);
     window->layoutIfNeeded();
-    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(screen->table()->cellForRow(platform::IndexPath::make(1, 0)));
+    auto cell = std::dynamic_pointer_cast<HallTableViewCell>(screen->table()->cellForRow(platform::IndexPath{0, 1}));
     ASSERT_TRUE(cell);
     cell->moreBtn->sendActions(platform::ControlEvent::TouchUpInside);
     settle(0.6);

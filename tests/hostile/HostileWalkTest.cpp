@@ -59,6 +59,7 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/app/ProgramHost.h"
 
 namespace {
 
@@ -79,31 +80,19 @@ std::vector<std::uint64_t> seedsToWalk() {
     return seeds;
 }
 
-class HostileWalkTest : public testsupport::AppTest, public ::testing::WithParamInterface<std::uint64_t> {
+class HostileWalkTest : public testsupport::AppTest,
+                        public ::testing::WithParamInterface<std::uint64_t>,
+                        protected testsupport::ProgramHost {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         auto& settings = platform::Settings::shared();
-        settings.set("device.network_type", 5);
-        pointWebApiAt(server.baseUrl());
-        settings.set("service.recognition", server.baseUrl());
-        settings.set("service.recognition_alternate_ip", "127.0.0.1");
-        settings.set("service.upload", server.baseUrl());
+        ASSERT_TRUE(testsupport::pointProgramAt(server, dataRoot));
         settings.set("service.store_search", server.url("store/search"));
         settings.set("service.store_affiliate", server.url("store/affiliate"));
-        const auto microphone = dataRoot / "microphone.wav";
-        ASSERT_TRUE(platform::writeFileAtomically(microphone, standin::MusicService::makeWav(3)));
-        settings.set(platform::kCaptureFileSetting, microphone.string());
-        platform::AudioDevices::shared().reset();
 
-        VLConfig::resetForTesting();
-        VelmoDatabase::closeForRelaunch();
+        testsupport::resetProgramServices();
         UserManager::closeForRelaunch();
-        platform::SharingService::shared().reset();
-        platform::AnalyticsService::shared().clear();
-        platform::AudioSession::sharedInstance().reset();
-        platform::RemoteControlCenter::shared().reset();
-        platform::LocalNotifications::shared().reset();
 
         // What the user had before the walk: history rows and a preference.
         for (const char* path : kStoredPaths)
@@ -112,36 +101,13 @@ protected:
         platform::UserDefaults::standard().setObject(kStoredDefault, "still here");
         ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
 
-        streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
-        player = VelmoPlayer::create(streams);
-        auto screens = ResultScreenServices::defaults();
-        screens.player = [p = player] { return p; };
-        ResultScreenServices::shared() = screens;
+        startPlayer();
     }
 
     void TearDown() override {
         server.setAnswerMutator(nullptr);
-        if (home) {
-            if (auto manager = home->recorderManager()) {
-                manager->stopAutoRecognize();
-                if (auto recognizer = manager->autoClient()) recognizer->waitUntilFinished();
-                manager->cancelManualRecognize();
-                home->waitForQueuedEngineWork();
-                manager->stopRecord();
-            }
-        }
-        if (player) player->stop();
-        driver.reset();
-        home.reset();
-        delegate.reset();
-        VLController::sharedInstance().setRootNavigationController(nullptr);
-        pumpUntil([] { return false; }, 0.05);
-        ResultScreenServices::shared() = ResultScreenServices::defaults();
-        player.reset();
+        closeProgram();
         UserManager::closeForRelaunch();
-        platform::AudioDevices::shared().reset();
-        platform::AudioSession::sharedInstance().reset();
-        VelmoDatabase::closeForRelaunch();
         AppTest::TearDown();
     }
 
@@ -160,10 +126,7 @@ protected:
 
     // The program's own wiring, as main() does it, then every answer damaged.
     void launchHostile() {
-        auto services = ShellServices::defaults();
-        services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
-        services.player = [p = player] { return p; };
-        SingleResultViewController::installInto(services);
+        auto services = programServices();
         hostile = std::make_shared<standin::HostileAnswers>(GetParam());
         server.setAnswerMutator([h = hostile](const standin::LoggedRequest& request, standin::Answer answer) {
             return h->mutate(request, std::move(answer));
@@ -358,11 +321,6 @@ protected:
     standin::StandinServer server;
     std::set<std::string> visited;
     std::shared_ptr<standin::HostileAnswers> hostile;
-    std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
-    std::shared_ptr<VelmoPlayer> player;
-    std::unique_ptr<ZorvekAppDelegate> delegate;
-    std::unique_ptr<platform::TestDriver> driver;
-    std::shared_ptr<VLMainViewController> home;
 };
 
 TEST_P(HostileWalkTest, SignedOut) {

@@ -10,36 +10,30 @@
 #include "platform/ui/Window.h"
 #include "shell/VLController.h"
 #include "standin/LibraryService.h"
+#include "support/app/ScreenHost.h"
 
 namespace librarytest {
 
-// A library test with a window whose root is a navigation controller (also
-// the navigation singleton's), a test driver, and the library's seams back
-// at their defaults afterwards.
-class LibraryScreenTest : public LibraryTest {
+// A library test on a screen host, with the library's seams back at their
+// defaults afterwards.
+class LibraryScreenTest : public LibraryTest, protected testsupport::ScreenHost {
 protected:
+    using LibraryTest::server;
+    using LibraryTest::settle;
+
     void SetUp() override {
         LibraryTest::SetUp();
         platform::AnalyticsService::shared().clear();
-        window = std::make_shared<platform::Window>();
         root = std::make_shared<platform::ViewController>();
-        nav = std::make_shared<platform::NavigationController>(root);
-        // Screens draw their own bars, as in the program.
-        nav->setNavigationBarHidden(true, false);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        VLController::sharedInstance().setRootNavigationController(nav);
-        driver = std::make_unique<platform::TestDriver>(window);
+        openWindow(std::make_shared<platform::NavigationController>(root));
+        answerWith(*server);
         LibraryServices::shared() = LibraryServices::defaults();
         LibraryServices::shared().currentUser = [] { return std::shared_ptr<UserManager>(); };
         LibraryServices::shared().goToLogin = [this](const LibraryServices::Screen&) { ++loginGates; };
     }
     void TearDown() override {
-        driver.reset();
-        VLController::sharedInstance().setRootNavigationController(nullptr);
-        nav.reset();
+        closeWindow();
         root.reset();
-        window.reset();
         LibraryServices::shared() = LibraryServices::defaults();
         LibraryTest::TearDown();
     }
@@ -53,17 +47,14 @@ protected:
         nav->pushViewController(screen, false);
         advance(1);
     }
-    std::shared_ptr<platform::ViewController> top() const { return nav->topViewController(); }
+    std::shared_ptr<platform::ViewController> top() const { return topScreen(); }
     bool reported(const std::string& kind, const std::string& name) const {
         for (const auto& r : platform::AnalyticsService::shared().reports())
             if (r.kind == kind && r.name == name) return true;
         return false;
     }
 
-    std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> root;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::unique_ptr<platform::TestDriver> driver;
     int loginGates = 0;
 };
 

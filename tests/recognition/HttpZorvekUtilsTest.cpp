@@ -53,9 +53,9 @@ TEST_F(HttpZorvekUtilsTest, ExplicitSaltOverridesTheSetting) {
 
 TEST_F(HttpZorvekUtilsTest, BundleSignatureIsTheLowerCaseDigestOfTheBundleIdentifier) {
     HttpZorvekUtils utils;
-    EXPECT_EQ(utils.GetBundleIdentifier(), "ad0986b8f0203b63217aca88b11ea991");  // "com.zorvek.Zorvek"
+    EXPECT_EQ(utils.bundleIdentifierDigest(), "ad0986b8f0203b63217aca88b11ea991");  // "com.zorvek.Zorvek"
     platform::Settings::shared().set("app.bundle_identifier", "abc");
-    EXPECT_EQ(utils.GetBundleIdentifier(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(utils.bundleIdentifierDigest(), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST_F(HttpZorvekUtilsTest, CaseOfEachOutput) {
@@ -65,7 +65,7 @@ TEST_F(HttpZorvekUtilsTest, CaseOfEachOutput) {
         EXPECT_EQ(sig.size(), 32u);
         EXPECT_TRUE(isHex(sig, true)) << sig;
     }
-    const std::string bundle = utils.GetBundleIdentifier();
+    const std::string bundle = utils.bundleIdentifierDigest();
     EXPECT_EQ(bundle.size(), 32u);
     EXPECT_TRUE(isHex(bundle, false)) << bundle;
 }

@@ -1,7 +1,7 @@
 #include "shell/BaseNavigationViewController.h"
 #include "shell/BaseViewController.h"
-#include "shell/PlaceholderViewController.h"
 #include "shell/ShellTestSupport.h"
+#include "support/app/PlaceholderViewController.h"
 
 using shelltest::ShellTest;
 

@@ -15,13 +15,14 @@
 #include "platform/services/RemoteControlCenter.h"
 #include "platform/services/SharingService.h"
 #include "platform/ui/TestDriver.h"
-#include "shell/PlaceholderViewController.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/app/PlaceholderViewController.h"
+#include "support/app/ProgramHost.h"
 
 namespace shelltest {
 
@@ -35,13 +36,7 @@ protected:
         platform::Localization::shared().setLanguage(language());
         platform::UserDefaults::standard().reload();  // the preferred language follows the device's
         pointWebApiAt(server.baseUrl());
-        VLConfig::resetForTesting();
-        VelmoDatabase::closeForRelaunch();
-        platform::SharingService::shared().reset();
-        platform::AnalyticsService::shared().clear();
-        platform::AudioSession::sharedInstance().reset();
-        platform::RemoteControlCenter::shared().reset();
-        platform::LocalNotifications::shared().reset();
+        testsupport::resetProgramServices();
         services = ShellServices::defaults();
         services.checkNews = [this](bool force) { calls.push_back(force ? "checkNews(YES)" : "checkNews(NO)"); };
         services.checkVersion = [this] { calls.push_back("checkVersion"); };

@@ -5,7 +5,7 @@
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
 #include "shell/BaseNavigationViewController.h"
-#include "shell/PlaceholderViewController.h"
+#include "support/app/PlaceholderViewController.h"
 #include "shell/ShellTestSupport.h"
 #include "support/MprisClient.h"
 #include "support/PrivateSessionBus.h"

@@ -6,8 +6,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/BaseNavigationViewController.h"
-#include "shell/PlaceholderViewController.h"
 #include "shell/ShellTestSupport.h"
+#include "support/app/PlaceholderViewController.h"
 
 using shelltest::ShellTest;
 

@@ -13,17 +13,17 @@
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
+#include "standin_tests/DemoFolderTest.h"
 
 using standin::DemoCatalogue;
 using standin::StandinServer;
 
 namespace {
 
-class DemoCatalogueTest : public ::testing::Test {
+class DemoCatalogueTest : public standintest::DemoFolderTest {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("demo-catalogue-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir);
+        DemoFolderTest::SetUp();
         for (const std::string md5 : {"aaa", "bbb"}) {
             write("audio/" + md5 + ".wav", "RIFF-" + md5);
             write("lyrics/" + md5 + ".lrc", "[00:02.00]line of " + md5 + "\n");
@@ -38,26 +38,12 @@ protected:
                                           {"audio", "audio/" + md5 + ".wav"}, {"lyrics", "lyrics/" + md5 + ".lrc"},
                                           {"art", "art/" + md5 + ".png"}});
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    void write(const std::string& relative, const std::string& content) {
-        std::filesystem::create_directories((dir / relative).parent_path());
-        std::ofstream(dir / relative, std::ios::binary) << content;
-    }
-    DemoCatalogue::Result load() {
-        write("catalogue.json", catalogue.dump());
-        return DemoCatalogue::load(server, dir);
-    }
     std::string get(const std::string& target) {
         httplib::Client c("127.0.0.1", server.port());
         auto result = c.Get(target.c_str());
         EXPECT_TRUE(result) << target;
         return result ? result->body : std::string();
     }
-
-    std::filesystem::path dir;
-    nlohmann::json catalogue;
-    StandinServer server;
 };
 
 TEST_F(DemoCatalogueTest, ServesSongsLyricsAudioArtAndOneRecognitionAnswer) {

@@ -20,6 +20,7 @@
 #include "standin/SocialGraphService.h"
 #include "standin/StandinServer.h"
 #include "standin/TaskService.h"
+#include "standin_tests/DemoFolderTest.h"
 
 using standin::DemoCatalogue;
 using standin::StandinServer;
@@ -27,10 +28,10 @@ using standin::StandinServer;
 namespace {
 
 // A catalogue of one song with a small world: two listeners and the demo account.
-class DemoWorldTest : public ::testing::Test {
+class DemoWorldTest : public standintest::DemoFolderTest {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("demo-world-" + std::to_string(std::random_device{}()));
+        DemoFolderTest::SetUp();
         write("audio/aaa.wav", "RIFF-aaa");
         write("lyrics/aaa.lrc", "[00:02.00]a line\n");
         write("art/aaa.png", "PNG-aaa");
@@ -64,16 +65,6 @@ protected:
                        {"downloads", {"aaa"}},
                        {"letters", {{{"from", "501"}, {"text", "Hello"}}}}}}}}};
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    void write(const std::string& relative, const std::string& content) {
-        std::filesystem::create_directories((dir / relative).parent_path());
-        std::ofstream(dir / relative, std::ios::binary) << content;
-    }
-    DemoCatalogue::Result load() {
-        write("catalogue.json", catalogue.dump());
-        return DemoCatalogue::load(server, dir);
-    }
     nlohmann::json post(const std::string& target, const httplib::Params& form) {
         httplib::Client client("127.0.0.1", server.port());
         auto result = client.Post(target.c_str(), form);
@@ -99,10 +90,6 @@ protected:
         for (const auto& notice : notices(uid, token)) types.insert(notice["entity"].value("type", 0));
         return types;
     }
-
-    std::filesystem::path dir;
-    nlohmann::json catalogue;
-    StandinServer server;
 };
 
 }  // namespace

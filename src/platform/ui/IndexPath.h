@@ -4,11 +4,11 @@
 
 namespace platform {
 
-// A row of a table: its section and its row within the section.
+// A row of a table: its section and its row within the section, written
+// IndexPath{section, row} (the order tables sort their rows in).
 struct IndexPath {
     int section = 0;
     int row = 0;
-    static IndexPath make(int row, int section) { return {section, row}; }
     auto operator<=>(const IndexPath&) const = default;
 };
 

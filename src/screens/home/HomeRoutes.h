@@ -10,8 +10,7 @@ class HistoryViewDelegate;
 class Track;
 
 // The screens the home screen opens, as named seams: defaults() wires the
-// screens that exist and a pending-screen stand-in for the others; tests
-// replace single entries to watch them.
+// program's screens; tests replace single entries to watch them.
 struct HomeRoutes {
     // The song screen for one song, presented over the presenter.
     std::function<void(const std::shared_ptr<platform::ViewController>& presenter, const std::shared_ptr<Track>& track,

@@ -48,6 +48,7 @@
 #include "standin/WebApiBasics.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/app/ProgramHost.h"
 
 namespace approad {
 
@@ -66,30 +67,20 @@ inline std::string lyricText() {
     return lrc;
 }
 
-class AppRoadTest : public testsupport::AppTest {
+class AppRoadTest : public testsupport::AppTest, protected testsupport::ProgramHost {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         auto& settings = platform::Settings::shared();
         // The Chinese layout is the one that lays the lyric over the cover.
         settings.set("device.language", "zh-Hans");
-        settings.set("device.network_type", 5);
         platform::Localization::shared().setLanguage("zh-Hans");
         platform::UserDefaults::standard().reload();
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"zh-Hans"}));
-        pointWebApiAt(server.baseUrl());
-        settings.set("service.recognition", server.baseUrl());
-        settings.set("service.recognition_alternate_ip", "127.0.0.1");
-        settings.set("service.upload", server.baseUrl());
+        ASSERT_TRUE(testsupport::pointProgramAt(server, dataRoot));
         settings.set("service.store_search", server.store().searchAddress());
         settings.set("service.store_affiliate", server.store().affiliateAddress());
         settings.set("service.store_host", server.store().storeHost());
-
-        // The microphone: a few seconds of tone, looped by the file capture.
-        const auto microphone = dataRoot / "microphone.wav";
-        ASSERT_TRUE(platform::writeFileAtomically(microphone, standin::MusicService::makeWav(3)));
-        settings.set(platform::kCaptureFileSetting, microphone.string());
-        platform::AudioDevices::shared().reset();
 
         // The stand-in knows one song and names it for every recognition.
         server.catalogue().add(kHeard);
@@ -107,29 +98,13 @@ protected:
         // the run's limits at a moment the test does not choose.
         server.fail(standin::WebApiBasics::kConfigPath, standin::Failure::ServerError);
 
-        VLConfig::resetForTesting();
-        VelmoDatabase::closeForRelaunch();
-        platform::SharingService::shared().reset();
-        platform::AnalyticsService::shared().clear();
-        platform::AudioSession::sharedInstance().reset();
-        platform::RemoteControlCenter::shared().reset();
-        platform::LocalNotifications::shared().reset();
+        testsupport::resetProgramServices();
 
         // Fake streams that obey like a fast real one: the real player, on a
         // busy machine, now and then stays loading a stream it has fetched
         // (about one run in twenty-five with several runs at once).
-        streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
-        player = VelmoPlayer::create(streams);
-        auto screens = ResultScreenServices::defaults();
-        screens.player = [p = player] { return p; };
-        ResultScreenServices::shared() = screens;
-
-        // The program's own wiring (as main() does it), with that player.
-        auto services = ShellServices::defaults();
-        services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
-        services.player = [p = player] { return p; };
-        SingleResultViewController::installInto(services);
-        delegate = std::make_unique<ZorvekAppDelegate>(services);
+        startPlayer();
+        delegate = std::make_unique<ZorvekAppDelegate>(programServices());
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
         driver = std::make_unique<platform::TestDriver>(delegate->window(),
                                                         std::make_shared<platform::CairoSnapshotWriter>());
@@ -140,27 +115,7 @@ protected:
     }
 
     void TearDown() override {
-        if (home) {
-            // The engine goes first, so nothing is left holding the microphone.
-            if (auto manager = home->recorderManager()) {
-                manager->stopAutoRecognize();
-                if (auto recognizer = manager->autoClient()) recognizer->waitUntilFinished();
-                manager->cancelManualRecognize();
-                home->waitForQueuedEngineWork();
-                manager->stopRecord();
-            }
-        }
-        if (player) player->stop();
-        driver.reset();
-        home.reset();
-        delegate.reset();
-        VLController::sharedInstance().setRootNavigationController(nullptr);
-        pumpUntil([] { return false; }, 0.05);
-        ResultScreenServices::shared() = ResultScreenServices::defaults();
-        player.reset();
-        platform::AudioDevices::shared().reset();
-        platform::AudioSession::sharedInstance().reset();
-        VelmoDatabase::closeForRelaunch();
+        closeProgram();
         AppTest::TearDown();
     }
 
@@ -220,11 +175,6 @@ protected:
     }
 
     standin::StandinServer server;
-    std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
-    std::shared_ptr<VelmoPlayer> player;
-    std::unique_ptr<ZorvekAppDelegate> delegate;
-    std::unique_ptr<platform::TestDriver> driver;
-    std::shared_ptr<VLMainViewController> home;
 };
 
 }  // namespace approad

@@ -7,12 +7,12 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/home/SingleResultViewController.h"
-#include "shell/PlaceholderViewController.h"
 #include "shell/ShellServices.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/MusicService.h"
+#include "support/app/PlaceholderViewController.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
 namespace {

@@ -1,7 +1,6 @@
-#include "shell/PlaceholderViewController.h"
+#include "support/app/PlaceholderViewController.h"
 
 #include "platform/foundation/Device.h"
-#include "platform/foundation/Localization.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -29,9 +28,7 @@ void PlaceholderViewController::viewWillAppear(bool animated) {
     setTVTitle(title());
 }
 
-std::string PlaceholderViewController::noteText() const {
-    return platform::Localization::shared().string(kNoteKey);
-}
+std::string PlaceholderViewController::noteText() const { return "This screen is on its way."; }
 
 void HomePlaceholderViewController::loadView() {
     PlaceholderViewController::loadView();
@@ -39,6 +36,4 @@ void HomePlaceholderViewController::loadView() {
     navBar()->setHidden(true);
 }
 
-std::string HomePlaceholderViewController::noteText() const {
-    return platform::Localization::shared().string(kNoteKey);
-}
+std::string HomePlaceholderViewController::noteText() const { return "Listening arrives here soon."; }

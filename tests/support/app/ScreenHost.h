@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "standin/StandinServer.h"
+
+class DatabaseQueue;
+class SocialDatabase;
+
+namespace testsupport {
+
+// A user signed in on the client side: the account and its own database.
+struct HostUser {
+    std::string uid;
+    std::string token;
+    std::string name;
+    std::shared_ptr<DatabaseQueue> queue;
+    std::shared_ptr<SocialDatabase> database;
+};
+
+// What a screen test stands on, beside its platform test: a window whose root
+// is a navigation stack (the one the navigation singleton pushes on), a driver
+// that taps through SDL's event path, the stand-in service with the services
+// that answer through it, and a signed-in user. Each part is closed in an
+// order that keeps late answers harmless: the window and its screens first,
+// then the server, then the services it answered with.
+class ScreenHost {
+public:
+    ScreenHost(const ScreenHost&) = delete;
+    ScreenHost& operator=(const ScreenHost&) = delete;
+
+protected:
+    ScreenHost() = default;
+    ~ScreenHost();
+
+    // Shows the stack (its bar hidden: screens draw their own) as the
+    // window's root and the navigation singleton's root.
+    template <typename Stack>
+    std::shared_ptr<Stack> openWindow(std::shared_ptr<Stack> stack) {
+        showRoot(stack);
+        return stack;
+    }
+    void closeWindow();
+
+    // Starts a stand-in of the host's own on an ephemeral port.
+    standin::StandinServer& startServer();
+    // A service that answers through the host's server; it stays alive until
+    // the server has stopped.
+    template <typename Service>
+    Service& attachService() {
+        auto service = std::make_shared<Service>(*server);
+        services_.push_back(service);
+        return *service;
+    }
+    // A stand-in the fixture owns itself, for waitForAnswers().
+    void answerWith(standin::StandinServer& other) { answering_ = &other; }
+    void stopServer();
+
+    // Signs the user in on the client side, with its own database.
+    const HostUser& signInUser(const std::string& uid, const std::string& token, const std::string& name);
+    void signOutUser() { signedInUser.reset(); }
+
+    // Lets animations end and quick answers arrive on the manual clock.
+    void settle(double seconds = 1);
+    void push(const std::shared_ptr<platform::ViewController>& screen);
+    std::shared_ptr<platform::ViewController> topScreen() const { return nav->topViewController(); }
+    // Waits (in real time, pumping the loop) until the stand-in has had n
+    // requests to path and their answers were handled.
+    void waitForAnswers(const std::string& path, std::size_t n = 1);
+    // Whether a one-second message (or the waiting overlay) with this text is on the screen now.
+    bool showsMessage(const std::string& message) const;
+    // Lays the window out so tables hold the cells of their visible rows.
+    template <typename Cell>
+    std::shared_ptr<Cell> visibleCell(const std::shared_ptr<platform::TableView>& table, int row, int section = 0) {
+        window->layoutIfNeeded();
+        return std::dynamic_pointer_cast<Cell>(table->cellForRow(platform::IndexPath{section, row}));
+    }
+    static std::string text(const char* key);
+
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> nav;
+    std::unique_ptr<platform::TestDriver> driver;
+    std::unique_ptr<standin::StandinServer> server;
+    std::optional<HostUser> signedInUser;
+
+private:
+    void showRoot(const std::shared_ptr<platform::NavigationController>& stack);
+
+    standin::StandinServer* answering_ = nullptr;
+    std::vector<std::shared_ptr<void>> services_;
+};
+
+}  // namespace testsupport
