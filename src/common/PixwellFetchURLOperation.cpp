@@ -1,6 +1,7 @@
 #include "common/PixwellFetchURLOperation.h"
 
 #include "common/PixwellDownloader.h"
+#include "platform/ui/WebAddress.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void PixwellFetchURLOperation::received(const platform::HttpResult& result) {
     }
     // Only an answer that resolves is kept: an odd one (a 2xx error page, a
     // passing fault of the service) must not stand for the whole run.
-    if (cache_ && response.status >= 200 && response.status < 300 && PixwellDownloader::isWebAddress(response.body))
+    if (cache_ && response.status >= 200 && response.status < 300 && platform::webaddress::isWeb(response.body))
         cache_->store(request_.url, response.body);
     complete(response.body, std::nullopt);
 }
