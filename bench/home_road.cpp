@@ -24,8 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/AppSettings.h"
 #include "PreRollYardstick.h"
+#include "common/AppSettings.h"
+#include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/ManualCaptureSource.h"
 #include "platform/foundation/Device.h"
@@ -34,7 +35,6 @@
 #include "platform/foundation/Settings.h"
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLConfig.h"
 #include "standin/RecognitionService.h"
 #include "standin/StandinServer.h"
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/DictionaryAccessors.h"
-#include "common/JsonUtils.h"
+#include "records/JsonUtils.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/AppSettings.h"
+#include "config/VLConfig.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
@@ -15,7 +16,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/SharingService.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"

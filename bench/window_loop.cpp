@@ -23,6 +23,7 @@
 #include <string>
 
 #include "common/AppSettings.h"
+#include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/ManualCaptureSource.h"
 #include "platform/foundation/Device.h"
@@ -38,7 +39,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"

@@ -1,15 +1,15 @@
 #include "account/AccountRoutes.h"
 
 #include "discovery/NewsManager.h"
-#include "hall/DBFeedItem.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/VLMyShareViewController.h"
 #include "library/DownloadViewController.h"
 #include "library/FavoriteViewController.h"
 #include "library/LocalListViewController.h"
+#include "records/DBFeedItem.h"
+#include "records/DBTaskItem.h"
 #include "settings/MoreSectionViewController.h"
 #include "shell/VLController.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/VLMyTaskViewController.h"
 #include "tasks/VLTaskDetailViewController.h"
 

@@ -12,11 +12,11 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
-#include "common/JsonUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TextLimit.h"
 #include "common/TokenUrl.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/foundation/WhiteSpace.h"
@@ -25,8 +25,8 @@
 #include "platform/ui/ImageRedraw.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "records/JsonUtils.h"
 #include "shell/ShellColors.h"
-#include "platform/foundation/JsonLimits.h"
 
 using accountscreens::localized;
 using platform::Rect;

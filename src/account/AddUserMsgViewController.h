@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "account/MusicCategoryView.h"
-#include "account/TagItem.h"
 #include "common/HttpUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "records/TagItem.h"
 #include "shell/BaseViewController.h"
 
 // The signed-in user's public profile: photo, nickname, sex, signature and

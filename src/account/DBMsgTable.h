@@ -7,7 +7,7 @@
 #include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
 
-#include "account/DBMsgItem.h"
+#include "records/DBMsgItem.h"
 
 class DatabaseQueue;
 

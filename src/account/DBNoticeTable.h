@@ -8,7 +8,7 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "account/DBNoticeItem.h"
+#include "records/DBNoticeItem.h"
 
 class DatabaseQueue;
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "account/DBMsgItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "records/DBMsgItem.h"
 #include "shell/BaseViewController.h"
 
 // The letters exchanged with one other user as chat bubbles, oldest at the

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "account/DBMsgItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
+#include "records/DBMsgItem.h"
 #include "shell/BaseViewController.h"
 
 // A plain list of letter conversations, one row per other user; a tap opens

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "account/TagItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "records/TagItem.h"
 
 class MusicCategoryDelegate {
 public:

@@ -11,8 +11,8 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
-#include "common/JsonUtils.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "records/JsonUtils.h"
 #include "storage/SocialDatabase.h"
 
 namespace {

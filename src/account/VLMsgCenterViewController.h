@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "account/DBMsgItem.h"
-#include "account/DBNoticeItem.h"
 #include "common/VLDeleteMenu.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "records/DBMsgItem.h"
+#include "records/DBNoticeItem.h"
 #include "shell/BaseViewController.h"
 #include "shell/TabShellDelegates.h"
 

@@ -1,8 +1,8 @@
 #include "account/VLPersonalViewController.h"
 
-#include "account/AddUserMsgViewController.h"
 #include "account/AccountRoutes.h"
 #include "account/AccountScreenSupport.h"
+#include "account/AddUserMsgViewController.h"
 #include "account/FansListViewController.h"
 #include "account/FocusViewController.h"
 #include "account/LoginViewController.h"
@@ -13,11 +13,11 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
 #include "common/TimeUtils.h"
-#include "library/DBDownloadItem.h"
+#include "config/VLConfig.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/BaseNavigationViewController.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
+#include "storage/DBDownloadItem.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 

@@ -3,8 +3,8 @@
 #include "common/AnalyticsUtils.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
-#include "library/DBDownloadItem.h"
 #include "library/VelmoDownloadManager.h"
+#include "storage/DBDownloadItem.h"
 
 namespace discovery {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "hall/CommentItem.h"
 #include "hall/HallServices.h"
+#include "records/CommentItem.h"
 #include "shell/BaseViewController.h"
 
 // Loading and adding comments the way both comment screens do: the request

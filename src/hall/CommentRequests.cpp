@@ -8,8 +8,8 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
-#include "common/JsonUtils.h"
 #include "platform/foundation/WhiteSpace.h"
+#include "records/JsonUtils.h"
 
 std::string CommentRequests::listUrl(const std::string& token, const std::string& type, const std::string& objId) {
     return AppSettings::webApiUrl(kListPath) + "?" +

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hall/CommentItem.h"
+#include "records/CommentItem.h"
 
 // The three web-API exchanges on comments that both comment screens send (the
 // list, adding one, supporting one), and how their answers are read. A

@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
-#include "hall/CommentItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "records/CommentItem.h"
 
 // What the rows of both comment lists share: the photo button that opens the
 // commenter's page, the name / support count / time / photo they show, and

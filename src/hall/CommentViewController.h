@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "hall/CommentExchanges.h"
 #include "hall/CommentDelegate.h"
-#include "hall/CommentItem.h"
+#include "hall/CommentExchanges.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
+#include "records/CommentItem.h"
 #include "shell/BaseViewController.h"
 
 // The comments on one object (a song from the song screen) and an editor

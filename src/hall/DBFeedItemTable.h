@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hall/DBFeedItem.h"
+#include "records/DBFeedItem.h"
 
 class DatabaseQueue;
 

@@ -1,6 +1,6 @@
 // The web fetch of the hall categories, kept apart from the table code so
 // that the database facade's users need not link the network gateway's callers.
-#include "hall/DBHallFeedSortTypeItem.h"
+#include "storage/DBHallFeedSortTypeItem.h"
 
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"

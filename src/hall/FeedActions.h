@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hall/DBFeedItem.h"
 #include "hall/HallServices.h"
 #include "hall/ShareContentDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "records/DBFeedItem.h"
 
 class ShareContentViewController;
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "hall/DBFeedItem.h"
 #include "platform/ui/Button.h"
+#include "records/DBFeedItem.h"
 
 class HallTableViewDelegate;
 

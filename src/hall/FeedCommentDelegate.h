@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "hall/DBFeedItem.h"
 #include "platform/ui/IndexPath.h"
+#include "records/DBFeedItem.h"
 
 // Told by the feed page each time it disappears, with its feed (possibly
 // changed in place) and the opener's index path.

@@ -8,14 +8,14 @@
 #include "common/HttpUtils.h"
 #include "hall/ActionButton.h"
 #include "hall/CommentExchanges.h"
-#include "hall/CommentItem.h"
-#include "hall/DBFeedItem.h"
 #include "hall/FeedCommentDelegate.h"
 #include "hall/ShareContentDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "player/Track.h"
+#include "records/CommentItem.h"
+#include "records/DBFeedItem.h"
 #include "shell/BaseViewController.h"
 
 // One feed's page: the poster, the text, the cover with play and counts, the

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "hall/DBFeedItem.h"
 #include "player/Track.h"
+#include "records/DBFeedItem.h"
 
 // How a feed list becomes playable: one track per feed, tagged with the
 // list's source and the feed's id, so the list can find its playing row.

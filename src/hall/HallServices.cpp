@@ -5,10 +5,10 @@
 #include "account/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "player/VelmoPlayer.h"
+#include "records/DBTaskItem.h"
+#include "share/VLShareMenu.h"
 #include "shell/VLController.h"
 #include "storage/VelmoDatabase.h"
-#include "share/VLShareMenu.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 

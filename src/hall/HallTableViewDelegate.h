@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "hall/DBFeedItem.h"
 #include "hall/FeedClickDelegate.h"
 #include "hall/HallTableViewCell.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/TableView.h"
+#include "records/DBFeedItem.h"
 
 // The one feed list behind the hall and one user's feeds: data source and
 // delegate of the table. It fills and measures the rows and forwards every

@@ -4,7 +4,6 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
-#include "common/JsonUtils.h"
 #include "common/ShareUtils.h"
 #include "hall/DBFeedItemTable.h"
 #include "hall/FeedTracks.h"
@@ -13,8 +12,9 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
+#include "records/DBTaskItem.h"
+#include "records/JsonUtils.h"
 #include "shell/ShellColors.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskClipPlayback.h"
 
 using platform::Rect;

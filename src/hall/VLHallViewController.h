@@ -10,7 +10,6 @@
 #include "common/HttpUtils.h"
 #include "common/QeRefreshFooterView.h"
 #include "common/QeRefreshHeaderView.h"
-#include "hall/DBHallFeedSortTypeItem.h"
 #include "hall/FeedActions.h"
 #include "hall/FeedClickDelegate.h"
 #include "hall/FeedCommentDelegate.h"
@@ -25,6 +24,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "share/VLShareMenuDelegate.h"
 #include "shell/TabShellDelegates.h"
+#include "storage/DBHallFeedSortTypeItem.h"
 
 class DBTaskItem;
 class TrackList;

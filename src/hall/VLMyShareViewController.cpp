@@ -3,7 +3,6 @@
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
-#include "common/JsonUtils.h"
 #include "hall/FeedActions.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/FeedTracks.h"
@@ -12,6 +11,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/VelmoPlayer.h"
+#include "records/JsonUtils.h"
 #include "shell/VLController.h"
 
 using platform::Rect;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "library/DBDownloadItem.h"
 #include "library/LibraryCheckCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "storage/DBDownloadItem.h"
 
 // An unfinished download: the state icon (stopped, paused or waiting) or,
 // while data arrives, the percentage; title and artist.

@@ -2,6 +2,7 @@
 
 #include "account/LoginViewController.h"
 #include "account/UserManager.h"
+#include "config/VLConfig.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/SimilarSongViewController.h"
 #include "hall/ShareContentViewController.h"
@@ -9,7 +10,6 @@
 #include "player/VelmoPlayer.h"
 #include "recognition/VLRecorderManager.h"
 #include "settings/ActivityViewController.h"
-#include "shell/VLConfig.h"
 
 LibraryServices LibraryServices::defaults() {
     LibraryServices services;

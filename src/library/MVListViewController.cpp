@@ -2,7 +2,6 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
-#include "common/JsonUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
 #include "library/LibraryServices.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
+#include "records/JsonUtils.h"
 #include "shell/VLController.h"
 
 std::shared_ptr<MVListViewController> MVListViewController::goToMVList(const std::optional<std::string>& name,

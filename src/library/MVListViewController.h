@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "library/YoutubeItem.h"
 #include "platform/ui/TableView.h"
+#include "records/YoutubeItem.h"
 #include "shell/BaseViewController.h"
 
 // The music videos of one song, from the service's own search in "zh-Hans"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "library/DBDownloadItem.h"
 #include "library/VelmoDownloadDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/FileDownloadOperation.h"
 #include "platform/net/HttpClient.h"
+#include "storage/DBDownloadItem.h"
 
 // One download's work: fetch the song's stream address when the record has
 // none, then transfer the file resumably to the record's download path.

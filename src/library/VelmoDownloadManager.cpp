@@ -4,9 +4,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "library/DownloadFileLocation.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/LyricLoader.h"
+#include "storage/DownloadFileLocation.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoCache.h"
 #include "storage/VelmoDatabase.h"

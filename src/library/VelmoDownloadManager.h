@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "library/DBDownloadItem.h"
 #include "library/VelmoDownloadDelegate.h"
 #include "library/VelmoDownloadJob.h"
+#include "storage/DBDownloadItem.h"
 
 // The one owner of every download of the process: keeps the records in
 // memory, starts, pauses, resumes and removes downloads, keeps the table

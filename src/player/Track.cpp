@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "library/DownloadFileLocation.h"
 #include "player/AudioAddress.h"
+#include "storage/DownloadFileLocation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "recognition/HttpZorvekSettings.h"
 
 #include "common/AppSettings.h"
-#include "shell/VLConfig.h"
+#include "config/VLConfig.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "config/VLConfig.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
-#include "shell/VLConfig.h"
 
 namespace {
 

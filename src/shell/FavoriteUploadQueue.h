@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "library/FavoriteItem.h"
+#include "records/FavoriteItem.h"
 #include "shell/ShellServices.h"
 
 class SocialDatabase;

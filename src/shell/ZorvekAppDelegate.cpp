@@ -4,11 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/AppSettings.h"
-#include "common/HttpUtils.h"
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLPersonalViewController.h"
+#include "common/AppSettings.h"
+#include "common/HttpUtils.h"
 #include "common/VLPushUtils.h"
+#include "config/VLConfig.h"
 #include "discovery/VLRankingViewController.h"
 #include "hall/VLHallViewController.h"
 #include "platform/audio/AudioSession.h"
@@ -17,9 +18,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/SharingService.h"
-#include "shell/BaseNavigationViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLConfig.h"
+#include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "storage/VelmoDatabase.h"

@@ -6,10 +6,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "common/PinYin.h"
-#include "library/DBDownloadItem.h"
-#include "library/DownloadFileLocation.h"
 #include "platform/foundation/Directories.h"
+#include "storage/DBDownloadItem.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/DownloadFileLocation.h"
 #include "storage/SqlUtils.h"
 
 namespace {

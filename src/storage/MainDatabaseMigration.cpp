@@ -6,10 +6,10 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "hall/DBHallFeedSortTypeItem.h"
-#include "library/DBDownloadItem.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/UserDefaults.h"
+#include "storage/DBDownloadItem.h"
+#include "storage/DBHallFeedSortTypeItem.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DBNewsItem.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library/FavoriteItem.h"
+#include "records/FavoriteItem.h"
 
 class DatabaseQueue;
 

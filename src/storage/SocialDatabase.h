@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/DBMsgItem.h"
-#include "account/DBNoticeItem.h"
-#include "library/FavoriteItem.h"
 #include "platform/foundation/Object.h"
-#include "tasks/DBTaskItem.h"
-#include "tasks/DBTaskSampleItem.h"
+#include "records/DBMsgItem.h"
+#include "records/DBNoticeItem.h"
+#include "records/DBTaskItem.h"
+#include "records/DBTaskSampleItem.h"
+#include "records/FavoriteItem.h"
 
 class DatabaseQueue;
 

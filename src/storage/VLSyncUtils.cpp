@@ -9,12 +9,12 @@
 
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
-#include "library/DBDownloadItem.h"
-#include "library/DownloadFileLocation.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "storage/DBDownloadItem.h"
+#include "storage/DBHistory2Item.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DatabaseQueue.h"
-#include "storage/DBHistory2Item.h"
+#include "storage/DownloadFileLocation.h"
 #include "storage/VLSyncPayload.h"
 #include "storage/VelmoDatabase.h"
 

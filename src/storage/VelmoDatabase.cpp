@@ -7,7 +7,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/UserDefaults.h"
-#include "library/DBDownloadItem.h"
+#include "storage/DBDownloadItem.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DBNewsItem.h"
 #include "storage/DBUserStatistic.h"

@@ -7,8 +7,8 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "tasks/DBTaskItem.h"
-#include "tasks/DBTaskSampleItem.h"
+#include "records/DBTaskItem.h"
+#include "records/DBTaskSampleItem.h"
 
 class DatabaseQueue;
 

@@ -4,10 +4,10 @@
 #include "common/ShareUtils.h"
 #include "common/TimeUtils.h"
 #include "platform/ui/Painter.h"
+#include "records/DBTaskCommentItem.h"
+#include "records/DBTaskItem.h"
 #include "shell/ShellColors.h"
 #include "tasks/TaskServices.h"
-#include "tasks/DBTaskCommentItem.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskText.h"
 
 using platform::Rect;

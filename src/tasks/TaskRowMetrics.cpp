@@ -2,8 +2,8 @@
 
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextView.h"
-#include "tasks/DBTaskCommentItem.h"
-#include "tasks/DBTaskItem.h"
+#include "records/DBTaskCommentItem.h"
+#include "records/DBTaskItem.h"
 
 double TaskRowMetrics::textViewFitHeight(const std::string& text, double width) {
     const double inset = platform::TextView::kTextInset;

@@ -9,9 +9,9 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Painter.h"
 #include "recognition/AQPlayerManager.h"
+#include "records/DBTaskItem.h"
 #include "shell/ShellColors.h"
 #include "tasks/TaskServices.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskText.h"
 
 using platform::Rect;

@@ -2,9 +2,10 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/JsonUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/JsonLimits.h"
+#include "records/JsonUtils.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "tasks/TaskClipPlayback.h"
@@ -17,7 +18,6 @@
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 #include "tasks/VLTaskEditViewController.h"
-#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 using Sender = std::shared_ptr<platform::Control>;

@@ -13,8 +13,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "recognition/AQPlayerManager.h"
+#include "records/DBTaskItem.h"
 #include "shell/BaseViewController.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskRowMenu.h"
 
 class VLFloatMenu;

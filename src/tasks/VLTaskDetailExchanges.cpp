@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/ApiAnswer.h"
-#include "common/JsonUtils.h"
 #include "platform/foundation/WhiteSpace.h"
+#include "records/JsonUtils.h"
 #include "tasks/TaskRequests.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLTaskDetailViewController.h"

@@ -6,12 +6,13 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/JsonUtils.h"
 #include "common/TextLimit.h"
-#include "platform/foundation/Utf16.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/ui/Painter.h"
+#include "records/JsonUtils.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
@@ -20,7 +21,6 @@
 #include "tasks/TaskServices.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLTaskDetailViewController.h"
-#include "platform/foundation/JsonLimits.h"
 
 using platform::Rect;
 

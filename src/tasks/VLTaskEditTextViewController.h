@@ -7,9 +7,9 @@
 
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
+#include "records/DBTaskItem.h"
+#include "records/DBTaskSampleItem.h"
 #include "shell/BaseViewController.h"
-#include "tasks/DBTaskItem.h"
-#include "tasks/DBTaskSampleItem.h"
 #include "tasks/TaskBannerView.h"
 #include "tasks/TaskWaitingWindow.h"
 

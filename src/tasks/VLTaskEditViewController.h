@@ -9,8 +9,8 @@
 #include "platform/foundation/Timer.h"
 #include "platform/ui/TextField.h"
 #include "recognition/AQPlayerManager.h"
+#include "records/DBTaskItem.h"
 #include "shell/BaseViewController.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskServices.h"
 #include "tasks/TaskWaitingWindow.h"
 

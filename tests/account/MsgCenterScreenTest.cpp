@@ -7,8 +7,8 @@
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLUserZoneViewController.h"
 #include "platform/foundation/Device.h"
+#include "records/DBTaskItem.h"
 #include "storage/SocialDatabase.h"
-#include "tasks/DBTaskItem.h"
 
 namespace {
 

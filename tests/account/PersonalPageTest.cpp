@@ -5,9 +5,9 @@
 #include "account/FocusViewController.h"
 #include "account/VLPersonalCell.h"
 #include "account/VLPersonalViewController.h"
+#include "config/VLConfig.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/VLConfig.h"
 #include "standin/AccountService.h"
 
 namespace {

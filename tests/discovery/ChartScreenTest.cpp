@@ -4,9 +4,9 @@
 #include "discovery/SimilarSongViewController.h"
 #include "discovery/VLRankCells.h"
 #include "discovery/VLRanking2ViewController.h"
-#include "library/DBDownloadItem.h"
 #include "library/MVListViewController.h"
 #include "player/Track.h"
+#include "storage/DBDownloadItem.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;

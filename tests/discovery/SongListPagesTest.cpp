@@ -4,11 +4,11 @@
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/RankViewCell.h"
 #include "discovery/SimilarSongViewController.h"
-#include "library/DBDownloadItem.h"
 #include "player/Track.h"
 #include "standin/SongCatalogue.h"
 #include "standin/SongScreenService.h"
 #include "standin/StoreService.h"
+#include "storage/DBDownloadItem.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;

@@ -3,12 +3,12 @@
 // and the typed accessors over whatever value a key holds.
 #include "common/ApiAnswer.h"
 #include "common/DictionaryAccessors.h"
-#include "common/JsonUtils.h"
 #include "discovery/VLBanner.h"
 #include "discovery/VLRank.h"
 #include "discovery/VLRankTag.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/JsonLimits.h"
+#include "records/JsonUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(fuzzsupport::bytesOf(data, size));

@@ -1,4 +1,4 @@
-#include "hall/DBHallFeedSortTypeItem.h"
+#include "storage/DBHallFeedSortTypeItem.h"
 
 #include "HallTestSupport.h"
 

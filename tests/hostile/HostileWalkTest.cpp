@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "account/UserManager.h"
+#include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FakeStreamingPlayer.h"
@@ -48,7 +49,6 @@
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"

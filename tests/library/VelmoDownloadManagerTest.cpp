@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "library/DownloadFileLocation.h"
 #include "standin/HistorySyncService.h"
 #include "storage/DBLocalItem.h"
+#include "storage/DownloadFileLocation.h"
 
 namespace {
 

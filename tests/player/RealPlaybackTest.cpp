@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "library/DownloadFileLocation.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "player/LyricItem.h"
 #include "player/LyricView.h"
 #include "player/PlayerTestSupport.h"
+#include "storage/DownloadFileLocation.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "library/DownloadFileLocation.h"
 #include "player/AudioAddress.h"
 #include "player/PlayerTestSupport.h"
 #include "player/Track.h"
+#include "storage/DownloadFileLocation.h"
 #include "support/PlatformTest.h"
 
 namespace {

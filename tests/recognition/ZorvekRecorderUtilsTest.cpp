@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "config/VLConfig.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
 #include "recognition/ZorvekRecorderUtils.h"
-#include "shell/VLConfig.h"
 #include "standin/StandinServer.h"
 #include "support/AppTest.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/VLConfig.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Settings.h"
@@ -15,7 +16,6 @@
 #include "platform/services/SharingService.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/PlaceholderViewController.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "library/DBDownloadItem.h"
-#include "library/DownloadFileLocation.h"
+#include "storage/DBDownloadItem.h"
+#include "storage/DownloadFileLocation.h"
 #include "storage/StorageTest.h"
 #include "storage/VelmoDatabase.h"
 

@@ -2,14 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/DBDownloadItem.h"
-#include "library/DownloadFileLocation.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "standin/HistorySyncService.h"
+#include "storage/DBDownloadItem.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/DownloadFileLocation.h"
 #include "storage/VLSyncTest.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
+#include "records/DBTaskCommentItem.h"
+#include "records/DBTaskItem.h"
 #include "support/AppTest.h"
-#include "tasks/DBTaskCommentItem.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskCommentTableViewCell.h"
 #include "tasks/TaskRowMetrics.h"
 #include "tasks/TaskTableViewCell.h"

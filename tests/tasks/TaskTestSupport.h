@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "common/JsonUtils.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/ManualPcmOutput.h"
@@ -19,13 +18,14 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "recognition/AQPlayerManager.h"
+#include "records/DBTaskItem.h"
+#include "records/JsonUtils.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
 #include "standin/StandinServer.h"
 #include "standin/TaskService.h"
 #include "storage/SocialDatabase.h"
 #include "support/AppTest.h"
-#include "tasks/DBTaskItem.h"
 #include "tasks/TaskServices.h"
 
 namespace tasktest {

@@ -3,12 +3,12 @@
 #include "account/LoginViewController.h"
 #include "account/UserManager.h"
 #include "common/HttpUtils.h"
-#include "player/VelmoPlayer.h"
-#include "recognition/RecordSingleton.h"
+#include "config/VLConfig.h"
 #include "library/VelmoDownloadManager.h"
 #include "platform/services/SystemUrlOpener.h"
+#include "player/VelmoPlayer.h"
+#include "recognition/RecordSingleton.h"
 #include "shell/BaseNavigationViewController.h"
-#include "shell/VLConfig.h"
 #include "storage/VelmoDatabase.h"
 
 ResultScreenServices ResultScreenServices::defaults() {

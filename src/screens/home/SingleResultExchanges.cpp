@@ -5,15 +5,15 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
-#include "library/FavoriteItem.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/Localization.h"
+#include "records/FavoriteItem.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
 #include "storage/SocialDatabase.h"
-#include "platform/foundation/JsonLimits.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
+#include "config/VLConfig.h"
 #include "platform/foundation/Localization.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLConfig.h"
 
 namespace {
 

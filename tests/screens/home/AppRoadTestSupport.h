@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FakeStreamingPlayer.h"
@@ -36,7 +37,6 @@
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/TextSearchViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "ResultScreenTestSupport.h"
+#include "config/VLConfig.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/home/SingleResultViewController.h"
 #include "shell/PlaceholderViewController.h"
 #include "shell/ShellServices.h"
-#include "shell/VLConfig.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"

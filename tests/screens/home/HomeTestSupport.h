@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/ManualCaptureSource.h"
@@ -24,7 +25,6 @@
 #include "recognition/VLAutoRecognizer.h"
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLConfig.h"
 #include "standin/RecognitionService.h"
 #include "standin/StandinServer.h"
 #include "standin/WebApiBasics.h"

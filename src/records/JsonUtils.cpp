@@ -1,4 +1,4 @@
-#include "common/JsonUtils.h"
+#include "records/JsonUtils.h"
 
 #include <charconv>
 #include <cstdint>

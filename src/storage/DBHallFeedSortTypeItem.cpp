@@ -1,4 +1,4 @@
-#include "hall/DBHallFeedSortTypeItem.h"
+#include "storage/DBHallFeedSortTypeItem.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,4 +1,4 @@
-#include "account/DBNoticeItem.h"
+#include "records/DBNoticeItem.h"
 
 #include "platform/foundation/Localization.h"
 

@@ -1,16 +1,16 @@
-#include "shell/VLConfig.h"
+#include "config/VLConfig.h"
 
 #include <cmath>
 #include <regex>
 
-#include "common/AppSettings.h"
 #include "common/ApiAnswer.h"
+#include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/ShareUtils.h"
+#include "config/VLConfigKeys.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/VLConfigKeys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "library/DownloadFileLocation.h"
+#include "storage/DownloadFileLocation.h"
 
 #include "platform/foundation/Directories.h"
 

@@ -1,4 +1,4 @@
-#include "library/DBDownloadItem.h"
+#include "storage/DBDownloadItem.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "library/DownloadFileLocation.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/DownloadFileLocation.h"
 #include "storage/SqlUtils.h"
 #include "storage/VelmoDatabase.h"
 

@@ -1,5 +1,5 @@
+#include "config/VLConfig.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/VLConfig.h"
 #include "support/AppTest.h"
 
 class VLConfigParseTest : public testsupport::AppTest {

@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/DBNoticeItem.h"
-#include "account/TagItem.h"
-#include "hall/CommentItem.h"
-#include "hall/DBFeedItem.h"
-#include "library/FavoriteItem.h"
-#include "library/YoutubeItem.h"
-#include "tasks/DBTaskCommentItem.h"
-#include "tasks/DBTaskItem.h"
-#include "tasks/DBTaskSampleItem.h"
+#include "records/CommentItem.h"
+#include "records/DBFeedItem.h"
+#include "records/DBNoticeItem.h"
+#include "records/DBTaskCommentItem.h"
+#include "records/DBTaskItem.h"
+#include "records/DBTaskSampleItem.h"
+#include "records/FavoriteItem.h"
+#include "records/TagItem.h"
+#include "records/YoutubeItem.h"
 
 // Turns web-API answers into the records of the social and library features.
 // Pure functions of their input, safe on any thread. Answers are untrusted:

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "common/JsonUtils.h"
 #include "platform/foundation/Crypto.h"
+#include "records/JsonUtils.h"
 
 namespace {
 
