@@ -11,8 +11,10 @@
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
+#include "common/HttpUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TextLimit.h"
+#include "common/TokenUrl.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -30,10 +32,6 @@ using accountscreens::localized;
 using platform::Rect;
 
 namespace {
-
-std::string withToken(const char* path, const std::string& token) {
-    return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString({{"token", token}});
-}
 
 std::string trimmed(const std::string& text) { return platform::trimmedWhiteSpace(text, platform::WhiteSpaceSet::Spaces); }
 
@@ -235,7 +233,7 @@ void AddUserMsgViewController::didEndEditing(platform::TextField& field) {
     cancelNameCheck();
     std::weak_ptr<AddUserMsgViewController> weak = self();
     nameCheckOperation_ = HttpUtils::doPost(
-        withToken(kCheckNicknamePath, user->token()), {{"nickname", field.text()}, {"uid", user->userID()}},
+        webApiUrlWithToken(kCheckNicknamePath, user->token()), {{"nickname", field.text()}, {"uid", user->userID()}},
         [weak](const std::string& bytes) {
             auto editor = weak.lock();
             auto root = ApiAnswer::decode(bytes);
@@ -264,7 +262,7 @@ void AddUserMsgViewController::clickAddUserMsgCommitButton() {
     cancelNameCheck();
     std::weak_ptr<AddUserMsgViewController> weak = self();
     nameCheckOperation_ = HttpUtils::doPost(
-        withToken(kCheckNicknamePath, user->token()), {{"nickname", name}, {"uid", user->userID()}},
+        webApiUrlWithToken(kCheckNicknamePath, user->token()), {{"nickname", name}, {"uid", user->userID()}},
         [weak](const std::string& bytes) {
             auto editor = weak.lock();
             if (!editor) return;
@@ -307,7 +305,7 @@ void AddUserMsgViewController::sendUpdate() {
     const std::string sex = std::to_string(mSex_);
     std::weak_ptr<AddUserMsgViewController> weak = self();
     HttpUtils::doPost(
-        withToken(kUpdatePath, user->token()),
+        webApiUrlWithToken(kUpdatePath, user->token()),
         {{"uid", user->userID()}, {"nickname", nickname}, {"idesc", desc}, {"sex", sex}, {"tag", tagField(categoryArr_)}},
         [weak, nickname, desc, sex, stored](const std::string& bytes) {
             auto editor = weak.lock();
@@ -583,7 +581,7 @@ void AddUserMsgViewController::applyPickedPhoto(const platform::SquarePng& redra
 void AddUserMsgViewController::updateUserPhotoWithUid(const std::string& uid, const std::string& token) {
     std::weak_ptr<AddUserMsgViewController> weak = self();
     const std::string sent = pickedPng_;
-    HttpUtils::doUpLoad(withToken(kUpdateIconPath, token), {{"uid", uid}}, sent, "image/png", "icon", "icon.png",
+    HttpUtils::doUpLoad(webApiUrlWithToken(kUpdateIconPath, token), {{"uid", uid}}, sent, "image/png", "icon", "icon.png",
                         [weak, sent, uid](const std::optional<std::string>& bytes) {
                             auto editor = weak.lock();
                             if (!editor) return;

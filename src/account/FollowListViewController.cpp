@@ -7,7 +7,9 @@
 #include "account/VLUserZoneViewController.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
+#include "common/HttpUtils.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/TokenUrl.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/net/HttpClient.h"
@@ -17,10 +19,6 @@ using accountscreens::relationCode;
 using platform::Rect;
 
 namespace {
-
-std::string withToken(const char* path, const std::string& token) {
-    return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString({{"token", token}});
-}
 
 bool hasUserInfo(const nlohmann::json& item) {
     return item.is_object() && item.contains("user_info") && item["user_info"].is_object();
@@ -89,7 +87,7 @@ void FollowListViewController::loadData() {
     cancelRequest();
     std::weak_ptr<FollowListViewController> weak = self();
     request_ = HttpUtils::doPost(
-        withToken(listPath(), user->token()), {{"uid", user->userID()}, {"obj_uid", obj_uid_}},
+        webApiUrlWithToken(listPath(), user->token()), {{"uid", user->userID()}, {"obj_uid", obj_uid_}},
         [weak](const std::string& bytes) {
             auto list = weak.lock();
             if (!list) return;
@@ -177,7 +175,7 @@ void FollowListViewController::sendRelationChange(int row, bool follow) {
     const std::string objUid = textOf(member(items_[std::size_t(row)], "uid"));
     std::weak_ptr<FollowListViewController> weak = self();
     HttpUtils::doPost(
-        withToken(follow ? kFollowPath : kUnfollowPath, user->token()), {{"uid", user->userID()}, {"obj_uid", objUid}},
+        webApiUrlWithToken(follow ? kFollowPath : kUnfollowPath, user->token()), {{"uid", user->userID()}, {"obj_uid", objUid}},
         [weak, row, follow, objUid](const std::string& bytes) {
             auto list = weak.lock();
             auto answer = ApiAnswer::parse(bytes);

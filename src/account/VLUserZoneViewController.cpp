@@ -17,6 +17,7 @@
 #include "common/HttpUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
+#include "common/TokenUrl.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Overlay.h"
 #include "shell/ShellColors.h"
@@ -35,10 +36,6 @@ std::shared_ptr<VLUserZoneViewController> open(const std::string& nickName, cons
     page->setNickName(nickName);
     page->setUid(uid);
     return page;
-}
-
-std::string withToken(const char* path, const std::string& token) {
-    return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString({{"token", token}});
 }
 
 }  // namespace
@@ -138,7 +135,7 @@ void VLUserZoneViewController::loadNumbers() {
         },
         fail);
     HttpUtils::doPost(
-        withToken(kRelationshipPath, user->token()), {{"uid", user->userID()}, {"obj_uid", uid_}},
+        webApiUrlWithToken(kRelationshipPath, user->token()), {{"uid", user->userID()}, {"obj_uid", uid_}},
         [weak](const std::string& bytes) {
             auto page = weak.lock();
             if (!page) return;
@@ -161,7 +158,7 @@ void VLUserZoneViewController::focusBtnClick() {
     if (progress) progress->setTag(kProgressTag);
     std::weak_ptr<VLUserZoneViewController> weak = self();
     HttpUtils::doPost(
-        withToken(isFollowed_ ? kUnfollowPath : kFollowPath, user->token()),
+        webApiUrlWithToken(isFollowed_ ? kUnfollowPath : kFollowPath, user->token()),
         {{"uid", user->userID()}, {"obj_uid", uid_}},
         [weak, progress](const std::string& bytes) {
             HttpUtils::hideProgressDialog(progress);

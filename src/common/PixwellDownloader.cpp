@@ -1,21 +1,10 @@
 #include "common/PixwellDownloader.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/AppSettings.h"
 #include "platform/net/HttpClient.h"
-
-namespace {
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
-
-}  // namespace
+#include "platform/ui/WebAddress.h"
 
 PixwellDownloader& PixwellDownloader::sharedDownloader() {
     // Made on first use; it lives as long as the program.
@@ -36,17 +25,6 @@ std::string PixwellDownloader::albumArtURL(const std::string& md5sum, const std:
 bool PixwellDownloader::isAlbumArtURL(const std::string& url) {
     std::string prefix = AppSettings::webApiUrl(kAlbumArtPath) + "?";
     return url.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool PixwellDownloader::isWebAddress(const std::string& text) {
-    std::size_t hostStart;
-    if (startsWithNoCase(text, "http://")) hostStart = 7;
-    else if (startsWithNoCase(text, "https://")) hostStart = 8;
-    else return false;
-    if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) return false;
-    std::size_t hostEnd = text.find_first_of("/?#", hostStart);
-    std::string host = text.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
-    return !host.empty() && host.find('@') == std::string::npos && host[0] != ':';
 }
 
 void PixwellDownloader::setValue(std::optional<std::string> value, const std::string& field) {
@@ -119,7 +97,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
             [weakDownload](std::optional<std::string> text, std::optional<platform::Error> error, bool) {
                 auto target = weakDownload.lock();
                 if (!target) return;
-                if (text && isWebAddress(*text)) {
+                if (text && platform::webaddress::isWeb(*text)) {
                     target->changeURL(*text);
                     return;
                 }

@@ -51,9 +51,6 @@ public:
     static std::string albumArtURL(const std::string& md5sum, const std::string& size);
     // A plain prefix test against the configured web API's album-art path.
     static bool isAlbumArtURL(const std::string& url);
-    // An absolute http or https address with a host and no spaces or
-    // control characters: the only addresses the loader fetches.
-    static bool isWebAddress(const std::string& text);
 
     // Cancels everything and forgets waiting requests and resolved answers
     // (a fresh downloader for the next test; clearing the caches).

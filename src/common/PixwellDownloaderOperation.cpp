@@ -1,6 +1,7 @@
 #include "common/PixwellDownloaderOperation.h"
 
 #include "common/PixwellDownloader.h"
+#include "platform/ui/WebAddress.h"
 
 PixwellDownloaderOperation::PixwellDownloaderOperation(platform::HttpRequestSpec request, unsigned options,
                                                        Progress progress, Completed completed, Cancelled cancelled)
@@ -39,7 +40,7 @@ void PixwellDownloaderOperation::main() {
         complete(nullptr, {}, early);
         return;
     }
-    if (!PixwellDownloader::isWebAddress(request.url)) {
+    if (!platform::webaddress::isWeb(request.url)) {
         complete(nullptr, {},
                  platform::Error{platform::kURLErrorDomain, platform::kURLErrorBadURL, "unsupported address"});
         return;

@@ -1,30 +1,8 @@
 #include "common/PixwellFetchURLOperation.h"
 
 #include "common/PixwellDownloader.h"
-
-namespace {
-
-// Whether the bytes read as UTF-8 text (lead and continuation bytes only;
-// enough to refuse binary answers).
-bool isUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t extra;
-        if (c < 0x80) extra = 0;
-        else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
-        else if ((c & 0xF0) == 0xE0) extra = 2;
-        else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
-        else return false;
-        if (s.size() - i < extra + 1) return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-}  // namespace
+#include "platform/foundation/Utf8.h"
+#include "platform/ui/WebAddress.h"
 
 std::optional<std::string> PixwellFetchURLOperation::AnswerCache::lookup(const std::string& address) const {
     std::lock_guard lock(mutex_);
@@ -76,13 +54,13 @@ void PixwellFetchURLOperation::received(const platform::HttpResult& result) {
         complete(std::nullopt, platform::Error{platform::kURLErrorDomain, response.status, "HTTP " + std::to_string(response.status)});
         return;
     }
-    if (!isUtf8(response.body)) {
+    if (!platform::isValidUtf8(response.body)) {
         complete(std::nullopt, platform::Error{PixwellDownloader::kErrorDomain, 0, kFetchFailedText});
         return;
     }
     // Only an answer that resolves is kept: an odd one (a 2xx error page, a
     // passing fault of the service) must not stand for the whole run.
-    if (cache_ && response.status >= 200 && response.status < 300 && PixwellDownloader::isWebAddress(response.body))
+    if (cache_ && response.status >= 200 && response.status < 300 && platform::webaddress::isWeb(response.body))
         cache_->store(request_.url, response.body);
     complete(response.body, std::nullopt);
 }

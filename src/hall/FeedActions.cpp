@@ -2,6 +2,7 @@
 
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "common/TokenUrl.h"
 #include "hall/ShareContentViewController.h"
 #include "platform/ui/Animation.h"
 #include "shell/VLController.h"
@@ -16,8 +17,7 @@ std::string FeedActions::collectUrl(const HallUser& user, const DBFeedItem& feed
 }
 
 std::string FeedActions::followUrl(const HallUser& user, bool followed) {
-    return AppSettings::webApiUrl(followed ? kUnfollowPath : kFollowPath) + "?" +
-           HttpUtils::queryString({{"token", user.token}});
+    return webApiUrlWithToken(followed ? kUnfollowPath : kFollowPath, user.token);
 }
 
 void FeedActions::showCollected(platform::Button& button, bool keepsEnd) {

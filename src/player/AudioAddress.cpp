@@ -61,8 +61,3 @@ std::optional<std::filesystem::path> AudioAddress::pathOfFileURL(const std::stri
     return std::filesystem::path(path);
 }
 
-bool AudioAddress::isWebAddress(const std::string& url) {
-    if (startsWithNoCase(url, "http://")) return url.size() > 7;
-    if (startsWithNoCase(url, "https://")) return url.size() > 8;
-    return false;
-}

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/WebAddress.h"
+
 // The kinds of address a track can be played from, and the rule on which of
 // them may be played at all: web addresses (http, https) and local files.
 class AudioAddress {
@@ -14,8 +16,6 @@ public:
     // nullopt for any other address.
     static std::optional<std::filesystem::path> pathOfFileURL(const std::string& url);
     static bool isFileURL(const std::string& url);
-    // http:// or https:// (scheme in any case) with something after it.
-    static bool isWebAddress(const std::string& url);
     // What the music player hands to the streaming player.
-    static bool isPlayable(const std::string& url) { return isWebAddress(url) || isFileURL(url); }
+    static bool isPlayable(const std::string& url) { return platform::webaddress::isWeb(url) || isFileURL(url); }
 };

@@ -10,6 +10,7 @@
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
+#include "platform/ui/WebAddress.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::optional<platform::NowPlayingInfo> NowPlayingUpdater::assemble(const std::s
         // The answer is the image's address; only a web address is followed.
         if (auto address = fetchSynchronously(albumUrl)) {
             std::string imageUrl = trimmed(platform::sanitizeUtf8(*address));
-            if (AudioAddress::isWebAddress(imageUrl)) {
+            if (platform::webaddress::isWeb(imageUrl)) {
                 if (auto bytes = fetchSynchronously(imageUrl); bytes && looksLikeImage(*bytes))
                     info.artworkData = *bytes;
             }

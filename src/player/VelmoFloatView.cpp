@@ -9,6 +9,7 @@
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
+#include "platform/ui/WebAddress.h"
 
 using platform::Image;
 using platform::ImageView;
@@ -97,7 +98,7 @@ void VelmoFloatView::loadCover(const std::string& address) {
         auto self = view();
         if (!self || self->coverAddress_ != address) return;
         std::string imageUrl = text.substr(0, text.find_last_not_of(" \r\n\t") + 1);
-        if (!AudioAddress::isWebAddress(imageUrl)) return;
+        if (!platform::webaddress::isWeb(imageUrl)) return;
         self->coverRequest_ = HttpUtils::doGet(imageUrl, [view, address](const std::string& bytes) {
             auto self = view();
             if (!self || self->coverAddress_ != address) return;

@@ -19,6 +19,7 @@
 #include "player/NowPlayingUpdater.h"
 #include "storage/VelmoDatabase.h"
 #include "platform/foundation/JsonLimits.h"
+#include "platform/ui/WebAddress.h"
 
 using platform::StreamChange;
 using platform::StreamStatus;
@@ -331,7 +332,7 @@ void VelmoPlayer::onAddressAnswer(const std::string& bytes) {
     if (auto link = data->find("mp3link"); link != data->end() && link->is_string()) address = link->get<std::string>();
     // Only web addresses are taken from the service; anything else could
     // make the player open a local file the service chose.
-    if (address && address->size() > kShortestAddress && !AudioAddress::isWebAddress(*address)) return unusable();
+    if (address && address->size() > kShortestAddress && !platform::webaddress::isWeb(*address)) return unusable();
     startAddress(address);
 }
 

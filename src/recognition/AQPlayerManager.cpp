@@ -10,6 +10,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/WebAddress.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ std::string fileNameForTag(const std::string& tag) {
     }
     if (out.size() > 200) out = platform::md5Hex(tag);  // keep within file-name limits
     return out;
-}
-
-bool isWebAddress(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
 }  // namespace
@@ -167,7 +164,7 @@ void AQPlayerManager::beginBuffering(std::uint64_t request) {
 }
 
 void AQPlayerManager::download(std::uint64_t request, const std::string& url, const std::string& tag) {
-    if (!isWebAddress(url)) {
+    if (!platform::webaddress::isWeb(url)) {
         fail(request);
         return;
     }

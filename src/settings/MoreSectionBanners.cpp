@@ -15,6 +15,7 @@
 #include "settings/SettingsServices.h"
 #include "shell/VLController.h"
 #include "platform/foundation/JsonLimits.h"
+#include "platform/ui/WebAddress.h"
 
 using platform::Rect;
 
@@ -68,7 +69,7 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
             }
             auto placeholder = platform::Image::named("rank_banner_bg@2x.jpg", {320, kBannerHeight});
             // A picture address from the service is fetched only when it is a web address.
-            if (PixwellDownloader::isWebAddress(page->picUrl))
+            if (platform::webaddress::isWeb(page->picUrl))
                 PixwellImageViewLoader::setImageWithURL(page->cover(), page->picUrl, placeholder);
             else
                 page->cover()->setImage(placeholder);

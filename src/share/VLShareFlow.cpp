@@ -8,6 +8,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "share/ShareSettings.h"
 #include "share/VLShareMenu.h"
+#include "platform/ui/WebAddress.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ ShareImage resourceImage() {
 // An album address the service gave: used only when it is a web address;
 // anything else (empty included) takes the resource image.
 ShareImage imageForAddress(const std::string& address) {
-    if (!PixwellDownloader::isWebAddress(address)) return resourceImage();
+    if (!platform::webaddress::isWeb(address)) return resourceImage();
     ShareImage image;
     image.kind = ShareImage::Kind::Address;
     image.url = address;
@@ -193,7 +194,7 @@ void VLShareFlow::startWeibo(const std::shared_ptr<VLShareMenu>& menu,
         [flow](const std::string& address) {
             hideOverlay(flow);
             // The image travels as data: fetch it; no bytes take the resource image.
-            if (!PixwellDownloader::isWebAddress(address)) {
+            if (!platform::webaddress::isWeb(address)) {
                 shareToWeibo(flow, resourceImage());
                 return;
             }

@@ -1,6 +1,7 @@
 #include <atomic>
 
 #include "common/HttpUtils.h"
+#include "common/TokenUrl.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/JsonLimits.h"
 #include "standin/StandinServer.h"
@@ -158,6 +159,11 @@ TEST_F(HttpUtilsTest, UploadSendsOnePartAndReportsFailureWithNothingOnce) {
     ASSERT_TRUE(pumpUntil([&] { return calls > 0; }));
     EXPECT_FALSE(pumpUntil([&] { return calls > 1; }, 0.05));
     EXPECT_FALSE(failed.has_value());
+}
+
+TEST_F(HttpUtilsTest, TheTokenTravelsEncodedInTheQuery) {
+    EXPECT_EQ(webApiUrlWithToken("apptest/v1.php/user/info", "a&b=c d"),
+              AppSettings::webApiUrl("apptest/v1.php/user/info") + "?token=a%26b%3Dc%20d");
 }
 
 TEST_F(HttpUtilsTest, CountersSendOnlyFeedAndSongWithEncodedValues) {

@@ -100,7 +100,7 @@ TEST(AudioAddressTest, TellsWhatMayBePlayed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(AudioAddress::isWebAddress(c.address), c.web);
+        EXPECT_EQ(platform::webaddress::isWeb(c.address), c.web);
         EXPECT_EQ(AudioAddress::isFileURL(c.address), c.file);
         EXPECT_EQ(AudioAddress::isPlayable(c.address), c.web || c.file);
     }

@@ -36,6 +36,8 @@ Kind classify(const std::string& address) {
     litehtml::url parsed(address);
     const std::string& authority = parsed.authority();
     if (address.compare(colon, 3, "://") != 0 || authority.empty() || authority.front() == ':') return Kind::Invalid;
+    // A user part ("name@host") hides the real host from a reader and may carry a password.
+    if (authority.find('@') != std::string::npos) return Kind::Invalid;
     return Kind::Web;
 }
 
