@@ -4,35 +4,12 @@
 
 #include "platform/foundation/Directories.h"
 #include "support/PlatformTest.h"
+#include "support/ScopedEnv.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-}  // namespace
+using testsupport::ScopedEnv;
 
 class DirectoriesTest : public testsupport::PlatformTest {
 protected:

@@ -9,12 +9,12 @@
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/SecretServiceBackend.h"
 #include "platform/services/PrivateBus.h"
-#include "platform/services/ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "support/PlatformTest.h"
 
 using platform::CredentialStore;
 using servicestest::PrivateBus;
-using servicestest::ScopedEnv;
+using testsupport::ScopedEnv;
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "platform/foundation/Settings.h"
 #include "platform/services/AudioTagReader.h"
 #include "platform/services/DeviceMediaLibrary.h"
-#include "platform/services/ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "platform/services/TaggedAudio.h"
 #include "platform/services/XdgUserDirectory.h"
 #include "support/PlatformTest.h"
 
 using platform::DeviceMediaLibrary;
-using servicestest::ScopedEnv;
+using testsupport::ScopedEnv;
 
 namespace {
 

@@ -10,29 +10,13 @@
 #include "platform/foundation/Settings.h"
 #include "platform/services/SystemUrlOpener.h"
 #include "support/PlatformTest.h"
+#include "support/ScopedEnv.h"
 
 using platform::SystemUrlOpener;
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 class SystemUrlOpenerTest : public testsupport::PlatformTest {
 protected:

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace servicestest {
+namespace testsupport {
 
 // Sets (or, with null, clears) an environment variable for one scope.
 class ScopedEnv {
@@ -16,6 +16,7 @@ public:
         else
             ::unsetenv(name);
     }
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv() {
         if (old_)
             ::setenv(name_, old_->c_str(), 1);
@@ -30,4 +31,4 @@ private:
     std::optional<std::string> old_;
 };
 
-}  // namespace servicestest
+}  // namespace testsupport
