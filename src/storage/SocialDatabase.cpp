@@ -12,9 +12,9 @@
 #include "hall/DBFeedItemTable.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
-#include "storage/DBVersionItem.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/OldGenerationFile.h"
+#include "storage/SocialDatabaseSchema.h"
 #include "storage/SqlUtils.h"
 #include "storage/VelmoDatabase.h"
 #include "tasks/DBTaskTable.h"
@@ -90,17 +90,7 @@ SocialDatabase::SocialDatabase(std::shared_ptr<DatabaseQueue> queue, std::string
 }
 
 void SocialDatabase::createTables() {
-    DBFeedItemTable::createTables(*queue_);
-    queue_->inDatabase([](SQLite::Database& db) {
-        DBMsgTable::createTable(db);
-        SqlUtils::execQuietly(db,
-                              "CREATE TABLE IF NOT EXISTS feedfavorite (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "name TEXT, artist TEXT, md5sum TEXT, timeline TEXT, isCollected INTEGER)");
-        DBTaskTable::createTable(db);
-        DBTaskTable::createSampleTable(db);
-        DBNoticeTable::createTable(db);
-        DBVersionItem::createTable(db);
-    });
+    SocialDatabaseSchema::createTables(*queue_);
     importOldFavorites();
 }
 
