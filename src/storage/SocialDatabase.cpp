@@ -162,10 +162,13 @@ std::int32_t SocialDatabase::getFavoriteStatus(const std::optional<std::string>&
     return status;
 }
 
-std::shared_ptr<FavoriteItem> SocialDatabase::getFirstPenddingFavorite() {
+std::shared_ptr<FavoriteItem> SocialDatabase::getFirstPenddingFavorite(bool withSongID) {
+    const char* sql = withSongID ? "SELECT * FROM feedfavorite WHERE isCollected IN (0, 1) "
+                                   "AND md5sum IS NOT NULL AND md5sum != '' ORDER BY ID LIMIT 1"
+                                 : "SELECT * FROM feedfavorite WHERE isCollected IN (0, 1) ORDER BY ID LIMIT 1";
     std::shared_ptr<FavoriteItem> item;
     queue_->inDatabase([&](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "SELECT * FROM feedfavorite WHERE isCollected IN (0, 1) ORDER BY ID LIMIT 1");
+        SQLite::Statement stmt(db, sql);
         if (stmt.executeStep()) item = readFavorite(stmt);
     });
     return item;

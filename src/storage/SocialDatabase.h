@@ -48,7 +48,10 @@ public:
     std::int32_t getAllFavoriteCount();
     bool isFavorite(const std::optional<std::string>& md5sum);
     std::int32_t getFavoriteStatus(const std::optional<std::string>& md5sum);
-    std::shared_ptr<FavoriteItem> getFirstPenddingFavorite();
+    // The first row waiting for the service (an unlike, 0, or a like, 1), in
+    // table order; withSongID passes over rows without a song id, which can
+    // be neither sent nor addressed.
+    std::shared_ptr<FavoriteItem> getFirstPenddingFavorite(bool withSongID = false);
     bool updateStatusByMD5sum(const std::string& md5sum, std::uint32_t fromStatus, std::uint32_t toStatus);
     bool removeFavorite(const std::optional<std::string>& md5sum, std::uint32_t status);
 

@@ -108,6 +108,23 @@ TEST_F(SocialDatabaseTest, FavouriteStates) {
     EXPECT_EQ(db->getAllFavoriteCount(), 2);
 }
 
+TEST_F(SocialDatabaseTest, FirstPendingFavouriteWithSongIdPassesOverRowsWithout) {
+    auto db = open("me");
+    auto noId = favorite("", 1);
+    noId->md5sum = std::nullopt;
+    db->addFavorites({favorite("in-sync", 2), noId, favorite("", 0), favorite("c", 1), favorite("d", 0)});
+    auto first = db->getFirstPenddingFavorite();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->md5sum.has_value());
+    auto withId = db->getFirstPenddingFavorite(/*withSongID=*/true);
+    ASSERT_TRUE(withId);
+    EXPECT_EQ(withId->md5sum.value_or(""), "c");
+    db->updateStatusByMD5sum("c", 1, 2);
+    db->removeFavorite("d", 0);
+    EXPECT_FALSE(db->getFirstPenddingFavorite(/*withSongID=*/true));
+    EXPECT_TRUE(db->getFirstPenddingFavorite());
+}
+
 TEST_F(SocialDatabaseTest, RestoredUserAtLaunchLosesNoOldHistory) {
     writeFixture(OldGenerationFile::path(), "old_generation.sql");
     // Launch order: the restored user's database opens before the main
