@@ -44,12 +44,6 @@ bool exists(DatabaseQueue& queue, const char* sql, const std::optional<std::stri
 
 }  // namespace
 
-void DBMsgTable::createTable(SQLite::Database& db) {
-    SqlUtils::execQuietly(db,
-                          "CREATE TABLE IF NOT EXISTS msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, "
-                          "username TEXT, usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");
-}
-
 std::string DBMsgTable::getTimeLine(DatabaseQueue& queue) {
     std::string timeline = "0";
     queue.inDatabase([&](SQLite::Database& db) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
 
 #include "records/DBMsgItem.h"
@@ -15,8 +14,6 @@ class DatabaseQueue;
 // reading of the service's letter list into DBMsgItem records.
 class DBMsgTable {
 public:
-    static void createTable(SQLite::Database& db);
-
     // posttime of the newest letter, or "0" when none is stored.
     static std::string getTimeLine(DatabaseQueue& queue);
     // The letters of the service's list answer; stores nothing. firstFetch is

@@ -5,13 +5,6 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SqlUtils.h"
 
-void DBNoticeTable::createTable(SQLite::Database& db) {
-    SqlUtils::execQuietly(db,
-                          "CREATE TABLE IF NOT EXISTS notice (noticeid INTEGER PRIMARY KEY, posttime TEXT, "
-                          "userid TEXT, username TEXT, iconurl TEXT, noticetype INTEGER, dataid1 TEXT, dataid2 TEXT, "
-                          "dataid3 TEXT, musicid TEXT, content1 TEXT, content2 TEXT, pulled INTEGER, \"read\" INTEGER)");
-}
-
 std::vector<std::shared_ptr<DBNoticeItem>> DBNoticeTable::loadAllPulledNotices(DatabaseQueue& queue) {
     std::vector<std::shared_ptr<DBNoticeItem>> notices;
     queue.inDatabase([&](SQLite::Database& db) {

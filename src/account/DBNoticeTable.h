@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Database.h>
-
 #include "records/DBNoticeItem.h"
 
 class DatabaseQueue;
@@ -16,7 +14,6 @@ class DatabaseQueue;
 // Each operation runs synchronously on the per-user database queue it is given.
 class DBNoticeTable {
 public:
-    static void createTable(SQLite::Database& db);
     // Fetched notices, newest first.
     static std::vector<std::shared_ptr<DBNoticeItem>> loadAllPulledNotices(DatabaseQueue& queue);
     // Up to ten pending ids, lowest first, joined by "," ("3,7,12"); nothing when none is pending.

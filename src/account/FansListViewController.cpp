@@ -1,6 +1,7 @@
 #include "account/FansListViewController.h"
 
 #include "account/AccountScreenSupport.h"
+#include "account/DBNoticeTable.h"
 #include "account/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/NullReplacement.h"
@@ -23,7 +24,8 @@ void FansListViewController::afterFirstLoad() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
     auto database = user->socialDatabase();
-    platform::DispatchQueue::global()->async([database] { database->markNoticeReadWithType(kFollowNoticeType); });
+    platform::DispatchQueue::global()->async(
+        [database] { DBNoticeTable::markNoticeRead(*database->queue(), kFollowNoticeType); });
 }
 
 void FansListViewController::viewWillAppear(bool animated) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "account/AccountScreenSupport.h"
+#include "account/DBMsgTable.h"
 #include "account/LoginViewController.h"
 #include "account/MessageCell.h"
 #include "account/MsgManager.h"
@@ -96,7 +97,7 @@ void LetterDetailViewController::viewWillAppear(bool animated) {
     reloadConversation();
     MsgManager::sharedInstance()->UICountIncrement();
     if (auto user = UserManager::currentUser(); user && user->socialDatabase())
-        user->socialDatabase()->markAllAsRead(objUserID_);
+        DBMsgTable::markAllAsRead(objUserID_, *user->socialDatabase()->queue());
     std::weak_ptr<LetterDetailViewController> weak = self();
     keyboardObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         platform::Keyboard::kWillChangeFrameNotification, [weak](const platform::Notification& note) {
@@ -118,8 +119,9 @@ void LetterDetailViewController::viewWillDisappear(bool animated) {
 
 void LetterDetailViewController::reloadConversation() {
     auto user = UserManager::currentUser();
-    commentArr_ = user && user->socialDatabase() ? user->socialDatabase()->getConversation(objUserID_)
-                                                 : std::vector<std::shared_ptr<DBMsgItem>>{};
+    commentArr_ = user && user->socialDatabase()
+                      ? DBMsgTable::getConversation(objUserID_, *user->socialDatabase()->queue())
+                      : std::vector<std::shared_ptr<DBMsgItem>>{};
     if (messageTb_) messageTb_->reloadData();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "account/AccountScreenSupport.h"
+#include "account/DBMsgTable.h"
 #include "account/LetterDetailViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MsgManager.h"
@@ -58,7 +59,7 @@ void LettersViewController::viewWillDisappear(bool animated) {
 
 void LettersViewController::reload() {
     auto user = UserManager::currentUser();
-    letters_ = user && user->socialDatabase() ? user->socialDatabase()->getAllMsgGroup()
+    letters_ = user && user->socialDatabase() ? DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue())
                                               : std::vector<std::shared_ptr<DBMsgItem>>{};
     table_->reloadData();
 }
@@ -75,8 +76,9 @@ std::shared_ptr<platform::TableViewCell> LettersViewController::cellForRow(platf
     cell->letterContent()->setText(letter->content.value_or(""));
     cell->letterTime()->setText(TimeUtils::changeTimeStampToAutoStyle1Time(std::atof(letter->postTime.value_or("0").c_str())));
     auto user = UserManager::currentUser();
-    cell->letterIcon()->setHidden(!(user && user->socialDatabase() &&
-                                    user->socialDatabase()->hasNewMsg(letter->objUserID.value_or(""))));
+    cell->letterIcon()->setHidden(
+        !(user && user->socialDatabase() &&
+          DBMsgTable::hasNewMsg(letter->objUserID.value_or(""), *user->socialDatabase()->queue())));
     return cell;
 }
 

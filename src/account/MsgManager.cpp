@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/DBMsgTable.h"
 #include "account/UserManager.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
@@ -64,7 +65,7 @@ void MsgManager::refreshMsg() {
     if (!user) return;
     beginPullMsg();
     auto database = user->socialDatabase();
-    std::string timeline = database ? database->getTimeLine() : "0";
+    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue()) : "0";
     bool firstPull = timeline == "0";
     std::weak_ptr<MsgManager> weak = weak_from_this();
     HttpUtils::doPost(
@@ -77,9 +78,9 @@ void MsgManager::refreshMsg() {
             bool stored = false;
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
             if (database && answer.is_object() && integerForKey(answer, "status") == 1) {
-                auto letters = database->parseMsgJSON(answer, firstPull);
+                auto letters = DBMsgTable::parseMsgJSON(answer, firstPull, database->userID());
                 if (!letters.empty()) {
-                    database->addMsgItem(letters);
+                    DBMsgTable::addMsgItem(letters, *database->queue());
                     stored = true;
                 }
             }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/DBNoticeTable.h"
 #include "account/UserManager.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
@@ -94,7 +95,8 @@ void NoticeManager::fetchNotice() {
             auto data = answer.find("data");
             if (data != answer.end() && data->is_array() && !data->empty()) {
                 auto ids = noticeIds(*data);
-                if (!ids.empty() && user->socialDatabase()) user->socialDatabase()->addNoticeID(ids);
+                if (!ids.empty() && user->socialDatabase())
+                    DBNoticeTable::addNoticeID(ids, *user->socialDatabase()->queue());
             }
             self->pullNotice();
         },
@@ -106,7 +108,7 @@ void NoticeManager::pullNotice() {
     pulling_ = true;
     auto user = UserManager::currentUser();
     auto database = user ? user->socialDatabase() : nullptr;
-    auto ids = database ? database->getTop10PenddingNoticeIDs() : std::nullopt;
+    auto ids = database ? DBNoticeTable::getTop10PenddingNoticeIDs(*database->queue()) : std::nullopt;
     if (!ids) {
         pulling_ = false;
         return;
@@ -129,7 +131,7 @@ void NoticeManager::pullNotice() {
             auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
             std::erase_if(notices, [&asked](const auto& notice) { return !asked.contains(notice->noticeID); });
             if (notices.empty()) return;
-            database->markNoticePulled(notices);
+            DBNoticeTable::markNoticePulled(notices, *database->queue());
             platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
             self->pullNotice();
         },

@@ -4,6 +4,8 @@
 
 #include "account/AccountRoutes.h"
 #include "account/AccountScreenSupport.h"
+#include "account/DBMsgTable.h"
+#include "account/DBNoticeTable.h"
 #include "account/LetterDetailViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MessageLetterCell.h"
@@ -165,11 +167,11 @@ void VLMsgCenterViewController::loadLists() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
     auto database = user->socialDatabase();
-    database->markAllNoticeRead();
+    DBNoticeTable::markAllNoticeRead(*database->queue());
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     platform::DispatchQueue::global()->async([weak, database] {
-        auto notices = database->getAllPulledNotices();
-        auto letters = database->getAllMsgGroup();
+        auto notices = DBNoticeTable::loadAllPulledNotices(*database->queue());
+        auto letters = DBMsgTable::getAllMsgGroup(*database->queue());
         platform::DispatchQueue::main()->async([weak, notices = std::move(notices), letters = std::move(letters)] {
             auto centre = weak.lock();
             if (!centre) return;
@@ -184,7 +186,7 @@ void VLMsgCenterViewController::loadLists() {
 void VLMsgCenterViewController::onMsgUpdate() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
-    letterArr_ = user->socialDatabase()->getAllMsgGroup();
+    letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
     letterTableView_->reloadData();
 }
 
@@ -192,10 +194,10 @@ void VLMsgCenterViewController::reloadCurrentList() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
     if (currentPage() == kLetterPage) {
-        letterArr_ = user->socialDatabase()->getAllMsgGroup();
+        letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
         letterTableView_->reloadData();
     } else {
-        notifyArr_ = user->socialDatabase()->getAllPulledNotices();
+        notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
         notifyTableView_->reloadData();
     }
 }
@@ -252,7 +254,8 @@ std::shared_ptr<platform::TableViewCell> VLMsgCenterViewController::cellForRow(p
     cell->letterContent()->setText(letter->content.value_or(""));
     cell->letterTime()->setText(TimeUtils::changeTimeStampToAutoStyle1Time(std::atof(letter->postTime.value_or("0").c_str())));
     auto user = UserManager::currentUser();
-    const bool unread = user && user->socialDatabase() && user->socialDatabase()->hasNewMsg(letter->objUserID.value_or(""));
+    const bool unread = user && user->socialDatabase() &&
+                        DBMsgTable::hasNewMsg(letter->objUserID.value_or(""), *user->socialDatabase()->queue());
     cell->letterIcon()->setHidden(!unread);
     cell->letterCheck()->setTag(path.row);
     cell->checked(letter->markToDelete);
@@ -334,13 +337,13 @@ void VLMsgCenterViewController::commitEditingStyle(platform::TableView& table, p
     if (!user || !user->socialDatabase()) return;
     if (&table == letterTableView_.get()) {
         if (path.row >= static_cast<int>(letterArr_.size())) return;
-        user->socialDatabase()->removeMsgsByObjUserID({letterArr_[std::size_t(path.row)]});
-        letterArr_ = user->socialDatabase()->getAllMsgGroup();
+        DBMsgTable::removeMsgsByObjUserID({letterArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue());
+        letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
         letterTableView_->reloadData();
     } else {
         if (path.row >= static_cast<int>(notifyArr_.size())) return;
-        user->socialDatabase()->removeNotices({notifyArr_[std::size_t(path.row)]});
-        notifyArr_ = user->socialDatabase()->getAllPulledNotices();
+        DBNoticeTable::removeNotices({notifyArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue());
+        notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
         notifyTableView_->reloadData();
     }
 }
@@ -478,8 +481,8 @@ void VLMsgCenterViewController::onDeleteButtonClicked(VLDeleteMenu&) {
     }
     if (!user || !user->socialDatabase()) return;
     if (letters)
-        user->socialDatabase()->removeMsgsByObjUserID(marked(letterArr_));
+        DBMsgTable::removeMsgsByObjUserID(marked(letterArr_), *user->socialDatabase()->queue());
     else
-        user->socialDatabase()->removeNotices(marked(notifyArr_));
+        DBNoticeTable::removeNotices(marked(notifyArr_), *user->socialDatabase()->queue());
     reloadCurrentList();
 }

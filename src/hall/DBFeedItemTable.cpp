@@ -6,18 +6,12 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "storage/DatabaseQueue.h"
+#include "storage/SocialDatabaseSchema.h"
 #include "storage/SqlUtils.h"
 
 namespace {
 
 constexpr const char* kSortPrefix = "feed_sort_";
-
-constexpr const char* kColumns =
-    "(feedid TEXT PRIMARY KEY, ofeedid TEXT, ouid TEXT, ousername TEXT, oiconurl TEXT, posttime TEXT, timeline TEXT, "
-    "content TEXT, totallistened TEXT, totalcollected TEXT, totalshared TEXT, totalcomments TEXT, collected INTEGER, "
-    "uid TEXT, username TEXT, iconurl TEXT, followed INTEGER, musicid TEXT, musictitle TEXT, musicartist TEXT, "
-    "musicartwork TEXT, commentid TEXT, commenttime TEXT, commentcontent TEXT, commentscore TEXT, commentuid TEXT, "
-    "commentusername TEXT, commenticonurl TEXT)";
 
 constexpr const char* kInsertColumns =
     " (feedid, ofeedid, ouid, ousername, oiconurl, posttime, timeline, content, totallistened, totalcollected, "
@@ -27,10 +21,6 @@ constexpr const char* kInsertColumns =
 
 // Quoted, since a category id may carry a sign.
 std::string quoted(const std::string& table) { return "\"" + table + "\""; }
-
-std::string createSql(const std::string& table) {
-    return "CREATE TABLE IF NOT EXISTS " + quoted(table) + kColumns;
-}
 
 }  // namespace
 
@@ -45,16 +35,11 @@ bool DBFeedItemTable::isFeedTable(std::string_view table) {
 
 std::string DBFeedItemTable::feedSortTableName(std::int32_t typeID) { return kSortPrefix + std::to_string(typeID); }
 
-void DBFeedItemTable::createTables(DatabaseQueue& queue) {
-    queue.inTransaction([](SQLite::Database& db, bool&) {
-        for (const char* table : {kHall, kHot, kMine, kCollected}) SqlUtils::execQuietly(db, createSql(table));
-    });
-}
-
 bool DBFeedItemTable::createTable(const std::string& table, const std::shared_ptr<DatabaseQueue>& queue) {
     if (!queue || !isFeedTable(table)) return false;
     bool ok = false;
-    queue->inDatabase([&](SQLite::Database& db) { ok = SqlUtils::execQuietly(db, createSql(table)); });
+    const auto sql = SocialDatabaseSchema::createFeedTableSql(table);
+    queue->inDatabase([&](SQLite::Database& db) { ok = SqlUtils::execQuietly(db, sql); });
     return ok;
 }
 

@@ -7,8 +7,6 @@
 #include "records/FavoriteItem.h"
 #include "shell/ShellServices.h"
 
-class SocialDatabase;
-
 // Drains the signed-in user's pending likes and unlikes to the service, one
 // request at a time, in table order: a like (state 1) goes to "collect" and
 // becomes in-sync (2) on success; an unlike (state 0) goes to "uncollect"
@@ -27,9 +25,6 @@ public:
     // Starts a drain unless one runs or nobody is signed in.
     void uploadFavorite();
     bool isUploadingFavorite() const { return uploading_; }
-
-    // The first pending row that carries a song id, in table order.
-    static std::shared_ptr<FavoriteItem> firstUploadableFavorite(SocialDatabase& database);
 
 private:
     void finished(const ShellUser& user, const FavoriteItem& item, const std::string& bytes);

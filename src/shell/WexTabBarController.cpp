@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "account/DBMsgTable.h"
+#include "account/DBNoticeTable.h"
 #include "common/ShareUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -241,7 +243,10 @@ void WexTabBarController::updateNotifySpot() {
     bool show = services_.hasNewVersion() || services_.hasUnreadNews();
     if (!show) {
         auto user = services_.currentUser();
-        if (user && user->database) show = user->database->hasNewMsg() || user->database->hasUnreadNotice();
+        if (user && user->database) {
+            auto& queue = *user->database->queue();
+            show = DBMsgTable::hasNewMsg(queue) || DBNoticeTable::hasUnreadNotice(queue);
+        }
     }
     moreNotifySpot_->setHidden(!show);
 }

@@ -7,17 +7,13 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "account/DBMsgTable.h"
-#include "account/DBNoticeTable.h"
-#include "hall/DBFeedItemTable.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
-#include "storage/DBVersionItem.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/OldGenerationFile.h"
+#include "storage/SocialDatabaseSchema.h"
 #include "storage/SqlUtils.h"
 #include "storage/VelmoDatabase.h"
-#include "tasks/DBTaskTable.h"
 
 namespace {
 
@@ -90,17 +86,7 @@ SocialDatabase::SocialDatabase(std::shared_ptr<DatabaseQueue> queue, std::string
 }
 
 void SocialDatabase::createTables() {
-    DBFeedItemTable::createTables(*queue_);
-    queue_->inDatabase([](SQLite::Database& db) {
-        DBMsgTable::createTable(db);
-        SqlUtils::execQuietly(db,
-                              "CREATE TABLE IF NOT EXISTS feedfavorite (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "name TEXT, artist TEXT, md5sum TEXT, timeline TEXT, isCollected INTEGER)");
-        DBTaskTable::createTable(db);
-        DBTaskTable::createSampleTable(db);
-        DBNoticeTable::createTable(db);
-        DBVersionItem::createTable(db);
-    });
+    SocialDatabaseSchema::createTables(*queue_);
     importOldFavorites();
 }
 
@@ -115,37 +101,6 @@ void SocialDatabase::importOldFavorites() {
     if (!favorites->empty() && !addFavorites(*favorites)) return;
     OldGenerationFile::markFavoritesImported();
     OldGenerationFile::removeIfConsumed();
-}
-
-// --- letters ---------------------------------------------------------------------------
-
-std::string SocialDatabase::getTimeLine() { return DBMsgTable::getTimeLine(*queue_); }
-
-std::vector<std::shared_ptr<DBMsgItem>> SocialDatabase::parseMsgJSON(const nlohmann::json& answer,
-                                                                     bool firstFetch) const {
-    return DBMsgTable::parseMsgJSON(answer, firstFetch, userID_);
-}
-
-bool SocialDatabase::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters) {
-    return DBMsgTable::addMsgItem(letters, *queue_);
-}
-
-std::vector<std::shared_ptr<DBMsgItem>> SocialDatabase::getAllMsgGroup() { return DBMsgTable::getAllMsgGroup(*queue_); }
-
-std::vector<std::shared_ptr<DBMsgItem>> SocialDatabase::getConversation(const std::string& objUserID) {
-    return DBMsgTable::getConversation(objUserID, *queue_);
-}
-
-bool SocialDatabase::hasNewMsg() { return DBMsgTable::hasNewMsg(*queue_); }
-
-bool SocialDatabase::hasNewMsg(const std::string& objUserID) { return DBMsgTable::hasNewMsg(objUserID, *queue_); }
-
-bool SocialDatabase::markAllAsRead(const std::string& objUserID) {
-    return DBMsgTable::markAllAsRead(objUserID, *queue_);
-}
-
-bool SocialDatabase::removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgItem>>& letters) {
-    return DBMsgTable::removeMsgsByObjUserID(letters, *queue_);
 }
 
 // --- liked songs ------------------------------------------------------------------------
@@ -207,10 +162,13 @@ std::int32_t SocialDatabase::getFavoriteStatus(const std::optional<std::string>&
     return status;
 }
 
-std::shared_ptr<FavoriteItem> SocialDatabase::getFirstPenddingFavorite() {
+std::shared_ptr<FavoriteItem> SocialDatabase::getFirstPenddingFavorite(bool withSongID) {
+    const char* sql = withSongID ? "SELECT * FROM feedfavorite WHERE isCollected IN (0, 1) "
+                                   "AND md5sum IS NOT NULL AND md5sum != '' ORDER BY ID LIMIT 1"
+                                 : "SELECT * FROM feedfavorite WHERE isCollected IN (0, 1) ORDER BY ID LIMIT 1";
     std::shared_ptr<FavoriteItem> item;
     queue_->inDatabase([&](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "SELECT * FROM feedfavorite WHERE isCollected IN (0, 1) ORDER BY ID LIMIT 1");
+        SQLite::Statement stmt(db, sql);
         if (stmt.executeStep()) item = readFavorite(stmt);
     });
     return item;
@@ -235,38 +193,4 @@ bool SocialDatabase::removeFavorite(const std::optional<std::string>& md5sum, st
         stmt.bind(2, static_cast<std::int64_t>(status));
         stmt.exec();
     });
-}
-
-// --- forwards ---------------------------------------------------------------------------
-
-std::vector<std::shared_ptr<DBTaskItem>> SocialDatabase::getAllTasksFromTable(const std::string& table) {
-    return DBTaskTable::loadAllTasks(*queue_, table);
-}
-bool SocialDatabase::removeAllTasksFromTable(const std::string& table) { return DBTaskTable::removeAll(*queue_, table); }
-bool SocialDatabase::addTasks(const std::vector<std::shared_ptr<DBTaskItem>>& tasks, const std::string& table) {
-    return DBTaskTable::addTasks(tasks, *queue_, table);
-}
-bool SocialDatabase::removeTaskFromTable(const std::string& table, const std::string& taskID) {
-    return DBTaskTable::removeTask(*queue_, table, taskID);
-}
-std::vector<std::shared_ptr<DBNoticeItem>> SocialDatabase::getAllPulledNotices() {
-    return DBNoticeTable::loadAllPulledNotices(*queue_);
-}
-std::optional<std::string> SocialDatabase::getTop10PenddingNoticeIDs() {
-    return DBNoticeTable::getTop10PenddingNoticeIDs(*queue_);
-}
-bool SocialDatabase::addNoticeID(const std::vector<std::int64_t>& ids) { return DBNoticeTable::addNoticeID(ids, *queue_); }
-bool SocialDatabase::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices) {
-    return DBNoticeTable::markNoticePulled(notices, *queue_);
-}
-bool SocialDatabase::removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices) {
-    return DBNoticeTable::removeNotices(notices, *queue_);
-}
-bool SocialDatabase::markAllNoticeRead() { return DBNoticeTable::markAllNoticeRead(*queue_); }
-bool SocialDatabase::markNoticeReadWithType(std::int32_t type) { return DBNoticeTable::markNoticeRead(*queue_, type); }
-bool SocialDatabase::hasUnreadNotice() { return DBNoticeTable::hasUnreadNotice(*queue_); }
-std::vector<std::shared_ptr<DBTaskSampleItem>> SocialDatabase::getAllSamples() { return DBTaskTable::getAllSamples(*queue_); }
-bool SocialDatabase::removeAllSamples() { return DBTaskTable::removeAllSamples(*queue_); }
-bool SocialDatabase::addSamples(const std::vector<std::shared_ptr<DBTaskSampleItem>>& samples) {
-    return DBTaskTable::addSamples(samples, *queue_);
 }

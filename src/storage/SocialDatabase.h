@@ -7,20 +7,16 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/Object.h"
-#include "records/DBMsgItem.h"
-#include "records/DBNoticeItem.h"
-#include "records/DBTaskItem.h"
-#include "records/DBTaskSampleItem.h"
 #include "records/FavoriteItem.h"
 
 class DatabaseQueue;
 
 // The signed-in user's own database, Documents/social<uid>.db: letters, liked
 // songs with their synchronisation state, and the caches of the social
-// features (notices, tasks, task examples, feed lists).
+// features (notices, tasks, task examples, feed lists). The liked songs are
+// read and written here; the features' own table classes handle the other
+// tables through queue().
 //
 // The signed-in user object owns it: it opens the queue with
 // openQueueForUser() and builds this object, outside any block of the main
@@ -44,17 +40,6 @@ public:
     const std::shared_ptr<DatabaseQueue>& queue() const { return queue_; }
     const std::string& userID() const { return userID_; }
 
-    // --- letters ---------------------------------------------------------------------
-    std::string getTimeLine();
-    std::vector<std::shared_ptr<DBMsgItem>> parseMsgJSON(const nlohmann::json& answer, bool firstFetch) const;
-    bool addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters);
-    std::vector<std::shared_ptr<DBMsgItem>> getAllMsgGroup();
-    std::vector<std::shared_ptr<DBMsgItem>> getConversation(const std::string& objUserID);
-    bool hasNewMsg();
-    bool hasNewMsg(const std::string& objUserID);
-    bool markAllAsRead(const std::string& objUserID);
-    bool removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgItem>>& letters);
-
     // --- liked songs (table "feedfavorite") ------------------------------------------
     bool addFavorite(const FavoriteItem& item);
     bool addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items);
@@ -63,26 +48,12 @@ public:
     std::int32_t getAllFavoriteCount();
     bool isFavorite(const std::optional<std::string>& md5sum);
     std::int32_t getFavoriteStatus(const std::optional<std::string>& md5sum);
-    std::shared_ptr<FavoriteItem> getFirstPenddingFavorite();
+    // The first row waiting for the service (an unlike, 0, or a like, 1), in
+    // table order; withSongID passes over rows without a song id, which can
+    // be neither sent nor addressed.
+    std::shared_ptr<FavoriteItem> getFirstPenddingFavorite(bool withSongID = false);
     bool updateStatusByMD5sum(const std::string& md5sum, std::uint32_t fromStatus, std::uint32_t toStatus);
     bool removeFavorite(const std::optional<std::string>& md5sum, std::uint32_t status);
-
-    // --- forwards to the task, notice and example tables -----------------------------
-    std::vector<std::shared_ptr<DBTaskItem>> getAllTasksFromTable(const std::string& table);
-    bool removeAllTasksFromTable(const std::string& table);
-    bool addTasks(const std::vector<std::shared_ptr<DBTaskItem>>& tasks, const std::string& table);
-    bool removeTaskFromTable(const std::string& table, const std::string& taskID);
-    std::vector<std::shared_ptr<DBNoticeItem>> getAllPulledNotices();
-    std::optional<std::string> getTop10PenddingNoticeIDs();
-    bool addNoticeID(const std::vector<std::int64_t>& ids);
-    bool markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices);
-    bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices);
-    bool markAllNoticeRead();
-    bool markNoticeReadWithType(std::int32_t type);
-    bool hasUnreadNotice();
-    std::vector<std::shared_ptr<DBTaskSampleItem>> getAllSamples();
-    bool removeAllSamples();
-    bool addSamples(const std::vector<std::shared_ptr<DBTaskSampleItem>>& samples);
 
 private:
     void createTables();

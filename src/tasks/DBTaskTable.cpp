@@ -5,23 +5,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SqlUtils.h"
 
-namespace {
-
-std::string createTaskSql(const char* table) {
-    return std::string("CREATE TABLE IF NOT EXISTS ") + table +
-           " (taskid TEXT PRIMARY KEY, tasktype INTEGER, userid TEXT, username TEXT, iconurl TEXT, posttime TEXT, "
-           "content TEXT, streamid TEXT, streamurl TEXT, streamduration INTEGER, commentscore INTEGER, "
-           "taskstatus INTEGER, adoptid TEXT)";
-}
-
-}  // namespace
-
 bool DBTaskTable::isTaskTable(std::string_view table) { return table == kHall || table == kMine; }
-
-void DBTaskTable::createTable(SQLite::Database& db) {
-    SqlUtils::execQuietly(db, createTaskSql(kHall));
-    SqlUtils::execQuietly(db, createTaskSql(kMine));
-}
 
 std::vector<std::shared_ptr<DBTaskItem>> DBTaskTable::loadAllTasks(DatabaseQueue& queue, const std::string& table) {
     std::vector<std::shared_ptr<DBTaskItem>> tasks;
@@ -90,12 +74,6 @@ bool DBTaskTable::removeTask(DatabaseQueue& queue, const std::string& table, con
         stmt.bind(1, taskID);
         stmt.exec();
     });
-}
-
-void DBTaskTable::createSampleTable(SQLite::Database& db) {
-    SqlUtils::execQuietly(db,
-                          "CREATE TABLE IF NOT EXISTS task_sample (sampleid TEXT PRIMARY KEY, content TEXT, "
-                          "posttime TEXT)");
 }
 
 std::vector<std::shared_ptr<DBTaskSampleItem>> DBTaskTable::getAllSamples(DatabaseQueue& queue) {

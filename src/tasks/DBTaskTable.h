@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include <SQLiteCpp/Database.h>
-
 #include "records/DBTaskItem.h"
 #include "records/DBTaskSampleItem.h"
+#include "storage/SocialDatabaseSchema.h"
 
 class DatabaseQueue;
 
@@ -16,13 +15,12 @@ class DatabaseQueue;
 // examples ("task_sample"). Any other task table name is refused.
 class DBTaskTable {
 public:
-    static constexpr const char* kHall = "task_hall";
-    static constexpr const char* kMine = "task_mine";
-    static constexpr const char* kSample = "task_sample";
+    static constexpr const char* kHall = SocialDatabaseSchema::kTaskHall;
+    static constexpr const char* kMine = SocialDatabaseSchema::kTaskMine;
+    static constexpr const char* kSample = SocialDatabaseSchema::kTaskSample;
 
     static bool isTaskTable(std::string_view table);
 
-    static void createTable(SQLite::Database& db);  // task_hall, then task_mine
     static std::vector<std::shared_ptr<DBTaskItem>> loadAllTasks(DatabaseQueue& queue, const std::string& table);
     static bool removeAll(DatabaseQueue& queue, const std::string& table);
     // One transaction; a task whose id is already stored is skipped, the rest go in.
@@ -30,7 +28,6 @@ public:
                          const std::string& table);
     static bool removeTask(DatabaseQueue& queue, const std::string& table, const std::string& taskID);
 
-    static void createSampleTable(SQLite::Database& db);
     static std::vector<std::shared_ptr<DBTaskSampleItem>> getAllSamples(DatabaseQueue& queue);
     static bool removeAllSamples(DatabaseQueue& queue);
     static bool addSamples(const std::vector<std::shared_ptr<DBTaskSampleItem>>& samples, DatabaseQueue& queue);

@@ -8,6 +8,7 @@
 #include "records/JsonUtils.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
+#include "tasks/DBTaskTable.h"
 #include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskPaging.h"
 #include "tasks/TaskRequests.h"
@@ -80,7 +81,7 @@ void VLMyTaskViewController::viewDidLoad() {
         auto user = TaskServices::shared().currentUser();
         if (auto database = user ? user->socialDatabase : nullptr) {
             platform::DispatchQueue::global()->async([weak, database] {
-                auto cached = database->getAllTasksFromTable(kMineTable);
+                auto cached = DBTaskTable::loadAllTasks(*database->queue(), kMineTable);
                 platform::DispatchQueue::main()->async([weak, cached = std::move(cached)]() mutable {
                     auto screen = weak.lock();
                     // A first page that came back already is newer than the cache.
@@ -164,8 +165,8 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (isMyTask_) {
         auto user = TaskServices::shared().currentUser();
         if (auto database = user ? user->socialDatabase : nullptr) {
-            if (firstPage) database->removeAllTasksFromTable(kMineTable);
-            database->addTasks(page, kMineTable);
+            if (firstPage) DBTaskTable::removeAll(*database->queue(), kMineTable);
+            DBTaskTable::addTasks(page, *database->queue(), kMineTable);
         }
     }
     auto weak = weakSelf();
@@ -338,7 +339,8 @@ void VLMyTaskViewController::clickedButtonAtIndex(platform::AlertView&, int inde
                     screen->toast(tasktext::localized("task_delete_fail"));
                     return;
                 }
-                if (user && user->socialDatabase) user->socialDatabase->removeTaskFromTable(kMineTable, taskID);
+                if (user && user->socialDatabase)
+                    DBTaskTable::removeTask(*user->socialDatabase->queue(), kMineTable, taskID);
                 // The closed task's own row goes, wherever a reload has put it.
                 std::erase_if(screen->tasks_, [&](const auto& t) { return t->taskID.value_or("") == taskID; });
                 screen->tableView_->reloadData();

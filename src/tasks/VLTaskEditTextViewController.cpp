@@ -16,6 +16,7 @@
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
+#include "tasks/DBTaskTable.h"
 #include "tasks/TaskPublisher.h"
 #include "tasks/TaskRequests.h"
 #include "tasks/TaskServices.h"
@@ -99,7 +100,7 @@ void VLTaskEditTextViewController::viewDidLoad() {
     auto user = TaskServices::shared().currentUser();
     if (auto database = user ? user->socialDatabase : nullptr) {
         platform::DispatchQueue::global()->async([weak, database] {
-            auto cached = database->getAllSamples();
+            auto cached = DBTaskTable::getAllSamples(*database->queue());
             if (cached.empty()) return;
             platform::DispatchQueue::main()->async([weak, cached = std::move(cached)]() mutable {
                 auto screen = weak.lock();
@@ -136,8 +137,8 @@ void VLTaskEditTextViewController::loadSamples() {
             if (samples.empty()) return;
             auto user = TaskServices::shared().currentUser();
             if (auto database = user ? user->socialDatabase : nullptr) {
-                database->removeAllSamples();
-                database->addSamples(samples);
+                DBTaskTable::removeAllSamples(*database->queue());
+                DBTaskTable::addSamples(samples, *database->queue());
             }
             platform::DispatchQueue::main()->async([weak, samples = std::move(samples)]() mutable {
                 auto screen = weak.lock();

@@ -2,6 +2,7 @@
 
 #include "AccountScreenTestSupport.h"
 #include "account/AccountScreenSupport.h"
+#include "account/DBNoticeTable.h"
 #include "account/FansListViewController.h"
 #include "account/FansTableCell.h"
 #include "account/FocusViewController.h"
@@ -158,17 +159,17 @@ TEST_F(FollowListScreenTest, OpeningTheFollowersListMarksFollowNoticesRead) {
     auto me = signInAsMe();
     auto db = me->socialDatabase();
     ASSERT_TRUE(db);
-    db->addNoticeID({7});
+    DBNoticeTable::addNoticeID({7}, *db->queue());
     auto notice = std::make_shared<DBNoticeItem>();
     notice->noticeID = 7;
     notice->noticeType = 3;
     notice->userID = "200";
     notice->userName = "Her";
     notice->postTime = "1400000000";
-    db->markNoticePulled({notice});
-    ASSERT_TRUE(db->hasUnreadNotice());
+    DBNoticeTable::markNoticePulled({notice}, *db->queue());
+    ASSERT_TRUE(DBNoticeTable::hasUnreadNotice(*db->queue()));
     open<FansListViewController>(SocialGraphService::kFollowersPath);
-    ASSERT_TRUE(pumpUntil([&] { return !db->hasUnreadNotice(); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return !DBNoticeTable::hasUnreadNotice(*db->queue()); }, 5));
 }
 
 TEST(WrapContentButtonTest, GrowsLeftwardsByTheLastTitleOnly) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AccountScreenTestSupport.h"
+#include "account/DBMsgTable.h"
 #include "account/LetterDetailViewController.h"
 #include "account/LettersViewController.h"
 #include "account/MessageCell.h"
@@ -41,13 +42,13 @@ protected:
 
 TEST_F(LetterScreenTest, ShowsTheConversationOldestFirstAndMarksItRead) {
     auto me = signInAsMe();
-    me->socialDatabase()->addMsgItem({letter("1", false, "hello", "1400000000"), letter("2", true, "hi there", "1400000100")});
-    ASSERT_TRUE(me->socialDatabase()->hasNewMsg("200"));
+    DBMsgTable::addMsgItem({letter("1", false, "hello", "1400000000"), letter("2", true, "hi there", "1400000100")}, *me->socialDatabase()->queue());
+    ASSERT_TRUE(DBMsgTable::hasNewMsg("200", *me->socialDatabase()->queue()));
     auto screen = open();
     EXPECT_EQ(screen->titleLabel()->text(), "Her");
     ASSERT_EQ(screen->commentArr().size(), 2u);
     EXPECT_EQ(screen->commentArr()[0]->content, "hello");
-    EXPECT_FALSE(me->socialDatabase()->hasNewMsg("200"));
+    EXPECT_FALSE(DBMsgTable::hasNewMsg("200", *me->socialDatabase()->queue()));
     auto theirs = visibleCell<MessageCell>(screen->messageTb(), 0);
     auto mine = visibleCell<MessageCell>(screen->messageTb(), 1);
     ASSERT_TRUE(theirs && mine);
@@ -62,7 +63,7 @@ TEST_F(LetterScreenTest, ALongLetterTakesTheFullBubbleWidth) {
     auto me = signInAsMe();
     std::string longText;
     for (int i = 0; i < 12; ++i) longText += "several words here ";
-    me->socialDatabase()->addMsgItem({letter("1", false, longText, "1400000000")});
+    DBMsgTable::addMsgItem({letter("1", false, longText, "1400000000")}, *me->socialDatabase()->queue());
     auto screen = open();
     auto cell = visibleCell<MessageCell>(screen->messageTb(), 0);
     ASSERT_TRUE(cell);
@@ -140,7 +141,7 @@ TEST_F(LetterScreenTest, TheSendBarRidesOnTheKeyboard) {
 
 TEST_F(LetterScreenTest, OnlyTheOtherUsersPhotoOpensTheirPage) {
     auto me = signInAsMe();
-    me->socialDatabase()->addMsgItem({letter("1", false, "hello", "1400000000")});
+    DBMsgTable::addMsgItem({letter("1", false, "hello", "1400000000")}, *me->socialDatabase()->queue());
     auto screen = open();
     auto cell = visibleCell<MessageCell>(screen->messageTb(), 0);
     ASSERT_TRUE(cell);
@@ -155,7 +156,7 @@ TEST_F(LetterScreenTest, TheLettersListShowsOneRowPerUserAndOpensTheConversation
     auto me = signInAsMe();
     auto other = letter("3", false, "from him", "1400000200");
     other->objUserID = "201";
-    me->socialDatabase()->addMsgItem({letter("1", false, "hello", "1400000000"), letter("2", true, "hi", "1400000100"), other});
+    DBMsgTable::addMsgItem({letter("1", false, "hello", "1400000000"), letter("2", true, "hi", "1400000100"), other}, *me->socialDatabase()->queue());
     auto list = std::make_shared<LettersViewController>();
     push(list);
     EXPECT_EQ(list->titleLabel()->text(), text("title_letter_list"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "AccountScreenTestSupport.h"
+#include "account/DBMsgTable.h"
+#include "account/DBNoticeTable.h"
 #include "account/LetterDetailViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
@@ -35,7 +37,7 @@ protected:
     }
     void addNotice(std::int32_t id, std::int32_t type, const std::string& dataID1 = "") {
         auto db = me->socialDatabase();
-        db->addNoticeID({id});
+        DBNoticeTable::addNoticeID({id}, *db->queue());
         auto notice = std::make_shared<DBNoticeItem>();
         notice->noticeID = id;
         notice->noticeType = type;
@@ -44,7 +46,7 @@ protected:
         notice->iconUrl = "http://127.0.0.1:9/img/" + std::to_string(id) + ".jpg";
         notice->postTime = std::to_string(1400000000 + id);
         notice->dataID1 = dataID1;
-        db->markNoticePulled({notice});
+        DBNoticeTable::markNoticePulled({notice}, *db->queue());
     }
     void addLetter(const std::string& id, const std::string& other, const std::string& time) {
         auto item = std::make_shared<DBMsgItem>();
@@ -53,7 +55,7 @@ protected:
         item->userName = "User " + other;
         item->postTime = time;
         item->content = "letter " + id;
-        me->socialDatabase()->addMsgItem({item});
+        DBMsgTable::addMsgItem({item}, *me->socialDatabase()->queue());
     }
     void show() {
         push(centre);
@@ -80,9 +82,9 @@ TEST_F(MsgCenterScreenTest, ComingIntoViewMarksNoticesReadAndLoadsBothPages) {
     addLetter("10", "300", "1400000010");
     addLetter("11", "300", "1400000020");
     addLetter("12", "301", "1400000005");
-    ASSERT_TRUE(me->socialDatabase()->hasUnreadNotice());
+    ASSERT_TRUE(DBNoticeTable::hasUnreadNotice(*me->socialDatabase()->queue()));
     show();
-    EXPECT_FALSE(me->socialDatabase()->hasUnreadNotice());
+    EXPECT_FALSE(DBNoticeTable::hasUnreadNotice(*me->socialDatabase()->queue()));
     EXPECT_EQ(centre->notifyArr().size(), 2u);
     ASSERT_EQ(centre->letterArr().size(), 2u) << "one row per other user";
     EXPECT_EQ(centre->letterArr()[0]->objUserID, "300");
@@ -160,7 +162,7 @@ TEST_F(MsgCenterScreenTest, ConversationTapOpensItAndSwipeDeleteRemovesEveryLett
     nav->popViewController(false);
     settle();
     centre->commitEditingStyle(*centre->letterTableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
-    EXPECT_TRUE(me->socialDatabase()->getConversation("300").empty());
+    EXPECT_TRUE(DBMsgTable::getConversation("300", *me->socialDatabase()->queue()).empty());
     ASSERT_EQ(centre->letterArr().size(), 1u);
     EXPECT_EQ(centre->letterArr()[0]->objUserID, "301");
 }
@@ -187,7 +189,7 @@ TEST_F(MsgCenterScreenTest, SelectAllThenDeleteEmptiesThePageAndBringsTheTabBarB
     settle();
     EXPECT_FALSE(centre->isEditMode());
     EXPECT_TRUE(centre->notifyArr().empty());
-    EXPECT_TRUE(me->socialDatabase()->getAllPulledNotices().empty());
+    EXPECT_TRUE(DBNoticeTable::loadAllPulledNotices(*me->socialDatabase()->queue()).empty());
     EXPECT_EQ(tabs->calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(centre->notifyTableView()->frame(), platform::Rect(0, 0, 320, platform::Device::screenHeight() - 112));
 }

@@ -1,4 +1,5 @@
 #include "account/AccountTestSupport.h"
+#include "account/DBMsgTable.h"
 #include "account/MsgManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "storage/SocialDatabase.h"
@@ -98,7 +99,7 @@ TEST_F(MsgManagerTest, FirstPollSendsTimelineZeroAndLaterPollsTheNewestStoredTim
     EXPECT_EQ(updates, 1);
 
     auto database = UserManager::currentUser()->socialDatabase();
-    auto conversation = database->getConversation("7");
+    auto conversation = DBMsgTable::getConversation("7", *database->queue());
     ASSERT_EQ(conversation.size(), 3u);
     EXPECT_EQ(conversation[0]->msgID, "m3");
     EXPECT_TRUE(conversation[0]->read) << "on a first pull a letter whose status is false is read";
@@ -115,7 +116,7 @@ TEST_F(MsgManagerTest, FirstPollSendsTimelineZeroAndLaterPollsTheNewestStoredTim
     advance(10);
     settle();
     EXPECT_EQ(updates, 2);
-    auto latest = database->getConversation("7").back();
+    auto latest = DBMsgTable::getConversation("7", *database->queue()).back();
     EXPECT_EQ(latest->msgID, "m4");
     EXPECT_FALSE(latest->read) << "after the first pull every letter from the other user is unread";
 }

@@ -1,4 +1,5 @@
 #include "account/AccountTestSupport.h"
+#include "account/DBNoticeTable.h"
 #include "account/NoticeManager.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -87,12 +88,12 @@ TEST_F(NoticeManagerTest, FifteenPendingIdsAreDrainedInBatchesOfTen) {
     auto request = server.requestsTo(std::string("/") + NoticeManager::kIdsPath).at(0);
     EXPECT_EQ(request.queryValue("token"), "tok-101");
     EXPECT_EQ(request.formValue("uid"), "101");
-    auto notices = user->socialDatabase()->getAllPulledNotices();
+    auto notices = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
     ASSERT_EQ(notices.size(), 15u);
     EXPECT_EQ(notices.front()->noticeID, 15) << "newest first";
     EXPECT_EQ(notices.front()->userName, "seven");
-    EXPECT_TRUE(user->socialDatabase()->hasUnreadNotice());
-    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), std::nullopt);
+    EXPECT_TRUE(DBNoticeTable::hasUnreadNotice(*user->socialDatabase()->queue()));
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), std::nullopt);
 }
 
 TEST_F(NoticeManagerTest, NumbersPastTheIdRangeAreSkipped) {
@@ -112,12 +113,12 @@ TEST_F(NoticeManagerTest, StoredIdsStayAsTheyWereWhenListedAgain) {
     poller->reqFetchNotice();
     tick();
     ASSERT_EQ(updates, 1);
-    user->socialDatabase()->markAllNoticeRead();
+    DBNoticeTable::markAllNoticeRead(*user->socialDatabase()->queue());
     tick();
     EXPECT_EQ(askedIds().size(), 1u) << "nothing is pending, so no contents request";
     EXPECT_EQ(updates, 1);
-    EXPECT_EQ(user->socialDatabase()->getAllPulledNotices().size(), 2u);
-    EXPECT_FALSE(user->socialDatabase()->hasUnreadNotice()) << "read rows stay read";
+    EXPECT_EQ(DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).size(), 2u);
+    EXPECT_FALSE(DBNoticeTable::hasUnreadNotice(*user->socialDatabase()->queue())) << "read rows stay read";
 }
 
 TEST_F(NoticeManagerTest, PartlyCoveredAnswersLeaveTheRestPendingForLater) {
@@ -128,7 +129,7 @@ TEST_F(NoticeManagerTest, PartlyCoveredAnswersLeaveTheRestPendingForLater) {
     tick();
     EXPECT_EQ(askedIds(), (std::vector<std::string>{"1,2,3", "2,3"}));
     EXPECT_EQ(updates, 1) << "an empty entity answer posts nothing";
-    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "2,3");
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), "2,3");
     EXPECT_FALSE(poller->isPulling());
 
     // An empty id list still drains what is pending.
@@ -137,7 +138,7 @@ TEST_F(NoticeManagerTest, PartlyCoveredAnswersLeaveTheRestPendingForLater) {
     server.account().setNoticeEntity(3, shareEntity(3, "c"));
     tick();
     EXPECT_EQ(askedIds().back(), "2,3");
-    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), std::nullopt);
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), std::nullopt);
     EXPECT_EQ(updates, 2);
 }
 
@@ -161,10 +162,10 @@ TEST_F(NoticeManagerTest, RefusedOrBrokenAnswersEndTheTickQuietly) {
     server.fail(entityPath, standin::Failure::Truncate, 1);
     tick();
     EXPECT_FALSE(poller->isPulling()) << "a failed contents request clears the flag";
-    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "5");
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), "5");
     tick();
     EXPECT_EQ(updates, 1);
-    EXPECT_EQ(user->socialDatabase()->getAllPulledNotices().size(), 1u);
+    EXPECT_EQ(DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).size(), 1u);
 }
 
 TEST_F(NoticeManagerTest, ADeletedNoticeListedAgainComesBack) {
@@ -173,12 +174,12 @@ TEST_F(NoticeManagerTest, ADeletedNoticeListedAgainComesBack) {
     server.account().setNoticeEntity(9, shareEntity(9, "a"));
     poller->reqFetchNotice();
     tick();
-    auto notices = user->socialDatabase()->getAllPulledNotices();
+    auto notices = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
     ASSERT_EQ(notices.size(), 1u);
-    user->socialDatabase()->removeNotices(notices);
-    EXPECT_TRUE(user->socialDatabase()->getAllPulledNotices().empty());
+    DBNoticeTable::removeNotices(notices, *user->socialDatabase()->queue());
+    EXPECT_TRUE(DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).empty());
     tick();
-    EXPECT_EQ(user->socialDatabase()->getAllPulledNotices().size(), 1u);
+    EXPECT_EQ(DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).size(), 1u);
 }
 
 TEST_F(NoticeManagerTest, TypeTextsFollowTheNoticeKind) {
@@ -234,7 +235,7 @@ TEST_F(NoticeManagerTest, IdAnswersThatAreRefusedOrMalformedStoreNothingPending)
         poller->fetchNotice();
         ASSERT_TRUE(server.waitForRequests(idsPath, 1));
         for (int i = 0; i < 20; ++i) pumpUntil([] { return false; }, 0.02);
-        EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), c.pending);
+        EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), c.pending);
         server.clearAnswer(idsPath);
         server.release(std::string("/") + NoticeManager::kEntityPath);
         settle();
@@ -255,8 +256,8 @@ TEST_F(NoticeManagerTest, TheDrainEndsWhenAnAnswerSettlesNoneOfTheAskedIds) {
     tick();
     EXPECT_EQ(server.requestCount(entityPath), 1u) << "no second request for an answer that settled nothing";
     EXPECT_EQ(updates, 0);
-    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "1," + std::to_string(big));
-    EXPECT_TRUE(user->socialDatabase()->getAllPulledNotices().empty()) << "the stray notice is not stored";
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), "1," + std::to_string(big));
+    EXPECT_TRUE(DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).empty()) << "the stray notice is not stored";
 
     // A 64-bit id settles its own row, and the drain stops at the one left.
     server.clearAnswer(entityPath);
@@ -264,15 +265,15 @@ TEST_F(NoticeManagerTest, TheDrainEndsWhenAnAnswerSettlesNoneOfTheAskedIds) {
     tick();
     EXPECT_EQ(server.requestCount(entityPath), 2u) << "the batch, then the one id the answer did not cover";
     EXPECT_EQ(updates, 1);
-    auto pulled = user->socialDatabase()->getAllPulledNotices();
+    auto pulled = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
     ASSERT_EQ(pulled.size(), 1u);
     EXPECT_EQ(pulled[0]->noticeID, big);
-    EXPECT_EQ(user->socialDatabase()->getTop10PenddingNoticeIDs(), "1");
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), "1");
 }
 
 TEST_F(NoticeManagerTest, NoSecondPullStartsWhileOneIsInFlight) {
     auto user = signIn("ann@example.com", "101", "tok-101");
-    user->socialDatabase()->addNoticeID({1});
+    DBNoticeTable::addNoticeID({1}, *user->socialDatabase()->queue());
     server.account().setNoticeEntity(1, shareEntity(1, "a"));
     const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
     server.hold(entityPath);

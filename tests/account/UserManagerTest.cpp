@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "account/AccountTestSupport.h"
+#include "account/DBNoticeTable.h"
 #include "common/VLError.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
@@ -272,7 +273,7 @@ TEST_F(AccountTest, RefreshRebuildsTheUserWithTheSameIdTokenAndLoginType) {
 TEST_F(AccountTest, LogoutClearsUserRowsAndTokensButKeepsTheUserDatabase) {
     auto user = signIn("ann@example.com", "101", "tok-101");
     ASSERT_TRUE(user->socialDatabase());
-    user->socialDatabase()->addNoticeID({42});
+    DBNoticeTable::addNoticeID({42}, *user->socialDatabase()->queue());
     user->logOut();
     EXPECT_EQ(UserManager::currentUser(), nullptr);
     EXPECT_TRUE(userRows().empty());
@@ -284,7 +285,7 @@ TEST_F(AccountTest, LogoutClearsUserRowsAndTokensButKeepsTheUserDatabase) {
 
     auto again = signIn("ann@example.com", "101", "tok-101");
     ASSERT_TRUE(again && again->socialDatabase());
-    EXPECT_EQ(again->socialDatabase()->getTop10PenddingNoticeIDs(), "42");
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*again->socialDatabase()->queue()), "42");
 }
 
 TEST_F(AccountTest, SignUpAnswersMapToResultsAndSignNobodyIn) {

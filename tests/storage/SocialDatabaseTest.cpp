@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <set>
 
 #include "storage/DatabaseQueue.h"
@@ -81,57 +80,8 @@ TEST_F(SocialDatabaseTest, CreatesEveryTableAndReopensTheSameQueue) {
                           "feedhall", "feedhot", "feedmine", "feedcollected"})
         EXPECT_TRUE(tables.count(t)) << t;
     auto again = open("42");  // a new user object: tables survive
-    EXPECT_EQ(again->getTimeLine(), "0");
-}
-
-TEST_F(SocialDatabaseTest, LettersFirstFetchReadMarksAndConversations) {
-    auto db = open("me");
-    const auto answer = nlohmann::json::parse(R"({"status":1,"contents":[{
-        "c1":{"icon_url":"http://i/1","user_info":{"nickname":"Ann"},"message":{"contents":[
-            {"mid":"1","uid":"ann","obj_uid":"me","contents":"hi","time":"1400000100","status":true},
-            {"mid":"2","uid":"ann","obj_uid":"me","contents":"old","time":"1400000090","status":false},
-            {"mid":"3","uid":"me","obj_uid":"ann","contents":"yo","time":"1400000110","status":true}]}},
-        "c2":{"icon_url":"x","user_info":{"nickname":"Bob"},"message":{"contents":[
-            {"mid":"4","uid":"bob","obj_uid":"me","contents":"hey","time":"1400000120","status":false}]}},
-        "bad1":{"icon_url":"x","message":{"contents":[{"mid":"9"}]}},
-        "bad2":{"user_info":{"nickname":"C"}}}]})");
-    EXPECT_EQ(db->getTimeLine(), "0");
-    auto letters = db->parseMsgJSON(answer, true);
-    ASSERT_EQ(letters.size(), 4u);
-    std::map<std::string, std::shared_ptr<DBMsgItem>> byId;
-    for (auto& l : letters) byId[*l->msgID] = l;
-    EXPECT_FALSE(byId["1"]->read);   // status true on a first fetch: unread
-    EXPECT_TRUE(byId["2"]->read);    // status false on a first fetch: read
-    EXPECT_TRUE(byId["3"]->sendByMe);
-    EXPECT_EQ(*byId["3"]->objUserID, "ann");
-    EXPECT_TRUE(byId["4"]->read);
-    // Later fetches: every letter from the other user is unread, own letters read.
-    for (auto& l : db->parseMsgJSON(answer, false)) {
-        EXPECT_EQ(l->read, l->sendByMe) << *l->msgID;
-    }
-
-    EXPECT_TRUE(db->addMsgItem(letters));
-    auto changed = std::make_shared<DBMsgItem>(*byId["1"]);
-    changed->content = "changed";
-    db->addMsgItem({changed});  // already stored: keeps its first contents
-    EXPECT_EQ(db->getTimeLine(), "1400000120");
-    auto groups = db->getAllMsgGroup();
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(*groups[0]->msgID, "4");
-    EXPECT_EQ(*groups[1]->msgID, "3");
-    auto conversation = db->getConversation("ann");
-    ASSERT_EQ(conversation.size(), 3u);
-    EXPECT_EQ(*conversation[0]->msgID, "2");
-    EXPECT_EQ(*conversation[1]->content, "hi");
-    EXPECT_TRUE(db->hasNewMsg("ann"));
-    db->markAllAsRead("ann");
-    EXPECT_FALSE(db->hasNewMsg("ann"));
-    EXPECT_FALSE(db->hasNewMsg());
-    db->removeMsgsByObjUserID({groups[1]});
-    EXPECT_EQ(db->getAllMsgGroup().size(), 1u);
-
-    for (const char* bad : {R"({"contents":[]})", R"({"contents":[1]})", R"({"contents":{}})", "[]"})
-        EXPECT_TRUE(db->parseMsgJSON(nlohmann::json::parse(bad), true).empty()) << bad;
+    again->queue()->inDatabase(
+        [](SQLite::Database& h) { EXPECT_EQ(h.execAndGet("SELECT count(*) FROM msg").getInt(), 0); });
 }
 
 TEST_F(SocialDatabaseTest, FavouriteStates) {
@@ -156,6 +106,23 @@ TEST_F(SocialDatabaseTest, FavouriteStates) {
     EXPECT_EQ(db->getAllFavoriteCount(), 3);
     EXPECT_TRUE(db->removeFavorite("s2", 0));
     EXPECT_EQ(db->getAllFavoriteCount(), 2);
+}
+
+TEST_F(SocialDatabaseTest, FirstPendingFavouriteWithSongIdPassesOverRowsWithout) {
+    auto db = open("me");
+    auto noId = favorite("", 1);
+    noId->md5sum = std::nullopt;
+    db->addFavorites({favorite("in-sync", 2), noId, favorite("", 0), favorite("c", 1), favorite("d", 0)});
+    auto first = db->getFirstPenddingFavorite();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->md5sum.has_value());
+    auto withId = db->getFirstPenddingFavorite(/*withSongID=*/true);
+    ASSERT_TRUE(withId);
+    EXPECT_EQ(withId->md5sum.value_or(""), "c");
+    db->updateStatusByMD5sum("c", 1, 2);
+    db->removeFavorite("d", 0);
+    EXPECT_FALSE(db->getFirstPenddingFavorite(/*withSongID=*/true));
+    EXPECT_TRUE(db->getFirstPenddingFavorite());
 }
 
 TEST_F(SocialDatabaseTest, RestoredUserAtLaunchLosesNoOldHistory) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tasks/DBTaskTable.h"
 #include "tasks/VLProgressView.h"
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
@@ -257,7 +258,7 @@ TEST_F(TaskComposerScreenTest, ExamplesComeFromTheCacheThenTheServiceAndAnEmptyA
     auto cached = std::make_shared<DBTaskSampleItem>();
     cached->sampleID = "c1";
     cached->content = "<p>cached example</p>";
-    database->addSamples({cached});
+    DBTaskTable::addSamples({cached}, *database->queue());
     server->setJsonAnswer(TaskService::kAskNewsPath, nlohmann::json::array());
     auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
     push(composer);
@@ -276,7 +277,7 @@ TEST_F(TaskComposerScreenTest, ExamplesComeFromTheCacheThenTheServiceAndAnEmptyA
     waitForAnswers(TaskService::kAskNewsPath, 2);
     ASSERT_EQ(composer->samples().size(), 2u);
     EXPECT_EQ(composer->samples()[0]->content, "<b>one</b>");
-    EXPECT_EQ(database->getAllSamples().size(), 2u);
+    EXPECT_EQ(DBTaskTable::getAllSamples(*database->queue()).size(), 2u);
     // The banner turns every ten seconds and shows a sample's page again from its kept view.
     auto first = composer->bannerView()->currentPage();
     settle(10);

@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Files.h"
 #include "platform/ui/AlertView.h"
+#include "tasks/DBTaskTable.h"
 #include "tasks/TaskTableViewCell.h"
 #include "tasks/VLFloatMenu.h"
 #include "tasks/VLMyTaskViewController.h"
@@ -31,7 +32,7 @@ protected:
     }
     std::vector<std::string> cachedIDs() const {
         std::vector<std::string> ids;
-        for (const auto& t : database->getAllTasksFromTable("task_mine")) ids.push_back(t->taskID.value_or(""));
+        for (const auto& t : DBTaskTable::loadAllTasks(*database->queue(), "task_mine")) ids.push_back(t->taskID.value_or(""));
         return ids;
     }
     std::shared_ptr<TaskTableViewCell> row(int r) { return visibleCell<TaskTableViewCell>(screen->tableView(), r); }
@@ -43,7 +44,7 @@ TEST_F(TaskListScreenTest, OwnTasksShowTheCacheFirstThenTheFirstPageWhichReplace
     auto cached = std::make_shared<DBTaskItem>();
     cached->taskID = "old";
     cached->taskType = 1;
-    database->addTasks({cached}, "task_mine");
+    DBTaskTable::addTasks({cached}, *database->queue(), "task_mine");
     const std::string a = server->tasks().addTask("me", 1, "words I remember");
     server->tasks().addTask("her", 1, "not mine");
     server->hold(TaskService::kGetPath);

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "account/DBMsgTable.h"
+#include "storage/SocialDatabase.h"
+#include "storage/StorageTest.h"
+
+namespace {
+
+class MsgTableTest : public storagetest::StorageTest {
+protected:
+    std::shared_ptr<SocialDatabase> social() {
+        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
+    }
+};
+
+TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
+    auto db = social();
+    const auto answer = nlohmann::json::parse(R"({"status":1,"contents":[{
+        "c1":{"icon_url":"http://i/1","user_info":{"nickname":"Ann"},"message":{"contents":[
+            {"mid":"1","uid":"ann","obj_uid":"me","contents":"hi","time":"1400000100","status":true},
+            {"mid":"2","uid":"ann","obj_uid":"me","contents":"old","time":"1400000090","status":false},
+            {"mid":"3","uid":"me","obj_uid":"ann","contents":"yo","time":"1400000110","status":true}]}},
+        "c2":{"icon_url":"x","user_info":{"nickname":"Bob"},"message":{"contents":[
+            {"mid":"4","uid":"bob","obj_uid":"me","contents":"hey","time":"1400000120","status":false}]}},
+        "bad1":{"icon_url":"x","message":{"contents":[{"mid":"9"}]}},
+        "bad2":{"user_info":{"nickname":"C"}}}]})");
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "0");
+    auto letters = DBMsgTable::parseMsgJSON(answer, true, db->userID());
+    ASSERT_EQ(letters.size(), 4u);
+    std::map<std::string, std::shared_ptr<DBMsgItem>> byId;
+    for (auto& l : letters) byId[*l->msgID] = l;
+    EXPECT_FALSE(byId["1"]->read);   // status true on a first fetch: unread
+    EXPECT_TRUE(byId["2"]->read);    // status false on a first fetch: read
+    EXPECT_TRUE(byId["3"]->sendByMe);
+    EXPECT_EQ(*byId["3"]->objUserID, "ann");
+    EXPECT_TRUE(byId["4"]->read);
+    // Later fetches: every letter from the other user is unread, own letters read.
+    for (auto& l : DBMsgTable::parseMsgJSON(answer, false, db->userID())) {
+        EXPECT_EQ(l->read, l->sendByMe) << *l->msgID;
+    }
+
+    EXPECT_TRUE(DBMsgTable::addMsgItem(letters, *db->queue()));
+    auto changed = std::make_shared<DBMsgItem>(*byId["1"]);
+    changed->content = "changed";
+    DBMsgTable::addMsgItem({changed}, *db->queue());  // already stored: keeps its first contents
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "1400000120");
+    auto groups = DBMsgTable::getAllMsgGroup(*db->queue());
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(*groups[0]->msgID, "4");
+    EXPECT_EQ(*groups[1]->msgID, "3");
+    auto conversation = DBMsgTable::getConversation("ann", *db->queue());
+    ASSERT_EQ(conversation.size(), 3u);
+    EXPECT_EQ(*conversation[0]->msgID, "2");
+    EXPECT_EQ(*conversation[1]->content, "hi");
+    EXPECT_TRUE(DBMsgTable::hasNewMsg("ann", *db->queue()));
+    DBMsgTable::markAllAsRead("ann", *db->queue());
+    EXPECT_FALSE(DBMsgTable::hasNewMsg("ann", *db->queue()));
+    EXPECT_FALSE(DBMsgTable::hasNewMsg(*db->queue()));
+    DBMsgTable::removeMsgsByObjUserID({groups[1]}, *db->queue());
+    EXPECT_EQ(DBMsgTable::getAllMsgGroup(*db->queue()).size(), 1u);
+
+    for (const char* bad : {R"({"contents":[]})", R"({"contents":[1]})", R"({"contents":{}})", "[]"})
+        EXPECT_TRUE(DBMsgTable::parseMsgJSON(nlohmann::json::parse(bad), true, db->userID()).empty()) << bad;
+}
+
+}  // namespace
