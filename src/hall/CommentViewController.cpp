@@ -100,7 +100,7 @@ void CommentViewController::viewWillDisappear(bool animated) {
 }
 
 void CommentViewController::keyboardFrameChanged(const platform::Notification& note) {
-    auto move = CommentScreenEvents::keyboardMove(note);
+    auto move = platform::Keyboard::frameChange(note);
     if (!move) return;
     auto bar = editView_;
     auto table = table_;
