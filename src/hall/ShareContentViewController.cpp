@@ -7,6 +7,7 @@
 #include "common/AppSettings.h"
 #include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/ScreenClosing.h"
 #include "common/ShareUtils.h"
 #include "hall/HallServices.h"
 #include "common/TextLimit.h"
@@ -137,13 +138,7 @@ void ShareContentViewController::resignKeyboard() {
     if (keyboardBar_) keyboardBar_->setHidden(true);
 }
 
-void ShareContentViewController::returnBtnClick() {
-    auto nav = navigationController();
-    if (!nav || nav->viewControllers().size() < 2)
-        dismissViewController(true);
-    else
-        nav->popViewController(true);
-}
+void ShareContentViewController::returnBtnClick() { popOrDismiss(*this); }
 
 void ShareContentViewController::shareBtnClick() {
     AnalyticsUtils::event("publish_feed");
