@@ -301,16 +301,12 @@ void DownloadViewController::onEditButtonClicked() {
     bool finished = page() == 0;
     auto table = finished ? downloadedTableView_ : downloadingTableView_;
     auto menu = finished ? downloadedMenu_ : downloadingMenu_;
-    auto follow = [table](Rect bar) {
-        Rect frame = table->frame();
-        table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-    };
     if (editing_) {
         editing_ = false;
         segmentedControl_->setEnabled(true);
         refreshNavButtons();
         table->setEditing(false, true);
-        menu->hideWithAnimations(follow, nullptr);
+        menu->hideBelow(table);
         return;
     }
     if (table->deleteConfirmationRow()) {
@@ -324,7 +320,7 @@ void DownloadViewController::onEditButtonClicked() {
     refreshDeleteCount();
     refreshNavButtons();
     table->setEditing(true, true);
-    menu->showWithAnimations(follow, nullptr);
+    menu->showAbove(table);
 }
 
 void DownloadViewController::onCheckButtonClicked(bool downloadedPage, int row) {

@@ -274,14 +274,14 @@ void FavoriteViewController::onEditButtonClicked() {
     refreshDeleteCount();
     editButton_->setTitle(localized("btn_cancel"));
     allTableView_->setEditing(true, true);
-    showDeleteBar(*deleteMenu_, allTableView_);
+    deleteMenu_->showAbove(allTableView_);
 }
 
 void FavoriteViewController::leaveEditMode() {
     editing_ = false;
     allTableView_->setEditing(false, true);
     editButton_->setTitle(localized("local_edit"));
-    hideDeleteBar(*deleteMenu_, allTableView_);
+    deleteMenu_->hideBelow(allTableView_);
 }
 
 void FavoriteViewController::onCheckButtonClicked(int row) {

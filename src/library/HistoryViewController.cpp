@@ -424,12 +424,7 @@ void HistoryViewController::onEditButtonClicked() {
     refreshDeleteCount();
     editButton_->setTitle(localized("btn_cancel"));
     shown->setEditing(true, true);
-    deleteMenu(automatic)->showWithAnimations(
-        [shown](Rect bar) {
-            Rect frame = shown->frame();
-            shown->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
+    deleteMenu(automatic)->showAbove(shown);
 }
 
 void HistoryViewController::leaveEditMode() {
@@ -439,12 +434,7 @@ void HistoryViewController::leaveEditMode() {
     segmentedControl_->setEnabled(true);
     editButton_->setTitle(localized("local_edit"));
     shown->setEditing(false, true);
-    deleteMenu(automatic)->hideWithAnimations(
-        [shown](Rect bar) {
-            Rect frame = shown->frame();
-            shown->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
+    deleteMenu(automatic)->hideBelow(shown);
 }
 
 void HistoryViewController::onCheckButtonClicked(bool automatic, int row) {
