@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "library/DownloadedCell.h"
@@ -179,7 +179,7 @@ std::shared_ptr<platform::TableViewCell> DownloadViewController::cellForRow(plat
         cell->artistLabel()->setText(item->artist.value_or(""));
         cell->setFileExists(item->isLocalFileExist());
         PixwellImageViewLoader::setImageWithURL(cell->icon(),
-                                                PixwellDownloader::albumArtURL(item->md5sum.value_or(""), "small"),
+                                                albumArtAddress(item->md5sum.value_or(""), "small"),
                                                 platform::Image::named("music_album_default2.jpg", {36, 36}));
         cell->checkButton()->setTag(row);
         cell->checkButton()->removeAllActions();

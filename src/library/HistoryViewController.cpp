@@ -5,9 +5,9 @@
 #include <iomanip>
 #include <sstream>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "library/HistoryViewCell.h"
@@ -294,7 +294,7 @@ std::shared_ptr<platform::TableViewCell> HistoryViewController::cellForRow(platf
         PixwellImageViewLoader::cancelCurrentImageLoad(cell->cover());
         cell->cover()->setImage(placeholder);
     } else {
-        PixwellImageViewLoader::setImageWithURL(cell->cover(), PixwellDownloader::albumArtURL(cover, "small"),
+        PixwellImageViewLoader::setImageWithURL(cell->cover(), albumArtAddress(cover, "small"),
                                                 placeholder);
     }
     bool fresh = false;
