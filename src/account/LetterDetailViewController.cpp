@@ -144,13 +144,10 @@ void LetterDetailViewController::onMsgUpdate() {
 }
 
 void LetterDetailViewController::keybodyFrameChanged(const platform::Notification& note) {
-    const auto& info = note.userInfo;
-    if (!info.is_object() || !info.contains("frameEnd") || !info["frameEnd"].is_array() ||
-        info["frameEnd"].size() != 4)
-        return;
-    const double duration = info.value("duration", 0.25);
-    const double keyboardTop = info["frameEnd"][1].get<double>();
-    const double newTop = keyboardTop - postBar_->frame().height();
+    auto move = platform::Keyboard::frameChange(note);
+    if (!move) return;
+    const double duration = move->duration;
+    const double newTop = move->top - postBar_->frame().height();
     std::weak_ptr<LetterDetailViewController> weak = self();
     platform::View::animate(
         duration,

@@ -396,12 +396,7 @@ void VLMsgCenterViewController::msgDeleteBtnClick() {
         auto centre = weak.lock();
         auto menu = weakMenu.lock();
         if (!centre || !centre->editMode_ || !menu) return;
-        menu->showWithAnimations([weakTable](Rect bar) {
-            auto table = weakTable.lock();
-            if (!table) return;
-            Rect frame = table->frame();
-            table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        });
+        menu->showAbove(weakTable.lock());
     };
     if (auto tabs = delegate())
         tabs->hiddenTabBar(true, showBar);
@@ -419,14 +414,8 @@ void VLMsgCenterViewController::leaveEditMode() {
     const int page = currentPage();
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     std::weak_ptr<platform::TableView> weakTable = table;
-    currentMenu()->hideWithAnimations(
-        [weakTable](Rect bar) {
-            auto table = weakTable.lock();
-            if (!table) return;
-            Rect frame = table->frame();
-            table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        [weak, weakTable, page](bool finished) {
+    currentMenu()->hideBelow(
+        table, [weak, weakTable, page](bool finished) {
             // Edit mode entered again during the slide: the tab bar stays away.
             auto centre = weak.lock();
             if (!finished || !centre || centre->editMode_) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AppSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/WebAddress.h"
@@ -16,16 +17,6 @@ PixwellDownloader::PixwellDownloader()
     : queue_(PixwellOperationQueue::make(kDefaultMaxConcurrentDownloads)),
       headers_{{"Accept", "image/webp,image/*;q=0.8"}},
       answers_(std::make_shared<PixwellFetchURLOperation::AnswerCache>()) {}
-
-std::string PixwellDownloader::albumArtURL(const std::string& md5sum, const std::string& size) {
-    return AppSettings::webApiUrl(kAlbumArtPath) + "?md5=" + platform::HttpClient::percentEncode(md5sum) +
-           "&size=" + platform::HttpClient::percentEncode(size);
-}
-
-bool PixwellDownloader::isAlbumArtURL(const std::string& url) {
-    std::string prefix = AppSettings::webApiUrl(kAlbumArtPath) + "?";
-    return url.compare(0, prefix.size(), prefix) == 0;
-}
 
 void PixwellDownloader::setValue(std::optional<std::string> value, const std::string& field) {
     std::lock_guard lock(mutex_);
@@ -87,7 +78,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
     download->setQueuePriority(PixwellOperation::QueuePriority::High);
 
     std::shared_ptr<PixwellFetchURLOperation> resolution;
-    if (isAlbumArtURL(url)) {
+    if (isAlbumArtAddress(url)) {
         platform::HttpRequestSpec fetchRequest;
         fetchRequest.url = url;
         fetchRequest.timeout = platform::seconds(PixwellFetchURLOperation::kTimeoutSeconds);

@@ -25,7 +25,6 @@ public:
     static constexpr const char* kErrorDomain = "PixwellErrorDomain";
     static constexpr double kDefaultTimeoutSeconds = 15;
     static constexpr int kDefaultMaxConcurrentDownloads = 2;
-    static constexpr const char* kAlbumArtPath = "apptest/v1.php/image/get_album";
 
     static PixwellDownloader& sharedDownloader();
 
@@ -45,12 +44,6 @@ public:
     // Seconds; 0 means the default 15.
     void setDownloadTimeout(double seconds) { downloadTimeout_ = seconds; }
     double downloadTimeout() const { return downloadTimeout_; }
-
-    // The web API's album-art address of a song: md5sum and a size word
-    // ("small", "mid" or "big"), both percent-encoded.
-    static std::string albumArtURL(const std::string& md5sum, const std::string& size);
-    // A plain prefix test against the configured web API's album-art path.
-    static bool isAlbumArtURL(const std::string& url);
 
     // Cancels everything and forgets waiting requests and resolved answers
     // (a fresh downloader for the next test; clearing the caches).

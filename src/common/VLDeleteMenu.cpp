@@ -54,6 +54,28 @@ void VLDeleteMenu::hideWithAnimations(const std::function<void(Rect)>& animation
     moveTo(originFrame_, animations, std::move(completion));
 }
 
+namespace {
+
+std::function<void(Rect)> listEndsAboveBar(const std::shared_ptr<platform::View>& list) {
+    std::weak_ptr<platform::View> weak = list;
+    return [weak](Rect bar) {
+        auto list = weak.lock();
+        if (!list) return;
+        Rect frame = list->frame();
+        list->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
+    };
+}
+
+}  // namespace
+
+void VLDeleteMenu::showAbove(const std::shared_ptr<platform::View>& list, std::function<void(bool)> completion) {
+    showWithAnimations(listEndsAboveBar(list), std::move(completion));
+}
+
+void VLDeleteMenu::hideBelow(const std::shared_ptr<platform::View>& list, std::function<void(bool)> completion) {
+    hideWithAnimations(listEndsAboveBar(list), std::move(completion));
+}
+
 void VLDeleteMenu::moveTo(Rect frame, const std::function<void(Rect)>& animations,
                           std::function<void(bool)> completion) {
     View::animate(

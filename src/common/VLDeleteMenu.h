@@ -37,6 +37,13 @@ public:
                             std::function<void(bool finished)> completion = nullptr);
     void hideWithAnimations(const std::function<void(platform::Rect)>& animations,
                             std::function<void(bool finished)> completion = nullptr);
+    // The same, with `list`'s bottom edge following the bar's top edge, so the
+    // list ends just above the bar (shown) or at the bottom (hidden). A list
+    // gone by the time the bar moves (or none) is left alone.
+    void showAbove(const std::shared_ptr<platform::View>& list,
+                   std::function<void(bool finished)> completion = nullptr);
+    void hideBelow(const std::shared_ptr<platform::View>& list,
+                   std::function<void(bool finished)> completion = nullptr);
 
     void setSelectCount(unsigned selected, unsigned total);
     bool isAllSelected() const { return allSelected_; }

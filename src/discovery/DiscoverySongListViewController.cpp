@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/DictionaryAccessors.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
@@ -134,7 +134,7 @@ std::shared_ptr<platform::TableViewCell> DiscoverySongListViewController::cellFo
         cell->songName()->setText(stringForKey(song, "name"));
         cell->songSinger()->setText(stringForKey(song, "artist_name"));
         PixwellImageViewLoader::setImageWithURL(
-            cell->songCover(), PixwellDownloader::albumArtURL(stringForKey(song, config_.md5Key), "small"),
+            cell->songCover(), albumArtAddress(stringForKey(song, config_.md5Key), "small"),
             platform::Image::named(RankViewCell::kPlaceholderCover, {57, 57}));
     }
     return cell;

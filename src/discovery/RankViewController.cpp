@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
@@ -232,7 +232,7 @@ std::shared_ptr<platform::TableViewCell> RankViewController::cellForRow(platform
         cell->songName()->setText(stringForKey(song, "name"));
         cell->songSinger()->setText(stringForKey(song, "artist_name"));
         PixwellImageViewLoader::setImageWithURL(cell->songCover(),
-                                                PixwellDownloader::albumArtURL(stringForKey(song, "md5sum"), "small"),
+                                                albumArtAddress(stringForKey(song, "md5sum"), "small"),
                                                 platform::Image::named(RankViewCell::kPlaceholderCover, {57, 57}));
     }
     return cell;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "discovery/BannerPagerView.h"
+#include "common/BannerPagerView.h"
 #include "discovery/RankTableView.h"
 #include "discovery/VLBanner.h"
 #include "platform/ui/Animation.h"

@@ -4,6 +4,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/ShareUtils.h"
+#include "common/StoreSearchAddress.h"
 #include "discovery/DiscoveryDownloads.h"
 #include "discovery/DiscoveryRequests.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -23,12 +24,6 @@ namespace {
 std::string withTrailingSlash(std::string base) {
     if (!base.empty() && base.back() != '/') base.push_back('/');
     return base;
-}
-
-// A query value percent-encoded on its own ("a b" -> "a%20b").
-std::string encoded(const std::string& value) {
-    const std::string pair = HttpUtils::queryString({{"v", value}});
-    return pair.substr(2);
 }
 
 std::string fill(const std::string& format, const std::string& value) {
@@ -159,8 +154,7 @@ void SongOptionSheet::downloadBtnClick() {
     if (progress_) HttpUtils::hideProgressDialog(progress_);
     progress_ = HttpUtils::showProgressDialog(discovery::text("label_loading"), view);
     progress_->setTag(1000);
-    const std::string url = AppSettings::value("service.store_search") + "?term=" + encoded(artist) + "+" +
-                            encoded(title) + "&entity=song&limit=5";
+    const std::string url = storeSearchAddress(artist, title);
     if (storeSearch_) storeSearch_->cancel();
     std::weak_ptr<SongOptionSheet> weak = weak_from_this();
     auto handle = std::make_shared<HttpUtils::Handle>();

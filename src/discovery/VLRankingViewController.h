@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "discovery/BannerPagerView.h"
+#include "common/BannerPagerView.h"
 #include "discovery/VLBanner.h"
 #include "discovery/VLRankTag.h"
 #include "platform/ui/TableView.h"

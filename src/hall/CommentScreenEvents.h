@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -13,14 +12,6 @@
 class CommentScreenEvents {
 public:
     static constexpr const char* kUpdateUserInfoNotification = "kNotificationUpdateUserInfo";
-
-    struct KeyboardMove {
-        double top = 0;  // the keyboard's top edge in screen points
-        double duration = 0;
-    };
-    // What a keyboard frame notification says, or nothing when its
-    // information is incomplete.
-    static std::optional<KeyboardMove> keyboardMove(const platform::Notification& note);
 
     // Observes both events for screen (reload on the user's details, follow
     // on the keyboard), in that order, while the tokens are kept.

@@ -1,6 +1,7 @@
 #include "hall/CommentViewController.h"
 
 #include "common/AnalyticsUtils.h"
+#include "common/ScreenClosing.h"
 #include "hall/CommentCell.h"
 #include "hall/CommentExchanges.h"
 #include "hall/CommentRequests.h"
@@ -100,7 +101,7 @@ void CommentViewController::viewWillDisappear(bool animated) {
 }
 
 void CommentViewController::keyboardFrameChanged(const platform::Notification& note) {
-    auto move = CommentScreenEvents::keyboardMove(note);
+    auto move = platform::Keyboard::frameChange(note);
     if (!move) return;
     auto bar = editView_;
     auto table = table_;
@@ -170,11 +171,7 @@ void CommentViewController::sendBtnClick() {
 }
 
 void CommentViewController::clickCommentBackButton() {
-    auto nav = navigationController();
-    if (!nav || nav->viewControllers().size() < 2)
-        dismissViewController(true);
-    else
-        nav->popViewController(true);
+    popOrDismiss(*this);
     cancelLoad();
 }
 

@@ -276,7 +276,7 @@ void FeedCommentViewController::clickFeedCommentBackButton() {
 }
 
 void FeedCommentViewController::keyboardFrameChanged(const platform::Notification& note) {
-    auto move = CommentScreenEvents::keyboardMove(note);
+    auto move = platform::Keyboard::frameChange(note);
     if (!move) return;
     auto bar = editView_;
     auto frame = bar->frame();

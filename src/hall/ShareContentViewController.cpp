@@ -2,11 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/ScreenClosing.h"
 #include "common/ShareUtils.h"
 #include "hall/HallServices.h"
 #include "common/TextLimit.h"
@@ -80,7 +81,7 @@ void ShareContentViewController::loadView() {
 
     auto card = borderedBox(Rect(10, kNavBarHeight + 140, 300, 78));
     album_ = std::make_shared<platform::ImageView>(Rect(8, 8, 62, 62));
-    PixwellImageViewLoader::setImageWithURL(album_, PixwellDownloader::albumArtURL(md5sum_, "small"),
+    PixwellImageViewLoader::setImageWithURL(album_, albumArtAddress(md5sum_, "small"),
                                             platform::Image::named("history_noresult_default@2x.jpg", {62, 62}));
     card->addSubview(album_);
     auto title = std::make_shared<platform::Label>(Rect(80, 16, 210, 20), title_);
@@ -137,13 +138,7 @@ void ShareContentViewController::resignKeyboard() {
     if (keyboardBar_) keyboardBar_->setHidden(true);
 }
 
-void ShareContentViewController::returnBtnClick() {
-    auto nav = navigationController();
-    if (!nav || nav->viewControllers().size() < 2)
-        dismissViewController(true);
-    else
-        nav->popViewController(true);
-}
+void ShareContentViewController::returnBtnClick() { popOrDismiss(*this); }
 
 void ShareContentViewController::shareBtnClick() {
     AnalyticsUtils::event("publish_feed");

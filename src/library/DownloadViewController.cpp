@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "library/DownloadedCell.h"
@@ -179,7 +179,7 @@ std::shared_ptr<platform::TableViewCell> DownloadViewController::cellForRow(plat
         cell->artistLabel()->setText(item->artist.value_or(""));
         cell->setFileExists(item->isLocalFileExist());
         PixwellImageViewLoader::setImageWithURL(cell->icon(),
-                                                PixwellDownloader::albumArtURL(item->md5sum.value_or(""), "small"),
+                                                albumArtAddress(item->md5sum.value_or(""), "small"),
                                                 platform::Image::named("music_album_default2.jpg", {36, 36}));
         cell->checkButton()->setTag(row);
         cell->checkButton()->removeAllActions();
@@ -301,16 +301,12 @@ void DownloadViewController::onEditButtonClicked() {
     bool finished = page() == 0;
     auto table = finished ? downloadedTableView_ : downloadingTableView_;
     auto menu = finished ? downloadedMenu_ : downloadingMenu_;
-    auto follow = [table](Rect bar) {
-        Rect frame = table->frame();
-        table->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-    };
     if (editing_) {
         editing_ = false;
         segmentedControl_->setEnabled(true);
         refreshNavButtons();
         table->setEditing(false, true);
-        menu->hideWithAnimations(follow, nullptr);
+        menu->hideBelow(table);
         return;
     }
     if (table->deleteConfirmationRow()) {
@@ -324,7 +320,7 @@ void DownloadViewController::onEditButtonClicked() {
     refreshDeleteCount();
     refreshNavButtons();
     table->setEditing(true, true);
-    menu->showWithAnimations(follow, nullptr);
+    menu->showAbove(table);
 }
 
 void DownloadViewController::onCheckButtonClicked(bool downloadedPage, int row) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "account/UserManager.h"
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
@@ -169,7 +169,7 @@ std::shared_ptr<platform::TableViewCell> FavoriteViewController::cellForRow(plat
     cell->artistLabel()->setText(item->artist.value_or(""));
     cell->checked(item->deleteChecked);
     PixwellImageViewLoader::setImageWithURL(cell->artwork(),
-                                            PixwellDownloader::albumArtURL(item->md5sum.value_or(""), "mid"),
+                                            albumArtAddress(item->md5sum.value_or(""), "mid"),
                                             platform::Image::named("music_album_default2.jpg", {57, 57}));
     return cell;
 }
@@ -274,14 +274,14 @@ void FavoriteViewController::onEditButtonClicked() {
     refreshDeleteCount();
     editButton_->setTitle(localized("btn_cancel"));
     allTableView_->setEditing(true, true);
-    showDeleteBar(*deleteMenu_, allTableView_);
+    deleteMenu_->showAbove(allTableView_);
 }
 
 void FavoriteViewController::leaveEditMode() {
     editing_ = false;
     allTableView_->setEditing(false, true);
     editButton_->setTitle(localized("local_edit"));
-    hideDeleteBar(*deleteMenu_, allTableView_);
+    deleteMenu_->hideBelow(allTableView_);
 }
 
 void FavoriteViewController::onCheckButtonClicked(int row) {

@@ -5,9 +5,9 @@
 #include <iomanip>
 #include <sstream>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "library/HistoryViewCell.h"
@@ -294,7 +294,7 @@ std::shared_ptr<platform::TableViewCell> HistoryViewController::cellForRow(platf
         PixwellImageViewLoader::cancelCurrentImageLoad(cell->cover());
         cell->cover()->setImage(placeholder);
     } else {
-        PixwellImageViewLoader::setImageWithURL(cell->cover(), PixwellDownloader::albumArtURL(cover, "small"),
+        PixwellImageViewLoader::setImageWithURL(cell->cover(), albumArtAddress(cover, "small"),
                                                 placeholder);
     }
     bool fresh = false;
@@ -424,12 +424,7 @@ void HistoryViewController::onEditButtonClicked() {
     refreshDeleteCount();
     editButton_->setTitle(localized("btn_cancel"));
     shown->setEditing(true, true);
-    deleteMenu(automatic)->showWithAnimations(
-        [shown](Rect bar) {
-            Rect frame = shown->frame();
-            shown->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
+    deleteMenu(automatic)->showAbove(shown);
 }
 
 void HistoryViewController::leaveEditMode() {
@@ -439,12 +434,7 @@ void HistoryViewController::leaveEditMode() {
     segmentedControl_->setEnabled(true);
     editButton_->setTitle(localized("local_edit"));
     shown->setEditing(false, true);
-    deleteMenu(automatic)->hideWithAnimations(
-        [shown](Rect bar) {
-            Rect frame = shown->frame();
-            shown->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), bar.minY() - frame.minY()));
-        },
-        nullptr);
+    deleteMenu(automatic)->hideBelow(shown);
 }
 
 void HistoryViewController::onCheckButtonClicked(bool automatic, int row) {

@@ -343,7 +343,7 @@ void LocalListViewController::onEditButtonClicked() {
     scanButton_->setHidden(true);
     editButton_->setTitle(localized("btn_cancel"));
     tableView_->setEditing(true, true);
-    showDeleteBar(*deleteMenu_, tableView_);
+    deleteMenu_->showAbove(tableView_);
 }
 
 void LocalListViewController::leaveEditMode() {
@@ -351,7 +351,7 @@ void LocalListViewController::leaveEditMode() {
     tableView_->setEditing(false, true);
     scanButton_->setHidden(false);
     editButton_->setTitle(localized("local_edit"));
-    hideDeleteBar(*deleteMenu_, tableView_);
+    deleteMenu_->hideBelow(tableView_);
     tableView_->reloadData();
 }
 

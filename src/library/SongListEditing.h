@@ -56,7 +56,3 @@ void showMarkCount(VLDeleteMenu& bar, const std::vector<std::shared_ptr<Item>>& 
 // Hides a swipe's delete button and leaves table editing; false when no row
 // was waiting for that confirmation.
 bool closeDeleteConfirmation(platform::TableView& table);
-
-// Slide the delete bar in or out, the table's bottom following the bar's top.
-void showDeleteBar(VLDeleteMenu& bar, const std::shared_ptr<platform::TableView>& table);
-void hideDeleteBar(VLDeleteMenu& bar, const std::shared_ptr<platform::TableView>& table);

@@ -2,8 +2,7 @@
 
 #include <future>
 
-#include "common/AppSettings.h"
-#include "common/HttpUtils.h"
+#include "common/AlbumArtAddress.h"
 #include "common/ShareUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Utf8.h"
@@ -55,8 +54,7 @@ std::optional<platform::NowPlayingInfo> NowPlayingUpdater::assemble(const std::s
     info.artist = track->artist().value_or(kUnknown);
     info.albumTitle = VelmoPlayer::kAlbumTitle;
     if (track->md5sum()) {
-        std::string albumUrl = AppSettings::webApiUrl(VelmoPlayer::kAlbumPath) + "?" +
-                               HttpUtils::queryString({{"md5", *track->md5sum()}, {"size", "big"}});
+        std::string albumUrl = albumArtAddress(*track->md5sum(), "big");
         // The answer is the image's address; only a web address is followed.
         if (auto address = fetchSynchronously(albumUrl)) {
             std::string imageUrl = trimmed(platform::sanitizeUtf8(*address));

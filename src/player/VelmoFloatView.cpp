@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/AppSettings.h"
+#include "common/AlbumArtAddress.h"
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Image.h"
@@ -76,8 +76,7 @@ void VelmoFloatView::notifyLoaded() {
 
 void VelmoFloatView::notifyChanged(const std::shared_ptr<Track>& track) {
     if (!track) return;
-    std::string address = AppSettings::webApiUrl(VelmoPlayer::kAlbumPath) + "?" +
-                          HttpUtils::queryString({{"md5", track->md5sum().value_or("")}, {"size", "small"}});
+    std::string address = albumArtAddress(track->md5sum().value_or(""), "small");
     std::weak_ptr<View> weak = shared_from_this();
     platform::DispatchQueue::main()->async([weak, address] {
         if (auto view = std::static_pointer_cast<VelmoFloatView>(weak.lock())) view->loadCover(address);

@@ -33,7 +33,6 @@ public:
     static constexpr const char* kTrackLoadedNotification = "track_loaded";
     static constexpr const char* kShowFloatViewNotification = "show_floatview";
     static constexpr const char* kStreamLinkPath = "zorvekData/getmp3Link.php";
-    static constexpr const char* kAlbumPath = "apptest/v1.php/image/get_album";
     static constexpr const char* kAlbumTitle = "薇莫拉";
     static constexpr const char* kDefaultArtwork = "music_album_default1.jpg";
     static constexpr const char* kPlayStatisticCode = "2";

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
+#include "common/FileNameEncoding.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
@@ -17,17 +18,10 @@ namespace {
 // Ordinary file-name characters stay; anything else (a slash above all) is
 // written as %XX, so a tag can only ever name a file in the temporary folder.
 std::string fileNameForTag(const std::string& tag) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : tag) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
+    std::string out = escapeForFileName(tag, FileNameEscape::PercentHex, [](std::string_view text, size_t at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        return !(std::isalnum(c) || c == '-' || c == '_' || c == '.');
+    });
     if (out.size() > 200) out = platform::md5Hex(tag);  // keep within file-name limits
     return out;
 }

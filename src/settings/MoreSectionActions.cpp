@@ -3,6 +3,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "common/ScreenClosing.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
@@ -108,10 +109,4 @@ void MoreSectionViewController::exitLogin() {
     });
 }
 
-void MoreSectionViewController::closeScreen() {
-    auto nav = navigationController();
-    if (nav && nav->viewControllers().size() >= 2)
-        nav->popViewController(true);
-    else
-        dismissViewController(true, nullptr);
-}
+void MoreSectionViewController::closeScreen() { popOrDismiss(*this); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
 #include "common/PixwellDownloader.h"
@@ -133,7 +134,7 @@ void shareWithAlbum(const Flow& flow, const std::string& albumAnswer, bool withU
 
 void fetchAlbum(const Flow& flow, bool withUnit) {
     HttpUtils::doGet(
-        VLShareFlow::albumAddress(flow->md5sum),
+        albumArtAddress(flow->md5sum, "big"),
         [flow, withUnit](const std::string& bytes) { shareWithAlbum(flow, bytes, withUnit); },
         [flow](const platform::Error&) { reportError(flow); });
 }
@@ -158,11 +159,6 @@ void shareToWeibo(const Flow& flow, ShareImage image) {
 
 std::string VLShareFlow::shareUrlAddress(const std::string& md5sum) {
     return AppSettings::webApiUrl("zorvekData/get_share_url.php") + "?" + HttpUtils::queryString({{"md5", md5sum}});
-}
-
-std::string VLShareFlow::albumAddress(const std::string& md5sum) {
-    return AppSettings::webApiUrl("apptest/v1.php/image/get_album") + "?" +
-           HttpUtils::queryString({{"md5", md5sum}, {"size", "big"}});
 }
 
 std::string VLShareFlow::pageAddress(const std::string& md5sum) {
@@ -190,7 +186,7 @@ void VLShareFlow::startWeibo(const std::shared_ptr<VLShareMenu>& menu,
                              const std::shared_ptr<SocialShareService>& service) {
     auto flow = begin(menu, service, ShareType::kSinaWeibo);
     HttpUtils::doGet(
-        albumAddress(flow->md5sum),
+        albumArtAddress(flow->md5sum, "big"),
         [flow](const std::string& address) {
             hideOverlay(flow);
             // The image travels as data: fetch it; no bytes take the resource image.

@@ -27,7 +27,6 @@ public:
 
     // The web-API addresses a share uses, md5 percent-encoded.
     static std::string shareUrlAddress(const std::string& md5sum);
-    static std::string albumAddress(const std::string& md5sum);
     static std::string pageAddress(const std::string& md5sum);
     // The application's own album image, used when a song has none.
     static constexpr const char* kDefaultAlbumImage = "music_album_default1.jpg";

@@ -1,5 +1,6 @@
 #include "shell/BaseViewController.h"
 
+#include "common/ScreenClosing.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/ShellColors.h"
@@ -110,12 +111,8 @@ void BaseViewController::hideLoadingWindow() {
 void BaseViewController::clickBaseBackButton() {
     if (loadingShowing_) hideLoadingWindow();
     auto nav = navigationController();
-    if (returnToRoot_ && nav) {
+    if (returnToRoot_ && nav)
         nav->popToRootViewController(true);
-    } else if (!nav || nav->viewControllers().size() < 2) {
-        // The first screen of a presented stack: the whole stack goes.
-        dismissViewController(true);
-    } else {
-        nav->popViewController(true);
-    }
+    else
+        popOrDismiss(*this);
 }

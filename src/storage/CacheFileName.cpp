@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/FileNameEncoding.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Utf8.h"
 
@@ -21,19 +22,7 @@ bool mustEncode(std::string_view key, size_t i) {
 
 std::optional<std::string> CacheFileName::forKey(std::string_view key) {
     if (key.empty() || !platform::isValidUtf8(key)) return std::nullopt;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string name;
-    name.reserve(key.size());
-    for (size_t i = 0; i < key.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(key[i]);
-        if (mustEncode(key, i)) {
-            name += '%';
-            name += kHex[c >> 4];
-            name += kHex[c & 0xf];
-        } else {
-            name += static_cast<char>(c);
-        }
-    }
+    std::string name = escapeForFileName(key, FileNameEscape::PercentHex, mustEncode);
     if (name.size() > kMaxLength) return std::nullopt;
     // The atomic writer's temporary file adds its marker and 16 digits; a
     // name without room for them could never be written, so it goes by its

@@ -1,17 +1,15 @@
 #include "storage/DownloadFileLocation.h"
 
+#include "common/FileNameEncoding.h"
 #include "platform/foundation/Directories.h"
 
 namespace {
 
-constexpr char kReplacement = '_';
 constexpr const char* kAbsent = "(null)";
 
 std::string component(const std::optional<std::string>& text) {
-    std::string out = text ? *text : kAbsent;
-    for (auto& c : out)
-        if (c == '/' || c == '\0') c = kReplacement;
-    return out;
+    return escapeForFileName(text ? *text : kAbsent, FileNameEscape::Underscore,
+                             [](std::string_view part, size_t at) { return part[at] == '/' || part[at] == '\0'; });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "common/FileNameEncoding.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "storage/DatabaseQueue.h"
@@ -50,12 +51,7 @@ std::optional<std::string> SocialDatabase::fileNameForUser(const std::string& ui
                        std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
     if (plain) return "social" + uid + ".db";
     if (uid.size() > kMaxPlainIdLength) return std::nullopt;
-    static const char* hex = "0123456789abcdef";
-    std::string encoded;
-    for (unsigned char c : uid) {
-        encoded += hex[c >> 4];
-        encoded += hex[c & 15];
-    }
+    const std::string encoded = escapeForFileName(uid, FileNameEscape::LowerHex, [](std::string_view, size_t) { return true; });
     std::string name = "social~" + encoded + ".db";
     // An id too long to encode whole within a file name (with room for the
     // database's journal name) is named by its digest; the other prefix keeps

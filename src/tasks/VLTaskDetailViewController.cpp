@@ -327,12 +327,10 @@ void VLTaskDetailViewController::onCommentButtonClicked() {
 }
 
 void VLTaskDetailViewController::keybodyFrameChanged(const platform::Notification& note) {
-    const auto& info = note.userInfo;
-    if (!info.is_object() || !info.contains("frameEnd")) return;
-    const auto& end = info["frameEnd"];
-    const double keyboardY = end.is_object() ? end.value("y", 0.0) : end.is_array() && end.size() > 1 ? end[1].get<double>() : 0.0;
-    const double duration = info.value("duration", 0.25);
-    platform::View::animate(duration, [&] {
+    auto move = platform::Keyboard::frameChange(note);
+    if (!move) return;
+    const double keyboardY = move->top;
+    platform::View::animate(move->duration, [&] {
         Rect edit = editView_->frame();
         editView_->setFrame(Rect(edit.minX(), keyboardY - edit.height(), edit.width(), edit.height()));
         Rect reply = replyView_->frame();

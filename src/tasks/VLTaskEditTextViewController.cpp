@@ -76,10 +76,11 @@ void VLTaskEditTextViewController::loadView() {
     view()->addSubview(heading);
 
     auto exampleArea = std::make_shared<platform::View>(Rect(0, top + 144, 320, 136));
-    bannerView_ = std::make_shared<TaskBannerView>(Rect(10, 10, 300, 116));
+    bannerView_ = BannerPagerView::make(Rect(10, 10, 300, 116));
     bannerView_->setBackgroundColor(platform::Color::white());
-    bannerView_->setDataSource(std::weak_ptr<TaskBannerDataSource>(self()));
-    bannerView_->setScrollInterval(kBannerInterval);
+    bannerView_->setDataSource(std::weak_ptr<BannerPagerDataSource>(self()));
+    bannerView_->setInterval(kBannerInterval);
+    bannerView_->setFollowsTouches(false);
     exampleArea->addSubview(bannerView_);
     view()->addSubview(exampleArea);
 
@@ -154,10 +155,10 @@ void VLTaskEditTextViewController::loadSamples() {
 
 void VLTaskEditTextViewController::showSamples(std::vector<std::shared_ptr<DBTaskSampleItem>> samples) {
     samples_ = std::move(samples);
-    bannerView_->reloadData();
+    bannerView_->reloadDataFromFirstPage();
 }
 
-std::shared_ptr<platform::View> VLTaskEditTextViewController::pageAtIndex(int index) {
+std::shared_ptr<platform::View> VLTaskEditTextViewController::pageAtIndex(BannerPagerView&, int index) {
     if (index < 0 || std::size_t(index) >= samples_.size()) return nullptr;
     const auto& sample = samples_[std::size_t(index)];
     const Rect frame(0, 0, bannerView_->frame().width(), bannerView_->frame().height());

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/BannerPagerView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
 #include "records/DBTaskItem.h"
 #include "records/DBTaskSampleItem.h"
 #include "shell/BaseViewController.h"
-#include "tasks/TaskBannerView.h"
 #include "tasks/TaskWaitingWindow.h"
 
 // Asking other users to name a song by a text alone (task type 1), with
@@ -20,7 +20,7 @@
 class VLTaskEditTextViewController : public BaseViewController,
                                      public platform::TextViewDelegate,
                                      public platform::WebViewDelegate,
-                                     public TaskBannerDataSource {
+                                     public BannerPagerDataSource {
 public:
     static constexpr const char* kPageName = "TaskEditText";
     static constexpr const char* kUpdateNoticeNotification = "update_notice";
@@ -43,8 +43,9 @@ public:
     bool shouldBeginEditing(platform::TextView& view) override;
     void didEndEditing(platform::TextView& view) override;
     // Banner.
-    int numberOfPages() override { return int(samples_.size()); }
-    std::shared_ptr<platform::View> pageAtIndex(int index) override;
+    int numberOfPages(BannerPagerView&) override { return int(samples_.size()); }
+    std::shared_ptr<platform::View> pageAtIndex(BannerPagerView&, int index) override;
+    void didClickPage(BannerPagerView&, int) override {}
     // Example pages.
     void didFinishLoad(platform::WebView& page) override;
 
@@ -52,7 +53,7 @@ public:
     const std::shared_ptr<platform::TextView>& textView() const { return textView_; }
     bool isTextViewEmpty() const { return isTextViewEmpty_; }
     const std::vector<std::shared_ptr<DBTaskSampleItem>>& samples() const { return samples_; }
-    const std::shared_ptr<TaskBannerView>& bannerView() const { return bannerView_; }
+    const std::shared_ptr<BannerPagerView>& bannerView() const { return bannerView_; }
     const std::shared_ptr<platform::Button>& sendButton() const { return sendButton_; }
     const TaskWaitingWindow& waitingWindow() const { return waiting_; }
     std::size_t sampleViewCount() const { return sampleViews_.size(); }
@@ -73,7 +74,7 @@ private:
     bool fetchedSamplesShown_ = false;
     std::vector<std::shared_ptr<DBTaskSampleItem>> samples_;
     std::map<std::string, std::shared_ptr<platform::WebView>> sampleViews_;
-    std::shared_ptr<TaskBannerView> bannerView_;
+    std::shared_ptr<BannerPagerView> bannerView_;
     std::shared_ptr<platform::View> divIcon_;
     std::shared_ptr<platform::Label> divLabel_;
     std::shared_ptr<platform::View> divLine_;

@@ -213,13 +213,10 @@ void VLTaskEditViewController::updateProgress() {
 // --- layout --------------------------------------------------------------------------
 
 void VLTaskEditViewController::keybodyFrameChanged(const platform::Notification& note) {
-    const auto& info = note.userInfo;
-    if (!info.is_object() || !info.contains("frameEnd")) return;
-    const auto& end = info["frameEnd"];
-    if (!end.is_array() || end.size() < 2 || !end[1].is_number()) return;
-    const double keyboardY = end[1].get<double>();
-    const double duration = info.value("duration", 0.25);
-    platform::View::animate(duration, [&] {
+    auto move = platform::Keyboard::frameChange(note);
+    if (!move) return;
+    const double keyboardY = move->top;
+    platform::View::animate(move->duration, [&] {
         Rect edit = editView_->frame();
         editView_->setFrame(Rect(edit.minX(), keyboardY - edit.height(), edit.width(), edit.height()));
         Rect record = recordView_->frame();

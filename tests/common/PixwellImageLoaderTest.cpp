@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "common/PixwellDownloader.h"
+#include "common/AlbumArtAddress.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/PixwellWebImageManager.h"
 #include "platform/foundation/Crypto.h"
@@ -64,7 +65,7 @@ protected:
 };
 
 TEST_F(PixwellImageLoaderTest, TwoViewsAskingForOneSongShareOneResolutionAndOneDownload) {
-    auto url = PixwellDownloader::albumArtURL("abc123", "small");
+    auto url = albumArtAddress("abc123", "small");
     auto first = std::make_shared<ImageView>(), second = std::make_shared<ImageView>();
     Loaded a, b;
     load(first, url, a);
@@ -116,7 +117,7 @@ TEST_F(PixwellImageLoaderTest, AFailedResolutionKeepsThePlaceholderAndIsNotRetri
         SCOPED_TRACE(c.name);
         server.setAnswer(kAlbumPath, c.answer);
         server.clearLog();
-        auto url = PixwellDownloader::albumArtURL("song" + std::to_string(n++), "mid");
+        auto url = albumArtAddress("song" + std::to_string(n++), "mid");
         auto view = std::make_shared<ImageView>();
         Loaded out;
         load(view, url, out);
@@ -139,7 +140,7 @@ TEST_F(PixwellImageLoaderTest, AFailedResolutionKeepsThePlaceholderAndIsNotRetri
 }
 
 TEST_F(PixwellImageLoaderTest, AnAnswerThatDoesNotResolveIsNotKeptForTheRun) {
-    const auto url = PixwellDownloader::albumArtURL("flaky", "mid");
+    const auto url = albumArtAddress("flaky", "mid");
     auto view = std::make_shared<ImageView>();
     for (const auto& odd : {standin::Answer::text("<html>busy</html>"), standin::Answer::text("", "text/plain", 204)}) {
         server.setAnswer(kAlbumPath, odd);
@@ -166,17 +167,17 @@ TEST_F(PixwellImageLoaderTest, OnlyTheWebApiAlbumArtPrefixIsResolved) {
         bool albumArt;
     };
     std::vector<Case> cases = {
-        {PixwellDownloader::albumArtURL("x", "big"), true},
+        {albumArtAddress("x", "big"), true},
         {base + "apptest/v1.php/image/get_album?md5=x&size=big", true},
         {"http://elsewhere.example/apptest/v1.php/image/get_album?md5=x", false},
         {base + "cdn/redirect?to=/apptest/v1.php/image/get_album?md5=x", false},
         {"https" + base.substr(4) + "apptest/v1.php/image/get_album?md5=x", false},
         {base + "apptest/v1.php/image/get_album", false},  // no query: not the prefix
     };
-    for (const auto& c : cases) EXPECT_EQ(PixwellDownloader::isAlbumArtURL(c.url), c.albumArt) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(isAlbumArtAddress(c.url), c.albumArt) << c.url;
 
     // Values in the album-art address are percent-encoded.
-    EXPECT_EQ(PixwellDownloader::albumArtURL("a b&c=d", "small"),
+    EXPECT_EQ(albumArtAddress("a b&c=d", "small"),
               base + "apptest/v1.php/image/get_album?md5=a%20b%26c%3Dd&size=small");
 
     // A plain image address is downloaded directly, without a resolution.
@@ -199,7 +200,7 @@ TEST_F(PixwellImageLoaderTest, RequestsMadeInQuickSuccessionRunNewestFirst) {
     const std::vector<std::string> songs = {"first", "second", "third"};
     for (std::size_t i = 0; i < songs.size(); ++i) {
         views.push_back(std::make_shared<ImageView>());
-        load(views[i], PixwellDownloader::albumArtURL(songs[i], "small"), outs[i]);
+        load(views[i], albumArtAddress(songs[i], "small"), outs[i]);
     }
     // Each song: a resolution step and its download.
     ASSERT_TRUE(pumpUntil([&] { return downloader.currentDownloadCount() == 6; }));
@@ -238,7 +239,7 @@ TEST_F(PixwellImageLoaderTest, AnImageServerThatNeverAnswersTimesOutAfterFifteen
 }
 
 TEST_F(PixwellImageLoaderTest, AResolvedAnswerIsReusedWithoutAnotherRequest) {
-    auto url = PixwellDownloader::albumArtURL("cached", "mid");
+    auto url = albumArtAddress("cached", "mid");
     auto view = std::make_shared<ImageView>();
     Loaded first;
     load(view, url, first);

@@ -279,11 +279,11 @@ TEST_F(TaskComposerScreenTest, ExamplesComeFromTheCacheThenTheServiceAndAnEmptyA
     EXPECT_EQ(composer->samples()[0]->content, "<b>one</b>");
     EXPECT_EQ(DBTaskTable::getAllSamples(*database->queue()).size(), 2u);
     // The banner turns every ten seconds and shows a sample's page again from its kept view.
-    auto first = composer->bannerView()->currentPage();
+    auto first = composer->bannerView()->currentPageView();
     settle(10);
-    EXPECT_EQ(composer->bannerView()->currentIndex(), 1);
+    EXPECT_EQ(composer->bannerView()->currentPage(), 1);
     settle(10);
-    EXPECT_EQ(composer->bannerView()->currentPage(), first);
+    EXPECT_EQ(composer->bannerView()->currentPageView(), first);
     EXPECT_EQ(composer->sampleViewCount(), 3u);  // pages are kept for the screen's life, the cached one too
 }
 
@@ -325,10 +325,10 @@ TEST_F(TaskComposerScreenTest, AnExamplePageShowsItsTextAtEightyPercent) {
     waitForAnswers(TaskService::kAskNewsPath);
     pumpUntil([&] {
         settle(0.05);
-        auto page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPage());
+        auto page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPageView());
         return page && page->hasPage() && !page->isLoading();
     });
-    auto page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPage());
+    auto page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPageView());
     ASSERT_TRUE(page);
     EXPECT_EQ(composer->textSizeOf(*page), VLTaskEditTextViewController::kTextSizePercent);
     EXPECT_EQ(page->textSizeFactor(), 0.8);

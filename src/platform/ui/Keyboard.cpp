@@ -30,4 +30,18 @@ void Keyboard::postShow() { post(kWillShowNotification, hiddenFrame(), shownFram
 
 void Keyboard::postHide() { post(kWillHideNotification, shownFrame(), hiddenFrame()); }
 
+std::optional<Keyboard::FrameChange> Keyboard::frameChange(const Notification& note) {
+    const auto& info = note.userInfo;
+    if (!info.is_object()) return std::nullopt;
+    auto end = info.find("frameEnd");
+    if (end == info.end() || !end->is_array() || end->size() != 4) return std::nullopt;
+    for (const auto& number : *end)
+        if (!number.is_number()) return std::nullopt;
+    FrameChange change;
+    change.top = (*end)[1].get<double>();
+    auto duration = info.find("duration");
+    if (duration != info.end() && duration->is_number()) change.duration = duration->get<double>();
+    return change;
+}
+
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
@@ -24,6 +26,15 @@ public:
     // Posted by text fields and text views as they gain and lose the focus.
     static void postShow();
     static void postHide();
+
+    // Where a keyboard notification says the keyboard goes: the top edge of
+    // "frameEnd" and the move's duration (kAnimationDuration when absent).
+    // Nothing when "frameEnd" is not four numbers.
+    struct FrameChange {
+        double top = 0;
+        double duration = kAnimationDuration;
+    };
+    static std::optional<FrameChange> frameChange(const Notification& note);
 };
 
 }  // namespace platform

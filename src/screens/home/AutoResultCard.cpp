@@ -1,6 +1,6 @@
 #include "screens/home/AutoResultCard.h"
 
-#include "common/PixwellDownloader.h"
+#include "common/AlbumArtAddress.h"
 #include "common/PixwellImageViewLoader.h"
 #include "shell/ShellColors.h"
 
@@ -14,7 +14,7 @@ std::shared_ptr<AutoResultCard> AutoResultCard::create(const std::string& md5sum
     card->art_->setContentMode(platform::ContentMode::AspectFill);
     card->art_->setClipsToBounds(true);
     card->addSubview(card->art_);
-    PixwellImageViewLoader::setImageWithURL(card->art_, PixwellDownloader::albumArtURL(md5sum, kAlbumArtSize),
+    PixwellImageViewLoader::setImageWithURL(card->art_, albumArtAddress(md5sum, kAlbumArtSize),
                                             platform::Image::named(kPlaceholderImage, {56, 56}));
 
     card->title_ = std::make_shared<platform::Label>(Rect(71, 10, kWidth - 81, 24));

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
+#include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
-#include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
-#include "common/HttpUtils.h"
 #include "common/NullReplacement.h"
 #include "common/PixwellImageViewLoader.h"
 #include "platform/foundation/Device.h"
@@ -104,8 +103,7 @@ std::shared_ptr<MultiResultCell> MultiResultViewController::makeCard(std::size_t
     if (!candidate.is_object()) return card;
     card->songName()->setText(stringForKey(candidate, "name"));
     card->singerName()->setText(stringForKey(candidate, "artist_name"));
-    const std::string url = AppSettings::webApiUrl(SingleResultViewController::kAlbumPath) + "?" +
-                            HttpUtils::queryString({{"md5", stringForKey(candidate, "md5sum")}, {"size", "big"}});
+    const std::string url = albumArtAddress(stringForKey(candidate, "md5sum"), "big");
     PixwellImageViewLoader::setImageWithURL(card->cover(), url, placeholder);
     return card;
 }

@@ -5,6 +5,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
+#include "common/StoreSearchAddress.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/JsonLimits.h"
@@ -161,11 +162,7 @@ void SingleResultViewController::feedBtnClick(int tag) {
 
 void SingleResultViewController::getInfoFromItunes() {
     if (!curTrack_) return;
-    const std::string url = AppSettings::value("service.store_search") + "?" +
-                            HttpUtils::queryString({{"term", curTrack_->artist().value_or("") + " " +
-                                                                 curTrack_->title().value_or("")},
-                                                    {"entity", "song"},
-                                                    {"limit", "5"}});
+    const std::string url = storeSearchAddress(curTrack_->artist().value_or(""), curTrack_->title().value_or(""));
     if (storeSearch_) storeSearch_->cancel();
     // What a search for the previous song found is not this song's page.
     storeResult_.reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/PixwellImageViewLoader.h"
+#include "common/AlbumArtAddress.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -15,18 +16,13 @@
 
 namespace {
 
-std::string albumAddress(const std::string& md5sum, const std::string& size) {
-    return AppSettings::webApiUrl(SingleResultViewController::kAlbumPath) + "?" +
-           HttpUtils::queryString({{"md5", md5sum}, {"size", size}});
-}
-
 bool isCancellation(const platform::Error& error) { return error.code == platform::kURLErrorCancelled; }
 
 }  // namespace
 
 void SingleResultViewController::loadCover(const std::string& size) {
     if (!coverImageView_ || !curTrack_) return;
-    PixwellImageViewLoader::setImageWithURL(coverImageView_, albumAddress(curTrack_->md5sum().value_or(""), size),
+    PixwellImageViewLoader::setImageWithURL(coverImageView_, albumArtAddress(curTrack_->md5sum().value_or(""), size),
                                             platform::Image::named(kCoverPlaceholder, coverImageView_->frame().size));
 }
 
@@ -205,7 +201,7 @@ std::shared_ptr<platform::TableViewCell> SingleResultViewController::cellForRow(
         cell->songName()->setText(stringForKey(song, "name"));
         cell->songSinger()->setText(stringForKey(song, "artist_name"));
         std::string md5 = song.contains("image") && song["image"].is_string() ? song["image"].get<std::string>() : "";
-        PixwellImageViewLoader::setImageWithURL(cell->songCover(), albumAddress(md5, "small"),
+        PixwellImageViewLoader::setImageWithURL(cell->songCover(), albumArtAddress(md5, "small"),
                                                 platform::Image::named(kHotSongPlaceholder, {57, 57}));
     }
     return cell;

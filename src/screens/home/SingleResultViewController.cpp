@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/AnalyticsUtils.h"
+#include "common/ScreenClosing.h"
 #include "common/ShareUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -230,15 +231,7 @@ void SingleResultViewController::buildBar(platform::View& root) {
     root.addSubview(barView_);
 }
 
-void SingleResultViewController::onBackButtonClicked() {
-    auto nav = navigationController();
-    if (!nav || nav->viewControllers().size() < 2) {
-        auto presented = nav ? std::static_pointer_cast<platform::ViewController>(nav) : shared_from_this();
-        presented->dismissViewController(true);
-    } else {
-        nav->popViewController(true);
-    }
-}
+void SingleResultViewController::onBackButtonClicked() { popOrDismiss(*this); }
 
 void SingleResultViewController::onCopyButtonClicked() {
     platform::Pasteboard::general().setString(titleLabel_ ? titleLabel_->text() : std::string());

@@ -59,7 +59,6 @@ class SingleResultViewController : public platform::ViewController,
                                    public platform::TableViewDelegate {
 public:
     static constexpr const char* kPageName = "accuratePage";
-    static constexpr const char* kAlbumPath = "apptest/v1.php/image/get_album";
     static constexpr const char* kArtistMusicPath = "apptest/v1.php/music/artist_music";
     static constexpr const char* kSongSnsPath = "apptest/v1.php/sns/onesong/get_song_sns_info";
     static constexpr const char* kFeedbackPath = "apptest/v1.php/feedback/onesong";

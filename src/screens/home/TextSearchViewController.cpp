@@ -5,6 +5,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
+#include "common/ScreenClosing.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -209,15 +210,7 @@ std::shared_ptr<TrackList> TextSearchViewController::buildTrackList(platform::In
     return list;
 }
 
-void TextSearchViewController::clickTextSearchBackButton() {
-    auto nav = navigationController();
-    if (!nav || nav->viewControllers().size() < 2) {
-        auto presented = nav ? std::static_pointer_cast<platform::ViewController>(nav) : shared_from_this();
-        presented->dismissViewController(true);
-    } else {
-        nav->popViewController(true);
-    }
-}
+void TextSearchViewController::clickTextSearchBackButton() { popOrDismiss(*this); }
 
 // --- table ---------------------------------------------------------------------------
 

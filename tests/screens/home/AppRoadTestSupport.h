@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/AlbumArtAddress.h"
 #include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
@@ -161,8 +162,8 @@ protected:
                 if (request.path.rfind(picture, 0) == 0) return screen->coverImageView()->image() != nullptr;
             return false;
         }, 5)) << "the cover was not fetched";
-        ASSERT_FALSE(server.requestsTo(SingleResultViewController::kAlbumPath).empty());
-        EXPECT_EQ(server.requestsTo(SingleResultViewController::kAlbumPath).at(0).queryValue("md5").value_or(""),
+        ASSERT_FALSE(server.requestsTo(kAlbumArtPath).empty());
+        EXPECT_EQ(server.requestsTo(kAlbumArtPath).at(0).queryValue("md5").value_or(""),
                   kHeard.md5sum);
         EXPECT_TRUE(pumpUntil([&] { return player->isPlaying(); }, 8))
             << "player state " << player->playState() << ", errors " << player->errorCount() << ", stream links asked "

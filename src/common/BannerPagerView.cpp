@@ -1,4 +1,4 @@
-#include "discovery/BannerPagerView.h"
+#include "common/BannerPagerView.h"
 
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -19,17 +19,28 @@ void BannerPagerView::build() {
         std::static_pointer_cast<BannerPagerView>(shared_from_this())));
     addSubview(scroll_);
     std::weak_ptr<BannerPagerView> weak = std::static_pointer_cast<BannerPagerView>(shared_from_this());
-    auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+    tap_ = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
         auto self = weak.lock();
         if (!self || self->count_ == 0) return;
         if (auto source = self->dataSource_.lock()) source->didClickPage(*self, self->current_);
     });
-    scroll_->addGestureRecognizer(tap);
+    scroll_->addGestureRecognizer(tap_);
     pageControl_ = std::make_shared<platform::PageControl>(
         platform::Rect(0, size.height - kPageControlHeight, size.width, kPageControlHeight));
     pageControl_->setUserInteractionEnabled(false);
     pageControl_->setHidesForSinglePage(true);
     addSubview(pageControl_);
+}
+
+void BannerPagerView::setFollowsTouches(bool follows) {
+    scroll_->setScrollEnabled(follows);
+    tap_->setEnabled(follows);
+    pageControl_->setHidden(!follows);
+}
+
+void BannerPagerView::reloadDataFromFirstPage() {
+    current_ = 0;
+    reloadData();
 }
 
 void BannerPagerView::reloadData() {
@@ -111,7 +122,7 @@ void BannerPagerView::scrollViewDidEndDecelerating(platform::ScrollView&) { sett
 void BannerPagerView::startTimer() {
     stopTimer();
     std::weak_ptr<BannerPagerView> weak = std::static_pointer_cast<BannerPagerView>(shared_from_this());
-    timer_ = platform::Timer::scheduled(kInterval, true, [weak](const std::shared_ptr<platform::Timer>& timer) {
+    timer_ = platform::Timer::scheduled(interval_, true, [weak](const std::shared_ptr<platform::Timer>& timer) {
         auto self = weak.lock();
         if (!self) {
             timer->invalidate();
