@@ -1,10 +1,10 @@
-#include "services/AppServices.h"
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "services/AppServices.h"
 
 // The one request both composers publish a task with (sns/ask/add_ask) and
 // how its answer reads.
