@@ -135,8 +135,8 @@ void SongOptionSheet::goShareContentViewController() {
     auto page = page_.lock();
     if (!page || !curTrack_) return;
     AppServices::shared().showShareMenu(page, curTrack_->md5sum().value_or(""), curTrack_->title().value_or(""),
-                                              curTrack_->artist().value_or(""),
-                                              std::weak_ptr<DiscoveryShareListener>(shared_from_this()));
+                                        curTrack_->artist().value_or(""),
+                                        std::weak_ptr<DiscoveryShareListener>(shared_from_this()));
 }
 
 void SongOptionSheet::goMVListViewController() {
@@ -240,6 +240,6 @@ void SongOptionSheet::onShareToZorvek() {
     }
     if (!curTrack_) return;
     auto composer = services.shareComposer(curTrack_->md5sum().value_or(""), curTrack_->title().value_or(""),
-                                               curTrack_->artist().value_or(""));
+                                           curTrack_->artist().value_or(""));
     if (auto nav = page->navigationController(); nav && composer) nav->pushViewController(composer, true);
 }

@@ -173,7 +173,7 @@ void VLRanking2ViewController::onMenuButtonClicked(unsigned type) {
             break;
         case VLMoreMenu::kShare:
             app.showShareMenu(shared_from_this(), md5, title, artist,
-                                   std::weak_ptr<DiscoveryShareListener>(weakSelf().lock()));
+                              std::weak_ptr<DiscoveryShareListener>(weakSelf().lock()));
             break;
         case VLMoreMenu::kArtist: pushScreen(ArtistInfoViewController::create(artist, md5)); break;
         case VLMoreMenu::kSimilar: pushScreen(SimilarSongViewController::create(md5)); break;
@@ -204,7 +204,7 @@ void VLRanking2ViewController::onShareToZorvek() {
     }
     if (!curRank_) return;
     pushScreen(services.shareComposer(curRank_->md5sum.value_or(""), curRank_->title.value_or(""),
-                                          curRank_->artist.value_or("")));
+                                      curRank_->artist.value_or("")));
 }
 
 int VLRanking2ViewController::numberOfRows(platform::TableView&, int) { return int(ranks_.size()); }

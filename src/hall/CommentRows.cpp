@@ -21,5 +21,5 @@ void CommentRows::show(const CommentItem& comment, platform::Label& userName, pl
 
 void CommentRows::openCommenter(const CommentItem& comment, std::shared_ptr<platform::Image> photo) {
     AppServices::shared().openUserZone(comment.commentUserName.value_or(""), comment.commentUserID.value_or(""),
-                                        std::move(photo), std::nullopt);
+                                       std::move(photo), std::nullopt);
 }

@@ -369,7 +369,7 @@ void FeedCommentViewController::userPhotoBtnClick(int row) {
 
 void FeedCommentViewController::feedPhotoBtnClick() {
     AppServices::shared().openUserZone(feed_->userName.value_or(""), feed_->userID.value_or(""), photo_->image(),
-                                        feed_->followed);
+                                       feed_->followed);
 }
 
 bool FeedCommentViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,

@@ -53,7 +53,7 @@ void VLHallViewController::onUserPhotoClicked(HallTableViewDelegate& list, const
     auto image = cellImage(sender->tag(), 0);
     if (!image) return;
     AppServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""), image->image(),
-                                        feed->followed);
+                                       feed->followed);
 }
 
 void VLHallViewController::onTransPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
@@ -61,7 +61,7 @@ void VLHallViewController::onTransPhotoClicked(HallTableViewDelegate& list, cons
     auto image = cellImage(sender->tag(), 1);
     if (!image) return;
     AppServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
-                                        image->image(), std::nullopt);
+                                       image->image(), std::nullopt);
 }
 
 void VLHallViewController::onVictorPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
@@ -69,7 +69,7 @@ void VLHallViewController::onVictorPhotoClicked(HallTableViewDelegate& list, con
     auto image = cellImage(sender->tag(), 2);
     if (!image) return;
     AppServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
-                                        image->image(), std::nullopt);
+                                       image->image(), std::nullopt);
 }
 
 // --- collect and follow ----------------------------------------------------------------

@@ -169,19 +169,19 @@ std::shared_ptr<platform::ImageView> VLMyShareViewController::cellImage(int row,
 void VLMyShareViewController::onUserPhotoClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     auto image = cellImage(sender ? sender->tag() : -1, 0);
     AppServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""),
-                                        image ? image->image() : nullptr, feed->followed);
+                                       image ? image->image() : nullptr, feed->followed);
 }
 
 void VLMyShareViewController::onTransPhotoClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     auto image = cellImage(sender ? sender->tag() : -1, 1);
     AppServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
-                                        image ? image->image() : nullptr, std::nullopt);
+                                       image ? image->image() : nullptr, std::nullopt);
 }
 
 void VLMyShareViewController::onVictorPhotoClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     auto image = cellImage(sender ? sender->tag() : -1, 2);
     AppServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
-                                        image ? image->image() : nullptr, std::nullopt);
+                                       image ? image->image() : nullptr, std::nullopt);
 }
 
 void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
@@ -270,8 +270,8 @@ void VLMyShareViewController::onShareClicked(HallTableViewDelegate&, const Feed&
     AnalyticsUtils::event("feed_share");
     if (AppServices::shared().showShareMenu)
         AppServices::shared().showShareMenu(shared_from_this(), feed->musicID.value_or(""),
-                                             feed->musicTitle.value_or(""), feed->musicArtist.value_or(""),
-                                             std::weak_ptr<VLShareMenuDelegate>(self()));
+                                            feed->musicTitle.value_or(""), feed->musicArtist.value_or(""),
+                                            std::weak_ptr<VLShareMenuDelegate>(self()));
     shareFeed_ = feed;
     shareIndexPath_ = platform::IndexPath{0, sender ? sender->tag() : 0};
 }

@@ -54,8 +54,8 @@ void AreaWiring::install() {
 }
 
 SignedInUser AreaWiring::signedInUserOf(const UserManager& user) {
-    return SignedInUser{user.userID(),         user.token(),          user.userName(),
-                        user.iconUrl(),        user.socialDatabase(), user.socialDatabaseQueue()};
+    return SignedInUser{user.userID(),  user.token(),          user.userName(),
+                        user.iconUrl(), user.socialDatabase(), user.socialDatabaseQueue()};
 }
 
 AppServices AreaWiring::appServices() {
@@ -185,7 +185,9 @@ AccountRoutes AreaWiring::accountRoutes() {
     r.openLocalMusic = [] { LocalListViewController::goToLocalMusic(); };
     r.openDownloads = [] { DownloadViewController::goToDownloads(); };
     r.openSettings = [] { MoreSectionViewController::goToSettings(); };
-    r.hasNews = [] { return NewsManager::sharedInstance().hasNewVersion() || NewsManager::sharedInstance().hasUnreadNews(); };
+    r.hasNews = [] {
+        return NewsManager::sharedInstance().hasNewVersion() || NewsManager::sharedInstance().hasUnreadNews();
+    };
     return r;
 }
 

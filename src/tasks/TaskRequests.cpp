@@ -15,8 +15,8 @@ std::string address(const char* path, const HttpUtils::Params& query) {
 
 }  // namespace
 
-std::string TaskRequests::askGet(const std::optional<SignedInUser>& user, const std::string& maxID, const std::string& type,
-                                 const std::string& objUid) {
+std::string TaskRequests::askGet(const std::optional<SignedInUser>& user, const std::string& maxID,
+                                 const std::string& type, const std::string& objUid) {
     return address(kAskGetPath, {{"token", tokenOf(user)}, {"max_id", maxID}, {"type", type}, {"obj_uid", objUid}});
 }
 

@@ -25,16 +25,18 @@ public:
     static constexpr const char* kUploadPath = "ask_upload/upload";
     static constexpr const char* kUploadServiceSetting = "service.upload";
 
-    static std::string askGet(const std::optional<SignedInUser>& user, const std::string& maxID, const std::string& type,
-                              const std::string& objUid);
+    static std::string askGet(const std::optional<SignedInUser>& user, const std::string& maxID,
+                              const std::string& type, const std::string& objUid);
     static std::string askClose(const std::optional<SignedInUser>& user, const std::string& aid);
-    static std::string addAsk(const std::optional<SignedInUser>& user, long duration, int type, const std::string& recordID);
+    static std::string addAsk(const std::optional<SignedInUser>& user, long duration, int type,
+                              const std::string& recordID);
     static std::string updateStatus(const std::optional<SignedInUser>& user, const std::string& aid,
                                     const std::string& adoptID);
     static std::string askNews();
-    static std::string getAnswer(const std::optional<SignedInUser>& user, const std::string& aid, const std::string& maxID);
-    static std::string addAnswer(const std::optional<SignedInUser>& user, const std::string& aid, const std::string& pid,
-                                 const std::string& puid);
+    static std::string getAnswer(const std::optional<SignedInUser>& user, const std::string& aid,
+                                 const std::string& maxID);
+    static std::string addAnswer(const std::optional<SignedInUser>& user, const std::string& aid,
+                                 const std::string& pid, const std::string& puid);
     // On the upload service's host.
     static std::string upload(const std::optional<SignedInUser>& user);
 

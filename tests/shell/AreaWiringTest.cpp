@@ -17,7 +17,6 @@
 
 namespace {
 
-
 template <typename... Fn>
 std::vector<bool> wired(const Fn&... entries) {
     return {static_cast<bool>(entries)...};

@@ -54,7 +54,8 @@ void SingleResultViewController::loadStatisticsInfo() {
         const int shares = integerForKey(answer, "total_share");
         const bool collected = boolForKey(answer, "isCollected");
         auto user = AppServices::shared().currentUser();
-        if (user && user->socialDatabase && collected && user->socialDatabase->getFavoriteStatus(track->md5sum()) == -1) {
+        if (user && user->socialDatabase && collected &&
+            user->socialDatabase->getFavoriteStatus(track->md5sum()) == -1) {
             FavoriteItem item;
             item.md5sum = track->md5sum();
             item.name = track->title();
