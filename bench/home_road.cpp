@@ -35,6 +35,7 @@
 #include "platform/foundation/Settings.h"
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/VLMainViewController.h"
+#include "shell/AreaWiring.h"
 #include "standin/RecognitionService.h"
 #include "standin/StandinServer.h"
 
@@ -65,6 +66,7 @@ struct Road {
         platform::RunLoop::main().adoptCurrentThread();
         AppSettings::registerDefaults();
         platform::Device::registerDefaults();
+        AreaWiring::install();
         server = std::make_unique<standin::StandinServer>();
         standin::RecognitionService::Script script;
         script.answerAt = standin::RecognitionService::AnswerAt::Resume;  // each run ends at its first resume

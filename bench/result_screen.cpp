@@ -27,6 +27,8 @@
 #include "player/VelmoPlayer.h"
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
+#include "services/AppServices.h"
+#include "shell/AreaWiring.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 #include "standin/StoreService.h"
@@ -70,11 +72,10 @@ void BM_AnswerToSongScreenDrawn(benchmark::State& state) {
     platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({chinese ? "zh-Hans" : "en"}));
     platform::Localization::shared().setLanguage(chinese ? "zh-Hans" : "en");
     auto player = VelmoPlayer::create(std::make_shared<platform::FakeStreamingPlayerFactory>());
-    auto services = ResultScreenServices::defaults();
-    services.player = [player] { return player; };
-    services.addUserStatistic = [](const std::string&, const std::string&) {};
-    services.networkType = [] { return 2; };
-    ResultScreenServices::shared() = services;
+    AreaWiring::install();
+    AppServices::shared().player = [player] { return player; };
+    AppServices::shared().addUserStatistic = [](const std::string&, const std::string&) {};
+    ResultScreenServices::shared().networkType = [] { return 2; };
 
     auto window = std::make_shared<platform::Window>();
     auto presenter = std::make_shared<platform::ViewController>();
@@ -106,7 +107,7 @@ void BM_AnswerToSongScreenDrawn(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetLabel(chinese ? "Chinese layout" : "international layout");
-    ResultScreenServices::shared() = ResultScreenServices::defaults();
+    AreaWiring::install();
     window.reset();
     presenter.reset();
     loop.reset();

@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/SharingService.h"
+#include "shell/AreaWiring.h"
 #include "shell/VLController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
@@ -36,6 +37,7 @@ void setUpProgram(const standin::StandinServer& server) {
     loop.setClock(std::make_shared<platform::ManualClock>());
     platform::Device::registerDefaults();
     AppSettings::registerDefaults();
+    AreaWiring::install();
     platform::Settings::shared().set("service.web_api", server.baseUrl());
 }
 

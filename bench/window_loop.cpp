@@ -39,6 +39,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "shell/AreaWiring.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
@@ -125,6 +126,7 @@ struct Program {
         platform::Localization::shared().setLanguage(platform::Device::language());
         auto mic = std::make_shared<platform::ManualCaptureSource>();
         platform::AudioDevices::shared().setCaptureMaker([mic] { return mic; });
+        AreaWiring::install();
         delegate = std::make_unique<ZorvekAppDelegate>(ShellServices::defaults());
         delegate->didFinishLaunchingWithOptions();
         loop.runUntil([] { return false; }, std::chrono::milliseconds(500));  // start-up answers

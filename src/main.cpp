@@ -15,6 +15,7 @@
 #include "platform/render/SdlHost.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/TestDriver.h"
+#include "shell/AreaWiring.h"
 #include "shell/DriverScript.h"
 #include "shell/ProgramOptions.h"
 #include "recognition/RecordSingleton.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     platform::UserDefaults::standard().reload();
     platform::Localization::shared().setLanguage(platform::Device::language());
 
+    // The areas reach each other through their seams, wired before any screen exists.
+    AreaWiring::install();
     auto services = ShellServices::defaults();
     // Logins, statistics and reports send the device identifier from the recorder state.
     services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };

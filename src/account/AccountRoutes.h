@@ -5,16 +5,14 @@
 #include <string>
 
 class DBFeedItem;
-class DBTaskItem;
 
-// The screens of other areas that the account screens open, and the news
-// badge they show. defaults() opens the real screens; tests replace entries and
-// restore with `AccountRoutes::shared() = AccountRoutes::defaults();`.
+// The screens of other areas that only the account screens open, and the news
+// badge they show, beside the areas' shared seams (services/AppServices.h).
+// The shell wires them at start; tests replace single entries.
 struct AccountRoutes {
     // One user's tasks (own: isMine) and one user's shares.
     std::function<void(bool isMine, const std::string& uid, const std::string& nickname)> openTasks;
     std::function<void(const std::string& uid, const std::string& nickname)> openShares;
-    std::function<void(const std::shared_ptr<DBTaskItem>& task)> openTaskDetail;
     std::function<void(const std::shared_ptr<DBFeedItem>& feed)> openFeed;
     std::function<void()> openFavorites;
     std::function<void()> openLocalMusic;
@@ -23,6 +21,5 @@ struct AccountRoutes {
     // A new version or unread news (the settings button's dot).
     std::function<bool()> hasNews;
 
-    static AccountRoutes defaults();
     static AccountRoutes& shared();
 };

@@ -22,6 +22,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/Font.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
@@ -308,7 +309,7 @@ void VLMsgCenterViewController::openNotice(const DBNoticeItem& notice) {
                     centre->showText(localized("label_load_fail"));
                     return;
                 }
-                AccountRoutes::shared().openTaskDetail(item);
+                AppServices::shared().openTaskDetail(item);
             },
             fail);
         return;

@@ -4,11 +4,11 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/DiscoveryRequests.h"
-#include "discovery/DiscoveryServices.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "player/Track.h"
+#include "services/AppServices.h"
 
 using platform::Rect;
 
@@ -95,7 +95,7 @@ void ArtistInfoViewController::loadHotSong(const std::string& artist) {
 
 void ArtistInfoViewController::didOpenSong(const std::shared_ptr<TrackList>& list) {
     const auto& track = list->tracks()[list->trackIndex()];
-    DiscoveryServices::shared().addUserStatistic("10", track->md5sum().value_or(""));
+    AppServices::shared().addUserStatistic("10", track->md5sum().value_or(""));
 }
 
 void ArtistInfoViewController::photoIVTap() {

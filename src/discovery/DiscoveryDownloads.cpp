@@ -2,8 +2,8 @@
 
 #include "common/AnalyticsUtils.h"
 #include "discovery/DiscoveryRequests.h"
-#include "discovery/DiscoveryServices.h"
 #include "library/VelmoDownloadManager.h"
+#include "services/AppServices.h"
 #include "storage/DBDownloadItem.h"
 
 namespace discovery {
@@ -14,7 +14,7 @@ std::string addedToDownloadsText(const std::string& artist, const std::string& t
 
 void downloadSong(const std::string& md5sum, const std::string& title, const std::string& artist,
                   bool resumeStopped, const std::shared_ptr<platform::View>& view) {
-    auto& services = DiscoveryServices::shared();
+    auto& services = AppServices::shared();
     auto manager = services.downloads();
     if (!manager) return;
     if (auto known = manager->entryFor(md5sum)) {

@@ -8,11 +8,11 @@
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/ShareUtils.h"
-#include "discovery/DiscoveryServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "recognition/ZorvekRecorderUtils.h"
+#include "services/AppServices.h"
 #include "storage/DBNewsItem.h"
 #include "storage/VelmoDatabase.h"
 #include "platform/foundation/JsonLimits.h"
@@ -39,7 +39,7 @@ void NewsManager::checkNews(bool force) {
     checkingNews_ = true;
 
     HttpUtils::Params query{{"uuid", defaults.stringForKey(kDeviceIdentifierKey)}};
-    if (auto user = DiscoveryServices::shared().currentUser()) query.emplace_back("uid", user->uid);
+    if (auto user = AppServices::shared().currentUser()) query.emplace_back("uid", user->userID);
     if (auto notice = VelmoDatabase::getLatestSortkey(DBNewsItem::kTypeSystemMessage))
         query.emplace_back("timeline_notice", *notice);
     if (auto reply = VelmoDatabase::getLatestSortkey(DBNewsItem::kTypeFeedbackReply))

@@ -8,11 +8,11 @@
 #include "common/DictionaryAccessors.h"
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/DiscoveryRequests.h"
-#include "discovery/DiscoveryServices.h"
 #include "discovery/RankViewCell.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/Track.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 #include "platform/foundation/JsonLimits.h"
@@ -252,7 +252,7 @@ void RankViewController::didSelectRow(platform::TableView& table, platform::Inde
     auto track = trackAt(*chart, path.row, chart->tag());
     if (!track) return;
     platform::NotificationCenter::defaultCenter().post(discovery::kShowMusicPlayerNotification, track);
-    DiscoveryServices::shared().addUserStatistic("7", track->md5sum().value_or(""));
+    AppServices::shared().addUserStatistic("7", track->md5sum().value_or(""));
 }
 
 void RankViewController::moreBtnClick(int tag) {
@@ -279,7 +279,7 @@ void RankViewController::didClickPage(BannerPagerView&, int index) {
             discovery::makeTrack(banner.title.value_or(""), banner.artist.value_or(""), banner.md5sum.value_or(""),
                                  "src_rank_banner"));
     } else if (banner.type == VLBanner::kTypeWebPage) {
-        if (auto page = DiscoveryServices::shared().makeWebPage(banner.content.value_or(""), banner.desc.value_or("")))
+        if (auto page = AppServices::shared().webPage(banner.content.value_or(""), banner.desc.value_or("")))
             VLController::sharedInstance().pushViewController(page);
     }
 }

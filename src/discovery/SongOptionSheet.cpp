@@ -7,6 +7,7 @@
 #include "common/StoreSearchAddress.h"
 #include "discovery/DiscoveryDownloads.h"
 #include "discovery/DiscoveryRequests.h"
+#include "discovery/DiscoveryServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -16,6 +17,7 @@
 #include "player/Track.h"
 #include "screens/home/StoreLinkResolver.h"
 #include "platform/foundation/JsonLimits.h"
+#include "services/AppServices.h"
 
 using platform::Rect;
 
@@ -127,9 +129,9 @@ void SongOptionSheet::goShareContentViewController() {
     if (!config_.shareEvent.empty()) AnalyticsUtils::event(config_.shareEvent);
     auto page = page_.lock();
     if (!page || !curTrack_) return;
-    DiscoveryServices::shared().showShareMenu(page, curTrack_->md5sum().value_or(""), curTrack_->title().value_or(""),
-                                              curTrack_->artist().value_or(""),
-                                              std::weak_ptr<DiscoveryShareListener>(shared_from_this()));
+    AppServices::shared().showShareMenu(page, curTrack_->md5sum().value_or(""), curTrack_->title().value_or(""),
+                                        curTrack_->artist().value_or(""),
+                                        std::weak_ptr<DiscoveryShareListener>(shared_from_this()));
 }
 
 void SongOptionSheet::goMVListViewController() {
@@ -204,7 +206,7 @@ void SongOptionSheet::storeSearchAnswered(const std::string& bytes) {
                                                      {"TrackName", title}});
     if (storeResolver_) storeResolver_->cancel();
     storeResolver_ = StoreLinkResolver::start(link, AppSettings::value("service.store_host"), [](const std::string& page) {
-        if (auto open = DiscoveryServices::shared().openURL) open(page);
+        if (auto open = AppServices::shared().openURL) open(page);
     });
 }
 
@@ -225,13 +227,13 @@ void SongOptionSheet::onShareError() {
 void SongOptionSheet::onShareToZorvek() {
     auto page = page_.lock();
     if (!page) return;
-    auto& services = DiscoveryServices::shared();
+    auto& services = AppServices::shared();
     if (!services.currentUser()) {
         services.goToLogin(page);
         return;
     }
     if (!curTrack_) return;
-    auto composer = services.makeShareComposer(curTrack_->md5sum().value_or(""), curTrack_->title().value_or(""),
-                                               curTrack_->artist().value_or(""));
+    auto composer = services.shareComposer(curTrack_->md5sum().value_or(""), curTrack_->title().value_or(""),
+                                           curTrack_->artist().value_or(""));
     if (auto nav = page->navigationController(); nav && composer) nav->pushViewController(composer, true);
 }

@@ -4,6 +4,7 @@
 #include "discovery/DiscoveryServices.h"
 #include "discovery/VLNewsCell.h"
 #include "platform/foundation/Device.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 #include "storage/VelmoDatabase.h"
@@ -135,7 +136,7 @@ void VLNewsViewController::didSelectRow(platform::TableView& table, platform::In
     auto& services = DiscoveryServices::shared();
     std::shared_ptr<platform::ViewController> screen;
     if (news.type == DBNewsItem::kTypeSystemMessage && news.sysType == "1")
-        screen = services.makeWebPage(news.sysContent, news.title);
+        screen = AppServices::shared().webPage(news.sysContent, news.title);
     else if (news.type == DBNewsItem::kTypeFeedbackReply)
         screen = services.makeFeedbackReply(news.fbAsk, news.fbAskTime, news.fbReply, news.fbReplyTime);
     if (screen) VLController::sharedInstance().pushViewController(screen);

@@ -6,6 +6,7 @@
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/DiscoveryDownloads.h"
 #include "discovery/DiscoveryRequests.h"
+#include "discovery/DiscoveryServices.h"
 #include "discovery/SimilarSongViewController.h"
 #include "discovery/VLRankCells.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -15,6 +16,7 @@
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
 #include "library/VelmoDownloadManager.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -81,7 +83,7 @@ void VLRanking2ViewController::addMoreMenu() {
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(weakSelf().lock()));
     // Download is offered only in the Chinese layout and while the
     // configuration allows it; the repeat mode belongs to the song screen.
-    if (ShareUtils::isChinese() && DiscoveryServices::shared().enableDownload())
+    if (ShareUtils::isChinese() && AppServices::shared().enableDownload())
         moreMenu_->setButtonTypes({VLMoreMenu::kDownload, VLMoreMenu::kShare, VLMoreMenu::kArtist,
                                    VLMoreMenu::kSimilar, VLMoreMenu::kMusicVideo});
     else
@@ -141,13 +143,13 @@ void VLRanking2ViewController::onMoreButtonClicked(int tag) {
 
 bool VLRanking2ViewController::isDownloaded() {
     if (!curRank_) return false;
-    auto manager = DiscoveryServices::shared().downloads();
+    auto manager = AppServices::shared().downloads();
     auto entry = manager ? manager->entryFor(curRank_->md5sum) : nullptr;
     return entry && entry->state == DBDownloadItem::kStateDownloaded;
 }
 
 int VLRanking2ViewController::getRepeatMode() {
-    auto player = DiscoveryServices::shared().player();
+    auto player = AppServices::shared().player();
     return player ? int(player->repeatMode()) : 1;
 }
 
@@ -159,18 +161,19 @@ void VLRanking2ViewController::onMenuButtonClicked(unsigned type) {
     if (!curRank_) return;
     const std::string md5 = curRank_->md5sum.value_or(""), title = curRank_->title.value_or(""),
                       artist = curRank_->artist.value_or("");
+    auto& app = AppServices::shared();
     auto& services = DiscoveryServices::shared();
     switch (type) {
         case VLMoreMenu::kDownload:
-            if (!services.currentUser()) {
-                services.goToLogin(shared_from_this());
+            if (!app.currentUser()) {
+                app.goToLogin(shared_from_this());
                 return;
             }
             discovery::downloadSong(md5, title, artist, true, view());
             break;
         case VLMoreMenu::kShare:
-            services.showShareMenu(shared_from_this(), md5, title, artist,
-                                   std::weak_ptr<DiscoveryShareListener>(weakSelf().lock()));
+            app.showShareMenu(shared_from_this(), md5, title, artist,
+                              std::weak_ptr<DiscoveryShareListener>(weakSelf().lock()));
             break;
         case VLMoreMenu::kArtist: pushScreen(ArtistInfoViewController::create(artist, md5)); break;
         case VLMoreMenu::kSimilar: pushScreen(SimilarSongViewController::create(md5)); break;
@@ -194,14 +197,14 @@ void VLRanking2ViewController::onShareError() {
 }
 
 void VLRanking2ViewController::onShareToZorvek() {
-    auto& services = DiscoveryServices::shared();
+    auto& services = AppServices::shared();
     if (!services.currentUser()) {
         services.goToLogin(shared_from_this());
         return;
     }
     if (!curRank_) return;
-    pushScreen(services.makeShareComposer(curRank_->md5sum.value_or(""), curRank_->title.value_or(""),
-                                          curRank_->artist.value_or("")));
+    pushScreen(services.shareComposer(curRank_->md5sum.value_or(""), curRank_->title.value_or(""),
+                                      curRank_->artist.value_or("")));
 }
 
 int VLRanking2ViewController::numberOfRows(platform::TableView&, int) { return int(ranks_.size()); }

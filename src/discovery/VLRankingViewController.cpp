@@ -3,13 +3,13 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/DiscoveryRequests.h"
-#include "discovery/DiscoveryServices.h"
 #include "discovery/VLRanking2ViewController.h"
 #include "discovery/VLRankTagCell.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/Track.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 
@@ -167,7 +167,7 @@ void VLRankingViewController::didClickPage(BannerPagerView&, int index) {
                                           banner.md5sum.value_or(""), kBannerSource);
         platform::NotificationCenter::defaultCenter().post(discovery::kShowMusicPlayerNotification, track);
     } else if (banner.type == VLBanner::kTypeWebPage) {
-        auto page = DiscoveryServices::shared().makeWebPage(banner.content.value_or(""), banner.desc.value_or(""));
+        auto page = AppServices::shared().webPage(banner.content.value_or(""), banner.desc.value_or(""));
         if (page) VLController::sharedInstance().pushViewController(page);
     }
 }

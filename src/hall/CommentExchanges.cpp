@@ -2,6 +2,7 @@
 
 #include "hall/CommentRequests.h"
 #include "platform/foundation/RunLoop.h"
+#include "services/AppServices.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::function<void(const platform::Error&)> failureFor(std::weak_ptr<BaseViewCon
 
 }  // namespace
 
-HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewController>& screen, const HallUser& user,
+HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                           const std::string& type, const std::string& objId, Handlers handlers,
                                           std::function<void(std::vector<std::shared_ptr<CommentItem>>)> accepted) {
     std::weak_ptr<BaseViewController> weak = screen;
@@ -32,7 +33,7 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
         failureFor(weak, std::move(handlers.failed)));
 }
 
-HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController>& screen, const HallUser& user,
+HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                         const std::string& type, const std::string& objId, const std::string& text,
                                         const std::string& typed, Handlers handlers,
                                         std::function<void(std::shared_ptr<CommentItem>)> accepted) {

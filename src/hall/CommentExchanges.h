@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
-#include "hall/HallServices.h"
 #include "records/CommentItem.h"
+#include "services/AppServices.h"
 #include "shell/BaseViewController.h"
 
 // Loading and adding comments the way both comment screens do: the request
@@ -22,13 +22,13 @@ public:
     };
 
     // The list of comments on (type, objId); `accepted` gets the whole list.
-    static HttpUtils::Handle fetch(const std::shared_ptr<BaseViewController>& screen, const HallUser& user,
+    static HttpUtils::Handle fetch(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                    const std::string& type, const std::string& objId, Handlers handlers,
                                    std::function<void(std::vector<std::shared_ptr<CommentItem>>)> accepted);
 
     // Adds `typed` (sent trimmed as `text`) to (type, objId); `accepted` gets
     // the record the screen shows for it, stamped with the time of the answer.
-    static HttpUtils::Handle add(const std::shared_ptr<BaseViewController>& screen, const HallUser& user,
+    static HttpUtils::Handle add(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                  const std::string& type, const std::string& objId, const std::string& text,
                                  const std::string& typed, Handlers handlers,
                                  std::function<void(std::shared_ptr<CommentItem>)> accepted);

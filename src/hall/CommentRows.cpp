@@ -5,7 +5,7 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "hall/FeedActions.h"
-#include "hall/HallServices.h"
+#include "services/AppServices.h"
 
 void CommentRows::show(const CommentItem& comment, platform::Label& userName, platform::Label& supportNum,
                        platform::Label& time, const std::shared_ptr<platform::ImageView>& photo,
@@ -20,6 +20,6 @@ void CommentRows::show(const CommentItem& comment, platform::Label& userName, pl
 }
 
 void CommentRows::openCommenter(const CommentItem& comment, std::shared_ptr<platform::Image> photo) {
-    HallServices::shared().openUserZone(comment.commentUserName.value_or(""), comment.commentUserID.value_or(""),
-                                        std::move(photo), std::nullopt);
+    AppServices::shared().openUserZone(comment.commentUserName.value_or(""), comment.commentUserID.value_or(""),
+                                       std::move(photo), std::nullopt);
 }

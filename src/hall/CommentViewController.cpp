@@ -8,12 +8,12 @@
 #include "hall/CommentRows.h"
 #include "hall/CommentScreenEvents.h"
 #include "hall/FeedActions.h"
-#include "hall/HallServices.h"
 #include "common/TextLimit.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -116,7 +116,7 @@ void CommentViewController::keyboardFrameChanged(const platform::Notification& n
 }
 
 void CommentViewController::goToLogin() {
-    if (HallServices::shared().goToLogin) HallServices::shared().goToLogin(shared_from_this());
+    if (AppServices::shared().goToLogin) AppServices::shared().goToLogin(shared_from_this());
 }
 
 void CommentViewController::loadData() {

@@ -5,18 +5,19 @@
 #include "common/TokenUrl.h"
 #include "hall/ShareContentViewController.h"
 #include "platform/ui/Animation.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 
-std::optional<HallUser> FeedActions::signedInUser() {
-    return HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
+std::optional<SignedInUser> FeedActions::signedInUser() {
+    return AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;
 }
 
-std::string FeedActions::collectUrl(const HallUser& user, const DBFeedItem& feed) {
+std::string FeedActions::collectUrl(const SignedInUser& user, const DBFeedItem& feed) {
     return AppSettings::webApiUrl(feed.collected ? kUncollectPath : kCollectPath) + "?" +
            HttpUtils::queryString({{"token", user.token}, {"type", "feed"}, {"obj_id", feed.feedID.value_or("")}});
 }
 
-std::string FeedActions::followUrl(const HallUser& user, bool followed) {
+std::string FeedActions::followUrl(const SignedInUser& user, bool followed) {
     return webApiUrlWithToken(followed ? kUnfollowPath : kFollowPath, user.token);
 }
 

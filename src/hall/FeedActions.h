@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hall/HallServices.h"
 #include "hall/ShareContentDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "records/DBFeedItem.h"
+#include "services/AppServices.h"
 
 class ShareContentViewController;
 
@@ -26,12 +26,12 @@ public:
     static constexpr const char* kFollowPath = "apptest/v1.php/sns/user/follow";
     static constexpr const char* kUnfollowPath = "apptest/v1.php/sns/user/unfollow";
 
-    static std::optional<HallUser> signedInUser();
+    static std::optional<SignedInUser> signedInUser();
 
     // Collects the feed, or uncollects it when it is collected now.
-    static std::string collectUrl(const HallUser& user, const DBFeedItem& feed);
+    static std::string collectUrl(const SignedInUser& user, const DBFeedItem& feed);
     // Follows the feed's user, or unfollows when `followed` (the state now).
-    static std::string followUrl(const HallUser& user, bool followed);
+    static std::string followUrl(const SignedInUser& user, bool followed);
 
     // The collect button of a feed that just got collected: the filled mark,
     // bouncing down from 1.5 times its size. keepsEnd: the animation stays

@@ -5,11 +5,11 @@
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "hall/FeedActions.h"
-#include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
+#include "services/AppServices.h"
 
 void FeedCommentViewController::collectFeed() {
     auto user = FeedActions::signedInUser();
@@ -75,7 +75,7 @@ void FeedCommentViewController::commentFocusBtnClick() {
 }
 
 void FeedCommentViewController::feedPlayBtnClick() {
-    auto player = HallServices::shared().player ? HallServices::shared().player() : nullptr;
+    auto player = AppServices::shared().player ? AppServices::shared().player() : nullptr;
     if (!player) return;
     if (player->isPlaying()) {
         player->pause();

@@ -14,7 +14,6 @@
 #include "hall/FeedActions.h"
 #include "hall/FeedCommentCell.h"
 #include "hall/FeedTracks.h"
-#include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
 #include "common/TextLimit.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
 #include "player/VelmoPlayer.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -35,7 +35,7 @@ constexpr double kEditBarHeight = 50;
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
 std::shared_ptr<VelmoPlayer> sharedPlayer() {
-    return HallServices::shared().player ? HallServices::shared().player() : nullptr;
+    return AppServices::shared().player ? AppServices::shared().player() : nullptr;
 }
 
 double feedTextHeight(const DBFeedItem& feed) {
@@ -289,7 +289,7 @@ void FeedCommentViewController::keyboardFrameChanged(const platform::Notificatio
 void FeedCommentViewController::toast(const std::string& text) { HttpUtils::ShowAlertWithText(text, view()); }
 
 void FeedCommentViewController::goToLogin() {
-    if (HallServices::shared().goToLogin) HallServices::shared().goToLogin(shared_from_this());
+    if (AppServices::shared().goToLogin) AppServices::shared().goToLogin(shared_from_this());
 }
 
 void FeedCommentViewController::failure(const platform::Error& error) {
@@ -368,8 +368,8 @@ void FeedCommentViewController::userPhotoBtnClick(int row) {
 }
 
 void FeedCommentViewController::feedPhotoBtnClick() {
-    HallServices::shared().openUserZone(feed_->userName.value_or(""), feed_->userID.value_or(""), photo_->image(),
-                                        feed_->followed);
+    AppServices::shared().openUserZone(feed_->userName.value_or(""), feed_->userID.value_or(""), photo_->image(),
+                                       feed_->followed);
 }
 
 bool FeedCommentViewController::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,

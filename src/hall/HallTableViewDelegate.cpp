@@ -4,11 +4,11 @@
 
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
-#include "hall/HallServices.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
+#include "services/AppServices.h"
 
 using platform::Rect;
 
@@ -79,7 +79,7 @@ void HallTableViewDelegate::fillCell(HallTableViewCell& cell, const DBFeedItem& 
 
     // The row of the player's current track is marked, playing or paused.
     bool marked = false;
-    if (auto player = HallServices::shared().player ? HallServices::shared().player() : nullptr)
+    if (auto player = AppServices::shared().player ? AppServices::shared().player() : nullptr)
         if (auto track = player->track())
             marked = track->source() && *track->source() == source_ && track->fid() && feed.feedID &&
                      *track->fid() == *feed.feedID;
@@ -134,8 +134,8 @@ void HallTableViewDelegate::fillCell(HallTableViewCell& cell, const DBFeedItem& 
     PixwellImageViewLoader::setImageWithURL(cell.userPhoto, feed.iconUrl.value_or(""), photoPlaceholder());
 
     std::optional<std::string> me;
-    if (HallServices::shared().currentUser)
-        if (auto user = HallServices::shared().currentUser()) me = user->userID;
+    if (AppServices::shared().currentUser)
+        if (auto user = AppServices::shared().currentUser()) me = user->userID;
     if ((me && feed.userID && *me == *feed.userID) || type_ == kTypeOther) {
         cell.focus->setHidden(true);
     } else {

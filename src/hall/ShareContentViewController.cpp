@@ -9,7 +9,6 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/ScreenClosing.h"
 #include "common/ShareUtils.h"
-#include "hall/HallServices.h"
 #include "common/TextLimit.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 
 using platform::Rect;
@@ -142,9 +142,9 @@ void ShareContentViewController::returnBtnClick() { popOrDismiss(*this); }
 
 void ShareContentViewController::shareBtnClick() {
     AnalyticsUtils::event("publish_feed");
-    auto user = HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
+    auto user = AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;
     if (!user) {
-        if (HallServices::shared().goToLogin) HallServices::shared().goToLogin(shared_from_this());
+        if (AppServices::shared().goToLogin) AppServices::shared().goToLogin(shared_from_this());
         return;
     }
     const std::string text = textView_ ? textView_->text() : std::string();
@@ -170,15 +170,15 @@ void ShareContentViewController::shareBtnClick() {
             auto answer = ApiAnswer::parse(bytes);
             if (answer.ok()) {
                 const bool firstHand = screen->ffid_ == std::optional<std::string>("0");
-                if (HallServices::shared().addUserStatistic)
-                    HallServices::shared().addUserStatistic(firstHand ? kFirstHandCode : kRepostCode, screen->md5sum_);
+                if (AppServices::shared().addUserStatistic)
+                    AppServices::shared().addUserStatistic(firstHand ? kFirstHandCode : kRepostCode, screen->md5sum_);
                 platform::NotificationCenter::defaultCenter().post(kUpdateMyFeedNotification);
                 if (auto delegate = screen->delegate_.lock()) delegate->shareCompleteWithIndexPath(screen->indexpath_);
                 HttpUtils::ShowAlertWithText(localized("label_publish_success"), screen->view(), [weak] {
                     if (auto s = weak.lock()) s->returnBtnClick();
                 });
             } else if (answer.kind == ApiAnswer::Kind::NotLogin) {
-                if (HallServices::shared().goToLogin) HallServices::shared().goToLogin(screen);
+                if (AppServices::shared().goToLogin) AppServices::shared().goToLogin(screen);
             } else {
                 HttpUtils::ShowAlertWithText(localized("label_publish_fail"), screen->view());
             }

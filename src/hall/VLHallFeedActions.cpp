@@ -7,15 +7,15 @@
 #include "hall/FeedActions.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/FeedTracks.h"
-#include "hall/HallServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "player/VelmoPlayer.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 
 namespace {
 
 std::shared_ptr<VelmoPlayer> sharedPlayer() {
-    return HallServices::shared().player ? HallServices::shared().player() : nullptr;
+    return AppServices::shared().player ? AppServices::shared().player() : nullptr;
 }
 
 }  // namespace
@@ -52,24 +52,24 @@ void VLHallViewController::onUserPhotoClicked(HallTableViewDelegate& list, const
     if (!isOwnList(list) || !feed || !sender) return;
     auto image = cellImage(sender->tag(), 0);
     if (!image) return;
-    HallServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""), image->image(),
-                                        feed->followed);
+    AppServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""), image->image(),
+                                       feed->followed);
 }
 
 void VLHallViewController::onTransPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
     if (!isOwnList(list) || !feed || !sender) return;
     auto image = cellImage(sender->tag(), 1);
     if (!image) return;
-    HallServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
-                                        image->image(), std::nullopt);
+    AppServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
+                                       image->image(), std::nullopt);
 }
 
 void VLHallViewController::onVictorPhotoClicked(HallTableViewDelegate& list, const Feed& feed, const Sender& sender) {
     if (!isOwnList(list) || !feed || !sender) return;
     auto image = cellImage(sender->tag(), 2);
     if (!image) return;
-    HallServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
-                                        image->image(), std::nullopt);
+    AppServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
+                                       image->image(), std::nullopt);
 }
 
 // --- collect and follow ----------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "player/VelmoPlayer.h"
 #include "records/DBTaskItem.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "tasks/DBTaskTable.h"
 #include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskRowMetrics.h"
@@ -25,7 +26,7 @@ constexpr const char* kTaskCellIdentifier = "task cell indentifier";
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
-std::optional<HallUser> signedInUser() { return FeedActions::signedInUser(); }
+std::optional<SignedInUser> signedInUser() { return FeedActions::signedInUser(); }
 
 // The task screens' one clip player, which the hall shares.
 std::shared_ptr<AQPlayerManager> clipPlayer() { return TaskServices::shared().clipPlayer(); }
@@ -180,13 +181,13 @@ void VLHallViewController::onTaskPlayClicked(int row) {
 void VLHallViewController::onTaskCommentClicked(int row) { openTask(row); }
 
 void VLHallViewController::onTaskPhotoClicked(int row) {
-    if (row < 0 || std::size_t(row) >= tasks_.size() || !HallServices::shared().openUserZone) return;
+    if (row < 0 || std::size_t(row) >= tasks_.size() || !AppServices::shared().openUserZone) return;
     const auto& task = *tasks_[std::size_t(row)];
     std::shared_ptr<platform::Image> photo;
     auto cached = cachedCells_.find(platform::IndexPath{0, row});
     if (cached != cachedCells_.end())
         if (auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(cached->second)) photo = cell->userPhoto()->image();
-    HallServices::shared().openUserZone(task.userName.value_or(""), task.userID.value_or(""), photo, std::nullopt);
+    AppServices::shared().openUserZone(task.userName.value_or(""), task.userID.value_or(""), photo, std::nullopt);
 }
 
 // The clip player reports from wherever it runs; the rows redraw on the main queue.
@@ -203,7 +204,7 @@ void VLHallViewController::reloadTaskTableOnMain() {
 
 void VLHallViewController::openTask(int row) {
     if (row < 0 || std::size_t(row) >= tasks_.size()) return;
-    if (HallServices::shared().openTaskDetail) HallServices::shared().openTaskDetail(tasks_[std::size_t(row)]);
+    if (AppServices::shared().openTaskDetail) AppServices::shared().openTaskDetail(tasks_[std::size_t(row)]);
 }
 
 void VLHallViewController::createTask() {

@@ -14,6 +14,7 @@
 #include "platform/foundation/Localization.h"
 #include "records/DBTaskItem.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "tasks/TaskClipPlayback.h"
 
@@ -257,7 +258,7 @@ void VLHallViewController::setUpCategories(const std::vector<std::shared_ptr<DBH
     for (const auto& item : items) {
         if (!item) continue;
         sortTypes_.push_back(item);
-        if (auto user = HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt)
+        if (auto user = AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt)
             DBFeedItemTable::createTable(DBFeedItemTable::feedSortTableName(item->typeID), user->socialQueue);
         if (!sortedFeedMaps_.count(item->typeID))
             sortedFeedMaps_[item->typeID] = std::make_shared<std::vector<std::shared_ptr<DBFeedItem>>>();
@@ -319,7 +320,7 @@ void VLHallViewController::loadMoreShareData(QeRefreshBaseView& view, const std:
 }
 
 void VLHallViewController::requestSharePage(QeRefreshBaseView& view, const std::string& maxId, bool more) {
-    auto user = HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
+    auto user = AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;
     const std::string uid = user ? user->userID : std::string();
     const std::string token = user ? user->token : std::string();
     if (sortIndex_ < 0 || std::size_t(sortIndex_) >= sortTypes_.size()) {
@@ -374,7 +375,7 @@ void VLHallViewController::requestSharePage(QeRefreshBaseView& view, const std::
 }
 
 void VLHallViewController::updateHallFeedDB() {
-    auto user = HallServices::shared().currentUser ? HallServices::shared().currentUser() : std::nullopt;
+    auto user = AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;
     if (!user) return;
     // A snapshot of the items themselves, not of the pointers: the main
     // thread goes on changing counts and flags while the save runs.
@@ -470,5 +471,5 @@ void VLHallViewController::toast(const std::string& text) {
 }
 
 void VLHallViewController::goToLogin() {
-    if (HallServices::shared().goToLogin) HallServices::shared().goToLogin(self());
+    if (AppServices::shared().goToLogin) AppServices::shared().goToLogin(self());
 }

@@ -6,12 +6,12 @@
 #include "hall/FeedActions.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/FeedTracks.h"
-#include "hall/HallServices.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/VelmoPlayer.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 
 using platform::Rect;
@@ -92,7 +92,7 @@ void VLMyShareViewController::viewWillDisappear(bool animated) {
 void VLMyShareViewController::toast(const std::string& text) { HttpUtils::ShowAlertWithText(text, view()); }
 
 void VLMyShareViewController::goToLogin() {
-    if (HallServices::shared().goToLogin) HallServices::shared().goToLogin(shared_from_this());
+    if (AppServices::shared().goToLogin) AppServices::shared().goToLogin(shared_from_this());
 }
 
 void VLMyShareViewController::reloadRow(int row) {
@@ -168,20 +168,20 @@ std::shared_ptr<platform::ImageView> VLMyShareViewController::cellImage(int row,
 
 void VLMyShareViewController::onUserPhotoClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     auto image = cellImage(sender ? sender->tag() : -1, 0);
-    HallServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""),
-                                        image ? image->image() : nullptr, feed->followed);
+    AppServices::shared().openUserZone(feed->userName.value_or(""), feed->userID.value_or(""),
+                                       image ? image->image() : nullptr, feed->followed);
 }
 
 void VLMyShareViewController::onTransPhotoClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     auto image = cellImage(sender ? sender->tag() : -1, 1);
-    HallServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
-                                        image ? image->image() : nullptr, std::nullopt);
+    AppServices::shared().openUserZone(feed->originalUserName.value_or(""), feed->originalUserID.value_or(""),
+                                       image ? image->image() : nullptr, std::nullopt);
 }
 
 void VLMyShareViewController::onVictorPhotoClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     auto image = cellImage(sender ? sender->tag() : -1, 2);
-    HallServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
-                                        image ? image->image() : nullptr, std::nullopt);
+    AppServices::shared().openUserZone(feed->commentUserName.value_or(""), feed->commentUserID.value_or(""),
+                                       image ? image->image() : nullptr, std::nullopt);
 }
 
 void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
@@ -268,17 +268,17 @@ void VLMyShareViewController::onFeedDeleteClicked(HallTableViewDelegate&, const 
 
 void VLMyShareViewController::onShareClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     AnalyticsUtils::event("feed_share");
-    if (HallServices::shared().showShareMenu)
-        HallServices::shared().showShareMenu(shared_from_this(), feed->musicID.value_or(""),
-                                             feed->musicTitle.value_or(""), feed->musicArtist.value_or(""),
-                                             std::weak_ptr<VLShareMenuDelegate>(self()));
+    if (AppServices::shared().showShareMenu)
+        AppServices::shared().showShareMenu(shared_from_this(), feed->musicID.value_or(""),
+                                            feed->musicTitle.value_or(""), feed->musicArtist.value_or(""),
+                                            std::weak_ptr<VLShareMenuDelegate>(self()));
     shareFeed_ = feed;
     shareIndexPath_ = platform::IndexPath{0, sender ? sender->tag() : 0};
 }
 
 void VLMyShareViewController::onPlayClicked(HallTableViewDelegate&, const Feed& feed, const Sender& sender) {
     AnalyticsUtils::event("feed_listen");
-    auto player = HallServices::shared().player ? HallServices::shared().player() : nullptr;
+    auto player = AppServices::shared().player ? AppServices::shared().player() : nullptr;
     if (!player || !sender) return;
     const int row = sender->tag();
     auto current = player->track();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "account/UserManager.h"
 #include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
@@ -10,7 +9,6 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
-#include "library/LibraryServices.h"
 #include "library/SongListEditing.h"
 #include "library/VelmoDownloadManager.h"
 #include "platform/foundation/Device.h"
@@ -19,6 +17,7 @@
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
@@ -38,8 +37,8 @@ std::shared_ptr<FavoriteViewController> FavoriteViewController::goToFavorites() 
 }
 
 std::shared_ptr<SocialDatabase> FavoriteViewController::database() const {
-    auto user = LibraryServices::shared().currentUser();
-    return user ? user->socialDatabase() : nullptr;
+    auto user = AppServices::shared().currentUser();
+    return user ? user->socialDatabase : nullptr;
 }
 
 void FavoriteViewController::loadView() {
@@ -71,7 +70,7 @@ void FavoriteViewController::loadView() {
 
     moreMenu_ = VLMoreMenu::make(Rect(0, 0, width, kNavBarHeight + height - 64));
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(self));
-    if (ShareUtils::isChinese() && LibraryServices::shared().enableDownload())
+    if (ShareUtils::isChinese() && AppServices::shared().enableDownload())
         moreMenu_->setButtonTypes({VLMoreMenu::kDownload, VLMoreMenu::kShare, VLMoreMenu::kArtist,
                                    VLMoreMenu::kSimilar, VLMoreMenu::kMusicVideo});
     else
@@ -114,22 +113,22 @@ void FavoriteViewController::readRows() {
 }
 
 void FavoriteViewController::fetchFromService() {
-    auto user = LibraryServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user) return;
     showLoadingWindow();
     std::string url = AppSettings::webApiUrl(kCollectListPath) + "?" +
-                      HttpUtils::queryString({{"token", user->token()}, {"type", "song"}, {"count", "20"},
+                      HttpUtils::queryString({{"token", user->token}, {"type", "song"}, {"count", "20"},
                                               {"timeline", "0"}});
     std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
     fetchRequest_ = HttpUtils::doPost(
-        url, {{"uid", user->userID()}, {"obj_uid", user->userID()}},
+        url, {{"uid", user->userID}, {"obj_uid", user->userID}},
         [weak](const std::string& bytes) {
             auto self = weak.lock();
             if (!self) return;
             self->hideLoadingWindow();
             ApiAnswer answer = ApiAnswer::parse(bytes);
             if (answer.kind == ApiAnswer::Kind::NotLogin) {
-                LibraryServices::shared().goToLogin(self);
+                AppServices::shared().goToLogin(self);
                 return;
             }
             if (!answer.ok()) return;
@@ -209,7 +208,7 @@ void FavoriteViewController::onMenuButtonClicked(unsigned type) {
     if (!curItem_) return;
     auto item = curItem_;
     auto self = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
-    auto& services = LibraryServices::shared();
+    auto& services = AppServices::shared();
     if (type == VLMoreMenu::kDownload) {
         if (!services.currentUser()) {
             services.goToLogin(self);

@@ -4,12 +4,12 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
-#include "library/LibraryServices.h"
 #include "library/MVCell.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 
 std::shared_ptr<MVListViewController> MVListViewController::goToMVList(const std::optional<std::string>& name,
@@ -125,6 +125,6 @@ void MVListViewController::didSelectRow(platform::TableView& table, platform::In
     if (path.row < 0 || size_t(path.row) >= videoArr_.size()) return;
     AnalyticsUtils::event("watch_mv");
     const auto& item = videoArr_[size_t(path.row)];
-    auto page = LibraryServices::shared().webPage(item->link.value_or(""), item->name.value_or(""));
+    auto page = AppServices::shared().webPage(item->link.value_or(""), item->name.value_or(""));
     if (auto nav = navigationController()) nav->pushViewController(page, true);
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
+#include "services/AppServices.h"
 
 bool SongMenuActions::perform(unsigned type, const MenuSong& song, platform::ViewController& screen,
                               std::weak_ptr<VLShareMenuDelegate> delegate) {
@@ -46,7 +47,7 @@ bool SongMenuActions::perform(unsigned type, const MenuSong& song, platform::Vie
 }
 
 void SongMenuActions::shareToZorvek(platform::ViewController& screen, const std::optional<MenuSong>& song) {
-    auto& services = LibraryServices::shared();
+    auto& services = AppServices::shared();
     if (!services.currentUser()) {
         services.goToLogin(screen.shared_from_this());
         return;
@@ -67,6 +68,6 @@ void SongMenuActions::announceLater(std::weak_ptr<platform::ViewController> scre
 }
 
 int SongMenuActions::currentRepeatMode() {
-    auto player = LibraryServices::shared().player();
+    auto player = AppServices::shared().player();
     return player ? static_cast<int>(player->repeatMode()) : 0;
 }

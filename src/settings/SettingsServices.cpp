@@ -6,7 +6,7 @@
 #include "player/VelmoPlayer.h"
 #include "recognition/RecordSingleton.h"
 #include "recognition/ZorvekRecorderUtils.h"
-#include "screens/home/ResultScreenServices.h"
+#include "services/AppServices.h"
 
 namespace {
 
@@ -26,12 +26,12 @@ SettingsServices SettingsServices::defaults() {
     };
     s.hasNewVersion = [] { return NewsManager::sharedInstance().hasNewVersion(); };
     s.compareVersion = [](const std::string& a, const std::string& b) { return NewsManager::compareVersion(a, b); };
-    s.player = [] { return ResultScreenServices::shared().player(); };
+    s.player = [] { return AppServices::shared().player(); };
     // The schemes this system hands on: web pages and the store application.
     s.canOpenURL = [](const std::string& url) {
         return startsWith(url, "http://") || startsWith(url, "https://") || startsWith(url, "itms-apps://");
     };
-    s.openURL = [](const std::string& url) { ResultScreenServices::shared().openURL(url); };
+    s.openURL = [](const std::string& url) { AppServices::shared().openURL(url); };
     s.clearImageCache = [] {
         // Memory, disk, remembered failures and resolved album addresses.
         PixwellWebImageManager::sharedManager().clearAll();

@@ -6,8 +6,8 @@
 #include "platform/ui/Painter.h"
 #include "records/DBTaskCommentItem.h"
 #include "records/DBTaskItem.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
-#include "tasks/TaskServices.h"
 #include "tasks/TaskText.h"
 
 using platform::Rect;
@@ -82,7 +82,7 @@ void TaskCommentTableViewCell::build() {
     content_->setTextColor(platform::Color::gray(0.5));
     // A tap on a link opens it; other taps on the text reach the row.
     content_->setDetectsLinks(true);
-    content_->setLinkHandler([](const std::string& address) { TaskServices::shared().openURL(address); });
+    content_->setLinkHandler([](const std::string& address) { AppServices::shared().openURL(address); });
     borderView_->addSubview(content_);
 
     replyButton_ = std::make_shared<platform::Button>(Rect(266, 0, 54, 42));

@@ -1,8 +1,9 @@
 #include "tasks/TaskPaging.h"
+#include "services/AppServices.h"
 
 bool taskRefreshSignedIn(QeRefreshBaseView& refresh, const std::shared_ptr<platform::ViewController>& screen) {
-    if (TaskServices::shared().currentUser()) return true;
+    if (AppServices::shared().currentUser()) return true;
     refresh.endRefreshing();
-    TaskServices::shared().goToLogin(screen);
+    AppServices::shared().goToLogin(screen);
     return false;
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/QeRefreshBaseView.h"
-#include "tasks/TaskServices.h"
 
 // Whether someone is signed in for a refresh that just began; when nobody
 // is, the refresh ends and the login opens from screen.

@@ -2,9 +2,10 @@
 
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "services/AppServices.h"
 #include "tasks/TaskRequests.h"
 
-void TaskPublisher::publish(const std::optional<TaskUser>& user, const std::string& text, long duration, int type,
+void TaskPublisher::publish(const std::optional<SignedInUser>& user, const std::string& text, long duration, int type,
                             const std::string& recordID, Completion completion) {
     auto form = TaskRequests::form(user);
     form.emplace_back("text", text);

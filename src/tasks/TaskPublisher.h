@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tasks/TaskServices.h"
+#include "services/AppServices.h"
 
 // The one request both composers publish a task with (sns/ask/add_ask) and
 // how its answer reads.
@@ -21,7 +21,7 @@ public:
     TaskPublisher() = delete;
 
     // Sends the request (from any thread); the completion runs on the main queue.
-    static void publish(const std::optional<TaskUser>& user, const std::string& text, long duration, int type,
+    static void publish(const std::optional<SignedInUser>& user, const std::string& text, long duration, int type,
                         const std::string& recordID, Completion completion);
     // How an answer of add_ask reads.
     static Outcome read(const std::string& bytes);

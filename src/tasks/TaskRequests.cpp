@@ -3,10 +3,11 @@
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
+#include "services/AppServices.h"
 
 namespace {
 
-std::string tokenOf(const std::optional<TaskUser>& user) { return user ? user->token : std::string(); }
+std::string tokenOf(const std::optional<SignedInUser>& user) { return user ? user->token : std::string(); }
 
 std::string address(const char* path, const HttpUtils::Params& query) {
     return AppSettings::webApiUrl(path) + "?" + HttpUtils::queryString(query);
@@ -14,16 +15,16 @@ std::string address(const char* path, const HttpUtils::Params& query) {
 
 }  // namespace
 
-std::string TaskRequests::askGet(const std::optional<TaskUser>& user, const std::string& maxID, const std::string& type,
-                                 const std::string& objUid) {
+std::string TaskRequests::askGet(const std::optional<SignedInUser>& user, const std::string& maxID,
+                                 const std::string& type, const std::string& objUid) {
     return address(kAskGetPath, {{"token", tokenOf(user)}, {"max_id", maxID}, {"type", type}, {"obj_uid", objUid}});
 }
 
-std::string TaskRequests::askClose(const std::optional<TaskUser>& user, const std::string& aid) {
+std::string TaskRequests::askClose(const std::optional<SignedInUser>& user, const std::string& aid) {
     return address(kAskClosePath, {{"token", tokenOf(user)}, {"aid", aid}});
 }
 
-std::string TaskRequests::addAsk(const std::optional<TaskUser>& user, long duration, int type,
+std::string TaskRequests::addAsk(const std::optional<SignedInUser>& user, long duration, int type,
                                  const std::string& recordID) {
     return address(kAddAskPath, {{"token", tokenOf(user)},
                                  {"duration", std::to_string(duration)},
@@ -31,30 +32,30 @@ std::string TaskRequests::addAsk(const std::optional<TaskUser>& user, long durat
                                  {"recordid", recordID}});
 }
 
-std::string TaskRequests::updateStatus(const std::optional<TaskUser>& user, const std::string& aid,
+std::string TaskRequests::updateStatus(const std::optional<SignedInUser>& user, const std::string& aid,
                                        const std::string& adoptID) {
     return address(kUpdateStatusPath, {{"token", tokenOf(user)}, {"aid", aid}, {"adopt_id", adoptID}});
 }
 
 std::string TaskRequests::askNews() { return AppSettings::webApiUrl(kAskNewsPath); }
 
-std::string TaskRequests::getAnswer(const std::optional<TaskUser>& user, const std::string& aid,
+std::string TaskRequests::getAnswer(const std::optional<SignedInUser>& user, const std::string& aid,
                                     const std::string& maxID) {
     return address(kGetAnswerPath, {{"token", tokenOf(user)}, {"aid", aid}, {"max_id", maxID}});
 }
 
-std::string TaskRequests::addAnswer(const std::optional<TaskUser>& user, const std::string& aid,
+std::string TaskRequests::addAnswer(const std::optional<SignedInUser>& user, const std::string& aid,
                                     const std::string& pid, const std::string& puid) {
     return address(kAddAnswerPath, {{"token", tokenOf(user)}, {"aid", aid}, {"pid", pid}, {"puid", puid}});
 }
 
-std::string TaskRequests::upload(const std::optional<TaskUser>& user) {
+std::string TaskRequests::upload(const std::optional<SignedInUser>& user) {
     std::string base = AppSettings::value(kUploadServiceSetting);
     if (base.empty() || base.back() != '/') base += '/';
     return base + kUploadPath + "?" + HttpUtils::queryString({{"token", tokenOf(user)}});
 }
 
-HttpUtils::Params TaskRequests::form(const std::optional<TaskUser>& user) {
+HttpUtils::Params TaskRequests::form(const std::optional<SignedInUser>& user) {
     if (!user) return {};
     return {{"uid", user->userID}};
 }

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/HttpUtils.h"
-#include "tasks/TaskServices.h"
+#include "services/AppServices.h"
 
 // Addresses and forms of the task requests. Every query value is
 // percent-encoded; the token travels in the query, the user id as form
@@ -25,23 +25,25 @@ public:
     static constexpr const char* kUploadPath = "ask_upload/upload";
     static constexpr const char* kUploadServiceSetting = "service.upload";
 
-    static std::string askGet(const std::optional<TaskUser>& user, const std::string& maxID, const std::string& type,
-                              const std::string& objUid);
-    static std::string askClose(const std::optional<TaskUser>& user, const std::string& aid);
-    static std::string addAsk(const std::optional<TaskUser>& user, long duration, int type, const std::string& recordID);
-    static std::string updateStatus(const std::optional<TaskUser>& user, const std::string& aid,
+    static std::string askGet(const std::optional<SignedInUser>& user, const std::string& maxID,
+                              const std::string& type, const std::string& objUid);
+    static std::string askClose(const std::optional<SignedInUser>& user, const std::string& aid);
+    static std::string addAsk(const std::optional<SignedInUser>& user, long duration, int type,
+                              const std::string& recordID);
+    static std::string updateStatus(const std::optional<SignedInUser>& user, const std::string& aid,
                                     const std::string& adoptID);
     static std::string askNews();
-    static std::string getAnswer(const std::optional<TaskUser>& user, const std::string& aid, const std::string& maxID);
-    static std::string addAnswer(const std::optional<TaskUser>& user, const std::string& aid, const std::string& pid,
-                                 const std::string& puid);
+    static std::string getAnswer(const std::optional<SignedInUser>& user, const std::string& aid,
+                                 const std::string& maxID);
+    static std::string addAnswer(const std::optional<SignedInUser>& user, const std::string& aid,
+                                 const std::string& pid, const std::string& puid);
     // On the upload service's host.
-    static std::string upload(const std::optional<TaskUser>& user);
+    static std::string upload(const std::optional<SignedInUser>& user);
 
     // The decoded answer when it is a JSON object (top-level fragments
     // allowed) whose integer "status" is 1; nullopt otherwise.
     static std::optional<nlohmann::json> successAnswer(const std::string& bytes);
 
     // The form every request sends: uid, when somebody is signed in.
-    static HttpUtils::Params form(const std::optional<TaskUser>& user);
+    static HttpUtils::Params form(const std::optional<SignedInUser>& user);
 };

@@ -10,8 +10,8 @@
 #include "platform/ui/Painter.h"
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
-#include "tasks/TaskServices.h"
 #include "tasks/TaskText.h"
 
 using platform::Rect;
@@ -137,7 +137,7 @@ void TaskTableViewCell::build() {
     content_->setTextColor(rgb(134, 137, 137));
     // A tap on a link opens it; other taps on the text select the row.
     content_->setDetectsLinks(true);
-    content_->setLinkHandler([](const std::string& address) { TaskServices::shared().openURL(address); });
+    content_->setLinkHandler([](const std::string& address) { AppServices::shared().openURL(address); });
     borderView_->addSubview(content_);
 
     buttonView_ = std::make_shared<platform::View>(Rect(0, 134 - kBarHeight, kCardWidth, kBarHeight));

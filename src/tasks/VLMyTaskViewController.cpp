@@ -6,6 +6,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/JsonLimits.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "tasks/DBTaskTable.h"
@@ -78,7 +79,7 @@ void VLMyTaskViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     auto weak = weakSelf();
     if (isMyTask_) {
-        auto user = TaskServices::shared().currentUser();
+        auto user = AppServices::shared().currentUser();
         if (auto database = user ? user->socialDatabase : nullptr) {
             platform::DispatchQueue::global()->async([weak, database] {
                 auto cached = DBTaskTable::loadAllTasks(*database->queue(), kMineTable);
@@ -128,7 +129,7 @@ void VLMyTaskViewController::loadMoreTaskData(QeRefreshBaseView&, const std::str
 }
 
 void VLMyTaskViewController::requestPage(const std::string& maxId, Load load) {
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     auto weak = weakSelf();
     HttpUtils::doPost(
         TaskRequests::askGet(user, maxId, "personal", objUserID_), TaskRequests::form(user),
@@ -163,7 +164,7 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (page.empty()) return;
     const bool firstPage = load != Load::Footer;
     if (isMyTask_) {
-        auto user = TaskServices::shared().currentUser();
+        auto user = AppServices::shared().currentUser();
         if (auto database = user ? user->socialDatabase : nullptr) {
             if (firstPage) DBTaskTable::removeAll(*database->queue(), kMineTable);
             DBTaskTable::addTasks(page, *database->queue(), kMineTable);
@@ -259,7 +260,7 @@ void VLMyTaskViewController::onPhotoClicked(const Sender& sender) {
     auto found = cachedCells_.find({0, sender->tag()});
     if (found != cachedCells_.end())
         if (auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(found->second)) photo = cell->userPhoto()->image();
-    TaskServices::shared().openUserZone(task->userName.value_or(""), task->userID.value_or(""), photo);
+    AppServices::shared().openUserZone(task->userName.value_or(""), task->userID.value_or(""), photo, std::nullopt);
 }
 
 void VLMyTaskViewController::onPlayClicked(const Sender& sender) {
@@ -327,7 +328,7 @@ void VLMyTaskViewController::clickedButtonAtIndex(platform::AlertView&, int inde
     const std::string taskID = task->taskID.value_or("");
     showLoadingWindow();
     auto weak = weakSelf();
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     platform::DispatchQueue::global()->async([weak, user, taskID] {
         HttpUtils::doPost(
             TaskRequests::askClose(user, taskID), TaskRequests::form(user),

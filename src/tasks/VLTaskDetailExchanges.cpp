@@ -4,6 +4,7 @@
 #include "common/ApiAnswer.h"
 #include "platform/foundation/WhiteSpace.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "tasks/TaskRequests.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLTaskDetailViewController.h"
@@ -16,9 +17,9 @@ bool isSuccess(const std::string& bytes) { return TaskRequests::successAnswer(by
 }  // namespace
 
 void VLTaskDetailViewController::loadNewComments() {
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user) {
-        TaskServices::shared().goToLogin(self());
+        AppServices::shared().goToLogin(self());
         return;
     }
     if (!task_) return;
@@ -45,10 +46,10 @@ void VLTaskDetailViewController::loadNewComments() {
 }
 
 void VLTaskDetailViewController::loadNewTaskCommentData(QeRefreshBaseView& header) {
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user) {
         header.endRefreshing();
-        TaskServices::shared().goToLogin(self());
+        AppServices::shared().goToLogin(self());
         return;
     }
     if (!task_) {
@@ -81,7 +82,7 @@ void VLTaskDetailViewController::loadNewTaskCommentData(QeRefreshBaseView& heade
 }
 
 void VLTaskDetailViewController::loadMoreTaskCommentData(QeRefreshBaseView&, const std::string& maxId) {
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     auto weak = weakSelf();
     HttpUtils::doPost(
         TaskRequests::getAnswer(user, task_ ? task_->taskID.value_or("") : "", maxId), TaskRequests::form(user),
@@ -114,9 +115,9 @@ void VLTaskDetailViewController::sendButtonClicked() {
     }
     // Only reachable signed out after the login screen was closed: nothing
     // can be sent for nobody, so the gate opens again.
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user) {
-        TaskServices::shared().goToLogin(self());
+        AppServices::shared().goToLogin(self());
         return;
     }
     waiting_.show(view(), tasktext::localized("task_sending"));
@@ -159,9 +160,9 @@ void VLTaskDetailViewController::onMoreAcceptClicked(const std::shared_ptr<platf
         toastKey("task_already_adopted");
         return;
     }
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user) {
-        TaskServices::shared().goToLogin(self());
+        AppServices::shared().goToLogin(self());
         return;
     }
     waiting_.show(view(), tasktext::localized("task_processing"));

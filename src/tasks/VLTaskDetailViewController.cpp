@@ -5,12 +5,14 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/ui/Keyboard.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskCommentTableViewCell.h"
 #include "tasks/TaskEditBar.h"
 #include "tasks/TaskPaging.h"
 #include "tasks/TaskRowMetrics.h"
+#include "tasks/TaskServices.h"
 #include "tasks/TaskTableViewCell.h"
 #include "tasks/TaskText.h"
 
@@ -194,7 +196,7 @@ std::shared_ptr<platform::TableViewCell> VLTaskDetailViewController::cellForRow(
     }
     if (auto comment = commentForRow(path.row)) {
         TaskRowMetrics::commentRowHeight(*comment);
-        auto user = TaskServices::shared().currentUser();
+        auto user = AppServices::shared().currentUser();
         cell->bindComment(*comment, path.row, *task_, user ? std::optional<std::string>(user->userID) : std::nullopt);
     }
     cellCache_[{path.section, path.row}] = cell;
@@ -260,7 +262,7 @@ void VLTaskDetailViewController::onPhotoClicked(const Sender& sender) {
     } else {
         return;
     }
-    TaskServices::shared().openUserZone(name, uid, photo);
+    AppServices::shared().openUserZone(name, uid, photo, std::nullopt);
 }
 
 // --- menu, reply mode, keyboard ------------------------------------------------------

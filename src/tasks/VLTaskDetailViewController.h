@@ -18,7 +18,6 @@
 #include "records/DBTaskItem.h"
 #include "shell/BaseViewController.h"
 #include "tasks/TaskRowMenu.h"
-#include "tasks/TaskServices.h"
 #include "tasks/TaskWaitingWindow.h"
 
 class VLFloatMenu;

@@ -13,13 +13,13 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/Painter.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/ShellColors.h"
 #include "shell/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "tasks/DBTaskTable.h"
 #include "tasks/TaskPublisher.h"
 #include "tasks/TaskRequests.h"
-#include "tasks/TaskServices.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLTaskDetailViewController.h"
 
@@ -98,7 +98,7 @@ void VLTaskEditTextViewController::loadView() {
 void VLTaskEditTextViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (auto database = user ? user->socialDatabase : nullptr) {
         platform::DispatchQueue::global()->async([weak, database] {
             auto cached = DBTaskTable::getAllSamples(*database->queue());
@@ -136,7 +136,7 @@ void VLTaskEditTextViewController::loadSamples() {
             if (!array.is_array()) return;
             auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
             if (samples.empty()) return;
-            auto user = TaskServices::shared().currentUser();
+            auto user = AppServices::shared().currentUser();
             if (auto database = user ? user->socialDatabase : nullptr) {
                 DBTaskTable::removeAllSamples(*database->queue());
                 DBTaskTable::addSamples(samples, *database->queue());
@@ -224,9 +224,9 @@ bool VLTaskEditTextViewController::shouldChangeText(platform::TextView& view, pl
 // --- sending -------------------------------------------------------------------------
 
 void VLTaskEditTextViewController::onSendClicked() {
-    auto user = TaskServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user) {
-        TaskServices::shared().goToLogin(self());
+        AppServices::shared().goToLogin(self());
         return;
     }
     const std::string text = isTextViewEmpty_ ? std::string() : textView_->text();
@@ -257,7 +257,7 @@ void VLTaskEditTextViewController::published(const std::string& taskID, const st
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
     HttpUtils::ShowAlertWithText(tasktext::localized("task_publish_success"), view(), [weak, taskID, text] {
         if (!weak.lock()) return;
-        auto user = TaskServices::shared().currentUser();
+        auto user = AppServices::shared().currentUser();
         auto task = std::make_shared<DBTaskItem>();
         task->taskID = taskID;
         task->taskType = 1;

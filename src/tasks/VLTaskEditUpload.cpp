@@ -8,6 +8,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Utf16.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 #include "tasks/TaskPublisher.h"
 #include "tasks/TaskRequests.h"
@@ -67,8 +68,8 @@ void VLTaskEditViewController::sendButtonClicked() {
         return;
     }
     // Nothing is uploaded or published for nobody: the login screen opens.
-    if (!TaskServices::shared().currentUser()) {
-        TaskServices::shared().goToLogin(self());
+    if (!AppServices::shared().currentUser()) {
+        AppServices::shared().goToLogin(self());
         return;
     }
     textField_->resignFirstResponder();
@@ -89,7 +90,7 @@ void VLTaskEditViewController::uploadFailed() {
 void VLTaskEditViewController::uploadRecordAndText(const std::string& text) {
     std::weak_ptr<VLTaskEditViewController> weak = self();
     const auto path = recordPath_;
-    const auto user = TaskServices::shared().currentUser();
+    const auto user = AppServices::shared().currentUser();
     platform::DispatchQueue::global()->async([weak, path, user, text] {
         auto encoded = encodeRecording(path, kBlockBytes);
         if (!encoded || encoded->bytes.empty()) {
@@ -132,7 +133,7 @@ void VLTaskEditViewController::uploadTextAsync(const std::string& text, long dur
 void VLTaskEditViewController::uploadTextSync(const std::string& text, long duration, int type,
                                               const std::string& recordID) {
     std::weak_ptr<VLTaskEditViewController> weak = self();
-    TaskPublisher::publish(TaskServices::shared().currentUser(), text, duration, type, recordID,
+    TaskPublisher::publish(AppServices::shared().currentUser(), text, duration, type, recordID,
                            [weak, text](const TaskPublisher::Outcome& outcome) {
                                auto screen = weak.lock();
                                if (!screen) return;
@@ -170,7 +171,7 @@ void VLTaskEditViewController::published(const std::string& taskID, const std::s
             task->streamDuration = edited->streamDuration;
             task->streamID = edited->streamID;
         } else {
-            if (auto user = TaskServices::shared().currentUser()) {
+            if (auto user = AppServices::shared().currentUser()) {
                 task->userID = user->userID;
                 task->userName = user->userName;
                 task->iconUrl = user->iconUrl;

@@ -10,6 +10,7 @@
 #include "shell/ShellColors.h"
 #include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskEditBar.h"
+#include "tasks/TaskServices.h"
 #include "tasks/TaskText.h"
 #include "tasks/VLProgressView.h"
 

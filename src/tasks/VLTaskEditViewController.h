@@ -11,7 +11,6 @@
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
 #include "shell/BaseViewController.h"
-#include "tasks/TaskServices.h"
 #include "tasks/TaskWaitingWindow.h"
 
 class VLProgressView;

@@ -2,6 +2,7 @@
 
 #include "AccountScreenTestSupport.h"
 #include "hall/VLMyShareViewController.h"
+#include "shell/AreaWiring.h"
 #include "tasks/VLMyTaskViewController.h"
 
 namespace {
@@ -9,11 +10,11 @@ namespace {
 using AccountRoutesTest = accounttest::AccountScreenTest;
 
 TEST_F(AccountRoutesTest, DefaultsOpenTheOtherAreasScreens) {
-    auto routes = AccountRoutes::defaults();
-    routes.openTasks(false, "200", "Her");
+    auto wired = AreaWiring::accountRoutes();
+    wired.openTasks(false, "200", "Her");
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<VLMyTaskViewController>(topScreen()));
-    routes.openShares("200", "Her");
+    wired.openShares("200", "Her");
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<VLMyShareViewController>(topScreen()));
 }

@@ -14,9 +14,11 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Overlay.h"
+#include "services/AppServices.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
 #include "standin/SocialGraphService.h"
+#include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"
 
 namespace accounttest {
@@ -31,24 +33,23 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         answerWith(server);
-        auto routes = AccountRoutes::defaults();
-        routes.openTasks = [this](bool mine, const std::string& uid, const std::string& name) {
+        routes->openTasks = [this](bool mine, const std::string& uid, const std::string& name) {
             opened.push_back(std::string(mine ? "my tasks " : "tasks ") + uid + "/" + name);
         };
-        routes.openShares = [this](const std::string& uid, const std::string& name) {
+        routes->openShares = [this](const std::string& uid, const std::string& name) {
             opened.push_back("shares " + uid + "/" + name);
         };
-        routes.openFavorites = [this] { opened.push_back("favourites"); };
-        routes.openLocalMusic = [this] { opened.push_back("local music"); };
-        routes.openDownloads = [this] { opened.push_back("downloads"); };
-        routes.openSettings = [this] { opened.push_back("settings"); };
-        routes.hasNews = [this] { return news; };
-        AccountRoutes::shared() = routes;
+        routes->openFavorites = [this] { opened.push_back("favourites"); };
+        routes->openLocalMusic = [this] { opened.push_back("local music"); };
+        routes->openDownloads = [this] { opened.push_back("downloads"); };
+        routes->openSettings = [this] { opened.push_back("settings"); };
+        routes->hasNews = [this] { return news; };
         openWindow(BaseNavigationViewController::create(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
         closeWindow();
-        AccountRoutes::shared() = AccountRoutes::defaults();
+        routes.restore();
+        app.restore();
         settle(0.5);
         AccountTest::TearDown();
     }
@@ -70,6 +71,8 @@ protected:
         return false;
     }
 
+    testsupport::ScopedServices<AppServices> app;
+    testsupport::ScopedServices<AccountRoutes> routes;
     std::vector<std::string> opened;
     bool news = false;
 };

@@ -140,7 +140,7 @@ TEST_F(MsgCenterScreenTest, NoticeTapsOpenByType) {
     EXPECT_EQ(request.formValue("uid"), "100");
 
     std::shared_ptr<DBTaskItem> opened;
-    AccountRoutes::shared().openTaskDetail = [&](const std::shared_ptr<DBTaskItem>& task) { opened = task; };
+    app->openTaskDetail = [&](const std::shared_ptr<DBTaskItem>& task) { opened = task; };
     server.setJsonAnswer(kOneTaskPath, {{"status", 1}, {"data", nlohmann::json::array({{{"ask", {{"aid", "55"}, {"text", "la la"}}}, {"user", {{"uid", "200"}}}}})}});
     centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(2)});
     ASSERT_TRUE(pumpUntil([&] { return opened != nullptr; }, 10));

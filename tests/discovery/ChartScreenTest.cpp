@@ -138,7 +138,7 @@ TEST_F(ChartScreenTest, DownloadNeedsASignInAndNeverQueuesTwice) {
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(downloads->allEntrys().empty());
 
-    user = ShellUser{"1", "t", nullptr};
+    user = SignedInUser{"1", "t", "", "", nullptr, nullptr};
     choose(*screen, 1, VLMoreMenu::kDownload);
     ASSERT_EQ(downloads->allEntrys().count("m1"), 1u);
     EXPECT_EQ(statistics, std::vector<std::string>{"8:m1"});
@@ -189,7 +189,7 @@ TEST_F(ChartScreenTest, SharingIntoTheHallNeedsASignIn) {
     ASSERT_TRUE(listener);
     listener->onShareToZorvek();
     EXPECT_EQ(logins, 1);
-    user = ShellUser{"1", "t", nullptr};
+    user = SignedInUser{"1", "t", "", "", nullptr, nullptr};
     listener->onShareToZorvek();
     settle();
     auto composer = std::dynamic_pointer_cast<ShareContentViewController>(nav->topViewController());

@@ -20,12 +20,14 @@
 #include "common/PixwellWebImageManager.h"
 #include "library/VelmoDownloadManager.h"
 #include "hall/ShareContentViewController.h"
+#include "services/AppServices.h"
 #include "settings/FeedbackReplyViewController.h"
 #include "shell/VLController.h"
 #include "standin/DiscoveryService.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"
 
 namespace discoverytest {
@@ -44,28 +46,27 @@ protected:
         PixwellWebImageManager::sharedManager().reset();
         VelmoDownloadManager::relaunchForTests();
         downloads = VelmoDownloadManager::sharedInstance();
-        auto s = DiscoveryServices::defaults();
-        s.currentUser = [this] { return user; };
-        s.goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++logins; };
-        s.downloads = [this] { return downloads; };
-        s.addUserStatistic = [this](const std::string& code, const std::string& md5) {
+        app->currentUser = [this] { return user; };
+        app->goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++logins; };
+        app->downloads = [this] { return downloads; };
+        app->addUserStatistic = [this](const std::string& code, const std::string& md5) {
             statistics.push_back(code + ":" + md5);
         };
-        s.openURL = [this](const std::string& url) { opened.push_back(url); };
-        s.enableDownload = [this] { return enableDownload; };
-        s.player = [] { return std::shared_ptr<VelmoPlayer>(); };
-        s.showShareMenu = [this](const std::shared_ptr<platform::ViewController>&, const std::string& md5,
-                                 const std::string&, const std::string&,
-                                 std::weak_ptr<DiscoveryShareListener> listener) {
+        app->openURL = [this](const std::string& url) { opened.push_back(url); };
+        app->enableDownload = [this] { return enableDownload; };
+        app->player = [] { return std::shared_ptr<VelmoPlayer>(); };
+        app->showShareMenu = [this](const std::shared_ptr<platform::ViewController>&, const std::string& md5,
+                                    const std::string&, const std::string&,
+                                    std::weak_ptr<DiscoveryShareListener> listener) {
             shares.push_back(md5);
             shareListener = listener;
         };
-        DiscoveryServices::shared() = s;
     }
 
     void TearDown() override {
         closeWindow();
-        DiscoveryServices::shared() = DiscoveryServices::defaults();
+        discovery.restore();
+        app.restore();
         downloads.reset();
         VelmoDownloadManager::relaunchForTests();
         PixwellWebImageManager::sharedManager().reset();
@@ -100,7 +101,9 @@ protected:
         return text;
     }
 
-    std::optional<ShellUser> user;
+    testsupport::ScopedServices<AppServices> app;
+    testsupport::ScopedServices<DiscoveryServices> discovery;
+    std::optional<SignedInUser> user;
     int logins = 0;
     bool enableDownload = true;
     std::shared_ptr<VelmoDownloadManager> downloads;

@@ -79,7 +79,7 @@ TEST_F(NewsManagerTest, FetchStoresBothKindsAndPostsOnce) {
 }
 
 TEST_F(NewsManagerTest, LaterFetchSendsTheLatestKeysAndTheUser) {
-    user = ShellUser{"42", "tok", nullptr};
+    user = SignedInUser{"42", "tok", "", "", nullptr, nullptr};
     setLanguage("zh-Hans");
     server->discovery().addMessage(systemMessage("100", "A"));
     server->discovery().addMessage(feedbackReply("150"));

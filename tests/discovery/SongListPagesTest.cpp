@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         DiscoveryTest::SetUp();
         setLanguage("zh-Hans");
-        DiscoveryServices::shared().makeSongScreen = [this](const std::shared_ptr<TrackList>& list,
-                                                            const std::shared_ptr<Track>& track) {
+        discovery->makeSongScreen = [this](const std::shared_ptr<TrackList>& list,
+                                           const std::shared_ptr<Track>& track) {
             opened = list;
             openedTrack = track;
             return std::make_shared<platform::ViewController>();

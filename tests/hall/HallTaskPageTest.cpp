@@ -23,10 +23,8 @@ protected:
     void SetUp() override {
         HallTest::SetUp();
         clipPlayer = AQPlayerManager::makeForTesting();
-        auto tasks = TaskServices::defaults();
-        tasks.clipPlayer = [this] { return clipPlayer; };
-        tasks.pauseMusic = [this] { ++musicPauses; };
-        TaskServices::shared() = tasks;
+        taskServices->clipPlayer = [this] { return clipPlayer; };
+        taskServices->pauseMusic = [this] { ++musicPauses; };
         signIn();
         server->tasks().addUser({"42", "tok42", "Me", ""});
         server->tasks().addUser({"7", "tok7", "Asker", ""});
@@ -34,7 +32,7 @@ protected:
     void TearDown() override {
         screen.reset();
         clipPlayer->stop();
-        TaskServices::shared() = TaskServices::defaults();
+        taskServices.restore();
         clipPlayer.reset();
         HallTest::TearDown();
     }
@@ -51,6 +49,7 @@ protected:
         return std::dynamic_pointer_cast<TaskTableViewCell>(screen->taskTableView()->cellForRow({0, index}));
     }
 
+    testsupport::ScopedServices<TaskServices> taskServices;
     std::shared_ptr<AQPlayerManager> clipPlayer;
     std::shared_ptr<VLHallViewController> screen;
     int musicPauses = 0;

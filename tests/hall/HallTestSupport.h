@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/PixwellWebImageManager.h"
-#include "hall/HallServices.h"
 #include "platform/audio/FakeStreamingPlayer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "player/VelmoPlayer.h"
+#include "services/AppServices.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
 #include "standin/HallService.h"
@@ -24,6 +24,7 @@
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"
 
 namespace halltest {
@@ -42,23 +43,21 @@ protected:
         pointWebApiAt(server->baseUrl());
         streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
         player = VelmoPlayer::create(streams);
-        auto services = HallServices::defaults();
-        services.player = [p = player] { return p; };
-        services.currentUser = [this] { return user; };
-        services.goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++logins; };
-        services.openUserZone = [this](const std::string& name, const std::string& uid,
-                                       std::shared_ptr<platform::Image>, std::optional<bool> followed) {
+        app->player = [p = player] { return p; };
+        app->currentUser = [this] { return user; };
+        app->goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++logins; };
+        app->openUserZone = [this](const std::string& name, const std::string& uid, std::shared_ptr<platform::Image>,
+                                   std::optional<bool> followed) {
             userZones.push_back(name + "|" + uid + "|" + (followed ? (*followed ? "1" : "0") : "-"));
         };
-        services.addUserStatistic = [this](const std::string& code, const std::string& param) {
+        app->addUserStatistic = [this](const std::string& code, const std::string& param) {
             statistics.push_back(code + ":" + param);
         };
-        HallServices::shared() = services;
         openWindow(std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
         closeWindow();
-        HallServices::shared() = HallServices::defaults();
+        app.restore();
         player.reset();
         stopServer();
         hall = nullptr;
@@ -74,7 +73,7 @@ protected:
         hall->addUser(uid, token, name);
         const auto& signedIn = signInUser(uid, token, name);
         social = signedIn.database;
-        user = HallUser{uid, token, name, "http://127.0.0.1/me.png", signedIn.queue};
+        user = SignedInUser{uid, token, name, "http://127.0.0.1/me.png", signedIn.database, signedIn.queue};
     }
     void setLanguage(const std::string& language) {
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
@@ -113,7 +112,8 @@ protected:
     standin::HallService* hall = nullptr;
     std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
     std::shared_ptr<VelmoPlayer> player;
-    std::optional<HallUser> user;
+    testsupport::ScopedServices<AppServices> app;
+    std::optional<SignedInUser> user;
     std::shared_ptr<SocialDatabase> social;
     int logins = 0;
     std::vector<std::string> userZones;

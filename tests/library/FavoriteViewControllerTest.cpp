@@ -6,6 +6,7 @@
 #include "library/FavoriteViewController.h"
 #include "library/MVListViewController.h"
 #include "player/Track.h"
+#include "shell/AreaWiring.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -21,7 +22,9 @@ protected:
         user = UserManager::initWithUserID("u42");
         user->setToken("t&k=1");
         server->library().addUser("u42", "t&k=1");
-        LibraryServices::shared().currentUser = [this] { return user; };
+        app->currentUser = [this] {
+            return user ? std::optional(AreaWiring::signedInUserOf(*user)) : std::optional<SignedInUser>();
+        };
         auto& center = platform::NotificationCenter::defaultCenter();
         tokens.push_back(center.addObserver("upload_favorite", [this](const platform::Notification&) { ++uploads; }));
         tokens.push_back(center.addObserver("kNotificationShowMusicPlayer", [this](const platform::Notification& n) {
@@ -108,7 +111,7 @@ TEST_F(FavoriteViewControllerTest, RefusalsAndFailuresLeaveTheListEmpty) {
 }
 
 TEST_F(FavoriteViewControllerTest, NobodySignedInFetchesNothing) {
-    LibraryServices::shared().currentUser = [] { return std::shared_ptr<UserManager>(); };
+    app->currentUser = [] { return std::optional<SignedInUser>(); };
     auto screen = open();
     settle();
     EXPECT_EQ(server->requestCount(LibraryService::kCollectListPath), 0u);
@@ -173,7 +176,7 @@ TEST_F(FavoriteViewControllerTest, TheMoreMenuOffersDownloadOnlyInChineseWithDow
     addLocal("a", 2);
     for (const auto& c : std::vector<Case>{{"en", true, 4}, {"zh-Hans", false, 4}, {"zh-Hans", true, 5}}) {
         setLanguage(c.language);
-        LibraryServices::shared().enableDownload = [c] { return c.enabled; };
+        app->enableDownload = [c] { return c.enabled; };
         auto screen = open();
         EXPECT_EQ(screen->moreMenu()->buttons().size(), c.buttons) << c.language;
         nav->popViewController(false);
@@ -183,7 +186,7 @@ TEST_F(FavoriteViewControllerTest, TheMoreMenuOffersDownloadOnlyInChineseWithDow
 
 TEST_F(FavoriteViewControllerTest, TheMoreMenuDownloadsAndOpensTheSongsScreens) {
     setLanguage("zh-Hans");
-    LibraryServices::shared().enableDownload = [] { return true; };
+    app->enableDownload = [] { return true; };
     addLocal("a", 2);
     auto screen = open();
     auto cell = std::dynamic_pointer_cast<FavoriteTableViewCell>(screen->tableView()->cellForRow({0, 0}));
@@ -200,7 +203,7 @@ TEST_F(FavoriteViewControllerTest, TheMoreMenuDownloadsAndOpensTheSongsScreens) 
     EXPECT_EQ(videos->name(), "Song a");
     EXPECT_EQ(videos->artist(), "Band");
     // Share to the hall needs a user.
-    LibraryServices::shared().currentUser = [] { return std::shared_ptr<UserManager>(); };
+    app->currentUser = [] { return std::optional<SignedInUser>(); };
     screen->onShareToZorvek();
     screen->onMenuButtonClicked(VLMoreMenu::kDownload);
     EXPECT_EQ(loginGates, 2);

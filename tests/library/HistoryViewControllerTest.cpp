@@ -150,7 +150,7 @@ TEST_F(HistoryViewControllerTest, AStoredRecordingIsRecognisedAgain) {
         writeFile(recording, "pcm");
         add("history2m", recording.string(), std::nullopt);
         std::weak_ptr<RecorderDelegate> asked;
-        LibraryServices::shared().recognizeLocalData = [&, c](const std::string&, std::weak_ptr<RecorderDelegate> d) {
+        library->recognizeLocalData = [&, c](const std::string&, std::weak_ptr<RecorderDelegate> d) {
             if (!c.answer) return;
             platform::DispatchQueue::main()->sync([&] {
                 if (auto delegate = d.lock()) delegate->onResult(c.answer);

@@ -8,8 +8,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 #include "standin/LibraryService.h"
+#include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"
 
 namespace librarytest {
@@ -27,14 +29,14 @@ protected:
         root = std::make_shared<platform::ViewController>();
         openWindow(std::make_shared<platform::NavigationController>(root));
         answerWith(*server);
-        LibraryServices::shared() = LibraryServices::defaults();
-        LibraryServices::shared().currentUser = [] { return std::shared_ptr<UserManager>(); };
-        LibraryServices::shared().goToLogin = [this](const LibraryServices::Screen&) { ++loginGates; };
+        app->currentUser = [] { return std::optional<SignedInUser>(); };
+        app->goToLogin = [this](const AppServices::Screen&) { ++loginGates; };
     }
     void TearDown() override {
         closeWindow();
         root.reset();
-        LibraryServices::shared() = LibraryServices::defaults();
+        library.restore();
+        app.restore();
         LibraryTest::TearDown();
     }
 
@@ -55,6 +57,8 @@ protected:
     }
 
     std::shared_ptr<platform::ViewController> root;
+    testsupport::ScopedServices<AppServices> app;
+    testsupport::ScopedServices<LibraryServices> library;
     int loginGates = 0;
 };
 

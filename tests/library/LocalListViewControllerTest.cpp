@@ -80,9 +80,9 @@ TEST_F(LocalListViewControllerTest, AStopAskedDuringTheImportKeepsTheSongsButNot
     writeFile(music / "A - One.mp3", "x");
     std::promise<void> gate;
     auto opened = gate.get_future().share();
-    LibraryServices::shared().deviceSongs = [opened] {
+    library->deviceSongs = [opened, wired = library.original().deviceSongs] {
         opened.wait();
-        return LibraryServices::defaults().deviceSongs();
+        return wired();
     };
     auto screen = open();
     ASSERT_TRUE(driver->tap(screen->scanButton()).ok);

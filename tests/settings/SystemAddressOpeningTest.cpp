@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "discovery/DiscoveryServices.h"
 #include "platform/services/SystemUrlOpener.h"
-#include "screens/home/ResultScreenServices.h"
+#include "services/AppServices.h"
 #include "settings/MoreSectionViewController.h"
 #include "settings/SettingsServices.h"
 #include "share/ShareSettings.h"
+#include "shell/AreaWiring.h"
 #include "support/AppTest.h"
 
 namespace {
@@ -39,6 +39,6 @@ TEST_F(SystemAddressOpeningTest, EveryScreensOpenerReachesTheDesktop) {
     SettingsServices::defaults().openURL(addresses[1]);
     SettingsServices::defaults().openURL(addresses[2]);
     SettingsServices::defaults().openURL(addresses[3]);
-    DiscoveryServices::defaults().openURL(addresses[4]);
+    AreaWiring::appServices().openURL(addresses[4]);
     EXPECT_EQ(platform::SystemUrlOpener::shared().opened(), addresses);
 }

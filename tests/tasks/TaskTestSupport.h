@@ -17,11 +17,13 @@
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
 #include "records/JsonUtils.h"
+#include "services/AppServices.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/VLController.h"
 #include "standin/TaskService.h"
 #include "storage/SocialDatabase.h"
 #include "support/AppTest.h"
+#include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"
 #include "tasks/TaskServices.h"
 
@@ -46,26 +48,25 @@ protected:
         });
         clipPlayer = AQPlayerManager::makeForTesting();
         database = signInUser("me", "tok-me", "Me").database;
-        auto services = TaskServices::defaults();
-        services.currentUser = [this]() -> std::optional<TaskUser> {
+        app->currentUser = [this]() -> std::optional<SignedInUser> {
             if (!signedIn) return std::nullopt;
-            return TaskUser{signedIn->uid, signedIn->token, signedIn->nickname, signedIn->iconUrl, database};
+            return SignedInUser{signedIn->uid, signedIn->token, signedIn->nickname, signedIn->iconUrl, database, {}};
         };
-        services.goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++loginGates; };
-        services.openUserZone = [this](const std::string& name, const std::string& uid,
-                                       std::shared_ptr<platform::Image> photo) {
+        app->goToLogin = [this](const std::shared_ptr<platform::ViewController>&) { ++loginGates; };
+        app->openUserZone = [this](const std::string& name, const std::string& uid,
+                                   std::shared_ptr<platform::Image> photo, std::optional<bool>) {
             userPages.push_back(name + "/" + uid + (photo ? "/photo" : ""));
         };
-        services.clipPlayer = [p = clipPlayer] { return p; };
-        services.pauseMusic = [this] { ++musicPauses; };
-        services.openURL = [this](const std::string& url) { opened.push_back(url); };
-        TaskServices::shared() = services;
+        app->openURL = [this](const std::string& url) { opened.push_back(url); };
+        taskServices->clipPlayer = [p = clipPlayer] { return p; };
+        taskServices->pauseMusic = [this] { ++musicPauses; };
         signedIn = standin::TaskService::User{"me", "tok-me", "Me", ""};
         openWindow(BaseNavigationViewController::create(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
         closeWindow();
-        TaskServices::shared() = TaskServices::defaults();
+        taskServices.restore();
+        app.restore();
         database.reset();
         signOutUser();
         clipPlayer.reset();
@@ -81,6 +82,8 @@ protected:
         return tasks.empty() ? nullptr : tasks.front();
     }
 
+    testsupport::ScopedServices<AppServices> app;
+    testsupport::ScopedServices<TaskServices> taskServices;
     std::vector<std::shared_ptr<platform::ManualPcmOutput>> outputs;
     std::shared_ptr<AQPlayerManager> clipPlayer;
     std::shared_ptr<SocialDatabase> database;

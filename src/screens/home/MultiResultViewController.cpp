@@ -11,8 +11,8 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "player/Track.h"
-#include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
+#include "services/AppServices.h"
 #include "shell/VLController.h"
 #include "tasks/VLTaskEditViewController.h"
 #include "platform/foundation/JsonLimits.h"
@@ -121,7 +121,7 @@ void MultiResultViewController::pick(long index) {
                                std::nullopt, std::nullopt, floatForKey(candidate, "play_offset"), std::string(kSource),
                                std::string(), true);
     SingleResultViewController::presentSingleWithTrack(shared_from_this(), track, false);
-    ResultScreenServices::shared().addUserStatistic("5", md5sum);
+    AppServices::shared().addUserStatistic("5", md5sum);
 }
 
 // A new recorded task from the last failed recording (the composer takes it).

@@ -17,8 +17,8 @@
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
 #include "records/FavoriteItem.h"
-#include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
+#include "services/AppServices.h"
 #include "share/VLShareMenu.h"
 #include "storage/SocialDatabase.h"
 
@@ -35,8 +35,8 @@ bool SingleResultViewController::refuseLocalSong() {
 }
 
 bool SingleResultViewController::requireLogin() {
-    if (ResultScreenServices::shared().currentUser()) return false;
-    ResultScreenServices::shared().goToLogin(shared_from_this());
+    if (AppServices::shared().currentUser()) return false;
+    AppServices::shared().goToLogin(shared_from_this());
     return true;
 }
 
@@ -77,12 +77,12 @@ void SingleResultViewController::bounce(const std::shared_ptr<platform::View>& v
 
 void SingleResultViewController::onCollectButtonClicked() {
     if (!curTrack_ || refuseLocalSong() || requireLogin()) return;
-    auto user = ResultScreenServices::shared().currentUser();
-    if (!user || !user->database) return;
+    auto user = AppServices::shared().currentUser();
+    if (!user || !user->socialDatabase) return;
     AnalyticsUtils::event("song_collect");
     const auto& md5sum = curTrack_->md5sum();
     const std::string key = md5sum.value_or("");
-    auto& database = *user->database;
+    auto& database = *user->socialDatabase;
     bool collected = false;
     switch (database.getFavoriteStatus(md5sum)) {
         case -1: {
@@ -123,7 +123,7 @@ void SingleResultViewController::onCollectButtonClicked() {
         numCollect_ = std::max(0, numCollect_ - 1);
         showCount(numCollectLabel_, numCollect_);
     }
-    ResultScreenServices::shared().addUserStatistic(collected ? "13" : "14", key);
+    AppServices::shared().addUserStatistic(collected ? "13" : "14", key);
     HttpUtils::doUpdateStatisticInfoWithType("song", "collect", key);
 }
 
@@ -131,13 +131,13 @@ void SingleResultViewController::onCollectButtonClicked() {
 
 void SingleResultViewController::onCNDownloadButtonClicked() {
     if (!curTrack_ || refuseLocalSong() || requireLogin()) return;
-    auto downloads = ResultScreenServices::shared().downloads();
+    auto downloads = AppServices::shared().downloads();
     auto entry = downloads->entryFor(curTrack_->md5sum());
     const std::string addedText =
         curTrack_->artist().value_or("") + "-" + curTrack_->title().value_or("") + "\n" + localized("label_add_to_download");
     if (!entry) {
         AnalyticsUtils::event("song_download");
-        ResultScreenServices::shared().addUserStatistic("8", curTrack_->md5sum().value_or(""));
+        AppServices::shared().addUserStatistic("8", curTrack_->md5sum().value_or(""));
         auto item = std::make_shared<DBDownloadItem>();
         item->md5sum = curTrack_->md5sum();
         item->title = curTrack_->title();
@@ -166,7 +166,7 @@ void SingleResultViewController::onCNDownloadButtonClicked() {
 
 void SingleResultViewController::onMusicDownloaded() {
     if (!curTrack_) return;
-    auto entry = ResultScreenServices::shared().downloads()->entryFor(curTrack_->md5sum());
+    auto entry = AppServices::shared().downloads()->entryFor(curTrack_->md5sum());
     if (downloadButton_) {
         bool done = entry && entry->state == DBDownloadItem::kStateDownloaded;
         downloadButton_->setImage(platform::Image::named(done ? "music_downloaded@2x" : "music_download1@2x", {48, 48}));
@@ -238,7 +238,7 @@ void SingleResultViewController::commentCompleteWithIndexPath(std::optional<plat
 // --- more menu, tiles, rows ----------------------------------------------------------
 
 bool SingleResultViewController::isDownloaded() {
-    auto entry = ResultScreenServices::shared().downloads()->entryFor(curTrack_ ? curTrack_->md5sum() : std::nullopt);
+    auto entry = AppServices::shared().downloads()->entryFor(curTrack_ ? curTrack_->md5sum() : std::nullopt);
     return entry && entry->isLocalFileExist();
 }
 

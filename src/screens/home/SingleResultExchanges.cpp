@@ -14,6 +14,7 @@
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
+#include "services/AppServices.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -33,9 +34,9 @@ const char* const kReportTypes[] = {"pic", "listen", "lyric"};
 
 void SingleResultViewController::loadStatisticsInfo() {
     if (!curTrack_) return;
-    auto user = ResultScreenServices::shared().currentUser();
+    auto user = AppServices::shared().currentUser();
     if (!user && chinese_) return;
-    const std::string uid = user ? user->uid : "";
+    const std::string uid = user ? user->userID : "";
     const std::string token = user ? user->token : "";
     const std::string url = AppSettings::webApiUrl(kSongSnsPath) + "?" +
                             HttpUtils::queryString({{"md5sum", curTrack_->md5sum().value_or("")}, {"token", token}});
@@ -53,15 +54,16 @@ void SingleResultViewController::loadStatisticsInfo() {
         const int collects = integerForKey(answer, "total_collect");
         const int shares = integerForKey(answer, "total_share");
         const bool collected = boolForKey(answer, "isCollected");
-        auto user = ResultScreenServices::shared().currentUser();
-        if (user && user->database && collected && user->database->getFavoriteStatus(track->md5sum()) == -1) {
+        auto user = AppServices::shared().currentUser();
+        if (user && user->socialDatabase && collected &&
+            user->socialDatabase->getFavoriteStatus(track->md5sum()) == -1) {
             FavoriteItem item;
             item.md5sum = track->md5sum();
             item.name = track->title();
             item.artist = track->artist();
             item.timeline = "";
             item.status = FavoriteItem::kStatusInSync;
-            user->database->addFavorite(item);
+            user->socialDatabase->addFavorite(item);
         }
         platform::DispatchQueue::main()->async([weak, comments, collects, shares, collected] {
             auto screen = weak.lock();
@@ -236,6 +238,6 @@ void SingleResultViewController::openReferralURL(const std::string& url) {
         auto screen = weak.lock();
         if (!screen) return;
         screen->openedStoreUrl_ = page;
-        if (auto open = ResultScreenServices::shared().openURL) open(page);
+        if (auto open = AppServices::shared().openURL) open(page);
     });
 }

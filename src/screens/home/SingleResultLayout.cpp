@@ -7,9 +7,9 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "screens/home/ActivityView.h"
-#include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/ThirdPartView.h"
+#include "services/AppServices.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ void SingleResultViewController::buildChineseControlPanel(platform::View& conten
 
     downloadButton_ = imageButton(Rect(10, buttonsY, 48, 48), "music_download1@2x", "music_download2@2x", kDownloadTag);
     onTap(downloadButton_, weak, &SingleResultViewController::onCNDownloadButtonClicked);
-    downloadButton_->setHidden(!ResultScreenServices::shared().enableDownload());
+    downloadButton_->setHidden(!AppServices::shared().enableDownload());
     prevButton_ = imageButton(Rect(73, buttonsY, 48, 48), "music_prev1@2x", "music_prev2@2x", kPrevTag);
     prevButton_->setImage(image("music_prev3@2x", {48, 48}), platform::ControlState::Disabled);
     onTap(prevButton_, weak, &SingleResultViewController::onPrevButtonClicked);

@@ -16,6 +16,7 @@
 #include "platform/ui/Painter.h"
 #include "player/VelmoPlayer.h"
 #include "screens/home/ResultScreenServices.h"
+#include "services/AppServices.h"
 #include "shell/BaseNavigationViewController.h"
 #include "shell/ShellServices.h"
 #include "library/VelmoDownloadManager.h"
@@ -41,7 +42,7 @@ void present(const std::shared_ptr<platform::ViewController>& presenter,
 
 void SingleResultViewController::presentSingle(const std::shared_ptr<platform::ViewController>& presenter,
                                                bool fromRecorder) {
-    auto player = ResultScreenServices::shared().player();
+    auto player = AppServices::shared().player();
     if (!player || !player->track()) return;
     auto list = std::make_shared<TrackList>();
     list->setTracks(player->playlist());
@@ -112,7 +113,7 @@ std::weak_ptr<SingleResultViewController> SingleResultViewController::weakSelf()
 }
 
 std::shared_ptr<VelmoPlayer> SingleResultViewController::player() const {
-    auto& services = ResultScreenServices::shared();
+    auto& services = AppServices::shared();
     return services.player ? services.player() : nullptr;
 }
 
@@ -127,7 +128,7 @@ void SingleResultViewController::loadView() {
         buildChineseContent(*root);
         moreMenu_ = VLMoreMenu::make(root->bounds());
         moreMenu_->setDelegate(self<VLMoreMenuDelegate>());
-        if (ResultScreenServices::shared().enableDownload())
+        if (AppServices::shared().enableDownload())
             moreMenu_->setButtonTypes({0, 1, 2, 3, 4, 5});
         else
             moreMenu_->setButtonTypes({1, 2, 3, 4, 5});
@@ -155,7 +156,7 @@ void SingleResultViewController::viewWillAppear(bool animated) {
     AnalyticsUtils::beginPage(kPageName);
     auto player = this->player();
     if (player) player->setDelegate(self<VelmoPlayerDelegate>());
-    if (auto downloads = ResultScreenServices::shared().downloads()) downloads->addDelegate(self<VelmoDownloadDelegate>());
+    if (auto downloads = AppServices::shared().downloads()) downloads->addDelegate(self<VelmoDownloadDelegate>());
     if (chinese_) {
         setUpMediaPlayer();
         auto& remote = platform::RemoteControlCenter::shared();
@@ -185,7 +186,7 @@ void SingleResultViewController::viewDidDisappear(bool animated) {
         player->stop();
         player->clearPlayList();
     }
-    if (auto downloads = ResultScreenServices::shared().downloads())
+    if (auto downloads = AppServices::shared().downloads())
         downloads->removeDelegate(self<VelmoDownloadDelegate>());
 }
 
@@ -253,8 +254,8 @@ void SingleResultViewController::refreshTrackUI() {
     if (controllTitleLabel_) controllTitleLabel_->setText(title);
     if (controllArtistLabel_) controllArtistLabel_->setText(curTrack_->artist().value_or(""));
     bool favourite = false;
-    if (auto user = ResultScreenServices::shared().currentUser(); user && user->database)
-        favourite = user->database->isFavorite(curTrack_->md5sum());
+    if (auto user = AppServices::shared().currentUser(); user && user->socialDatabase)
+        favourite = user->socialDatabase->isFavorite(curTrack_->md5sum());
     refreshCollectImage(favourite);
     refreshDownloadButton();
     playOffset_ = curTrack_->offset() + 500;
@@ -280,7 +281,7 @@ void SingleResultViewController::refreshCollectImage(bool collected) {
 
 void SingleResultViewController::refreshDownloadButton() {
     if (!downloadButton_) return;
-    auto entry = ResultScreenServices::shared().downloads()->entryFor(curTrack_ ? curTrack_->md5sum() : std::nullopt);
+    auto entry = AppServices::shared().downloads()->entryFor(curTrack_ ? curTrack_->md5sum() : std::nullopt);
     if (entry && entry->state == DBDownloadItem::kStateDownloaded && entry->isLocalFileExist()) {
         downloadButton_->setImage(image("music_downloaded@2x", {48, 48}));
         downloadButton_->setImage(nullptr, platform::ControlState::Highlighted);

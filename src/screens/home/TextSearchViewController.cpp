@@ -13,9 +13,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/home/ResultScreenServices.h"
 #include "screens/home/TextSearchCell.h"
 #include "platform/foundation/JsonLimits.h"
+#include "services/AppServices.h"
 
 namespace {
 
@@ -266,7 +266,7 @@ void TextSearchViewController::didSelectRow(platform::TableView& table, platform
     auto list = buildTrackList(path);
     if (!list) return;
     platform::NotificationCenter::defaultCenter().post(kShowMusicPlayerNotification, list);
-    ResultScreenServices::shared().addUserStatistic("1", textOf(resultArr_[std::size_t(path.row)], "md5sum"));
+    AppServices::shared().addUserStatistic("1", textOf(resultArr_[std::size_t(path.row)], "md5sum"));
 }
 
 // --- text field ----------------------------------------------------------------------

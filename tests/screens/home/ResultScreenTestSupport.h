@@ -18,10 +18,12 @@
 #include "library/VelmoDownloadManager.h"
 #include "storage/VelmoDatabase.h"
 #include "screens/home/ResultScreenServices.h"
+#include "services/AppServices.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 #include "standin/StoreService.h"
 #include "support/AppTest.h"
+#include "support/ScopedServices.h"
 
 namespace resultscreentest {
 
@@ -43,16 +45,14 @@ protected:
         settings.set("service.store_host", server->store().storeHost());
         streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
         player = VelmoPlayer::create(streams);
-        auto services = ResultScreenServices::defaults();
-        services.player = [p = player] { return p; };
-        services.networkType = [this] { return networkType; };
-        services.addUserStatistic = [this](const std::string& code, const std::string& md5) {
+        app->player = [p = player] { return p; };
+        screens->networkType = [this] { return networkType; };
+        app->addUserStatistic = [this](const std::string& code, const std::string& md5) {
             statistics.push_back(code + ":" + md5);
         };
-        services.deviceIdentifier = [] { return std::string("device-uuid"); };
-        services.openURL = [this](const std::string& url) { opened.push_back(url); };
-        services.enableDownload = [] { return true; };
-        ResultScreenServices::shared() = services;
+        screens->deviceIdentifier = [] { return std::string("device-uuid"); };
+        app->openURL = [this](const std::string& url) { opened.push_back(url); };
+        app->enableDownload = [] { return true; };
         window = std::make_shared<platform::Window>();
         root = std::make_shared<platform::ViewController>();
         window->setRootViewController(root);
@@ -67,7 +67,8 @@ protected:
         driver.reset();
         root.reset();
         window.reset();
-        ResultScreenServices::shared() = ResultScreenServices::defaults();
+        screens.restore();
+        app.restore();
         player.reset();
         VelmoDownloadManager::relaunchForTests();
         server.reset();
@@ -94,6 +95,8 @@ protected:
 
     std::unique_ptr<standin::StandinServer> server;
     std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
+    testsupport::ScopedServices<AppServices> app;
+    testsupport::ScopedServices<ResultScreenServices> screens;
     std::shared_ptr<VelmoPlayer> player;
     int networkType = 4;
     std::vector<std::string> statistics;

@@ -6,7 +6,6 @@
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/SimilarSongViewController.h"
 #include "hall/CommentViewController.h"
-#include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
 #include "library/MVListViewController.h"
 #include "platform/foundation/Files.h"
@@ -62,12 +61,7 @@ protected:
     }
     // Signed in as far as the song screen and the hall's screens it opens ask.
     void signIn() {
-        ResultScreenServices::shared().currentUser = [] { return std::optional<ShellUser>(ShellUser{"u1", "t1", {}}); };
-        HallServices::shared().currentUser = [] { return std::optional<HallUser>(HallUser{"u1", "t1", "Me", "", {}}); };
-    }
-    void TearDown() override {
-        HallServices::shared() = HallServices::defaults();
-        ResultScreenTest::TearDown();
+        app->currentUser = [] { return std::optional<SignedInUser>(SignedInUser{"u1", "t1", "Me", "", {}, {}}); };
     }
 };
 
@@ -229,7 +223,7 @@ TEST_F(SingleResultScreenTest, SignedOutActionsOpenTheLoginAndLocalSongsAreRefus
     settle();
     screen->onCNDownloadButtonClicked();
     settle();
-    EXPECT_TRUE(ResultScreenServices::shared().downloads()->allEntrys().empty());  // changes nothing
+    EXPECT_TRUE(AppServices::shared().downloads()->allEntrys().empty());  // changes nothing
 
     root->dismissViewController(false);
     settle();

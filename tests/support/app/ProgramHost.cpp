@@ -12,7 +12,6 @@
 #include "recognition/RecordSingleton.h"
 #include "recognition/VLAutoRecognizer.h"
 #include "recognition/VLRecorderManager.h"
-#include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "config/VLConfig.h"
 #include "shell/VLController.h"
@@ -48,9 +47,7 @@ bool pointProgramAt(const standin::StandinServer& server, const std::filesystem:
 void ProgramHost::startPlayer() {
     streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
     player = VelmoPlayer::create(streams);
-    auto screens = ResultScreenServices::defaults();
-    screens.player = [p = player] { return p; };
-    ResultScreenServices::shared() = screens;
+    app->player = [p = player] { return p; };
 }
 
 ShellServices ProgramHost::programServices() const {
@@ -77,7 +74,7 @@ void ProgramHost::closeProgram() {
     delegate.reset();
     VLController::sharedInstance().setRootNavigationController(nullptr);
     platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(0.05));
-    ResultScreenServices::shared() = ResultScreenServices::defaults();
+    app.restore();
     player.reset();
     platform::AudioDevices::shared().reset();
     platform::AudioSession::sharedInstance().reset();

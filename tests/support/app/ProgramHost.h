@@ -7,9 +7,11 @@
 #include "platform/ui/TestDriver.h"
 #include "player/VelmoPlayer.h"
 #include "screens/home/VLMainViewController.h"
+#include "services/AppServices.h"
 #include "shell/ShellServices.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
+#include "support/ScopedServices.h"
 
 namespace testsupport {
 
@@ -37,12 +39,13 @@ protected:
     ProgramHost() = default;
     ~ProgramHost() = default;
 
-    // The player on fake streams, also the song screens' player.
+    // The player on fake streams, the one player every area asks for.
     void startPlayer();
     // The program's own wiring, as main() does it, with that player.
     ShellServices programServices() const;
     void closeProgram();
 
+    ScopedServices<AppServices> app;
     std::shared_ptr<platform::FakeStreamingPlayerFactory> streams;
     std::shared_ptr<VelmoPlayer> player;
     std::unique_ptr<ZorvekAppDelegate> delegate;

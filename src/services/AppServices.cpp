@@ -1,0 +1,6 @@
+#include "services/AppServices.h"
+
+AppServices& AppServices::shared() {
+    static AppServices services;
+    return services;
+}
