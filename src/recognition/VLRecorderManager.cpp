@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -49,10 +50,12 @@ VLRecorderManager::~VLRecorderManager() {
 
 void VLRecorderManager::startRecord() {
     auto recorder = RecordSingleton::getInstance();
-    std::lock_guard guard(recordMutex_);
     if (recorder->isRecording()) return;
-    manualArr_.removeAllObjects();
-    hasHeader_.store(false);
+    {
+        std::lock_guard guard(mutex_);
+        preRoll_.clear();
+        hasHeader_ = false;
+    }
 
     Record::Handlers handlers;
     handlers.onData = [](const std::uint8_t* bytes, std::size_t length, bool notRecording) {
@@ -67,18 +70,13 @@ void VLRecorderManager::startRecord() {
 }
 
 void VLRecorderManager::stopRecord() {
-    std::unique_ptr<Record> closing;
-    {
-        std::lock_guard guard(recordMutex_);
-        if (!record_) return;
-        RecordSingleton::getInstance()->setIsRecording(false);
-        record_->stop();
-        closing = std::move(record_);
-    }
+    if (!record_) return;
+    RecordSingleton::getInstance()->setIsRecording(false);
+    record_->stop();
+    record_.reset();
 }
 
 float VLRecorderManager::getAveragePower() const {
-    std::lock_guard guard(recordMutex_);
     if (!record_) return 0.0f;
     return RecordSingleton::getInstance()->getVolume(record_->getAveragePower());
 }
@@ -87,53 +85,61 @@ float VLRecorderManager::getAveragePower() const {
 
 void VLRecorderManager::NotifyDataReceived(const std::uint8_t* bytes, std::size_t length, bool /*flag*/) {
     if (!bytes || length == 0) return;
-    switch (recType_.load()) {
-        case kModeIdle:
-            push(bytes, length);
-            break;
-        case kModeManual:
-            handleManualChunk(bytes, length);
-            break;
-        case kModeAuto:
-            if (auto recognizer = autoClient()) recognizer->doRecognizeWithBuffer(bytes, length);
-            break;
-        default:
-            break;
+    std::shared_ptr<ManualRun> run;
+    std::optional<std::deque<std::string>> header;
+    std::shared_ptr<VLAutoRecognizer> autoRecognizer;
+    {
+        std::lock_guard guard(mutex_);
+        switch (recType_) {
+            case kModeIdle:
+                keepPreRollLocked(bytes, length);
+                return;
+            case kModeManual:
+                run = run_;
+                // The run's first chunk carries the pre-roll gathered before it.
+                if (run && std::exchange(hasHeader_, false)) header = std::exchange(preRoll_, {});
+                break;
+            case kModeAuto:
+                autoRecognizer = autoClient_;
+                break;
+            default:
+                break;
+        }
     }
+    if (run) handleManualChunk(run, std::move(header), bytes, length);
+    if (autoRecognizer) autoRecognizer->doRecognizeWithBuffer(bytes, length);
 }
 
 void VLRecorderManager::NotifyError(const std::string& message) {
-    std::lock_guard guard(stateMutex_);
+    std::lock_guard guard(mutex_);
     errorStr_ = message;
 }
 
-void VLRecorderManager::push(const std::uint8_t* bytes, std::size_t length) {
-    hasHeader_.store(true);
-    manualArr_.addObject(std::string(reinterpret_cast<const char*>(bytes), length));
-    while (manualArr_.count() > kPreRollChunks) manualArr_.removeObjectAtIndex(0);
+void VLRecorderManager::keepPreRollLocked(const std::uint8_t* bytes, std::size_t length) {
+    hasHeader_ = true;
+    preRoll_.emplace_back(reinterpret_cast<const char*>(bytes), length);
+    while (preRoll_.size() > kPreRollChunks) preRoll_.pop_front();
 }
 
-void VLRecorderManager::handleManualChunk(const std::uint8_t* bytes, std::size_t length) {
-    auto run = currentRun();
-    if (!run) return;
-    if (hasHeader_.exchange(false)) {
-        auto chunks = manualArr_.snapshot();
-        manualArr_.removeAllObjects();
-        if (!chunks.empty()) {
-            std::string header;
-            header.reserve(chunks.size() * length);
-            for (const auto& chunk : chunks) header += chunk;
-            appendToRunFile(*run, header.data(), header.size());
-            if (sendToManual(*run, header.data(), header.size(), true)) run->hasResult.store(true);
+void VLRecorderManager::handleManualChunk(const std::shared_ptr<ManualRun>& run,
+                                          std::optional<std::deque<std::string>> header, const std::uint8_t* bytes,
+                                          std::size_t length) {
+    if (header) {
+        if (!header->empty()) {
+            std::string joined;
+            joined.reserve(header->size() * length);
+            for (const auto& chunk : *header) joined += chunk;
+            appendToRunFile(*run, joined.data(), joined.size());
+            if (sendToManual(*run, joined.data(), joined.size(), true)) run->hasResult = true;
         }
-        if (run->hasResult.load()) {
+        if (run->hasResult) {
             stopRun(run);
             return;
         }
     }
     appendToRunFile(*run, bytes, length);
-    if (!run->hasResult.load() && run->network && sendToManual(*run, bytes, length, false)) {
-        run->hasResult.store(true);
+    if (!run->hasResult && run->network && sendToManual(*run, bytes, length, false)) {
+        run->hasResult = true;
         stopRun(run);
     }
 }
@@ -152,41 +158,36 @@ void VLRecorderManager::appendToRunFile(const ManualRun& run, const void* bytes,
 
 void VLRecorderManager::startManualRecognize(bool hasNetwork) {
     if (autoClient()) stopAutoRecognize();
-    std::lock_guard control(controlMutex_);
-    netAvaliable_.store(hasNetwork);
-
     std::string error;
     {
-        std::lock_guard guard(stateMutex_);
+        std::lock_guard guard(mutex_);
+        netAvaliable_ = hasNetwork;
         error = std::exchange(errorStr_, std::string());
+        if (error.empty()) beginRunLocked(hasNetwork);
     }
-    if (!error.empty()) {
-        if (auto listener = recorderDelegate()) listener->onError(error);
-        return;
-    }
+    if (error.empty()) return;
+    if (auto listener = recorderDelegate()) listener->onError(error);
+}
+
+void VLRecorderManager::beginRunLocked(bool hasNetwork) {
     if (!RecordSingleton::getInstance()->isRecording()) return;
     // A run still going (an offline run not yet stopped, or a networked run
     // whose session has not been let go) keeps its session and its file.
-    if (currentRun()) return;
+    if (run_) return;
 
     auto run = std::make_shared<ManualRun>();
     run->fileName = runFileName(platform::RunLoop::main().clock()->secondsSince1970());
     run->network = hasNetwork;
     // The session exists before the mode turns manual, so the first chunk of
-    // the run (which carries the pre-roll) always finds it.
+    // the run (which carries the pre-roll) always finds it. Starting it only
+    // queues work, so the lock stays brief.
     if (hasNetwork) {
         run->recognizer = std::make_shared<VLManualRecognizer>(maker_);
         run->recognizer->startManualRecognize();
     }
-    {
-        std::lock_guard guard(stateMutex_);
-        mFileName_ = run->fileName;
-    }
-    {
-        std::lock_guard guard(manualMutex_);
-        run_ = run;
-    }
-    recType_.store(kModeManual);
+    mFileName_ = run->fileName;
+    run_ = run;
+    recType_ = kModeManual;
 }
 
 void VLRecorderManager::stopManualRecognize() {
@@ -194,9 +195,9 @@ void VLRecorderManager::stopManualRecognize() {
 }
 
 void VLRecorderManager::stopRun(const std::shared_ptr<ManualRun>& run) {
-    std::lock_guard control(controlMutex_);
+    std::lock_guard guard(mutex_);
     // A stop of a run that was cancelled or replaced meanwhile stops nothing.
-    if (run != currentRun() || run->stopBegun.exchange(true)) return;
+    if (run != run_ || std::exchange(run->stopBegun, true)) return;
     if (run->recognizer) {
         auto self = shared_from_this();
         platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)->async([self, run] {
@@ -211,9 +212,9 @@ void VLRecorderManager::stopRun(const std::shared_ptr<ManualRun>& run) {
 
 void VLRecorderManager::finishManualRun(const std::shared_ptr<ManualRun>& run) {
     {
-        std::lock_guard control(controlMutex_);
+        std::lock_guard guard(mutex_);
         if (run->canceled.load()) return;
-        returnToIdleFrom(kModeManual);
+        returnToIdleFromLocked(kModeManual);
     }
     run->recognizer->stopManualRecognize();  // blocks until the session has ended
     std::optional<std::string> answer = run->recognizer->getResult();
@@ -222,7 +223,7 @@ void VLRecorderManager::finishManualRun(const std::shared_ptr<ManualRun>& run) {
     platform::DispatchQueue::main()->sync([this, &run, &answer] {
         if (!run->canceled.load()) doResult(answer);
     });
-    std::lock_guard control(controlMutex_);
+    std::lock_guard guard(mutex_);
     releaseRunLocked(run);
 }
 
@@ -231,13 +232,10 @@ void VLRecorderManager::doResult(const std::optional<std::string>& answer) {
 }
 
 void VLRecorderManager::releaseRunLocked(const std::shared_ptr<ManualRun>& run) {
-    {
-        std::lock_guard guard(manualMutex_);
-        if (run_ != run) return;
-        run_.reset();
-    }
-    returnToIdleFrom(kModeManual);
-    manualArr_.removeAllObjects();
+    if (run_ != run) return;
+    run_.reset();
+    returnToIdleFromLocked(kModeManual);
+    preRoll_.clear();
 }
 
 void VLRecorderManager::sendMessage(const std::string& name, bool insertIntoHistory) {
@@ -250,46 +248,44 @@ void VLRecorderManager::sendMessage(const std::string& name, bool insertIntoHist
 }
 
 void VLRecorderManager::cancelManualRecognize() {
-    std::lock_guard control(controlMutex_);
-    cancelRun();
+    std::lock_guard guard(mutex_);
+    cancelRunLocked();
 }
 
-void VLRecorderManager::cancelRun() {
-    auto run = currentRun();
+void VLRecorderManager::cancelRunLocked() {
+    auto run = run_;
     if (!run) return;
     run->canceled.store(true);
     if (run->recognizer) run->recognizer->cancelManualRecognize();
     releaseRunLocked(run);
 }
 
-void VLRecorderManager::returnToIdleFrom(unsigned mode) {
+void VLRecorderManager::returnToIdleFromLocked(unsigned mode) {
     // Only the mode that is ending goes back to idle: a late stop of a manual
     // run must not switch automatic listening off, and the other way round.
-    recType_.compare_exchange_strong(mode, kModeIdle);
+    if (recType_ == mode) recType_ = kModeIdle;
 }
 
 // MARK: automatic listening
 
 void VLRecorderManager::startAutoRecognize() {
     if (!RecordSingleton::getInstance()->isRecording()) return;
-    std::lock_guard control(controlMutex_);
-    if (autoClient()) return;
-    cancelRun();
+    std::lock_guard guard(mutex_);
+    if (autoClient_) return;
+    cancelRunLocked();
+    // Starting only queues the recogniser's loop, so the lock stays brief.
     auto recognizer = std::make_shared<VLAutoRecognizer>(maker_);
     recognizer->setDelegate(std::weak_ptr<VLAutoRecognizerDelegate>(weak_from_this()));
     recognizer->startAutoRecognize();
-    {
-        std::lock_guard guard(autoMutex_);
-        autoClient_ = recognizer;
-    }
-    recType_.store(kModeAuto);
+    autoClient_ = recognizer;
+    recType_ = kModeAuto;
 }
 
 void VLRecorderManager::stopAutoRecognize() {
-    returnToIdleFrom(kModeAuto);
     std::shared_ptr<VLAutoRecognizer> recognizer;
     {
-        std::lock_guard guard(autoMutex_);
+        std::lock_guard guard(mutex_);
+        returnToIdleFromLocked(kModeAuto);
         recognizer = std::exchange(autoClient_, nullptr);
     }
     if (recognizer) recognizer->stopAutoRecognize();
@@ -298,7 +294,7 @@ void VLRecorderManager::stopAutoRecognize() {
 void VLRecorderManager::onAutoResult(const std::optional<std::string>& answer) {
     std::shared_ptr<AutoRecorderDelegate> listener;
     {
-        std::lock_guard guard(stateMutex_);
+        std::lock_guard guard(mutex_);
         listener = autoDelegate_.lock();
     }
     if (listener) listener->onAutoRecorderResult(answer);
@@ -324,36 +320,51 @@ void VLRecorderManager::recognizeLocalData(const std::string& pathOrName) {
 // MARK: accessors
 
 void VLRecorderManager::setDelegate(std::weak_ptr<RecorderDelegate> delegate) {
-    std::lock_guard guard(stateMutex_);
+    std::lock_guard guard(mutex_);
     delegate_ = std::move(delegate);
 }
 
 void VLRecorderManager::setAutoDelegate(std::weak_ptr<AutoRecorderDelegate> delegate) {
-    std::lock_guard guard(stateMutex_);
+    std::lock_guard guard(mutex_);
     autoDelegate_ = std::move(delegate);
 }
 
 std::shared_ptr<RecorderDelegate> VLRecorderManager::recorderDelegate() const {
-    std::lock_guard guard(stateMutex_);
+    std::lock_guard guard(mutex_);
     return delegate_.lock();
 }
 
 std::string VLRecorderManager::fileName() const {
-    std::lock_guard guard(stateMutex_);
+    std::lock_guard guard(mutex_);
     return mFileName_;
 }
 
 std::shared_ptr<VLManualRecognizer> VLRecorderManager::manualClient() const {
-    std::lock_guard guard(manualMutex_);
+    std::lock_guard guard(mutex_);
     return run_ ? run_->recognizer : nullptr;
 }
 
 std::shared_ptr<VLRecorderManager::ManualRun> VLRecorderManager::currentRun() const {
-    std::lock_guard guard(manualMutex_);
+    std::lock_guard guard(mutex_);
     return run_;
 }
 
+unsigned VLRecorderManager::recType() const {
+    std::lock_guard guard(mutex_);
+    return recType_;
+}
+
+bool VLRecorderManager::netAvaliable() const {
+    std::lock_guard guard(mutex_);
+    return netAvaliable_;
+}
+
+std::size_t VLRecorderManager::preRollChunks() const {
+    std::lock_guard guard(mutex_);
+    return preRoll_.size();
+}
+
 std::shared_ptr<VLAutoRecognizer> VLRecorderManager::autoClient() const {
-    std::lock_guard guard(autoMutex_);
+    std::lock_guard guard(mutex_);
     return autoClient_;
 }

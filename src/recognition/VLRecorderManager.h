@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "recognition/AutoRecorderDelegate.h"
-#include "recognition/HttpZorvekArray.h"
 #include "recognition/RecorderDelegate.h"
 #include "recognition/SingletonDelegate.h"
 #include "recognition/VLAutoRecognizerDelegate.h"
@@ -25,11 +25,21 @@ class VLManualRecognizer;
 // file without a network), automatic listening, and recognitions of saved
 // recordings.
 //
-// Threads: chunks arrive on the capture thread and are only copied, written
-// to the run's file and queued there; manual start, stop and cancel are
-// meant for a high-priority global queue. onResult comes on the main thread,
-// onSaveFile on the main queue, onAutoRecorderResult on the automatic
-// recogniser's queue.
+// Which thread owns what:
+// - The main thread opens and closes the microphone (startRecord, stopRecord,
+//   getAveragePower), so record_ is touched there only, unguarded. Answers
+//   (onResult) and file names (onSaveFile) are delivered there too.
+// - The capture thread hands over chunks: it copies them into the pre-roll or
+//   the run's file and queue. A run's hasResult is its alone.
+// - Manual start, stop and cancel are meant for a high-priority global queue,
+//   where the blocking end of a run's session also waits.
+// - onAutoRecorderResult comes on the automatic recogniser's queue.
+// Everything more than one of them reaches (the mode, the current run, the
+// automatic recogniser, the pre-roll, the file name, the pending capture error
+// and the delegates) is guarded by mutex_. It is held only briefly: never
+// across a blocking stop, a wait for the main thread or a delegate call. A
+// run's cancel flag is atomic because the answer's delivery checks it on the
+// main thread after the lock is let go.
 class VLRecorderManager : public SingletonDelegate,
                           public VLAutoRecognizerDelegate,
                           public std::enable_shared_from_this<VLRecorderManager> {
@@ -80,15 +90,15 @@ public:
     // it off the main thread. Nothing happens when the file does not exist.
     void recognizeLocalData(const std::string& pathOrName);
 
-    unsigned recType() const { return recType_.load(); }
-    bool netAvaliable() const { return netAvaliable_.load(); }
+    unsigned recType() const;
+    bool netAvaliable() const;
     void setDelegate(std::weak_ptr<RecorderDelegate> delegate);
     void setAutoDelegate(std::weak_ptr<AutoRecorderDelegate> delegate);
 
     // The current run's recording file name ("" before the first run).
     std::string fileName() const;
     // Chunks held as pre-roll.
-    std::size_t preRollChunks() const { return manualArr_.count(); }
+    std::size_t preRollChunks() const;
     // For tests: the running recognisers (nullptr when none).
     std::shared_ptr<VLManualRecognizer> manualClient() const;
     std::shared_ptr<VLAutoRecognizer> autoClient() const;
@@ -108,48 +118,47 @@ private:
         std::shared_ptr<VLManualRecognizer> recognizer;  // none without a network
         std::string fileName;
         bool network = false;
-        std::atomic<bool> hasResult{false};
-        std::atomic<bool> stopBegun{false};
+        bool hasResult = false;  // capture thread only
+        bool stopBegun = false;  // mutex_ held
         std::atomic<bool> canceled{false};
     };
 
-    void push(const std::uint8_t* bytes, std::size_t length);
-    void handleManualChunk(const std::uint8_t* bytes, std::size_t length);
+    // mutex_ held: keeps the chunk as pre-roll, dropping the oldest past 50.
+    void keepPreRollLocked(const std::uint8_t* bytes, std::size_t length);
+    // header is the pre-roll taken for the run's first chunk, nullopt for the
+    // chunks after it.
+    void handleManualChunk(const std::shared_ptr<ManualRun>& run, std::optional<std::deque<std::string>> header,
+                           const std::uint8_t* bytes, std::size_t length);
     // Sends through the run's recogniser; true once it has its answer (false
     // when the run has none).
     static bool sendToManual(const ManualRun& run, const void* bytes, std::size_t length, bool isHeader);
     static void appendToRunFile(const ManualRun& run, const void* bytes, std::size_t length);
+    // mutex_ held: begins a run unless the microphone is off or a run goes on.
+    void beginRunLocked(bool hasNetwork);
     void stopRun(const std::shared_ptr<ManualRun>& run);
     void finishManualRun(const std::shared_ptr<ManualRun>& run);
     void doResult(const std::optional<std::string>& answer);
-    // controlMutex_ held: ends the run when it is still the current one.
+    // mutex_ held: ends the run when it is still the current one.
     void releaseRunLocked(const std::shared_ptr<ManualRun>& run);
     void sendMessage(const std::string& fileName, bool insertIntoHistory);
-    void cancelRun();
+    // mutex_ held.
+    void cancelRunLocked();
     std::shared_ptr<ManualRun> currentRun() const;
-    void returnToIdleFrom(unsigned mode);
+    // mutex_ held.
+    void returnToIdleFromLocked(unsigned mode);
     std::shared_ptr<RecorderDelegate> recorderDelegate() const;
 
     const VLRecognitionSettings::ClientMaker maker_;
-    std::atomic<unsigned> recType_{kModeIdle};
 
-    mutable std::mutex recordMutex_;
-    std::unique_ptr<Record> record_;
+    std::unique_ptr<Record> record_;  // main thread only
 
-    HttpZorvekArray<std::string> manualArr_{kPreRollChunks + 1};
-    std::atomic<bool> hasHeader_{false};
-    std::atomic<bool> netAvaliable_{false};
-
-    // Orders start, stop and cancel of manual runs and the switch to
-    // automatic listening; held only briefly (never across a blocking stop).
-    std::mutex controlMutex_;
-    mutable std::mutex manualMutex_;  // the lock on the current run
-    std::shared_ptr<ManualRun> run_;   // from a manual start until its release
-
-    mutable std::mutex autoMutex_;
+    mutable std::mutex mutex_;  // guards the fields below
+    unsigned recType_ = kModeIdle;
+    std::deque<std::string> preRoll_;
+    bool hasHeader_ = false;  // chunks arrived as pre-roll since the last run took it
+    bool netAvaliable_ = false;
+    std::shared_ptr<ManualRun> run_;  // from a manual start until its release
     std::shared_ptr<VLAutoRecognizer> autoClient_;
-
-    mutable std::mutex stateMutex_;  // guards the fields below
     std::string mFileName_;
     std::string errorStr_;
     std::weak_ptr<RecorderDelegate> delegate_;

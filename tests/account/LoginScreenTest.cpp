@@ -12,12 +12,11 @@
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Overlay.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/Window.h"
 #include "standin/HistorySyncService.h"
 #include "standin/PushRegistrationService.h"
 #include "storage/DBHistory2Item.h"
 #include "support/app/PlaceholderViewController.h"
+#include "support/app/ScreenHost.h"
 
 using accounttest::AccountTest;
 
@@ -34,20 +33,17 @@ std::vector<std::string> overlayTexts(const std::shared_ptr<platform::View>& vie
     return texts;
 }
 
-class LoginScreenTest : public AccountTest {
+class LoginScreenTest : public AccountTest, protected testsupport::ScreenHost {
 protected:
+    using AccountTest::server;
+
     void SetUp() override {
         AccountTest::SetUp();
         platform::AnalyticsService::shared().clear();
-        window = std::make_shared<platform::Window>();
-        home = std::make_shared<platform::ViewController>();
-        window->setRootViewController(home);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::TestDriver>(window);
+        home = openWindowOnScreen(std::make_shared<platform::ViewController>());
     }
     void TearDown() override {
-        driver.reset();
-        window.reset();
+        closeWindow();
         AccountTest::TearDown();
     }
     void settle() { advance(1.0); }
@@ -65,10 +61,8 @@ protected:
         field->setText(value);
     }
 
-    std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> home;
     std::shared_ptr<platform::NavigationController> navigation;
-    std::unique_ptr<platform::TestDriver> driver;
 };
 
 }  // namespace

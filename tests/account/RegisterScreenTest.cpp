@@ -8,9 +8,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Overlay.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/Window.h"
 #include "account/AddUserMsgViewController.h"
+#include "support/app/ScreenHost.h"
 
 using accounttest::AccountTest;
 
@@ -28,23 +27,20 @@ std::vector<std::string> overlayTexts(const std::shared_ptr<platform::View>& vie
 
 // The login navigation presented over a plain screen, with one more screen
 // pushed on top of the login screen.
-class RegistrationScreenTest : public AccountTest {
+class RegistrationScreenTest : public AccountTest, protected testsupport::ScreenHost {
 protected:
+    using AccountTest::server;
+
     void SetUp() override {
         AccountTest::SetUp();
-        window = std::make_shared<platform::Window>();
-        home = std::make_shared<platform::ViewController>();
-        window->setRootViewController(home);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::TestDriver>(window);
+        home = openWindowOnScreen(std::make_shared<platform::ViewController>());
         LoginViewController::goToLogin(home);
         advance(1);
         navigation = std::dynamic_pointer_cast<platform::NavigationController>(home->presentedViewController());
         ASSERT_TRUE(navigation);
     }
     void TearDown() override {
-        driver.reset();
-        window.reset();
+        closeWindow();
         AccountTest::TearDown();
     }
     template <class T>
@@ -54,10 +50,8 @@ protected:
         advance(1);
         return screen;
     }
-    std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> home;
     std::shared_ptr<platform::NavigationController> navigation;
-    std::unique_ptr<platform::TestDriver> driver;
 };
 
 }  // namespace

@@ -13,12 +13,7 @@ protected:
     void open(double screenHeight = 568) {
         if (screenHeight != 568) {
             platform::Settings::shared().set("device.screen_height", screenHeight);
-            window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, screenHeight));
-            nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-            window->setRootViewController(nav);
-            window->makeKeyAndVisible();
-            VLController::sharedInstance().setRootNavigationController(nav);
-            driver = std::make_unique<platform::TestDriver>(window);
+            openWindow(platform::Rect(0, 0, 320, screenHeight));
         }
         about = std::make_shared<AboutUsViewController>();
         about->setShareService(service);

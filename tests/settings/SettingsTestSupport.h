@@ -12,26 +12,22 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Overlay.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/Window.h"
 #include "settings/SettingsServices.h"
 #include "shell/VLController.h"
-#include "standin/StandinServer.h"
 #include "support/AppTest.h"
+#include "support/app/ScreenHost.h"
 
 namespace settingstest {
 
 inline std::string text(const std::string& key) { return platform::Localization::shared().string(key); }
 
-// A window whose root is the navigation controller the navigation singleton
-// pushes on, the stand-in web API, and the settings seams pointed at
-// recorders.
-class ScreenTest : public testsupport::AppTest {
+// A screen host whose navigation stack shows its bar, the stand-in web API,
+// and the settings seams pointed at recorders.
+class ScreenTest : public testsupport::AppTest, protected testsupport::ScreenHost {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        server = std::make_unique<standin::StandinServer>();
-        pointWebApiAt(server->baseUrl());
+        pointWebApiAt(startServer().baseUrl());
         auto services = SettingsServices::defaults();
         services.currentUser = [this] { return user; };
         services.logOut = [this] {
@@ -48,33 +44,27 @@ protected:
         services.phoneType = [] { return std::string("iPhone 5s"); };
         services.appVersion = [this] { return appVersion; };
         SettingsServices::shared() = services;
-        window = std::make_shared<platform::Window>();
-        nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        VLController::sharedInstance().setRootNavigationController(nav);
-        driver = std::make_unique<platform::TestDriver>(window);
+        openWindow();
     }
     void TearDown() override {
-        VLController::sharedInstance().setRootNavigationController(nullptr);
-        driver.reset();
-        nav.reset();
-        window.reset();
+        closeWindow();
         SettingsServices::shared() = SettingsServices::defaults();
-        server.reset();
+        stopServer();
         AppTest::TearDown();
     }
 
+    // The window (with the given frame) over a navigation stack on a plain screen.
+    void openWindow(std::optional<platform::Rect> frame = std::nullopt) {
+        ScreenHost::openWindow(std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>()),
+                               testsupport::WindowShape{frame, false});
+    }
+
+    static std::string text(const std::string& key) { return settingstest::text(key); }
     void setLanguage(const std::string& language) {
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
     }
     // Lets animations end and queued main-queue work run.
-    void settle(double seconds = 0.5) {
-        for (int i = 0; i < 4; ++i) {
-            advance(seconds / 4);
-            pumpUntil([] { return false; }, 0.02);
-        }
-    }
+    void settle(double seconds = 0.5) { ScreenHost::settle(seconds); }
     void push(const std::shared_ptr<platform::ViewController>& screen) {
         VLController::sharedInstance().pushViewController(screen, false);
         settle();
@@ -92,16 +82,12 @@ protected:
         return found;
     }
 
-    std::unique_ptr<standin::StandinServer> server;
     std::optional<SettingsUser> user;
     int logOuts = 0;
     bool newVersion = false;
     std::string appVersion = "2.1.0";
     std::vector<std::string> opened;
     int cacheClears = 0;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::unique_ptr<platform::TestDriver> driver;
 };
 
 }  // namespace settingstest

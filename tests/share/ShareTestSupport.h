@@ -8,12 +8,10 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Overlay.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/Window.h"
 #include "share/SocialShareService.h"
 #include "share/VLShareMenuDelegate.h"
-#include "standin/StandinServer.h"
 #include "support/AppTest.h"
+#include "support/app/ScreenHost.h"
 
 namespace sharetest {
 
@@ -55,47 +53,33 @@ public:
     std::vector<std::string> heard;
 };
 
-// A window with a plain root screen, the stand-in web API and a recording
-// sharing service.
-class ScreenTest : public testsupport::AppTest {
+// A screen host with a plain root screen, the stand-in web API and a
+// recording sharing service.
+class ScreenTest : public testsupport::AppTest, protected testsupport::ScreenHost {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        server = std::make_unique<standin::StandinServer>();
-        pointWebApiAt(server->baseUrl());
+        pointWebApiAt(startServer().baseUrl());
         service = std::make_shared<RecordingShareService>();
-        window = std::make_shared<platform::Window>();
-        root = std::make_shared<platform::ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::TestDriver>(window);
+        root = openWindowOnScreen(std::make_shared<platform::ViewController>());
     }
     void TearDown() override {
-        driver.reset();
+        closeWindow();
         root.reset();
-        window.reset();
-        server.reset();
+        stopServer();
         AppTest::TearDown();
     }
     void setLanguage(const std::string& language) {
         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({language}));
     }
     // Lets animations end and queued main-queue work run.
-    void settle(double seconds = 0.5) {
-        for (int i = 0; i < 4; ++i) {
-            advance(seconds / 4);
-            pumpUntil([] { return false; }, 0.02);
-        }
-    }
+    void settle(double seconds = 0.5) { ScreenHost::settle(seconds); }
     bool waitForShares(size_t n) {
         return pumpUntil([&] { return service->shares.size() >= n; });
     }
 
-    std::unique_ptr<standin::StandinServer> server;
     std::shared_ptr<RecordingShareService> service;
-    std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> root;
-    std::unique_ptr<platform::TestDriver> driver;
 };
 
 }  // namespace sharetest

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <gio/gio.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -23,6 +25,14 @@ std::filesystem::path makeDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-bus-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return {};
     return pattern;
+}
+
+GDBusConnection* connectTo(const std::string& address) {
+    return g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -73,6 +83,7 @@ PrivateSessionBus::PrivateSessionBus() : dir_(makeDir()) {
 
 PrivateSessionBus::~PrivateSessionBus() {
     platform::SessionBus::shared().connectTo(std::nullopt);
+    if (claimant_) g_object_unref(claimant_);
     if (daemon_ > 0) {
         ::kill(daemon_, SIGTERM);
         int status = 0;
@@ -83,6 +94,55 @@ PrivateSessionBus::~PrivateSessionBus() {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+}
+
+bool PrivateSessionBus::claim(const char* name) {
+    if (!running() || claimant_) return false;
+    claimant_ = connectTo(address_);
+    if (!claimant_) return false;
+    GVariant* reply = g_dbus_connection_call_sync(claimant_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 0u),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
+}
+
+bool PrivateSessionBus::waitForName(const char* name, int limitMs) {
+    if (!running()) return false;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GDBusConnection* watcher = connectTo(address_);
+    struct Wait {
+        bool appeared = false;
+        bool expired = false;
+    } wait;
+    if (watcher) {
+        guint watch = g_bus_watch_name_on_connection(
+            watcher, name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer data) { static_cast<Wait*>(data)->appeared = true; },
+            nullptr, &wait, nullptr);
+        GSource* limit = g_timeout_source_new(static_cast<guint>(limitMs));
+        g_source_set_callback(
+            limit,
+            [](gpointer data) -> gboolean {
+                static_cast<Wait*>(data)->expired = true;
+                return G_SOURCE_REMOVE;
+            },
+            &wait, nullptr);
+        g_source_attach(limit, context);
+        while (!wait.appeared && !wait.expired) g_main_context_iteration(context, TRUE);
+        g_source_destroy(limit);
+        g_source_unref(limit);
+        g_bus_unwatch_name(watch);
+        g_dbus_connection_close_sync(watcher, nullptr, nullptr);
+        g_object_unref(watcher);
+    }
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return wait.appeared;
 }
 
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace testsupport {
 
 // A session bus of the test's own: a dbus-daemon started in a temporary
@@ -21,10 +23,17 @@ public:
     bool running() const { return !address_.empty(); }
     const std::string& address() const { return address_; }
 
+    // Takes a well-known name on the bus, as a running service would; the
+    // name is held while the bus lives.
+    bool claim(const char* name);
+    // Waits (up to the limit, in real time) until some connection owns the name.
+    bool waitForName(const char* name, int limitMs);
+
 private:
     std::filesystem::path dir_;
     pid_t daemon_ = -1;
     std::string address_;
+    GDBusConnection* claimant_ = nullptr;
 };
 
 }  // namespace testsupport

@@ -306,15 +306,7 @@ TEST_F(TaskComposerScreenTest, ATextTaskBeingEditedStartsWithItsTextAndTextsStop
 TEST_F(TaskComposerScreenTest, AChineseTaskTextHolds139Characters) {
     auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
     push(composer);
-    std::string chinese;
-    for (int i = 0; i < 138; ++i) chinese += "\xE6\xAD\x8C";
-    ASSERT_TRUE(driver->typeText(composer->textView(), chinese).ok);
-    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 139th character is taken
-    EXPECT_EQ(composer->textView()->text(), chinese + "\xE6\x9B\xB2");
-    EXPECT_FALSE(showsMessage(text("label_content_out_of_limit")));
-    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 140th is refused
-    EXPECT_EQ(composer->textView()->text(), chinese + "\xE6\x9B\xB2");
-    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+    ASSERT_NO_FATAL_FAILURE(typeChineseUpToTheLimit(composer->textView()));
 }
 
 TEST_F(TaskComposerScreenTest, AnExamplePageShowsItsTextAtEightyPercent) {

@@ -267,15 +267,7 @@ TEST_F(TaskDetailScreenTest, AnswersHoldAtMost139Characters) {
 
 TEST_F(TaskDetailScreenTest, AChineseAnswerHolds139CharactersAndFullWidthBlanksAreRefused) {
     openAndLoad(aid);
-    std::string chinese;
-    for (int i = 0; i < 138; ++i) chinese += "\xE6\xAD\x8C";
-    ASSERT_TRUE(driver->typeText(screen->textField(), chinese).ok);
-    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 139th character is taken
-    EXPECT_EQ(screen->textField()->text(), chinese + "\xE6\x9B\xB2");
-    EXPECT_FALSE(showsMessage(text("label_content_out_of_limit")));
-    ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 140th is refused
-    EXPECT_EQ(screen->textField()->text(), chinese + "\xE6\x9B\xB2");
-    EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+    ASSERT_NO_FATAL_FAILURE(typeChineseUpToTheLimit(screen->textField()));
 
     screen->textField()->setText("\xE3\x80\x80\xE3\x80\x80 \xC2\xA0");  // full-width, ASCII and no-break spaces
     ASSERT_TRUE(driver->tap(screen->sendButton()).ok);

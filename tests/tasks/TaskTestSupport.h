@@ -82,6 +82,22 @@ protected:
         return tasks.empty() ? nullptr : tasks.front();
     }
 
+    // Types 138 Chinese characters into the field through the keyboard, then
+    // two more: the 139th is taken, the 140th refused with the out-of-limit
+    // message. Call it under ASSERT_NO_FATAL_FAILURE.
+    template <typename Field>
+    void typeChineseUpToTheLimit(const std::shared_ptr<Field>& field) {
+        std::string chinese;
+        for (int i = 0; i < 138; ++i) chinese += "\xE6\xAD\x8C";
+        ASSERT_TRUE(driver->typeText(field, chinese).ok);
+        ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 139th character is taken
+        EXPECT_EQ(field->text(), chinese + "\xE6\x9B\xB2");
+        EXPECT_FALSE(showsMessage(text("label_content_out_of_limit")));
+        ASSERT_TRUE(driver->typeText("\xE6\x9B\xB2").ok);  // the 140th is refused
+        EXPECT_EQ(field->text(), chinese + "\xE6\x9B\xB2");
+        EXPECT_TRUE(showsMessage(text("label_content_out_of_limit")));
+    }
+
     testsupport::ScopedServices<AppServices> app;
     testsupport::ScopedServices<TaskServices> taskServices;
     std::vector<std::shared_ptr<platform::ManualPcmOutput>> outputs;

@@ -8,12 +8,13 @@
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/SecretServiceBackend.h"
-#include "platform/services/PrivateBus.h"
+#include "platform/services/KeyringDaemon.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ScopedEnv.h"
 #include "support/PlatformTest.h"
 
 using platform::CredentialStore;
-using servicestest::PrivateBus;
+using testsupport::PrivateSessionBus;
 using testsupport::ScopedEnv;
 
 namespace {
@@ -138,18 +139,18 @@ TEST_F(CredentialStoreKeyringTest, ABusThatCannotBeReachedMeansNoSecretService) 
 }
 
 TEST_F(CredentialStoreKeyringTest, TheSecretServiceCountsOnlyWhenItAlreadyOwnsItsNameOnTheBus) {
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
-    EXPECT_FALSE(platform::SecretServiceBackend::serviceRunning(bus.address, 2000));
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    EXPECT_FALSE(platform::SecretServiceBackend::serviceRunning(bus.address(), 2000));
     ASSERT_TRUE(bus.claim("org.freedesktop.secrets"));
-    EXPECT_TRUE(platform::SecretServiceBackend::serviceRunning(bus.address, 2000));
+    EXPECT_TRUE(platform::SecretServiceBackend::serviceRunning(bus.address(), 2000));
 }
 
 TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFileKept) {
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
-    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str());
-    servicestest::KeyringDaemon daemon(bus.address, dataRoot / "desktop");
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    servicestest::KeyringDaemon daemon(bus.address(), dataRoot / "desktop");
     ASSERT_TRUE(daemon.started()) << "gnome-keyring-daemon did not start";
     ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", 10000));
 

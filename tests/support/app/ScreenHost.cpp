@@ -26,19 +26,28 @@ ScreenHost::~ScreenHost() {
     signOutUser();
 }
 
-void ScreenHost::showRoot(const std::shared_ptr<platform::NavigationController>& stack) {
-    window = std::make_shared<platform::Window>();
+void ScreenHost::showRoot(const std::shared_ptr<platform::NavigationController>& stack, const WindowShape& shape) {
     nav = stack;
-    nav->setNavigationBarHidden(true);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    if (shape.barHidden) nav->setNavigationBarHidden(true);
+    makeWindow(nav, shape);
     VLController::sharedInstance().setRootNavigationController(nav);
     driver = std::make_unique<platform::TestDriver>(window);
 }
 
+void ScreenHost::showScreen(const std::shared_ptr<platform::ViewController>& screen, const WindowShape& shape) {
+    makeWindow(screen, shape);
+    driver = std::make_unique<platform::TestDriver>(window);
+}
+
+void ScreenHost::makeWindow(const std::shared_ptr<platform::ViewController>& root, const WindowShape& shape) {
+    window = shape.frame ? std::make_shared<platform::Window>(*shape.frame) : std::make_shared<platform::Window>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+}
+
 void ScreenHost::closeWindow() {
     driver.reset();
-    if (window) VLController::sharedInstance().setRootNavigationController(nullptr);
+    if (nav) VLController::sharedInstance().setRootNavigationController(nullptr);
     nav.reset();
     window.reset();
 }

@@ -17,6 +17,14 @@ class SocialDatabase;
 
 namespace testsupport {
 
+// How the window is opened: its frame (the default window's when unset) and,
+// for a navigation stack, whether its bar is hidden because the screens draw
+// their own.
+struct WindowShape {
+    std::optional<platform::Rect> frame;
+    bool barHidden = true;
+};
+
 // A user signed in on the client side: the account and its own database.
 struct HostUser {
     std::string uid;
@@ -41,12 +49,19 @@ protected:
     ScreenHost() = default;
     ~ScreenHost();
 
-    // Shows the stack (its bar hidden: screens draw their own) as the
+    // Shows the stack (its bar hidden unless the shape says otherwise) as the
     // window's root and the navigation singleton's root.
     template <typename Stack>
-    std::shared_ptr<Stack> openWindow(std::shared_ptr<Stack> stack) {
-        showRoot(stack);
+    std::shared_ptr<Stack> openWindow(std::shared_ptr<Stack> stack, WindowShape shape = {}) {
+        showRoot(stack, shape);
         return stack;
+    }
+    // Shows a plain screen as the window's root, for screens presented over
+    // it; there is no navigation stack then.
+    template <typename Screen>
+    std::shared_ptr<Screen> openWindowOnScreen(std::shared_ptr<Screen> screen, WindowShape shape = {}) {
+        showScreen(screen, shape);
+        return screen;
     }
     void closeWindow();
 
@@ -92,7 +107,9 @@ protected:
     std::optional<HostUser> signedInUser;
 
 private:
-    void showRoot(const std::shared_ptr<platform::NavigationController>& stack);
+    void showRoot(const std::shared_ptr<platform::NavigationController>& stack, const WindowShape& shape);
+    void showScreen(const std::shared_ptr<platform::ViewController>& screen, const WindowShape& shape);
+    void makeWindow(const std::shared_ptr<platform::ViewController>& root, const WindowShape& shape);
 
     standin::StandinServer* answering_ = nullptr;
     std::vector<std::shared_ptr<void>> services_;
