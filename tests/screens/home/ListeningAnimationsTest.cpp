@@ -152,7 +152,7 @@ TEST_F(ListeningAnimationsTest, IdleCirclesGatherAndScatterWithoutASecondTimer) 
 }
 
 TEST_F(ListeningAnimationsTest, LevelBarGrowsFromADotWithTheLevel) {
-    auto bar = ScaleView::make(Rect(0, 0, 15, 136), {13, 92}, {15, 136}, 5);
+    auto bar = ScaleView::make(Rect(0, 0, 15, 136), platform::Size{13, 92}, platform::Size{15, 136}, 5);
     EXPECT_EQ(bar->bgView()->frame().size, (platform::Size{4, 4}));
     EXPECT_EQ(bar->bgView()->alpha(), 0.4);
     EXPECT_EQ(bar->fgView()->alpha(), 0.15);
@@ -175,7 +175,7 @@ TEST_F(ListeningAnimationsTest, LevelBarGrowsFromADotWithTheLevel) {
 }
 
 TEST_F(ListeningAnimationsTest, LevelBarWalksThroughItsShadesAndRestsOnItsOwn) {
-    auto bar = ScaleView::make(Rect(0, 0, 12, 80), {8, 48}, {12, 80}, 3);
+    auto bar = ScaleView::make(Rect(0, 0, 12, 80), platform::Size{8, 48}, platform::Size{12, 80}, 3);
     window->addSubview(bar);
     EXPECT_EQ(bar->bgView()->backgroundColor(), ScaleView::colour(3));
     EXPECT_EQ(ScaleView::colour(0), (platform::Color{0x1D / 255.0, 0x6F / 255.0, 0xE0 / 255.0, 1}));
