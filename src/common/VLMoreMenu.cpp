@@ -69,7 +69,7 @@ std::shared_ptr<VLMoreMenu> VLMoreMenu::make(Rect frame) {
 
 void VLMoreMenu::build() {
     std::weak_ptr<VLMoreMenu> weak = std::static_pointer_cast<VLMoreMenu>(shared_from_this());
-    maskButton_ = platform::Button::make(bounds());
+    maskButton_ = platform::construct<platform::Button>(bounds());
     maskButton_->setBackgroundColor(Color::clear());
     maskButton_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     maskButton_->addAction(platform::ControlEvent::TouchDown, [weak](const auto&) {

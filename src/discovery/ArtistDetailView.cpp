@@ -23,7 +23,7 @@ void ArtistDetailView::build() {
     backdrop->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     addSubview(backdrop);
 
-    cancel_ = platform::Button::make(Rect(260, 25, 50, 50));
+    cancel_ = platform::construct<platform::Button>(Rect(260, 25, 50, 50));
     cancel_->setBackgroundColor(platform::Color::clear());
     cancel_->setImage(platform::Image::named("single_cn_info_close1@2x", {50, 50}));
     cancel_->setImage(platform::Image::named("single_cn_info_close2@2x", {50, 50}), platform::ControlState::Highlighted);

@@ -33,7 +33,7 @@ std::shared_ptr<OptionView> OptionView::initWithFrame(Rect frame, int flag) {
 void OptionView::addButtons() {
     setBackgroundColor(rgb(234, 234, 234));
     auto make = [this](Rect frame) {
-        auto button = platform::Button::make(frame);
+        auto button = platform::construct<platform::Button>(frame);
         button->setBackgroundColor(platform::Color::white());
         button->setBackgroundImage(platform::Image::named("single_activity@2x", frame.size),
                                    platform::ControlState::Highlighted);

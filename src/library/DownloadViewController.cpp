@@ -48,7 +48,7 @@ void DownloadViewController::loadView() {
     });
     navBar()->addSubview(segmentedControl_);
     refreshTitles();
-    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_ = platform::construct<platform::Button>(Rect(270, 20, 50, 44), localized("local_edit"));
     editButton_->setTitleColor(kBarBlue);
     editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
     editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {

@@ -34,7 +34,7 @@ void SleepModeView::initButtons() {
     auto normal = ImageUtils::imageWithColor(Color::white(), Rect(0, 0, 320, 44));
     auto pressed = ImageUtils::imageWithColor(rgb(234, 234, 234), Rect(0, 0, 320, 44));
     auto makeButton = [&](Rect frame, const std::string& title, int tag) {
-        auto button = platform::Button::make(frame, title);
+        auto button = platform::construct<platform::Button>(frame, title);
         button->titleLabel()->setFont(platform::Font::system(18));
         button->setTitleColor(colorNormal, ControlState::Normal);
         button->setBackgroundImage(normal, ControlState::Normal);

@@ -35,7 +35,7 @@ std::shared_ptr<VLShareMenu> VLShareMenu::make(Rect frame, std::shared_ptr<Socia
 
 void VLShareMenu::build() {
     std::weak_ptr<VLShareMenu> weak = std::static_pointer_cast<VLShareMenu>(shared_from_this());
-    dismissButton_ = platform::Button::make(bounds());
+    dismissButton_ = platform::construct<platform::Button>(bounds());
     dismissButton_->setBackgroundColor(Color::clear());
     dismissButton_->setTag(kDismissButtonTag);
     dismissButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {
@@ -86,7 +86,7 @@ std::shared_ptr<platform::Button> VLShareMenu::addTarget(int cell, const std::st
                                                          void (VLShareMenu::*action)()) {
     int column = cell % 4;
     int row = cell / 4;
-    auto button = platform::Button::make(Rect(23 + 76 * column, 20 + 100 * row, 46, 46));
+    auto button = platform::construct<platform::Button>(Rect(23 + 76 * column, 20 + 100 * row, 46, 46));
     button->setImage(platform::Image::named(image + "1@2x", {46, 46}), ControlState::Normal);
     button->setImage(platform::Image::named(image + "2@2x", {46, 46}), ControlState::Highlighted);
     button->setTag(tag);

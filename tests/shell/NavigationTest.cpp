@@ -98,7 +98,7 @@ TEST_F(NavigationTest, ScreenBarHasItsParts) {
     EXPECT_EQ(overlay->frame(), platform::Rect(0, 64, 320, 568 - 64));
     EXPECT_FALSE(overlay->isUserInteractionEnabled());
 
-    auto right = platform::Button::make({270, 20, 50, 44}, "Edit");
+    auto right = platform::construct<platform::Button>(platform::Rect(270, 20, 50, 44), "Edit");
     s->addNavBarRightButton(right);
     s->showLoadingWindow();
     driver->advance(BaseViewController::kOverlayFadeSeconds);

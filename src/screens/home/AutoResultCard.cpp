@@ -29,7 +29,7 @@ std::shared_ptr<AutoResultCard> AutoResultCard::create(const std::string& md5sum
     card->artist_->setText(artist);
     card->addSubview(card->artist_);
 
-    card->button_ = platform::Button::make(Rect(0, 0, kWidth, kHeight));
+    card->button_ = platform::construct<platform::Button>(Rect(0, 0, kWidth, kHeight));
     card->button_->setBackgroundColor(platform::Color::clear());
     card->button_->addAction(platform::ControlEvent::TouchUpInside, [onTap = std::move(onTap)](auto&) {
         if (onTap) onTap();

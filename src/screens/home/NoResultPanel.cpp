@@ -34,7 +34,7 @@ NoResultPanel::NoResultPanel(Rect frame) : View(frame) {
 
 std::shared_ptr<platform::Button> NoResultPanel::makeRow(double y, const char* textKey, const char* imageName,
                                                          int tag) {
-    auto row = platform::Button::make(Rect(0, y, kWidth, kRowHeight));
+    auto row = platform::construct<platform::Button>(Rect(0, y, kWidth, kRowHeight));
     row->setTag(tag);
     // A pressed row turns a tenth black.
     row->setBackgroundImage(ImageUtils::imageWithColor(platform::Color::gray(0, 0.1), Rect(0, 0, kWidth, kRowHeight)),

@@ -53,7 +53,7 @@ void VLMainViewController::loadView() {
     buildListeningViews();
     const Rect buttonFrame((width - kListenButtonSize) / 2, (height - kListenButtonSize) / 2, kListenButtonSize,
                            kListenButtonSize);
-    listenButton_ = platform::Button::make(buttonFrame);
+    listenButton_ = platform::construct<platform::Button>(buttonFrame);
     listenButton_->setTag(kListenButtonTag);
     listenButton_->setImage(platform::Image::named("main_listen", {kListenButtonSize, kListenButtonSize}));
     listenButton_->setCornerRadius(kListenButtonSize / 2);
@@ -125,7 +125,7 @@ void VLMainViewController::buildTopBar() {
     topBar_ = std::make_shared<platform::View>(Rect(0, 0, width, kTopBarHeight));
     topBar_->setBackgroundColor(platform::Color::white());
 
-    historyButton_ = platform::Button::make(Rect(4, 20, 44, 44));
+    historyButton_ = platform::construct<platform::Button>(Rect(4, 20, 44, 44));
     historyButton_->setTag(kHistoryButtonTag);
     historyButton_->setImage(platform::Image::named("main_history", {44, 44}));
     historyButton_->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
@@ -144,7 +144,7 @@ void VLMainViewController::buildTopBar() {
     logo->setImage(platform::Image::named(isZhHans() ? "main_logo_zh" : "main_logo_en", {110, 30}));
     topBar_->addSubview(logo);
 
-    searchButton_ = platform::Button::make(Rect(width - 48, 20, 44, 44));
+    searchButton_ = platform::construct<platform::Button>(Rect(width - 48, 20, 44, 44));
     searchButton_->setTag(kSearchButtonTag);
     searchButton_->setImage(platform::Image::named("main_search", {44, 44}));
     searchButton_->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
