@@ -102,7 +102,7 @@ void PersonalHeaderView::build(bool photoTappable) {
     signature_->setNumberOfLines(0);
     pages_->addSubview(signature_);
 
-    pageControl_ = VelmoPageControl::make(Rect(140, kHeight - 12, 40, 8), 2, 0);
+    pageControl_ = platform::construct<VelmoPageControl>(Rect(140, kHeight - 12, 40, 8), 2, 0);
     pageControl_->setHighlightColor(platform::Color::white());
     pageControl_->setNormalColor(platform::Color{0, 0, 0, 0.5});
     addSubview(pageControl_);

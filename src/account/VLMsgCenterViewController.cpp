@@ -122,8 +122,8 @@ void VLMsgCenterViewController::loadView() {
     notifyTableView_ = makeTable(kNoticePage, MessageTableViewCell::kHeight, true);
     letterTableView_ = makeTable(kLetterPage, MessageLetterCell::kHeight, false);
     const double barTop = contentSv_->frame().height();
-    notifyDeleteMenu_ = VLDeleteMenu::make(Rect(0, barTop, 320, 44));
-    letterDeleteMenu_ = VLDeleteMenu::make(Rect(320, barTop, 320, 44));
+    notifyDeleteMenu_ = platform::construct<VLDeleteMenu>(Rect(0, barTop, 320, 44));
+    letterDeleteMenu_ = platform::construct<VLDeleteMenu>(Rect(320, barTop, 320, 44));
     for (const auto& menu : {notifyDeleteMenu_, letterDeleteMenu_}) {
         menu->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self()));
         contentSv_->addSubview(menu);

@@ -34,7 +34,7 @@ std::shared_ptr<AQPlayerManager> clipPlayer() { return TaskServices::shared().cl
 
 void VLHallViewController::addTaskHeader() {
     std::weak_ptr<VLHallViewController> weak = self();
-    taskHeader_ = QeRefreshHeaderView::header(std::string("halltask"));
+    taskHeader_ = platform::construct<QeRefreshHeaderView>(std::string("halltask"));
     taskHeader_->setScrollView(taskTableView_);
     taskHeader_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         auto screen = weak.lock();
@@ -50,7 +50,7 @@ void VLHallViewController::addTaskHeader() {
 
 void VLHallViewController::addTaskFooter() {
     std::weak_ptr<VLHallViewController> weak = self();
-    taskFooter_ = QeRefreshFooterView::footer();
+    taskFooter_ = platform::construct<QeRefreshFooterView>();
     taskFooter_->setScrollView(taskTableView_);
     taskFooter_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         auto screen = weak.lock();

@@ -65,11 +65,11 @@ void FavoriteViewController::loadView() {
     });
     addNavBarRightButton(editButton_);
 
-    deleteMenu_ = VLDeleteMenu::make(Rect(0, kNavBarHeight + height - 64, 320, 45));
+    deleteMenu_ = platform::construct<VLDeleteMenu>(Rect(0, kNavBarHeight + height - 64, 320, 45));
     deleteMenu_->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
     view()->addSubview(deleteMenu_);
 
-    moreMenu_ = VLMoreMenu::make(Rect(0, 0, width, kNavBarHeight + height - 64));
+    moreMenu_ = platform::construct<VLMoreMenu>(Rect(0, 0, width, kNavBarHeight + height - 64));
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(self));
     if (ShareUtils::isChinese() && LibraryServices::shared().enableDownload())
         moreMenu_->setButtonTypes({VLMoreMenu::kDownload, VLMoreMenu::kShare, VLMoreMenu::kArtist,

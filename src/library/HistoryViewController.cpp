@@ -111,7 +111,7 @@ void HistoryViewController::loadView() {
         empty->addSubview(second);
         empty->setHidden(true);
         content_->addSubview(empty);
-        auto menu = VLDeleteMenu::make(Rect(x, height - 64, 320, 45));
+        auto menu = platform::construct<VLDeleteMenu>(Rect(x, height - 64, 320, 45));
         menu->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
         content_->addSubview(menu);
         (automatic ? autoTable_ : normalTable_) = table;

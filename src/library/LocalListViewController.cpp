@@ -90,10 +90,10 @@ void LocalListViewController::loadView() {
     panel_->addSubview(panelButton_);
     view()->addSubview(panel_);
 
-    deleteMenu_ = VLDeleteMenu::make(Rect(0, height, 320, 45));
+    deleteMenu_ = platform::construct<VLDeleteMenu>(Rect(0, height, 320, 45));
     deleteMenu_->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
     view()->addSubview(deleteMenu_);
-    moreMenu_ = VLMoreMenu::make(Rect(0, 0, width, height));
+    moreMenu_ = platform::construct<VLMoreMenu>(Rect(0, 0, width, height));
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(self));
     moreMenu_->setButtonTypes({VLMoreMenu::kShare, VLMoreMenu::kArtist, VLMoreMenu::kSimilar, VLMoreMenu::kMusicVideo});
     view()->addSubview(moreMenu_);

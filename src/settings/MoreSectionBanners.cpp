@@ -78,7 +78,7 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
         }
         if (count >= 2) {
             // Near the band's bottom edge, over the pictures.
-            s->bannerPc_ = VelmoPageControl::make(Rect(70, kBannerHeight - 15, 180, 10), count, 0);
+            s->bannerPc_ = platform::construct<VelmoPageControl>(Rect(70, kBannerHeight - 15, 180, 10), count, 0);
             s->bannerPc_->setItemWidth(5);
             s->bannerPc_->setItemInterval(10);
             s->topView_->addSubview(s->bannerPc_);

@@ -45,14 +45,14 @@ void VLMyTaskViewController::loadView() {
     view()->addSubview(tableView_);
 
     // Each listed user keeps his own last-update time.
-    header_ = QeRefreshHeaderView::header("task" + objUserID_);
+    header_ = platform::construct<QeRefreshHeaderView>("task" + objUserID_);
     header_->setScrollView(tableView_);
     header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& header) {
         auto screen = weak.lock();
         if (!screen || !taskRefreshSignedIn(header, screen)) return;
         screen->loadNewTaskData(header);
     });
-    footer_ = QeRefreshFooterView::footer();
+    footer_ = platform::construct<QeRefreshFooterView>();
     footer_->setScrollView(tableView_);
     footer_->setBeginRefreshingBlock(taskNextPageBlock(weak, &VLMyTaskViewController::tasks_, &DBTaskItem::taskID,
                                                        &VLMyTaskViewController::loadMoreTaskData));

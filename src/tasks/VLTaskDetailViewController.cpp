@@ -54,12 +54,12 @@ void VLTaskDetailViewController::loadView() {
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self()));
     view()->addSubview(tableView_);
 
-    header_ = QeRefreshHeaderView::header(std::string(kRefreshTag));
+    header_ = platform::construct<QeRefreshHeaderView>(std::string(kRefreshTag));
     header_->setScrollView(tableView_);
     header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& header) {
         if (auto screen = weak.lock()) screen->loadNewTaskCommentData(header);
     });
-    footer_ = QeRefreshFooterView::footer();
+    footer_ = platform::construct<QeRefreshFooterView>();
     footer_->setScrollView(tableView_);
     footer_->setBeginRefreshingBlock(taskNextPageBlock(weak, &VLTaskDetailViewController::comments_,
                                                        &DBTaskCommentItem::commentID,

@@ -124,7 +124,7 @@ void SingleResultViewController::loadView() {
     setView(root);
     if (chinese_) {
         buildChineseContent(*root);
-        moreMenu_ = VLMoreMenu::make(root->bounds());
+        moreMenu_ = platform::construct<VLMoreMenu>(root->bounds());
         moreMenu_->setDelegate(self<VLMoreMenuDelegate>());
         if (ResultScreenServices::shared().enableDownload())
             moreMenu_->setButtonTypes({0, 1, 2, 3, 4, 5});
