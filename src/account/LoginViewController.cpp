@@ -38,7 +38,7 @@ std::shared_ptr<LoginViewController> asLogin(const std::shared_ptr<platform::Vie
 void LoginViewController::goToLogin(const std::shared_ptr<platform::ViewController>& presenter) {
     if (!presenter) return;
     auto login = std::make_shared<LoginViewController>();
-    auto navigation = BaseNavigationViewController::create(login);
+    auto navigation = platform::construct<BaseNavigationViewController>(login);
     navigation->setNavigationBarHidden(true);
     presenter->presentViewController(navigation, /*animated=*/true);
 }

@@ -179,7 +179,7 @@ void VLPersonalViewController::photoImageViewClick() {
         LoginViewController::goToLogin(shared_from_this());
         return;
     }
-    auto navigation = BaseNavigationViewController::create(std::make_shared<AddUserMsgViewController>());
+    auto navigation = platform::construct<BaseNavigationViewController>(std::make_shared<AddUserMsgViewController>());
     navigation->setNavigationBarHidden(true);
     presentViewController(navigation, true);
 }

@@ -144,7 +144,7 @@ std::shared_ptr<platform::TableViewCell> VLHallViewController::taskCell(platform
                                                                         platform::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(kTaskCellIdentifier));
     if (!cell) {
-        cell = TaskTableViewCell::make(TaskTableViewCell::kStylePlain, kTaskCellIdentifier);
+        cell = platform::construct<TaskTableViewCell>(TaskTableViewCell::kStylePlain, kTaskCellIdentifier);
         std::weak_ptr<VLHallViewController> weak = self();
         using Sender = std::shared_ptr<platform::Control>;
         cell->playButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {

@@ -87,7 +87,7 @@ void AboutUsViewController::addContactView() {
         {localized("lable_qq") + ":", ShareSettings::qqGroup()},
     };
     for (int i = 0; i < 3; ++i) {
-        auto row = ContactView::make(Rect(15, 15 + 36.5 * i, 290, 37));
+        auto row = platform::construct<ContactView>(Rect(15, 15 + 36.5 * i, 290, 37));
         row->setTitleStr(rows[i].first, " " + rows[i].second);
         contactBlock_->addSubview(row);
         contactRows_.push_back(row);

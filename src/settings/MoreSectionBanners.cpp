@@ -54,7 +54,7 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
         int count = static_cast<int>(s->bannerArr_.size());
         s->bannerSv_->setContentSize({320.0 * count, kBannerHeight});
         for (int i = 0; i < count; ++i) {
-            auto page = TopViewCell::make(Rect(i * 320.0, 0, 320, kBannerHeight));
+            auto page = platform::construct<TopViewCell>(Rect(i * 320.0, 0, 320, kBannerHeight));
             auto tap = std::make_shared<platform::TapGestureRecognizer>();
             tap->addAction([weak](platform::GestureRecognizer&) {
                 if (auto me = weak.lock()) me->topCellTapGesture();

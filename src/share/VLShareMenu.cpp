@@ -20,20 +20,14 @@ const Color kCaptionColor = rgb(134, 137, 137);
 
 }  // namespace
 
-VLShareMenu::VLShareMenu(Rect frame) : View(frame) {
+VLShareMenu::VLShareMenu(platform::ConstructionKey, Rect frame, std::shared_ptr<SocialShareService> service)
+    : View(frame), service_(service ? std::move(service) : SocialShareService::platformService()) {
     // The menu itself is the dimmed cover.
     setBackgroundColor(Color::gray(0, 0.5));
     setHidden(true);
 }
 
-std::shared_ptr<VLShareMenu> VLShareMenu::make(Rect frame, std::shared_ptr<SocialShareService> service) {
-    auto menu = std::make_shared<VLShareMenu>(frame);
-    menu->service_ = service ? std::move(service) : SocialShareService::platformService();
-    menu->build();
-    return menu;
-}
-
-void VLShareMenu::build() {
+void VLShareMenu::didConstruct() {
     std::weak_ptr<VLShareMenu> weak = std::static_pointer_cast<VLShareMenu>(shared_from_this());
     dismissButton_ = platform::construct<platform::Button>(bounds());
     dismissButton_->setBackgroundColor(Color::clear());
@@ -150,7 +144,7 @@ std::shared_ptr<VLShareMenu> VLShareMenu::showOver(platform::ViewController& scr
     for (const auto& sub : host->subviews())
         if (auto found = std::dynamic_pointer_cast<VLShareMenu>(sub)) menu = found;
     if (!menu) {
-        menu = VLShareMenu::make(host->bounds());
+        menu = platform::construct<VLShareMenu>(host->bounds());
         host->addSubview(menu);
     }
     menu->setDelegate(std::move(delegate));
@@ -167,7 +161,7 @@ void VLShareMenu::installInto(ShellServices& services) {
         if (!root) return;
         auto host = root->view();
         if (!*menu || (*menu)->superview() != host) {
-            *menu = VLShareMenu::make(host->bounds());
+            *menu = platform::construct<VLShareMenu>(host->bounds());
             host->addSubview(*menu);
         }
         (*menu)->setDelegate(std::dynamic_pointer_cast<VLShareMenuDelegate>(delegate.lock()));

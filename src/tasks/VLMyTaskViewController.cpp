@@ -196,7 +196,7 @@ std::shared_ptr<platform::TableViewCell> VLMyTaskViewController::cellForRow(plat
     const char* identifier = isMyTask_ ? kMyCellIdentifier : kOthersCellIdentifier;
     auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(identifier));
     if (!cell) {
-        cell = TaskTableViewCell::make(isMyTask_ ? TaskTableViewCell::kStyleMore : TaskTableViewCell::kStylePlain,
+        cell = platform::construct<TaskTableViewCell>(isMyTask_ ? TaskTableViewCell::kStyleMore : TaskTableViewCell::kStylePlain,
                                        identifier);
         auto weak = weakSelf();
         cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {

@@ -160,7 +160,7 @@ std::shared_ptr<platform::TableViewCell> VLTaskDetailViewController::cellForRow(
     if (path.row == 0) {
         auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(kTaskCellIdentifier));
         if (!cell) {
-            cell = TaskTableViewCell::make(TaskTableViewCell::kStyleDetail, kTaskCellIdentifier);
+            cell = platform::construct<TaskTableViewCell>(TaskTableViewCell::kStyleDetail, kTaskCellIdentifier);
             cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
                 if (auto screen = weak.lock()) screen->onPhotoClicked(sender);
             });
@@ -181,7 +181,7 @@ std::shared_ptr<platform::TableViewCell> VLTaskDetailViewController::cellForRow(
     auto cell = std::dynamic_pointer_cast<TaskCommentTableViewCell>(
         table.dequeueReusableCell(TaskCommentTableViewCell::kReuseIdentifier));
     if (!cell) {
-        cell = TaskCommentTableViewCell::make();
+        cell = platform::construct<TaskCommentTableViewCell>();
         cell->moreButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
             if (auto screen = weak.lock()) screen->onMoreButtonClicked(sender);
         });

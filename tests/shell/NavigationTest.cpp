@@ -71,7 +71,7 @@ TEST_F(NavigationTest, BackButtonPopsReturnsToRootOrDismissesAPresentedStack) {
 
     // The first screen of a presented stack: back takes the whole stack away.
     auto login = screen("Login");
-    auto presented = BaseNavigationViewController::create(login);
+    auto presented = platform::construct<BaseNavigationViewController>(login);
     presented->setNavigationBarHidden(true);
     ASSERT_TRUE(shell()->presentViewController(presented, false));
     login->backButton()->setHidden(false);

@@ -61,7 +61,7 @@ protected:
         services.openURL = [this](const std::string& url) { opened.push_back(url); };
         TaskServices::shared() = services;
         signedIn = standin::TaskService::User{"me", "tok-me", "Me", ""};
-        openWindow(BaseNavigationViewController::create(std::make_shared<platform::ViewController>()));
+        openWindow(platform::construct<BaseNavigationViewController>(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
         closeWindow();

@@ -198,7 +198,7 @@ void SingleResultViewController::gotoShareWithStr(const std::optional<std::strin
 void SingleResultViewController::showShareMenu() {
     if (!curTrack_) return;
     if (!shareMenu_) {
-        shareMenu_ = VLShareMenu::make(view()->bounds());
+        shareMenu_ = platform::construct<VLShareMenu>(view()->bounds());
         view()->addSubview(shareMenu_);
         shareMenu_->setDelegate(self<VLShareMenuDelegate>());
     }

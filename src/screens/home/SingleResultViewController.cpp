@@ -29,7 +29,7 @@ std::shared_ptr<platform::Image> image(const std::string& name, platform::Size s
 void present(const std::shared_ptr<platform::ViewController>& presenter,
              const std::shared_ptr<SingleResultViewController>& screen) {
     if (!presenter) return;
-    auto nav = BaseNavigationViewController::create(screen);
+    auto nav = platform::construct<BaseNavigationViewController>(screen);
     nav->setNavigationBarHidden(true);
     presenter->presentViewController(nav, true);
 }
