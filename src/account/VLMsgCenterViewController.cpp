@@ -223,7 +223,7 @@ std::shared_ptr<platform::TableViewCell> VLMsgCenterViewController::cellForRow(p
     if (&table == notifyTableView_.get()) {
         auto cell = std::dynamic_pointer_cast<MessageTableViewCell>(table.dequeueReusableCell(MessageTableViewCell::kIdentifier));
         if (!cell) {
-            cell = MessageTableViewCell::make(editMode);
+            cell = platform::construct<MessageTableViewCell>(editMode);
             cell->msgCheck()->addAction(platform::ControlEvent::TouchUpInside,
                                         [weak](const std::shared_ptr<platform::Control>& sender) {
                                             if (auto centre = weak.lock()) centre->notifyTableViewCheckBtnClick(sender->tag());
@@ -240,7 +240,7 @@ std::shared_ptr<platform::TableViewCell> VLMsgCenterViewController::cellForRow(p
     }
     auto cell = std::dynamic_pointer_cast<MessageLetterCell>(table.dequeueReusableCell(MessageLetterCell::kIdentifier));
     if (!cell) {
-        cell = MessageLetterCell::make(editMode);
+        cell = platform::construct<MessageLetterCell>(editMode);
         cell->letterCheck()->addAction(platform::ControlEvent::TouchUpInside,
                                        [weak](const std::shared_ptr<platform::Control>& sender) {
                                            if (auto centre = weak.lock()) centre->letterTableViewCheckBtnClick(sender->tag());

@@ -9,13 +9,7 @@
 
 using platform::Rect;
 
-std::shared_ptr<ArtistDetailView> ArtistDetailView::initWithFrame(Rect frame) {
-    auto overlay = std::make_shared<ArtistDetailView>(frame);
-    overlay->build();
-    return overlay;
-}
-
-void ArtistDetailView::build() {
+void ArtistDetailView::didConstruct() {
     setBackgroundColor(platform::Color::clear());
     auto backdrop = std::make_shared<platform::View>(bounds());
     backdrop->setBackgroundColor(platform::Color::black());

@@ -318,7 +318,7 @@ void SingleResultViewController::showArtistView() {
     auto nav = navigationController();
     auto host = nav ? nav->view() : view();
     if (!artistDetailView_) {
-        artistDetailView_ = ArtistDetailView::initWithFrame(platform::Rect(0, 0, 320, host->bounds().height()));
+        artistDetailView_ = platform::construct<ArtistDetailView>(platform::Rect(0, 0, 320, host->bounds().height()));
         artistDetailView_->setAlpha(0);
         auto weak = weakSelf();
         artistDetailView_->cancel()->addAction(platform::ControlEvent::TouchUpInside,
