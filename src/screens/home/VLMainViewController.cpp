@@ -76,13 +76,13 @@ void VLMainViewController::loadView() {
 
     buildAutoRecorderViews();
     buildTopBar();
-    noResultPanel_ = NoResultPanel::create(width);
+    noResultPanel_ = platform::construct<NoResultPanel>(width);
 }
 
 void VLMainViewController::buildListeningViews() {
     const platform::Rect full(0, 0, platform::Device::screenWidth(), platform::Device::screenHeight());
     // The listening animation, hidden until a run starts.
-    recordAnimationView_ = RecordAnimationView::make(full);
+    recordAnimationView_ = platform::construct<RecordAnimationView>(full);
     recordAnimationView_->setHidden(true);
     recordAnimationView_->cancelBtn()->setTag(kCancelButtonTag);
     recordAnimationView_->cancelBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
@@ -90,7 +90,7 @@ void VLMainViewController::buildListeningViews() {
     });
     view()->addSubview(recordAnimationView_);
     // The idle circles.
-    recorderView_ = RecorderView::make(full);
+    recorderView_ = platform::construct<RecorderView>(full);
     recorderView_->setUserInteractionEnabled(false);
     view()->addSubview(recorderView_);
 }
