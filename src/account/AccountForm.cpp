@@ -47,7 +47,7 @@ std::shared_ptr<platform::TextField> AccountForm::makeField(double y, double fon
 
 std::shared_ptr<platform::Button> AccountForm::makeActionButton(double y, const char* titleKey) {
     platform::Size size{kBoxWidth, kRowHeight};
-    auto button = platform::Button::make(platform::Rect(kBoxX, y, kBoxWidth, kRowHeight), localized(titleKey));
+    auto button = platform::construct<platform::Button>(platform::Rect(kBoxX, y, kBoxWidth, kRowHeight), localized(titleKey));
     button->setBackgroundImage(platform::Image::named("login_login1@2x", size));
     button->setBackgroundImage(platform::Image::named("login_login2@2x", size), platform::ControlState::Highlighted);
     button->setBorderWidth(1);

@@ -397,7 +397,7 @@ void AddUserMsgViewController::showCategoryPanel(std::vector<std::shared_ptr<Tag
     std::weak_ptr<AddUserMsgViewController> weak = self();
     ensureCover();
     if (!categoryView_) {
-        categoryView_ = MusicCategoryView::initWithFrame(
+        categoryView_ = platform::construct<MusicCategoryView>(
             Rect(bounds.width(), 0, MusicCategoryView::kWidth, bounds.height()));
         categoryView_->setDelegate(std::weak_ptr<MusicCategoryDelegate>(self()));
     }

@@ -7,15 +7,9 @@
 using accountscreens::localized;
 using platform::Rect;
 
-FansTableCell::FansTableCell() : platform::TableViewCell(Style::Default, kIdentifier) {}
+FansTableCell::FansTableCell(platform::ConstructionKey) : platform::TableViewCell(Style::Default, kIdentifier) {}
 
-std::shared_ptr<FansTableCell> FansTableCell::make() {
-    auto cell = std::make_shared<FansTableCell>();
-    cell->build();
-    return cell;
-}
-
-void FansTableCell::build() {
+void FansTableCell::didConstruct() {
     setBackgroundColor(platform::Color::clear());
     contentView()->setBackgroundColor(platform::Color::clear());
     contentView()->addSubview(
@@ -29,7 +23,7 @@ void FansTableCell::build() {
     nickName_->setTextColor(platform::Color::black());
     nickName_->setBackgroundColor(platform::Color::clear());
     contentView()->addSubview(nickName_);
-    focusBtn_ = WrapContentButton::make(Rect(282, 18, 30, 25));
+    focusBtn_ = platform::construct<WrapContentButton>(Rect(282, 18, 30, 25));
     focusBtn_->setButtonIcon(platform::Image::named("fans_focus@2x", {13, 13}));
     contentView()->addSubview(focusBtn_);
     auto separator = std::make_shared<platform::View>(Rect(0, 60.5, 320, 0.5));

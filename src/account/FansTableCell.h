@@ -14,8 +14,7 @@ public:
     static constexpr const char* kIdentifier = "fans_cell";
     static constexpr double kHeight = 61;
 
-    FansTableCell();
-    static std::shared_ptr<FansTableCell> make();
+    explicit FansTableCell(platform::ConstructionKey);
 
     // The button's icon, title and background for a relation code 0..3;
     // other codes leave it as it is.
@@ -26,7 +25,7 @@ public:
     const std::shared_ptr<WrapContentButton>& focusBtn() const { return focusBtn_; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     std::shared_ptr<platform::ImageView> photo_;
     std::shared_ptr<platform::Label> nickName_;

@@ -114,7 +114,7 @@ std::shared_ptr<platform::TableViewCell> FollowListViewController::cellForRow(pl
                                                                             platform::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<FansTableCell>(table.dequeueReusableCell(FansTableCell::kIdentifier));
     if (!cell) {
-        cell = FansTableCell::make();
+        cell = platform::construct<FansTableCell>();
         std::weak_ptr<FollowListViewController> weak = self();
         cell->focusBtn()->addAction(platform::ControlEvent::TouchUpInside,
                                     [weak](const std::shared_ptr<platform::Control>& sender) {

@@ -232,7 +232,7 @@ std::shared_ptr<platform::TableViewCell> LetterDetailViewController::cellForRow(
     const char* identifier = mine ? MessageCell::kOwnIdentifier : MessageCell::kOtherIdentifier;
     auto cell = std::dynamic_pointer_cast<MessageCell>(table.dequeueReusableCell(identifier));
     if (!cell) {
-        cell = MessageCell::initWithStyle(identifier, mine ? 1 : 0);
+        cell = platform::construct<MessageCell>(identifier, mine ? 1 : 0);
         if (!mine) {
             std::weak_ptr<LetterDetailViewController> weak = self();
             cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside,

@@ -68,7 +68,7 @@ std::shared_ptr<platform::TableViewCell> LettersViewController::cellForRow(platf
                                                                          platform::IndexPath path) {
     // The conversation row of the message centre, whose check button never shows here.
     auto cell = std::dynamic_pointer_cast<MessageLetterCell>(table.dequeueReusableCell(MessageLetterCell::kIdentifier));
-    if (!cell) cell = MessageLetterCell::make([] { return false; });
+    if (!cell) cell = platform::construct<MessageLetterCell>([] { return false; });
     const auto& letter = letters_.at(std::size_t(path.row));
     PixwellImageViewLoader::setImageWithURL(cell->letterPhoto(), letter->userIconUrl.value_or(""),
                                             platform::Image::named("common_photo.jpg", {29, 29}));

@@ -38,7 +38,7 @@ std::shared_ptr<LoginViewController> asLogin(const std::shared_ptr<platform::Vie
 void LoginViewController::goToLogin(const std::shared_ptr<platform::ViewController>& presenter) {
     if (!presenter) return;
     auto login = std::make_shared<LoginViewController>();
-    auto navigation = BaseNavigationViewController::create(login);
+    auto navigation = platform::construct<BaseNavigationViewController>(login);
     navigation->setNavigationBarHidden(true);
     presenter->presentViewController(navigation, /*animated=*/true);
 }
@@ -87,7 +87,7 @@ void LoginViewController::loadView() {
 
     auto registerTitle = AccountForm::localized("btn_register");
     double registerWidth = std::max(50.0, std::ceil(platform::measureText(registerTitle, platform::Font::system(15)).width));
-    registerButton_ = platform::Button::make(platform::Rect(320 - registerWidth - 10, 20, registerWidth, 44), registerTitle);
+    registerButton_ = platform::construct<platform::Button>(platform::Rect(320 - registerWidth - 10, 20, registerWidth, 44), registerTitle);
     registerButton_->titleLabel()->setFont(platform::Font::system(15));
     registerButton_->setTitleColor(platform::Color::black());
     registerButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {
@@ -109,7 +109,7 @@ void LoginViewController::loadView() {
 
     auto forgotTitle = AccountForm::localized("label_forgot_password");
     double forgotWidth = std::ceil(platform::measureText(forgotTitle, platform::Font::system(15)).width);
-    forgotButton_ = platform::Button::make(platform::Rect(302 - forgotWidth, 167 + low, forgotWidth, 44), forgotTitle);
+    forgotButton_ = platform::construct<platform::Button>(platform::Rect(302 - forgotWidth, 167 + low, forgotWidth, 44), forgotTitle);
     forgotButton_->titleLabel()->setFont(platform::Font::system(15));
     forgotButton_->setTitleColor(platform::Color::black());
     forgotButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {

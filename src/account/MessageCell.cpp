@@ -8,17 +8,11 @@
 
 using platform::Rect;
 
-MessageCell::MessageCell(const std::string& reuseIdentifier, int type)
+MessageCell::MessageCell(platform::ConstructionKey, const std::string& reuseIdentifier, int type)
     : platform::TableViewCell(Style::Default, reuseIdentifier), type_(type) {}
 
-std::shared_ptr<MessageCell> MessageCell::initWithStyle(const std::string& reuseIdentifier, int type) {
-    auto cell = std::make_shared<MessageCell>(reuseIdentifier, type);
-    cell->addSubViewsWithType(type);
-    return cell;
-}
-
-void MessageCell::addSubViewsWithType(int type) {
-    const bool own = type == 1;
+void MessageCell::didConstruct() {
+    const bool own = type_ == 1;
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(platform::Color::clear());
     contentView()->setBackgroundColor(platform::Color::clear());

@@ -16,8 +16,7 @@ public:
     static constexpr const char* kOtherIdentifier = "message cell indentifier1";
     static constexpr const char* kOwnIdentifier = "message cell indentifier2";
 
-    MessageCell(const std::string& reuseIdentifier, int type);
-    static std::shared_ptr<MessageCell> initWithStyle(const std::string& reuseIdentifier, int type);
+    MessageCell(platform::ConstructionKey, const std::string& reuseIdentifier, int type);
 
     int type() const { return type_; }
     const std::shared_ptr<platform::ImageView>& photo() const { return photo_; }
@@ -27,7 +26,7 @@ public:
     const std::shared_ptr<platform::Button>& photoBtn() const { return photoBtn_; }
 
 private:
-    void addSubViewsWithType(int type);
+    void didConstruct() override;
 
     int type_;
     std::shared_ptr<platform::ImageView> photo_;

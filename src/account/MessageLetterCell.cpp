@@ -6,16 +6,10 @@
 
 using platform::Rect;
 
-MessageLetterCell::MessageLetterCell() : platform::TableViewCell(Style::Default, kIdentifier) {}
+MessageLetterCell::MessageLetterCell(platform::ConstructionKey, std::function<bool()> screenEditMode)
+    : platform::TableViewCell(Style::Default, kIdentifier), screenEditMode_(std::move(screenEditMode)) {}
 
-std::shared_ptr<MessageLetterCell> MessageLetterCell::make(std::function<bool()> screenEditMode) {
-    auto cell = std::make_shared<MessageLetterCell>();
-    cell->screenEditMode_ = std::move(screenEditMode);
-    cell->build();
-    return cell;
-}
-
-void MessageLetterCell::build() {
+void MessageLetterCell::didConstruct() {
     setBackgroundColor(platform::Color::clear());
     contentView()->setBackgroundColor(platform::Color::white());
     contentView()->addSubview(accountscreens::imageView(Rect(9, 9, 33, 33), platform::Image::named("letter_photo", {33, 33})));

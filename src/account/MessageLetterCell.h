@@ -16,8 +16,7 @@ public:
     static constexpr const char* kIdentifier = "letters cell";
     static constexpr double kHeight = 90;
 
-    MessageLetterCell();
-    static std::shared_ptr<MessageLetterCell> make(std::function<bool()> screenEditMode);
+    MessageLetterCell(platform::ConstructionKey, std::function<bool()> screenEditMode);
 
     void checked(bool marked);
     void setEditing(bool editing, EditingStyle style, bool animated) override;
@@ -30,7 +29,7 @@ public:
     const std::shared_ptr<platform::Button>& letterCheck() const { return letterCheck_; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     std::function<bool()> screenEditMode_;
     std::shared_ptr<platform::ImageView> letterPhoto_;

@@ -6,16 +6,10 @@
 
 using platform::Rect;
 
-MessageTableViewCell::MessageTableViewCell() : platform::TableViewCell(Style::Default, kIdentifier) {}
+MessageTableViewCell::MessageTableViewCell(platform::ConstructionKey, std::function<bool()> screenEditMode)
+    : platform::TableViewCell(Style::Default, kIdentifier), screenEditMode_(std::move(screenEditMode)) {}
 
-std::shared_ptr<MessageTableViewCell> MessageTableViewCell::make(std::function<bool()> screenEditMode) {
-    auto cell = std::make_shared<MessageTableViewCell>();
-    cell->screenEditMode_ = std::move(screenEditMode);
-    cell->build();
-    return cell;
-}
-
-void MessageTableViewCell::build() {
+void MessageTableViewCell::didConstruct() {
     auto container = std::make_shared<platform::View>(Rect(0, 0, 320, kHeight));
     container->setBackgroundColor(platform::Color::clear());
     msgImage_ = accountscreens::imageView(Rect(14, 10, 44, 44), platform::Image::named("common_photo.jpg", {44, 44}));

@@ -16,8 +16,7 @@ public:
     static constexpr const char* kIdentifier = "notify cell indentifier";
     static constexpr double kHeight = 64;
 
-    MessageTableViewCell();
-    static std::shared_ptr<MessageTableViewCell> make(std::function<bool()> screenEditMode);
+    MessageTableViewCell(platform::ConstructionKey, std::function<bool()> screenEditMode);
 
     void checked(bool marked);
     void setEditing(bool editing, EditingStyle style, bool animated) override;
@@ -31,7 +30,7 @@ public:
     const std::shared_ptr<platform::Button>& msgCheck() const { return msgCheck_; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     std::function<bool()> screenEditMode_;
     std::shared_ptr<platform::ImageView> msgImage_;

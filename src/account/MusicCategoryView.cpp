@@ -25,15 +25,9 @@ struct CategoryCell : platform::TableViewCell {
 
 }  // namespace
 
-MusicCategoryView::MusicCategoryView(Rect frame) : platform::View(frame) {}
+MusicCategoryView::MusicCategoryView(platform::ConstructionKey, Rect frame) : platform::View(frame) {}
 
-std::shared_ptr<MusicCategoryView> MusicCategoryView::initWithFrame(Rect frame) {
-    auto view = std::make_shared<MusicCategoryView>(frame);
-    view->build();
-    return view;
-}
-
-void MusicCategoryView::build() {
+void MusicCategoryView::didConstruct() {
     setBackgroundColor(platform::Color::white());
     auto bar = std::make_shared<platform::View>(Rect(0, 0, kWidth, 64));
     bar->setBackgroundColor(platform::Color::gray(0.93));

@@ -23,8 +23,7 @@ public:
     static constexpr double kWidth = 230;
     static constexpr std::size_t kMaxPicks = 6;
 
-    explicit MusicCategoryView(platform::Rect frame);
-    static std::shared_ptr<MusicCategoryView> initWithFrame(platform::Rect frame);
+    MusicCategoryView(platform::ConstructionKey, platform::Rect frame);
 
     void set_categoryArr(std::vector<std::shared_ptr<TagItem>> tags) { categoryArr_ = std::move(tags); }
     void setTotalArr(std::vector<std::shared_ptr<TagItem>> tags) { totalArr_ = std::move(tags); }
@@ -48,7 +47,7 @@ public:
     void didSelectRow(platform::TableView&, platform::IndexPath) override;
 
 private:
-    void build();
+    void didConstruct() override;
     bool isPicked(const TagItem& tag) const;
 
     std::vector<std::shared_ptr<TagItem>> categoryArr_;

@@ -12,15 +12,10 @@
 using accountscreens::localized;
 using platform::Rect;
 
-PersonalHeaderView::PersonalHeaderView() : platform::View(Rect(0, 0, 320, kHeight)) {}
+PersonalHeaderView::PersonalHeaderView(platform::ConstructionKey, bool photoTappable)
+    : platform::View(Rect(0, 0, 320, kHeight)), photoTappable_(photoTappable) {}
 
-std::shared_ptr<PersonalHeaderView> PersonalHeaderView::make(bool photoTappable) {
-    auto header = std::make_shared<PersonalHeaderView>();
-    header->build(photoTappable);
-    return header;
-}
-
-void PersonalHeaderView::build(bool photoTappable) {
+void PersonalHeaderView::didConstruct() {
     setBackgroundColor(platform::Color::clear());
     pages_ = std::make_shared<platform::ScrollView>(Rect(0, 0, 320, kHeight));
     pages_->setPagingEnabled(true);
@@ -36,7 +31,7 @@ void PersonalHeaderView::build(bool photoTappable) {
     photo_->setBorderWidth(1);
     photo_->setBorderColor(platform::Color::white());
     photo_->setClipsToBounds(true);
-    if (photoTappable) {
+    if (photoTappable_) {
         photo_->setUserInteractionEnabled(true);
         photo_->setTag(kTappablePhotoTag);
         photo_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
@@ -102,7 +97,7 @@ void PersonalHeaderView::build(bool photoTappable) {
     signature_->setNumberOfLines(0);
     pages_->addSubview(signature_);
 
-    pageControl_ = VelmoPageControl::make(Rect(140, kHeight - 12, 40, 8), 2, 0);
+    pageControl_ = platform::construct<VelmoPageControl>(Rect(140, kHeight - 12, 40, 8), 2, 0);
     pageControl_->setHighlightColor(platform::Color::white());
     pageControl_->setNormalColor(platform::Color{0, 0, 0, 0.5});
     addSubview(pageControl_);

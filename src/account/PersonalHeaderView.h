@@ -18,9 +18,8 @@ public:
     static constexpr double kHeight = 105;
     static constexpr double kBackgroundHeight = 149;
 
-    PersonalHeaderView();
     // photoTappable: the own page opens the profile editor from the photo.
-    static std::shared_ptr<PersonalHeaderView> make(bool photoTappable);
+    PersonalHeaderView(platform::ConstructionKey, bool photoTappable);
     static constexpr int kTappablePhotoTag = 6126;
 
     std::function<void()> onPhotoTap;
@@ -47,8 +46,9 @@ public:
     static platform::Rect stretchedBackground(platform::Rect current, double y, double top);
 
 private:
-    void build(bool photoTappable);
+    void didConstruct() override;
 
+    bool photoTappable_;
     std::shared_ptr<platform::ScrollView> pages_;
     std::shared_ptr<VelmoPageControl> pageControl_;
     std::shared_ptr<platform::ImageView> photo_;

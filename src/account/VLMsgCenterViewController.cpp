@@ -125,8 +125,8 @@ void VLMsgCenterViewController::loadView() {
     notifyTableView_ = makeTable(kNoticePage, MessageTableViewCell::kHeight, true);
     letterTableView_ = makeTable(kLetterPage, MessageLetterCell::kHeight, false);
     const double barTop = contentSv_->frame().height();
-    notifyDeleteMenu_ = VLDeleteMenu::make(Rect(0, barTop, 320, 44));
-    letterDeleteMenu_ = VLDeleteMenu::make(Rect(320, barTop, 320, 44));
+    notifyDeleteMenu_ = platform::construct<VLDeleteMenu>(Rect(0, barTop, 320, 44));
+    letterDeleteMenu_ = platform::construct<VLDeleteMenu>(Rect(320, barTop, 320, 44));
     for (const auto& menu : {notifyDeleteMenu_, letterDeleteMenu_}) {
         menu->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self()));
         contentSv_->addSubview(menu);
@@ -226,7 +226,7 @@ std::shared_ptr<platform::TableViewCell> VLMsgCenterViewController::cellForRow(p
     if (&table == notifyTableView_.get()) {
         auto cell = std::dynamic_pointer_cast<MessageTableViewCell>(table.dequeueReusableCell(MessageTableViewCell::kIdentifier));
         if (!cell) {
-            cell = MessageTableViewCell::make(editMode);
+            cell = platform::construct<MessageTableViewCell>(editMode);
             cell->msgCheck()->addAction(platform::ControlEvent::TouchUpInside,
                                         [weak](const std::shared_ptr<platform::Control>& sender) {
                                             if (auto centre = weak.lock()) centre->notifyTableViewCheckBtnClick(sender->tag());
@@ -243,7 +243,7 @@ std::shared_ptr<platform::TableViewCell> VLMsgCenterViewController::cellForRow(p
     }
     auto cell = std::dynamic_pointer_cast<MessageLetterCell>(table.dequeueReusableCell(MessageLetterCell::kIdentifier));
     if (!cell) {
-        cell = MessageLetterCell::make(editMode);
+        cell = platform::construct<MessageLetterCell>(editMode);
         cell->letterCheck()->addAction(platform::ControlEvent::TouchUpInside,
                                        [weak](const std::shared_ptr<platform::Control>& sender) {
                                            if (auto centre = weak.lock()) centre->letterTableViewCheckBtnClick(sender->tag());

@@ -7,15 +7,9 @@
 
 using platform::Rect;
 
-VLPersonalCell::VLPersonalCell() : platform::TableViewCell(Style::Default, kIdentifier) {}
+VLPersonalCell::VLPersonalCell(platform::ConstructionKey) : platform::TableViewCell(Style::Default, kIdentifier) {}
 
-std::shared_ptr<VLPersonalCell> VLPersonalCell::make() {
-    auto cell = std::make_shared<VLPersonalCell>();
-    cell->build();
-    return cell;
-}
-
-void VLPersonalCell::build() {
+void VLPersonalCell::didConstruct() {
     contentView()->setBackgroundColor(platform::Color::white());
     icon_ = std::make_shared<platform::ImageView>(Rect(16, 16, 18, 18));
     contentView()->addSubview(icon_);

@@ -14,8 +14,7 @@ public:
     static constexpr const char* kIdentifier = "personal_cell";
     static constexpr double kHeight = 50;
 
-    VLPersonalCell();
-    static std::shared_ptr<VLPersonalCell> make();
+    explicit VLPersonalCell(platform::ConstructionKey);
 
     void setIcon(std::shared_ptr<platform::Image> image);
     void setTitle(const std::string& title);
@@ -31,7 +30,7 @@ public:
     const std::shared_ptr<platform::View>& separator() const { return separator_; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     std::shared_ptr<platform::ImageView> icon_;
     std::shared_ptr<platform::Label> title_;

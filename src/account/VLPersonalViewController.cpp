@@ -72,7 +72,7 @@ void VLPersonalViewController::loadView() {
     background_->setClipsToBounds(true);
     view()->addSubview(background_);
 
-    header_ = PersonalHeaderView::make(true);
+    header_ = platform::construct<PersonalHeaderView>(true);
     header_->onPhotoTap = [weak] {
         if (auto page = weak.lock()) page->photoImageViewClick();
     };
@@ -179,7 +179,7 @@ void VLPersonalViewController::photoImageViewClick() {
         LoginViewController::goToLogin(shared_from_this());
         return;
     }
-    auto navigation = BaseNavigationViewController::create(std::make_shared<AddUserMsgViewController>());
+    auto navigation = platform::construct<BaseNavigationViewController>(std::make_shared<AddUserMsgViewController>());
     navigation->setNavigationBarHidden(true);
     presentViewController(navigation, true);
 }
@@ -221,7 +221,7 @@ std::shared_ptr<platform::View> VLPersonalViewController::viewForHeader(platform
 std::shared_ptr<platform::TableViewCell> VLPersonalViewController::cellForRow(platform::TableView& table,
                                                                             platform::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<VLPersonalCell>(table.dequeueReusableCell(VLPersonalCell::kIdentifier));
-    if (!cell) cell = VLPersonalCell::make();
+    if (!cell) cell = platform::construct<VLPersonalCell>();
     const int entry = path.row + 2 * path.section;
     cell->setIcon(platform::Image::named(kIconNames[entry], {18, 18}));
     cell->setTitle(localized(kTitleKeys[entry]));

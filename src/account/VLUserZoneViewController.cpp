@@ -77,7 +77,7 @@ void VLUserZoneViewController::loadView() {
     background_->setClipsToBounds(true);
     view()->addSubview(background_);
 
-    header_ = PersonalHeaderView::make(false);
+    header_ = platform::construct<PersonalHeaderView>(false);
     std::weak_ptr<VLUserZoneViewController> weak = self();
     header_->onFollowers = [weak] {
         if (auto page = weak.lock()) page->goToUserFollowerViewController();
@@ -243,7 +243,7 @@ std::shared_ptr<platform::TableViewCell> VLUserZoneViewController::cellForRow(pl
                                                                             platform::IndexPath path) {
     if (path.section == 0) return buttonsCell(table);
     auto cell = std::dynamic_pointer_cast<VLPersonalCell>(table.dequeueReusableCell(VLPersonalCell::kIdentifier));
-    if (!cell) cell = VLPersonalCell::make();
+    if (!cell) cell = platform::construct<VLPersonalCell>();
     const bool tasks = path.row == 0;
     const int count = tasks ? numQuery_ : numShare_;
     cell->setIcon(platform::Image::named(tasks ? "vlpersonal_query@2x" : "vlpersonal_share@2x", {18, 18}));

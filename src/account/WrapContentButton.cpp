@@ -5,15 +5,11 @@
 
 using platform::Rect;
 
-WrapContentButton::WrapContentButton(Rect frame) : platform::Button(frame), originFrame_(frame) {}
+WrapContentButton::WrapContentButton(platform::ConstructionKey, Rect frame)
+    : platform::Button(frame), originFrame_(frame) {}
 
-std::shared_ptr<WrapContentButton> WrapContentButton::make(Rect frame) {
-    auto button = std::make_shared<WrapContentButton>(frame);
-    button->build();
-    return button;
-}
-
-void WrapContentButton::build() {
+void WrapContentButton::didConstruct() {
+    Button::didConstruct();
     setCornerRadius(3);
     setClipsToBounds(true);
     icon_ = std::make_shared<platform::ImageView>(Rect(5, 6, 13, 13));

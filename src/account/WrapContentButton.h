@@ -11,8 +11,7 @@
 // left to fit its current title.
 class WrapContentButton : public platform::Button {
 public:
-    explicit WrapContentButton(platform::Rect frame);
-    static std::shared_ptr<WrapContentButton> make(platform::Rect frame);
+    WrapContentButton(platform::ConstructionKey, platform::Rect frame);
 
     void setButtonIcon(std::shared_ptr<platform::Image> image);
     void setButtonTitle(const std::string& title, std::shared_ptr<platform::Image> bgImage);
@@ -23,7 +22,7 @@ public:
     std::string accessibilityText() const override { return label_ ? label_->text() : ""; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     platform::Rect originFrame_;
     std::shared_ptr<platform::ImageView> icon_;

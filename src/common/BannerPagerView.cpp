@@ -2,13 +2,7 @@
 
 #include "platform/ui/TapGestureRecognizer.h"
 
-std::shared_ptr<BannerPagerView> BannerPagerView::make(platform::Rect frame) {
-    auto pager = std::make_shared<BannerPagerView>(frame);
-    pager->build();
-    return pager;
-}
-
-void BannerPagerView::build() {
+void BannerPagerView::didConstruct() {
     const auto size = bounds().size;
     scroll_ = std::make_shared<platform::ScrollView>(platform::Rect(0, 0, size.width, size.height));
     scroll_->setPagingEnabled(true);

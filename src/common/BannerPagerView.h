@@ -33,7 +33,6 @@ public:
     static constexpr double kInterval = 5;
     static constexpr double kPageControlHeight = 30;
 
-    static std::shared_ptr<BannerPagerView> make(platform::Rect frame);
 
     void setDataSource(std::weak_ptr<BannerPagerDataSource> source) { dataSource_ = std::move(source); }
     // Asks the data source again, keeping the page on show while it exists.
@@ -62,11 +61,11 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(platform::ScrollView&) override;
 
-    explicit BannerPagerView(platform::Rect frame) : View(frame) {}
+    BannerPagerView(platform::ConstructionKey, platform::Rect frame) : View(frame) {}
     ~BannerPagerView() override { stopTimer(); }
 
 private:
-    void build();
+    void didConstruct() override;
     void layoutPages();
     void settleAfterScroll();
     void startTimer();

@@ -34,7 +34,7 @@ QeRefreshBaseView::QeRefreshBaseView(int viewType) : View(Rect(0, 0, 0, kHeight)
 
 QeRefreshBaseView::~QeRefreshBaseView() = default;
 
-void QeRefreshBaseView::build() {
+void QeRefreshBaseView::didConstruct() {
     statusLabel_ = makeLabel(13);
     lastUpdateTimeLabel_ = makeLabel(12);
     arrowImage_ = std::make_shared<platform::ImageView>(platform::Image::named(kArrowImage, {15, 40}));

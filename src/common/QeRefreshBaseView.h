@@ -57,8 +57,8 @@ protected:
     // viewType: -1 for the header, 1 for the footer (the sign that turns the
     // scroll offset into "how far past my edge").
     explicit QeRefreshBaseView(int viewType);
-    // Adds the parts; run once right after construction.
-    void build();
+    // Adds the parts.
+    void didConstruct() override;
 
     void setState(QeRefreshState state);
     // The subclass's part of a state change; runs after the common part.

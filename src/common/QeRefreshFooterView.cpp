@@ -6,14 +6,12 @@
 
 using platform::Rect;
 
-QeRefreshFooterView::QeRefreshFooterView() : QeRefreshBaseView(1) {}
+QeRefreshFooterView::QeRefreshFooterView(platform::ConstructionKey) : QeRefreshBaseView(1) {}
 
-std::shared_ptr<QeRefreshFooterView> QeRefreshFooterView::footer() {
-    auto view = std::make_shared<QeRefreshFooterView>();
-    view->build();
+void QeRefreshFooterView::didConstruct() {
+    QeRefreshBaseView::didConstruct();
     // The footer shows its status only.
-    view->lastUpdateTimeLabel()->removeFromSuperview();
-    return view;
+    lastUpdateTimeLabel()->removeFromSuperview();
 }
 
 void QeRefreshFooterView::setScrollView(const std::shared_ptr<platform::ScrollView>& scrollView) {

@@ -11,17 +11,16 @@ class QeRefreshFooterView : public QeRefreshBaseView {
 public:
     static constexpr double kEndDelaySeconds = 0.3;
 
-    static std::shared_ptr<QeRefreshFooterView> footer();
-
     void setScrollView(const std::shared_ptr<platform::ScrollView>& scrollView) override;
     void endRefreshing() override;
 
     // Rows the list held when loading began.
     int lastRefreshCount() const { return lastRefreshCount_; }
 
-    QeRefreshFooterView();
+    explicit QeRefreshFooterView(platform::ConstructionKey);
 
 protected:
+    void didConstruct() override;
     void stateDidChange(QeRefreshState state, QeRefreshState old) override;
     double validY() const override;
     void contentSizeDidChange() override;

@@ -19,14 +19,8 @@ std::string fill(const std::string& format, const std::string& text) {
 
 }  // namespace
 
-QeRefreshHeaderView::QeRefreshHeaderView(std::optional<std::string> tag)
+QeRefreshHeaderView::QeRefreshHeaderView(platform::ConstructionKey, std::optional<std::string> tag)
     : QeRefreshBaseView(-1), tag_(std::move(tag)) {}
-
-std::shared_ptr<QeRefreshHeaderView> QeRefreshHeaderView::header(std::optional<std::string> tag) {
-    auto view = std::make_shared<QeRefreshHeaderView>(std::move(tag));
-    view->build();
-    return view;
-}
 
 std::string QeRefreshHeaderView::defaultsKey(const std::string& tag) {
     return std::string(kDefaultsKeyPrefix) + tag;

@@ -14,8 +14,6 @@ class QeRefreshHeaderView : public QeRefreshBaseView {
 public:
     static constexpr const char* kDefaultsKeyPrefix = "QeRefreshHeaderView_";
 
-    // tag: the list's name, or nullopt for a header that remembers nothing.
-    static std::shared_ptr<QeRefreshHeaderView> header(std::optional<std::string> tag);
 
     void setScrollView(const std::shared_ptr<platform::ScrollView>& scrollView) override;
     void endRefreshing() override;
@@ -27,7 +25,8 @@ public:
     // The user-defaults key of a tag: "QeRefreshHeaderView_<tag>".
     static std::string defaultsKey(const std::string& tag);
 
-    explicit QeRefreshHeaderView(std::optional<std::string> tag);
+    // tag: the list's name, or nullopt for a header that remembers nothing.
+    QeRefreshHeaderView(platform::ConstructionKey, std::optional<std::string> tag);
 
 protected:
     void stateDidChange(QeRefreshState state, QeRefreshState old) override;

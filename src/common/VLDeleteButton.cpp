@@ -12,10 +12,6 @@ VLDeleteButton::VLDeleteButton(platform::Rect frame, unsigned type) : Button(fra
     applyPressedLook(false);
 }
 
-std::shared_ptr<VLDeleteButton> VLDeleteButton::make(platform::Rect frame, unsigned type) {
-    return std::make_shared<VLDeleteButton>(frame, type);
-}
-
 void VLDeleteButton::setHighlighted(bool highlighted) {
     // The colours change before the platform's state refresh so the caption
     // shown for the new state already has the pressed or resting colour.

@@ -18,7 +18,6 @@ public:
     static platform::Color greyColor() { return {142 / 255.0, 142 / 255.0, 142 / 255.0, 1}; }
 
     VLDeleteButton(platform::Rect frame, unsigned type);
-    static std::shared_ptr<VLDeleteButton> make(platform::Rect frame, unsigned type);
 
     unsigned type() const { return type_; }
     void setHighlighted(bool highlighted) override;

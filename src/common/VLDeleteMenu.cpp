@@ -15,24 +15,18 @@ std::string localized(const char* key) { return platform::Localization::shared()
 
 }  // namespace
 
-VLDeleteMenu::VLDeleteMenu(Rect frame)
+VLDeleteMenu::VLDeleteMenu(platform::ConstructionKey, Rect frame)
     : View(frame), originFrame_(frame), targetFrame_(frame.offsetBy(0, -frame.height())) {
     setBackgroundColor(Color::white());
 }
 
-std::shared_ptr<VLDeleteMenu> VLDeleteMenu::make(Rect frame) {
-    auto menu = std::make_shared<VLDeleteMenu>(frame);
-    menu->build();
-    return menu;
-}
-
-void VLDeleteMenu::build() {
+void VLDeleteMenu::didConstruct() {
     auto hairline = std::make_shared<View>(Rect(0, 0, 320, 0.5));
     hairline->setBackgroundColor({222 / 255.0, 222 / 255.0, 222 / 255.0, 1});
     addSubview(hairline);
 
-    deleteButton_ = VLDeleteButton::make(Rect(24, 6.5, 127, 32), VLDeleteButton::kTypeRed);
-    selectButton_ = VLDeleteButton::make(Rect(169, 6.5, 127, 32), VLDeleteButton::kTypePlain);
+    deleteButton_ = platform::construct<VLDeleteButton>(Rect(24, 6.5, 127, 32), VLDeleteButton::kTypeRed);
+    selectButton_ = platform::construct<VLDeleteButton>(Rect(169, 6.5, 127, 32), VLDeleteButton::kTypePlain);
     std::weak_ptr<VLDeleteMenu> weak = std::static_pointer_cast<VLDeleteMenu>(shared_from_this());
     deleteButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {
         if (auto self = weak.lock()) self->deleteTapped();

@@ -26,8 +26,7 @@ class VLDeleteMenu : public platform::View {
 public:
     static constexpr double kAnimationSeconds = 0.3;
 
-    explicit VLDeleteMenu(platform::Rect frame);
-    static std::shared_ptr<VLDeleteMenu> make(platform::Rect frame);
+    VLDeleteMenu(platform::ConstructionKey, platform::Rect frame);
 
     void setDelegate(std::weak_ptr<VLDeleteMenuDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -54,7 +53,7 @@ public:
     platform::Rect targetFrame() const { return targetFrame_; }
 
 private:
-    void build();
+    void didConstruct() override;
     void moveTo(platform::Rect frame, const std::function<void(platform::Rect)>& animations,
                 std::function<void(bool)> completion);
     void deleteTapped();

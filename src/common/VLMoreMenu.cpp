@@ -56,20 +56,14 @@ void apply(VLMoreMenuButton& button, std::shared_ptr<Image> normal, std::shared_
 
 }  // namespace
 
-VLMoreMenu::VLMoreMenu(Rect frame) : View(frame) {
+VLMoreMenu::VLMoreMenu(platform::ConstructionKey, Rect frame) : View(frame) {
     setBackgroundColor(Color::gray(0, 0.5));
     setHidden(true);
 }
 
-std::shared_ptr<VLMoreMenu> VLMoreMenu::make(Rect frame) {
-    auto menu = std::make_shared<VLMoreMenu>(frame);
-    menu->build();
-    return menu;
-}
-
-void VLMoreMenu::build() {
+void VLMoreMenu::didConstruct() {
     std::weak_ptr<VLMoreMenu> weak = std::static_pointer_cast<VLMoreMenu>(shared_from_this());
-    maskButton_ = platform::Button::make(bounds());
+    maskButton_ = platform::construct<platform::Button>(bounds());
     maskButton_->setBackgroundColor(Color::clear());
     maskButton_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     maskButton_->addAction(platform::ControlEvent::TouchDown, [weak](const auto&) {
@@ -88,7 +82,7 @@ void VLMoreMenu::setButtonTypes(std::vector<unsigned> types) {
     buttonTypes_ = std::move(types);
     std::weak_ptr<VLMoreMenu> weak = std::static_pointer_cast<VLMoreMenu>(shared_from_this());
     for (std::size_t i = 0; i < buttonTypes_.size(); ++i) {
-        auto button = VLMoreMenuButton::make(buttonTypes_[i], static_cast<unsigned>(i));
+        auto button = platform::construct<VLMoreMenuButton>(buttonTypes_[i], static_cast<unsigned>(i));
         unsigned type = buttonTypes_[i];
         button->addAction(platform::ControlEvent::TouchUpInside, [weak, type](const auto&) {
             if (auto self = weak.lock()) self->clicked(type);

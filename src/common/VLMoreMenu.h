@@ -41,8 +41,7 @@ public:
     static constexpr const char* kDownloadText = "下载";
     static constexpr const char* kCannotDownloadText = "无法下载";
 
-    explicit VLMoreMenu(platform::Rect frame);
-    static std::shared_ptr<VLMoreMenu> make(platform::Rect frame);
+    VLMoreMenu(platform::ConstructionKey, platform::Rect frame);
 
     void setDelegate(std::weak_ptr<VLMoreMenuDelegate> delegate) { delegate_ = std::move(delegate); }
     void setButtonTypes(std::vector<unsigned> types);
@@ -56,7 +55,7 @@ public:
     void refreshUI();
 
 private:
-    void build();
+    void didConstruct() override;
     void clicked(unsigned type);
     void refreshButton(VLMoreMenuButton& button, const std::shared_ptr<VLMoreMenuDelegate>& delegate);
 

@@ -2,7 +2,7 @@
 
 using platform::Rect;
 
-VLMoreMenuButton::VLMoreMenuButton(unsigned type, unsigned index)
+VLMoreMenuButton::VLMoreMenuButton(platform::ConstructionKey, unsigned type, unsigned index)
     : Button(Rect(8 + kWidth * (index % kPerRow), kHeight * (index / kPerRow), kWidth, kHeight)),
       type_(type),
       index_(index),
@@ -14,8 +14,7 @@ VLMoreMenuButton::VLMoreMenuButton(unsigned type, unsigned index)
     textLabel_->setBackgroundColor(platform::Color::clear());
 }
 
-std::shared_ptr<VLMoreMenuButton> VLMoreMenuButton::make(unsigned type, unsigned index) {
-    auto button = std::make_shared<VLMoreMenuButton>(type, index);
-    button->addSubview(button->textLabel_);
-    return button;
+void VLMoreMenuButton::didConstruct() {
+    Button::didConstruct();
+    addSubview(textLabel_);
 }

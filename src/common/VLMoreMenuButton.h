@@ -14,8 +14,7 @@ public:
     static constexpr double kHeight = 100;
     static constexpr int kPerRow = 4;
 
-    VLMoreMenuButton(unsigned type, unsigned index);
-    static std::shared_ptr<VLMoreMenuButton> make(unsigned type, unsigned index);
+    VLMoreMenuButton(platform::ConstructionKey, unsigned type, unsigned index);
 
     unsigned type() const { return type_; }
     unsigned index() const { return index_; }
@@ -25,6 +24,8 @@ public:
     std::string accessibilityText() const override { return textLabel_->text(); }
 
 private:
+    void didConstruct() override;
+
     unsigned type_;
     unsigned index_;
     std::shared_ptr<platform::Label> textLabel_;

@@ -5,7 +5,7 @@
 using platform::Color;
 using platform::Rect;
 
-VelmoPageControl::VelmoPageControl(Rect frame, int pages, int index) : View(frame), curPager_(index) {
+VelmoPageControl::VelmoPageControl(platform::ConstructionKey, Rect frame, int pages, int index) : View(frame), curPager_(index) {
     setBackgroundColor(Color::clear());
     int n = std::max(0, pages);
     // Until the owner sets a dot width and interval the dots share the whole
@@ -19,10 +19,8 @@ VelmoPageControl::VelmoPageControl(Rect frame, int pages, int index) : View(fram
     recolour();
 }
 
-std::shared_ptr<VelmoPageControl> VelmoPageControl::make(Rect frame, int pages, int index) {
-    auto control = std::make_shared<VelmoPageControl>(frame, pages, index);
-    for (auto& dot : control->items_) control->addSubview(dot);
-    return control;
+void VelmoPageControl::didConstruct() {
+    for (auto& dot : items_) addSubview(dot);
 }
 
 void VelmoPageControl::setItemWidth(double width) {

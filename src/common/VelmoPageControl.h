@@ -11,8 +11,7 @@
 // sends the current page when its pager comes to rest.
 class VelmoPageControl : public platform::View {
 public:
-    VelmoPageControl(platform::Rect frame, int pages, int index);
-    static std::shared_ptr<VelmoPageControl> make(platform::Rect frame, int pages, int index);
+    VelmoPageControl(platform::ConstructionKey, platform::Rect frame, int pages, int index);
 
     void setItemWidth(double width);
     void setItemInterval(double interval);
@@ -28,6 +27,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    void didConstruct() override;
     void placeItems();
     void recolour();
 

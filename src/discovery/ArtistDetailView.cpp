@@ -9,13 +9,7 @@
 
 using platform::Rect;
 
-std::shared_ptr<ArtistDetailView> ArtistDetailView::initWithFrame(Rect frame) {
-    auto overlay = std::make_shared<ArtistDetailView>(frame);
-    overlay->build();
-    return overlay;
-}
-
-void ArtistDetailView::build() {
+void ArtistDetailView::didConstruct() {
     setBackgroundColor(platform::Color::clear());
     auto backdrop = std::make_shared<platform::View>(bounds());
     backdrop->setBackgroundColor(platform::Color::black());
@@ -23,7 +17,7 @@ void ArtistDetailView::build() {
     backdrop->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     addSubview(backdrop);
 
-    cancel_ = platform::Button::make(Rect(260, 25, 50, 50));
+    cancel_ = platform::construct<platform::Button>(Rect(260, 25, 50, 50));
     cancel_->setBackgroundColor(platform::Color::clear());
     cancel_->setImage(platform::Image::named("single_cn_info_close1@2x", {50, 50}));
     cancel_->setImage(platform::Image::named("single_cn_info_close2@2x", {50, 50}), platform::ControlState::Highlighted);

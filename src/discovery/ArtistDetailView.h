@@ -23,8 +23,7 @@ public:
     static constexpr const char* kFailedText = "No such aritist's infomation";
     static constexpr const char* kPlaceholderPhoto = "common_photo@2x.jpg";
 
-    static std::shared_ptr<ArtistDetailView> initWithFrame(platform::Rect frame);
-    explicit ArtistDetailView(platform::Rect frame) : View(frame) {}
+    ArtistDetailView(platform::ConstructionKey, platform::Rect frame) : View(frame) {}
     ~ArtistDetailView() override { cleanUp(); }
 
     // Shows the artist and starts the biography request (replacing a running one).
@@ -48,7 +47,7 @@ public:
     void loadInfoFailed();
 
 private:
-    void build();
+    void didConstruct() override;
 
     std::shared_ptr<platform::Button> cancel_;
     std::shared_ptr<platform::Label> detail_;

@@ -102,7 +102,7 @@ void ArtistInfoViewController::photoIVTap() {
     auto nav = navigationController();
     auto host = nav ? nav->view() : view();
     if (!detailView_) {
-        detailView_ = ArtistDetailView::initWithFrame(Rect(0, 0, 320, platform::Device::screenHeight()));
+        detailView_ = platform::construct<ArtistDetailView>(Rect(0, 0, 320, platform::Device::screenHeight()));
         detailView_->setAlpha(0);
         std::weak_ptr<ArtistInfoViewController> weak =
             std::static_pointer_cast<ArtistInfoViewController>(shared_from_this());

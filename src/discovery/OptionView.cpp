@@ -20,20 +20,20 @@ std::shared_ptr<platform::Label> label(Rect frame, const std::string& text, plat
 
 }  // namespace
 
-std::shared_ptr<OptionView> OptionView::initWithFrame(Rect frame, int flag) {
-    auto sheet = std::make_shared<OptionView>(frame);
-    sheet->addButtons();
-    if (flag == 0)
-        sheet->addSubViewsOfChinese();
+OptionView::OptionView(platform::ConstructionKey, Rect frame, int flag) : View(frame), flag_(flag) {}
+
+void OptionView::didConstruct() {
+    addButtons();
+    if (flag_ == 0)
+        addSubViewsOfChinese();
     else
-        sheet->addSubViewsOfForeign();
-    return sheet;
+        addSubViewsOfForeign();
 }
 
 void OptionView::addButtons() {
     setBackgroundColor(rgb(234, 234, 234));
     auto make = [this](Rect frame) {
-        auto button = platform::Button::make(frame);
+        auto button = platform::construct<platform::Button>(frame);
         button->setBackgroundColor(platform::Color::white());
         button->setBackgroundImage(platform::Image::named("single_activity@2x", frame.size),
                                    platform::ControlState::Highlighted);

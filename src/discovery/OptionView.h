@@ -12,14 +12,14 @@ class OptionView : public platform::View {
 public:
     static constexpr double kHeight = 137;
 
-    static std::shared_ptr<OptionView> initWithFrame(platform::Rect frame, int flag);
-    explicit OptionView(platform::Rect frame) : View(frame) {}
+    OptionView(platform::ConstructionKey, platform::Rect frame, int flag);
 
     const std::shared_ptr<platform::Button>& firstBtn() const { return firstBtn_; }
     const std::shared_ptr<platform::Button>& secondBtn() const { return secondBtn_; }
     const std::shared_ptr<platform::Button>& thirdBtn() const { return thirdBtn_; }
 
 private:
+    void didConstruct() override;
     void addButtons();
     void addSubViewsOfChinese();
     void addSubViewsOfForeign();
@@ -27,4 +27,5 @@ private:
     std::shared_ptr<platform::Button> firstBtn_;
     std::shared_ptr<platform::Button> secondBtn_;
     std::shared_ptr<platform::Button> thirdBtn_;
+    int flag_;
 };

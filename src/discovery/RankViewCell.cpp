@@ -21,7 +21,7 @@ RankViewCell::RankViewCell(const std::string& reuseIdentifier) : TableViewCell(S
     songSinger_->setTextColor(platform::Color::gray(0.5));
     songSinger_->setFont(platform::Font::system(13));
     content->addSubview(songSinger_);
-    more_ = platform::Button::make(Rect(263, 13, 46, 46));
+    more_ = platform::construct<platform::Button>(Rect(263, 13, 46, 46));
     more_->setBackgroundColor(platform::Color::clear());
     more_->setImage(platform::Image::named("rank_more1@2x", {46, 46}));
     more_->setImage(platform::Image::named("rank_more2@2x", {46, 46}), platform::ControlState::Highlighted);

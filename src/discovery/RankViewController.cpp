@@ -48,7 +48,7 @@ void RankViewController::loadView() {
     auto background = std::make_shared<platform::ImageView>(Rect(0, 64, width, 123));
     background->setImage(platform::Image::named("rank_banner_bg@2x.jpg", {width, 123}));
     header_->addSubview(background);
-    pager_ = BannerPagerView::make(Rect(0, 64, width, 123));
+    pager_ = platform::construct<BannerPagerView>(Rect(0, 64, width, 123));
     pager_->setDataSource(std::weak_ptr<BannerPagerDataSource>(weakSelf().lock()));
     header_->addSubview(pager_);
     auto row = std::make_shared<platform::View>(Rect(0, 188, width, 32));

@@ -78,7 +78,7 @@ void SongOptionSheet::moreBtnClick(const nlohmann::json& songs, int tag) {
 
     // The sheet starts just below the screen's bottom edge.
     const double top = platform::Device::screenHeight() >= 568 ? 568 : 480;
-    optionView_ = OptionView::initWithFrame(Rect(0, top, 320, OptionView::kHeight), ShareUtils::isChinese() ? 0 : 1);
+    optionView_ = platform::construct<OptionView>(Rect(0, top, 320, OptionView::kHeight), ShareUtils::isChinese() ? 0 : 1);
     auto wire = [weak](const std::shared_ptr<platform::Button>& button, void (SongOptionSheet::*action)()) {
         button->addAction(platform::ControlEvent::TouchUpInside, [weak, action](const std::shared_ptr<platform::Control>&) {
             if (auto self = weak.lock()) (self.get()->*action)();

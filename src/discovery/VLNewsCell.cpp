@@ -73,7 +73,7 @@ VLNewsCell::VLNewsCell() : TableViewCell(Style::Default, kReuseIdentifier) {
     indicator_->addSubview(dot);
     content->addSubview(indicator_);
 
-    checkButton_ = platform::Button::make(Rect(270, 0, 50, kHeight));
+    checkButton_ = platform::construct<platform::Button>(Rect(270, 0, 50, kHeight));
     checkButton_->setBackgroundColor(platform::Color::clear());
     checkButton_->setAccessibilityLabel("check");
     checkButton_->addSubview(ring(Rect(11, 18, 24, 24)));

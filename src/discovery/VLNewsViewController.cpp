@@ -42,7 +42,7 @@ void VLNewsViewController::addContentView() {
 }
 
 void VLNewsViewController::addDeleteButton() {
-    deleteButton_ = platform::Button::make(Rect(270, kNavBarContentTop, 50, 44));
+    deleteButton_ = platform::construct<platform::Button>(Rect(270, kNavBarContentTop, 50, 44));
     deleteButton_->setBackgroundColor(platform::Color::clear());
     deleteButton_->setImage(platform::Image::named("navigation_del1@2x", {50, 44}));
     deleteButton_->setImage(platform::Image::named("navigation_del2@2x", {50, 44}), platform::ControlState::Highlighted);
@@ -60,7 +60,7 @@ void VLNewsViewController::addSelectAllBar() {
     label->setFont(platform::Font::system(20));
     label->setTextColor(rgb(84, 84, 84));
     selectAllBar_->addSubview(label);
-    selectAllButton_ = platform::Button::make(Rect(270, 0, 50, 50));
+    selectAllButton_ = platform::construct<platform::Button>(Rect(270, 0, 50, 50));
     selectAllButton_->setBackgroundColor(platform::Color::clear());
     selectAllButton_->setAccessibilityLabel("select all");
     auto ring = std::make_shared<platform::View>(Rect(11, 13, 24, 24));
@@ -83,7 +83,7 @@ void VLNewsViewController::addSelectAllBar() {
 void VLNewsViewController::addDeleteView() {
     deleteView_ = std::make_shared<platform::View>(Rect(0, screenHeight(), 320, kDeleteBarHeight));
     deleteView_->setBackgroundColor(rgb(245, 245, 245));
-    deleteCancel_ = platform::Button::make(Rect(12, 5, 148, 34), discovery::text("btn_cancel"));
+    deleteCancel_ = platform::construct<platform::Button>(Rect(12, 5, 148, 34), discovery::text("btn_cancel"));
     deleteCancel_->setBackgroundColor(platform::Color::white());
     deleteCancel_->setBorderWidth(0.5);
     deleteCancel_->setBorderColor(rgb(190, 190, 190));
@@ -91,7 +91,7 @@ void VLNewsViewController::addDeleteView() {
     deleteCancel_->addTarget(weakSelf().lock(), &VLNewsViewController::clickNewsDeleteCancel,
                              platform::ControlEvent::TouchUpInside);
     deleteView_->addSubview(deleteCancel_);
-    deleteOK_ = platform::Button::make(Rect(160, 5, 148, 34), discovery::text("btn_delete"));
+    deleteOK_ = platform::construct<platform::Button>(Rect(160, 5, 148, 34), discovery::text("btn_delete"));
     deleteOK_->setBackgroundColor(rgb(57, 171, 101));
     deleteOK_->addTarget(weakSelf().lock(), &VLNewsViewController::clickNewsDeleteOK,
                          platform::ControlEvent::TouchUpInside);

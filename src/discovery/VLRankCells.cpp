@@ -88,7 +88,7 @@ VLRankMusicCell::VLRankMusicCell() : VLRankCellBase(kReuseIdentifier) {
     artistLabel_->setTextColor(rgb(164, 164, 164));
     artistLabel_->setFont(platform::Font::system(14));
     content->addSubview(artistLabel_);
-    moreButton_ = platform::Button::make(Rect(260, 0, 60, 60));
+    moreButton_ = platform::construct<platform::Button>(Rect(260, 0, 60, 60));
     moreButton_->setBackgroundColor(platform::Color::clear());
     moreButton_->setImage(platform::Image::named("common_more@2x", {40, 40}));
     moreButton_->setImageEdgeInsets(platform::EdgeInsets{10, 10, 10, 10});

@@ -79,7 +79,7 @@ void VLRanking2ViewController::addTableView() {
 }
 
 void VLRanking2ViewController::addMoreMenu() {
-    moreMenu_ = VLMoreMenu::make(Rect(0, 0, 320, platform::Device::screenHeight()));
+    moreMenu_ = platform::construct<VLMoreMenu>(Rect(0, 0, 320, platform::Device::screenHeight()));
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(weakSelf().lock()));
     // Download is offered only in the Chinese layout and while the
     // configuration allows it; the repeat mode belongs to the song screen.

@@ -60,7 +60,7 @@ void VLRankingViewController::addBannerView() {
     auto background = std::make_shared<platform::ImageView>(Rect(0, 0, 320, kBannerHeight));
     background->setImage(platform::Image::named(kBannerBackground, {320, kBannerHeight}));
     contentView_->addSubview(background);
-    bannerScrollView_ = BannerPagerView::make(Rect(0, 0, 320, kBannerHeight));
+    bannerScrollView_ = platform::construct<BannerPagerView>(Rect(0, 0, 320, kBannerHeight));
     bannerScrollView_->setDataSource(std::weak_ptr<BannerPagerDataSource>(weakSelf().lock()));
     contentView_->addSubview(bannerScrollView_);
 }

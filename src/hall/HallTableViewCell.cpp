@@ -70,7 +70,7 @@ void HallTableViewCell::buildPoster() {
     focus->setImage(image("hall_focus1@2x", {44, 44}));
     focus->setImage(image("hall_focus2@2x", {44, 44}), platform::ControlState::Highlighted);
     borderView->addSubview(focus);
-    deleteBtn = platform::Button::make(Rect(kCardWidth - 44, 8, 44, 44),
+    deleteBtn = platform::construct<platform::Button>(Rect(kCardWidth - 44, 8, 44, 44),
                                        platform::Localization::shared().string("btn_delete"));
     deleteBtn->setTitleColor(rgb(150, 150, 150));
     deleteBtn->setTag(1000);

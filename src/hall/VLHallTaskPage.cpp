@@ -35,7 +35,7 @@ std::shared_ptr<AQPlayerManager> clipPlayer() { return TaskServices::shared().cl
 
 void VLHallViewController::addTaskHeader() {
     std::weak_ptr<VLHallViewController> weak = self();
-    taskHeader_ = QeRefreshHeaderView::header(std::string("halltask"));
+    taskHeader_ = platform::construct<QeRefreshHeaderView>(std::string("halltask"));
     taskHeader_->setScrollView(taskTableView_);
     taskHeader_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         auto screen = weak.lock();
@@ -51,7 +51,7 @@ void VLHallViewController::addTaskHeader() {
 
 void VLHallViewController::addTaskFooter() {
     std::weak_ptr<VLHallViewController> weak = self();
-    taskFooter_ = QeRefreshFooterView::footer();
+    taskFooter_ = platform::construct<QeRefreshFooterView>();
     taskFooter_->setScrollView(taskTableView_);
     taskFooter_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         auto screen = weak.lock();
@@ -145,7 +145,7 @@ std::shared_ptr<platform::TableViewCell> VLHallViewController::taskCell(platform
                                                                         platform::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(kTaskCellIdentifier));
     if (!cell) {
-        cell = TaskTableViewCell::make(TaskTableViewCell::kStylePlain, kTaskCellIdentifier);
+        cell = platform::construct<TaskTableViewCell>(TaskTableViewCell::kStylePlain, kTaskCellIdentifier);
         std::weak_ptr<VLHallViewController> weak = self();
         using Sender = std::shared_ptr<platform::Control>;
         cell->playButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {

@@ -120,12 +120,12 @@ void VLHallViewController::buildContentArea(double top, double height) {
 void VLHallViewController::addShareHeaderAndFooter() {
     std::weak_ptr<VLHallViewController> weak = self();
     std::weak_ptr<HallTableViewDelegate> weakList = shareTableViewDelegate_;
-    shareHeader_ = QeRefreshHeaderView::header(std::string("hall"));
+    shareHeader_ = platform::construct<QeRefreshHeaderView>(std::string("hall"));
     shareHeader_->setScrollView(shareTableView_);
     shareHeader_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         if (auto screen = weak.lock()) screen->loadNewShareData(v);
     });
-    shareFooter_ = QeRefreshFooterView::footer();
+    shareFooter_ = platform::construct<QeRefreshFooterView>();
     shareFooter_->setScrollView(shareTableView_);
     shareFooter_->setBeginRefreshingBlock([weak, weakList](QeRefreshBaseView& v) {
         auto screen = weak.lock();

@@ -59,12 +59,12 @@ void VLMyShareViewController::loadView() {
     view()->addSubview(table_);
 
     std::weak_ptr<VLMyShareViewController> weak = self();
-    header_ = QeRefreshHeaderView::header(std::string(kPageName));
+    header_ = platform::construct<QeRefreshHeaderView>(std::string(kPageName));
     header_->setScrollView(table_);
     header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         if (auto screen = weak.lock()) screen->getFeedData(v, std::nullopt);
     });
-    footer_ = QeRefreshFooterView::footer();
+    footer_ = platform::construct<QeRefreshFooterView>();
     footer_->setScrollView(table_);
     footer_->setBeginRefreshingBlock([weak](QeRefreshBaseView& v) {
         auto screen = weak.lock();

@@ -48,7 +48,7 @@ void DownloadViewController::loadView() {
     });
     navBar()->addSubview(segmentedControl_);
     refreshTitles();
-    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_ = platform::construct<platform::Button>(Rect(270, 20, 50, 44), localized("local_edit"));
     editButton_->setTitleColor(kBarBlue);
     editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
     editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
@@ -74,7 +74,7 @@ void DownloadViewController::loadView() {
         return table;
     };
     auto makeMenu = [&](Rect frame) {
-        auto menu = VLDeleteMenu::make(frame);
+        auto menu = platform::construct<VLDeleteMenu>(frame);
         menu->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
         scrollView_->addSubview(menu);
         return menu;
@@ -85,14 +85,14 @@ void DownloadViewController::loadView() {
     downloadingTableView_ = makeTable(Rect(320, 45, 320, height - 109));
     auto bar = std::make_shared<platform::View>(Rect(320, 0, 320, 45));
     bar->setBackgroundColor(platform::Color::gray(245 / 255.0));
-    downloadingStartAll_ = VLDeleteButton::make(Rect(24, 6.5, 127, 32), 0);
+    downloadingStartAll_ = platform::construct<VLDeleteButton>(Rect(24, 6.5, 127, 32), 0);
     downloadingStartAll_->setTitle(localized("btn_start"));
     downloadingStartAll_->addAction(platform::ControlEvent::TouchUpInside,
                                     [weak](const std::shared_ptr<platform::Control>&) {
                                         if (auto screen = weak.lock()) screen->onDownloadingStartAllClicked();
                                     });
     bar->addSubview(downloadingStartAll_);
-    downloadingPauseAll_ = VLDeleteButton::make(Rect(169, 6.5, 127, 32), 0);
+    downloadingPauseAll_ = platform::construct<VLDeleteButton>(Rect(169, 6.5, 127, 32), 0);
     downloadingPauseAll_->setTitle(localized("btn_pause"));
     downloadingPauseAll_->addAction(platform::ControlEvent::TouchUpInside,
                                     [weak](const std::shared_ptr<platform::Control>&) {

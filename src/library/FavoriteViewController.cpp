@@ -56,7 +56,7 @@ void FavoriteViewController::loadView() {
     allTableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     view()->addSubview(allTableView_);
 
-    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_ = platform::construct<platform::Button>(Rect(270, 20, 50, 44), localized("local_edit"));
     editButton_->setTitleColor(platform::Color{37 / 255.0, 159 / 255.0, 244 / 255.0, 1});
     editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
     editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
@@ -64,11 +64,11 @@ void FavoriteViewController::loadView() {
     });
     addNavBarRightButton(editButton_);
 
-    deleteMenu_ = VLDeleteMenu::make(Rect(0, kNavBarHeight + height - 64, 320, 45));
+    deleteMenu_ = platform::construct<VLDeleteMenu>(Rect(0, kNavBarHeight + height - 64, 320, 45));
     deleteMenu_->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
     view()->addSubview(deleteMenu_);
 
-    moreMenu_ = VLMoreMenu::make(Rect(0, 0, width, kNavBarHeight + height - 64));
+    moreMenu_ = platform::construct<VLMoreMenu>(Rect(0, 0, width, kNavBarHeight + height - 64));
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(self));
     if (ShareUtils::isChinese() && AppServices::shared().enableDownload())
         moreMenu_->setButtonTypes({VLMoreMenu::kDownload, VLMoreMenu::kShare, VLMoreMenu::kArtist,

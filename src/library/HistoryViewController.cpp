@@ -111,7 +111,7 @@ void HistoryViewController::loadView() {
         empty->addSubview(second);
         empty->setHidden(true);
         content_->addSubview(empty);
-        auto menu = VLDeleteMenu::make(Rect(x, height - 64, 320, 45));
+        auto menu = platform::construct<VLDeleteMenu>(Rect(x, height - 64, 320, 45));
         menu->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
         content_->addSubview(menu);
         (automatic ? autoTable_ : normalTable_) = table;
@@ -138,7 +138,7 @@ void HistoryViewController::loadView() {
         if (auto screen = weak.lock()) screen->onSegmentChanged();
     });
     bar->addSubview(segmentedControl_);
-    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_ = platform::construct<platform::Button>(Rect(270, 20, 50, 44), localized("local_edit"));
     editButton_->setTitleColor(platform::Color{37 / 255.0, 159 / 255.0, 244 / 255.0, 1});
     editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
     editButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {

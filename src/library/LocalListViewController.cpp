@@ -50,12 +50,12 @@ void LocalListViewController::loadView() {
         };
     };
 
-    scanButton_ = platform::Button::make(Rect(220, 20, 50, 44), localized("local_scan"));
+    scanButton_ = platform::construct<platform::Button>(Rect(220, 20, 50, 44), localized("local_scan"));
     scanButton_->setTitleColor(kBarBlue);
     scanButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
     scanButton_->addAction(platform::ControlEvent::TouchUpInside, action(&LocalListViewController::onScanButtonClicked));
     addNavBarRightButton(scanButton_);
-    editButton_ = platform::Button::make(Rect(270, 20, 50, 44), localized("local_edit"));
+    editButton_ = platform::construct<platform::Button>(Rect(270, 20, 50, 44), localized("local_edit"));
     editButton_->setTitleColor(kBarBlue);
     editButton_->titleLabel()->setFont(platform::Font::boldSystem(14));
     editButton_->addAction(platform::ControlEvent::TouchUpInside, action(&LocalListViewController::onEditButtonClicked));
@@ -84,16 +84,16 @@ void LocalListViewController::loadView() {
     countLabel_ = std::make_shared<platform::Label>(Rect(0, 110, 282, 24));
     countLabel_->setTextAlignment(platform::TextAlignment::Center);
     panel_->addSubview(countLabel_);
-    panelButton_ = platform::Button::make(Rect(41, 150, 200, 40), localized("label_start_scan"));
+    panelButton_ = platform::construct<platform::Button>(Rect(41, 150, 200, 40), localized("label_start_scan"));
     panelButton_->setTitleColor(kBarBlue);
     panelButton_->addAction(platform::ControlEvent::TouchUpInside, action(&LocalListViewController::onPanelButtonClicked));
     panel_->addSubview(panelButton_);
     view()->addSubview(panel_);
 
-    deleteMenu_ = VLDeleteMenu::make(Rect(0, height, 320, 45));
+    deleteMenu_ = platform::construct<VLDeleteMenu>(Rect(0, height, 320, 45));
     deleteMenu_->setDelegate(std::weak_ptr<VLDeleteMenuDelegate>(self));
     view()->addSubview(deleteMenu_);
-    moreMenu_ = VLMoreMenu::make(Rect(0, 0, width, height));
+    moreMenu_ = platform::construct<VLMoreMenu>(Rect(0, 0, width, height));
     moreMenu_->setDelegate(std::weak_ptr<VLMoreMenuDelegate>(self));
     moreMenu_->setButtonTypes({VLMoreMenu::kShare, VLMoreMenu::kArtist, VLMoreMenu::kSimilar, VLMoreMenu::kMusicVideo});
     view()->addSubview(moreMenu_);

@@ -20,7 +20,7 @@ bool SongMenuActions::perform(unsigned type, const MenuSong& song, platform::Vie
     case VLMoreMenu::kShare: {
         auto host = screen.view();
         if (!shareMenu_) {
-            shareMenu_ = VLShareMenu::make(host->bounds());
+            shareMenu_ = platform::construct<VLShareMenu>(host->bounds());
             shareMenu_->setDelegate(std::move(delegate));
             host->addSubview(shareMenu_);
         }

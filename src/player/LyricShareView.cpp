@@ -10,26 +10,24 @@ using platform::ControlState;
 using platform::IndexPath;
 using platform::Rect;
 
-std::shared_ptr<LyricShareView> LyricShareView::create(Rect frame) {
-    auto view = std::make_shared<LyricShareView>(Private{}, frame);
-    // Subviews need their parent to be shared already, so they join here.
-    view->addSubview(view->bar_);
-    view->bar_->addSubview(view->backButton_);
-    view->bar_->addSubview(view->shareButton_);
-    view->addSubview(view->lyricTb_);
-    view->lyricTb_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(view));
-    view->lyricTb_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(view));
-    std::weak_ptr<LyricShareView> weak = view;
-    view->backButton_->addAction(ControlEvent::TouchUpInside, [weak](auto&&...) {
+void LyricShareView::didConstruct() {
+    auto shared = std::static_pointer_cast<LyricShareView>(shared_from_this());
+    addSubview(bar_);
+    bar_->addSubview(backButton_);
+    bar_->addSubview(shareButton_);
+    addSubview(lyricTb_);
+    lyricTb_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(shared));
+    lyricTb_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(shared));
+    std::weak_ptr<LyricShareView> weak = shared;
+    backButton_->addAction(ControlEvent::TouchUpInside, [weak](auto&&...) {
         if (auto self = weak.lock()) self->onBack();
     });
-    view->shareButton_->addAction(ControlEvent::TouchUpInside, [weak](auto&&...) {
+    shareButton_->addAction(ControlEvent::TouchUpInside, [weak](auto&&...) {
         if (auto self = weak.lock()) self->onShare();
     });
-    return view;
 }
 
-LyricShareView::LyricShareView(Private, Rect frame) : View(frame) {
+LyricShareView::LyricShareView(platform::ConstructionKey, Rect frame) : View(frame) {
     setBackgroundColor(Color::black());
     // Only the system-7 layout is built: the status bar sits over the bar.
     bar_ = std::make_shared<View>(Rect(0, 0, 320, 64));

@@ -24,7 +24,6 @@ class LyricShareView : public platform::View,
 public:
     static constexpr const char* kShareTitle = "分享歌词";
 
-    static std::shared_ptr<LyricShareView> create(platform::Rect frame);
 
     void setLyricArray(std::vector<LyricLine> lines);
     std::shared_ptr<LyricShareViewDelegate> delegate() const { return delegate_.lock(); }
@@ -42,10 +41,10 @@ public:
     std::optional<double> heightForRow(platform::TableView&, platform::IndexPath) override { return 25.0; }
     void didSelectRow(platform::TableView& table, platform::IndexPath path) override;
 
-    struct Private {};
-    LyricShareView(Private, platform::Rect frame);
+    LyricShareView(platform::ConstructionKey, platform::Rect frame);
 
 private:
+    void didConstruct() override;
     void onBack();
     void onShare();
     void clearSelection();

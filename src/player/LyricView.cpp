@@ -37,21 +37,19 @@ double textHeight(const std::string& text, double width) {
 
 }  // namespace
 
-std::shared_ptr<LyricView> LyricView::create(Rect frame) {
-    auto view = std::make_shared<LyricView>(Private{}, frame);
-    // Subviews need their parent to be shared already, so they join here.
-    view->addSubview(view->tipLabel_);
-    view->addSubview(view->lrcTb_);
-    view->lrcTb_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(view));
-    view->lrcTb_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(view));
-    std::weak_ptr<LyricView> weak = view;
-    static_cast<LyricTable&>(*view->lrcTb_).onTouch = [weak](bool down) {
+void LyricView::didConstruct() {
+    auto shared = std::static_pointer_cast<LyricView>(shared_from_this());
+    addSubview(tipLabel_);
+    addSubview(lrcTb_);
+    lrcTb_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(shared));
+    lrcTb_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(shared));
+    std::weak_ptr<LyricView> weak = shared;
+    static_cast<LyricTable&>(*lrcTb_).onTouch = [weak](bool down) {
         if (auto self = weak.lock()) self->setDragging(down);
     };
-    return view;
 }
 
-LyricView::LyricView(Private, Rect frame) : View(frame) {
+LyricView::LyricView(platform::ConstructionKey, Rect frame) : View(frame) {
     setBackgroundColor(Color::black());
     tipLabel_ = std::make_shared<platform::Label>(Rect(100, 5, 120, 20));
     tipLabel_->setBackgroundColor(Color::clear());

@@ -18,7 +18,6 @@ public:
     static constexpr const char* kTip = "长按歌词可以分享";
     static constexpr const char* kLoadingText = "loading";
 
-    static std::shared_ptr<LyricView> create(platform::Rect frame);
 
     void setLrcArray(std::vector<LyricLine> lines);
     // Whole seconds into the song.
@@ -43,10 +42,10 @@ public:
     void didSelectRow(platform::TableView& table, platform::IndexPath path) override;
     void didDeselectRow(platform::TableView& table, platform::IndexPath path) override;
 
-    struct Private {};
-    LyricView(Private, platform::Rect frame);
+    LyricView(platform::ConstructionKey, platform::Rect frame);
 
 private:
+    void didConstruct() override;
     void setDragging(bool dragging) { isDragging_ = dragging; }
     void colourRow(platform::TableView& table, platform::IndexPath path, bool highlighted);
 

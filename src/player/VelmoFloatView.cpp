@@ -15,7 +15,7 @@ using platform::Image;
 using platform::ImageView;
 using platform::Rect;
 
-VelmoFloatView::VelmoFloatView(Private, Rect frame) : View(frame) {
+VelmoFloatView::VelmoFloatView(platform::ConstructionKey, Rect frame) : View(frame) {
     background_ = std::make_shared<ImageView>(Rect(0, 0, 59, 60));
     background_->setImage(Image::named(kBackgroundImage, {59, 60}));
     loading_ = std::make_shared<ImageView>(Rect(8.5, 8.5, 43, 43));
@@ -26,13 +26,10 @@ VelmoFloatView::VelmoFloatView(Private, Rect frame) : View(frame) {
     cover_->setImage(Image::named(kCoverPlaceholder, {39, 39}));
 }
 
-std::shared_ptr<VelmoFloatView> VelmoFloatView::create(Rect frame) {
-    auto view = std::make_shared<VelmoFloatView>(Private{}, frame);
-    // Subviews need their parent to be shared already, so they join here.
-    view->addSubview(view->background_);
-    view->addSubview(view->loading_);
-    view->addSubview(view->cover_);
-    return view;
+void VelmoFloatView::didConstruct() {
+    addSubview(background_);
+    addSubview(loading_);
+    addSubview(cover_);
 }
 
 void VelmoFloatView::didMoveToSuperview() {

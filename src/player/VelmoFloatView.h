@@ -23,9 +23,7 @@ public:
     static constexpr const char* kCoverPlaceholder = "history_noresult_default@2x.jpg";
     static constexpr const char* kSpinKey = "loading";
 
-    static std::shared_ptr<VelmoFloatView> create(platform::Rect frame = {0, 0, 59, 60});
-    struct Private {};
-    VelmoFloatView(Private, platform::Rect frame);
+    VelmoFloatView(platform::ConstructionKey, platform::Rect frame = {0, 0, 59, 60});
 
     void didMoveToSuperview() override;
 
@@ -40,6 +38,7 @@ public:
     const std::string& coverAddress() const { return coverAddress_; }
 
 private:
+    void didConstruct() override;
     void loadCover(const std::string& address);
 
     std::shared_ptr<platform::ImageView> background_;

@@ -60,14 +60,14 @@ void AboutUsViewController::addLogoView() {
     logoBlock->addSubview(version);
 
     std::weak_ptr<AboutUsViewController> weak = std::static_pointer_cast<AboutUsViewController>(shared_from_this());
-    auto tencent = platform::Button::make(Rect(275, 98, 41, 41));
+    auto tencent = platform::construct<platform::Button>(Rect(275, 98, 41, 41));
     tencent->setImage(platform::Image::named("more_aboutus_tencent@2x", {41, 41}));
     tencent->setTag(kTencentButtonTag);
     tencent->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {
         if (auto s = weak.lock()) s->tencentBtnClick();
     });
     logoBlock->addSubview(tencent);
-    auto sina = platform::Button::make(Rect(275, 132, 41, 41));
+    auto sina = platform::construct<platform::Button>(Rect(275, 132, 41, 41));
     sina->setImage(platform::Image::named("more_aboutus_sina@2x", {41, 41}));
     sina->setTag(kSinaButtonTag);
     sina->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {
@@ -87,12 +87,12 @@ void AboutUsViewController::addContactView() {
         {localized("lable_qq") + ":", ShareSettings::qqGroup()},
     };
     for (int i = 0; i < 3; ++i) {
-        auto row = ContactView::make(Rect(15, 15 + 36.5 * i, 290, 37));
+        auto row = platform::construct<ContactView>(Rect(15, 15 + 36.5 * i, 290, 37));
         row->setTitleStr(rows[i].first, " " + rows[i].second);
         contactBlock_->addSubview(row);
         contactRows_.push_back(row);
     }
-    auto visit = platform::Button::make(Rect(15, 153, 290, 44));
+    auto visit = platform::construct<platform::Button>(Rect(15, 153, 290, 44));
     visit->setTag(kVisitButtonTag);
     visit->setBackgroundColor(Color::white());
     visit->setBorderWidth(0.5);

@@ -9,7 +9,7 @@ namespace {
 const platform::Font kTitleFont = platform::Font::system(14);
 }
 
-ContactView::ContactView(Rect frame) : View(frame) {
+ContactView::ContactView(platform::ConstructionKey, Rect frame) : View(frame) {
     setBackgroundColor(Color::white());
     setBorderWidth(0.5);
     setBorderColor(Color{182 / 255.0, 191 / 255.0, 196 / 255.0, 1});
@@ -23,12 +23,9 @@ ContactView::ContactView(Rect frame) : View(frame) {
     msgLb_->setFont(platform::Font::system(15));
 }
 
-std::shared_ptr<ContactView> ContactView::make(Rect frame) {
-    auto row = std::make_shared<ContactView>(frame);
-    // Children are added once the row is owned, so they know their parent.
-    row->addSubview(row->titleLb_);
-    row->addSubview(row->msgLb_);
-    return row;
+void ContactView::didConstruct() {
+    addSubview(titleLb_);
+    addSubview(msgLb_);
 }
 
 void ContactView::setTitleStr(const std::string& title, const std::string& msg) {

@@ -9,8 +9,7 @@
 // One contact row of the about screen: a title and, right after it, its value.
 class ContactView : public platform::View {
 public:
-    static std::shared_ptr<ContactView> make(platform::Rect frame);
-    explicit ContactView(platform::Rect frame);  // use make()
+    ContactView(platform::ConstructionKey, platform::Rect frame);
 
     void setTitleStr(const std::string& title, const std::string& msg);
 
@@ -18,6 +17,8 @@ public:
     const std::shared_ptr<platform::Label>& msgLb() const { return msgLb_; }
 
 private:
+    void didConstruct() override;
+
     std::shared_ptr<platform::Label> titleLb_;
     std::shared_ptr<platform::Label> msgLb_;
 };

@@ -2,17 +2,14 @@
 
 #include "platform/ui/TapGestureRecognizer.h"
 
-std::shared_ptr<ExpandableTableView> ExpandableTableView::make(platform::Rect frame) {
-    auto view = std::make_shared<ExpandableTableView>(frame);
-    auto self = std::static_pointer_cast<ExpandableTableView>(view->shared_from_this());
-    // Children are added once the view is owned, so they know their parent.
-    view->addSubview(view->table_);
-    view->table_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
-    view->table_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
-    return view;
+void ExpandableTableView::didConstruct() {
+    auto self = std::static_pointer_cast<ExpandableTableView>(shared_from_this());
+    addSubview(table_);
+    table_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
+    table_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
 }
 
-ExpandableTableView::ExpandableTableView(platform::Rect frame) : View(frame) {
+ExpandableTableView::ExpandableTableView(platform::ConstructionKey, platform::Rect frame) : View(frame) {
     table_ = std::make_shared<platform::TableView>(platform::Rect(0, 0, frame.width(), frame.height()));
     table_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     table_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);

@@ -31,8 +31,7 @@ class ExpandableTableView : public platform::View,
                             public platform::TableViewDataSource,
                             public platform::TableViewDelegate {
 public:
-    static std::shared_ptr<ExpandableTableView> make(platform::Rect frame);
-    explicit ExpandableTableView(platform::Rect frame);  // use make()
+    ExpandableTableView(platform::ConstructionKey, platform::Rect frame);
 
     void setDelegate(std::weak_ptr<ExpandableTableViewDelegate> d) { delegate_ = std::move(d); }
     const std::shared_ptr<platform::TableView>& tableView() const { return table_; }
@@ -52,6 +51,8 @@ public:
     void didSelectRow(platform::TableView&, platform::IndexPath path) override;
 
 private:
+    void didConstruct() override;
+
     std::shared_ptr<platform::TableView> table_;
     std::weak_ptr<ExpandableTableViewDelegate> delegate_;
     std::optional<int> open_;

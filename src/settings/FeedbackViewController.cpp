@@ -67,7 +67,7 @@ void FeedbackViewController::loadView() {
     feedbackContact_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
     root->addSubview(feedbackContact_);
 
-    submitButton_ = platform::Button::make(Rect(10, 243, 300, 42), localized("btn_submit"));
+    submitButton_ = platform::construct<platform::Button>(Rect(10, 243, 300, 42), localized("btn_submit"));
     submitButton_->setTag(kSubmitButtonTag);
     submitButton_->setBackgroundImage(platform::Image::named("login_login1@2x", {300, 42}),
                                       platform::ControlState::Normal);

@@ -57,7 +57,7 @@ void HelperViewController::loadView() {
         rowArr_.push_back(std::move(rows));
     }
     double height = view()->bounds().height() - kNavBarHeight - 12;
-    mTableView_ = ExpandableTableView::make(Rect(0, kNavBarHeight + 12, 320, height));
+    mTableView_ = platform::construct<ExpandableTableView>(Rect(0, kNavBarHeight + 12, 320, height));
     mTableView_->setBackgroundColor(kBackground);
     mTableView_->tableView()->setBackgroundColor(kBackground);
     mTableView_->setDelegate(std::static_pointer_cast<HelperViewController>(shared_from_this()));

@@ -54,7 +54,7 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
         int count = static_cast<int>(s->bannerArr_.size());
         s->bannerSv_->setContentSize({320.0 * count, kBannerHeight});
         for (int i = 0; i < count; ++i) {
-            auto page = TopViewCell::make(Rect(i * 320.0, 0, 320, kBannerHeight));
+            auto page = platform::construct<TopViewCell>(Rect(i * 320.0, 0, 320, kBannerHeight));
             auto tap = std::make_shared<platform::TapGestureRecognizer>();
             tap->addAction([weak](platform::GestureRecognizer&) {
                 if (auto me = weak.lock()) me->topCellTapGesture();
@@ -78,7 +78,7 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
         }
         if (count >= 2) {
             // Near the band's bottom edge, over the pictures.
-            s->bannerPc_ = VelmoPageControl::make(Rect(70, kBannerHeight - 15, 180, 10), count, 0);
+            s->bannerPc_ = platform::construct<VelmoPageControl>(Rect(70, kBannerHeight - 15, 180, 10), count, 0);
             s->bannerPc_->setItemWidth(5);
             s->bannerPc_->setItemInterval(10);
             s->topView_->addSubview(s->bannerPc_);

@@ -18,7 +18,7 @@ void MoreSectionViewController::sleepModeValueChanged(platform::Switch& sender) 
     if (sender.isOn()) {
         if (!sleepView_) {
             double h = view()->bounds().height();
-            sleepView_ = SleepModeView::make(Rect(0, h, SleepModeView::kWidth, SleepModeView::kHeight));
+            sleepView_ = platform::construct<SleepModeView>(Rect(0, h, SleepModeView::kWidth, SleepModeView::kHeight));
             sleepView_->setDelegate(std::weak_ptr<SleepViewDelegate>(self()));
         }
         showSleepView();

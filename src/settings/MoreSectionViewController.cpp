@@ -261,7 +261,7 @@ std::shared_ptr<platform::TableViewCell> MoreSectionViewController::logoutCell(p
     if (cell) return cell;
     cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Default, kButtonCell);
     cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
-    auto button = platform::Button::make(Rect(0, 0, 310, 44), titleArr_[3][0]);
+    auto button = platform::construct<platform::Button>(Rect(0, 0, 310, 44), titleArr_[3][0]);
     button->setTag(kLogoutButtonTag);
     button->setBackgroundColor(Color::white());
     button->setBorderWidth(0.5);

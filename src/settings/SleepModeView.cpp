@@ -16,25 +16,19 @@ const int kMinutes[] = {10, 30, 60, 90};
 
 }  // namespace
 
-SleepModeView::SleepModeView(Rect frame)
+SleepModeView::SleepModeView(platform::ConstructionKey, Rect frame)
     : View(frame), colorNormal(rgb(158, 158, 158)), colorHighlighted(rgb(6, 164, 255)) {
     setBackgroundColor(rgb(234, 234, 234));
 }
 
-std::shared_ptr<SleepModeView> SleepModeView::make(Rect frame) {
-    auto view = std::make_shared<SleepModeView>(frame);
-    view->initButtons();
-    return view;
-}
-
 int SleepModeView::secondsForIndex(int index) { return index >= 0 && index < 4 ? kMinutes[index] * 60 : 0; }
 
-void SleepModeView::initButtons() {
+void SleepModeView::didConstruct() {
     std::weak_ptr<SleepModeView> weak = std::static_pointer_cast<SleepModeView>(shared_from_this());
     auto normal = ImageUtils::imageWithColor(Color::white(), Rect(0, 0, 320, 44));
     auto pressed = ImageUtils::imageWithColor(rgb(234, 234, 234), Rect(0, 0, 320, 44));
     auto makeButton = [&](Rect frame, const std::string& title, int tag) {
-        auto button = platform::Button::make(frame, title);
+        auto button = platform::construct<platform::Button>(frame, title);
         button->titleLabel()->setFont(platform::Font::system(18));
         button->setTitleColor(colorNormal, ControlState::Normal);
         button->setBackgroundImage(normal, ControlState::Normal);

@@ -22,10 +22,8 @@ public:
     static constexpr double kHeight = 230;
     static constexpr int kConfirmTag = 4;
 
-    static std::shared_ptr<SleepModeView> make(platform::Rect frame);
-    explicit SleepModeView(platform::Rect frame);  // use make()
+    SleepModeView(platform::ConstructionKey, platform::Rect frame);
 
-    void initButtons();
     // Target of all five buttons, by tag.
     void clickButton(int tag);
 
@@ -42,6 +40,7 @@ public:
     const platform::Color colorHighlighted;
 
 private:
+    void didConstruct() override;
     std::weak_ptr<SleepViewDelegate> delegate_;
     int currentIndex_ = -1;
     std::vector<std::shared_ptr<platform::Button>> buttons_;

@@ -12,8 +12,7 @@
 // on it opens (the banner's type, description and content as sent).
 class TopViewCell : public platform::View {
 public:
-    static std::shared_ptr<TopViewCell> make(platform::Rect frame);
-    explicit TopViewCell(platform::Rect frame);  // use make()
+    TopViewCell(platform::ConstructionKey, platform::Rect frame);
 
     const std::shared_ptr<platform::ImageView>& cover() const { return cover_; }
     std::string picUrl;
@@ -22,5 +21,7 @@ public:
     int type = 0;
 
 private:
+    void didConstruct() override;
+
     std::shared_ptr<platform::ImageView> cover_;
 };

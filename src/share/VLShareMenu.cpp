@@ -20,22 +20,16 @@ const Color kCaptionColor = rgb(134, 137, 137);
 
 }  // namespace
 
-VLShareMenu::VLShareMenu(Rect frame) : View(frame) {
+VLShareMenu::VLShareMenu(platform::ConstructionKey, Rect frame, std::shared_ptr<SocialShareService> service)
+    : View(frame), service_(service ? std::move(service) : SocialShareService::platformService()) {
     // The menu itself is the dimmed cover.
     setBackgroundColor(Color::gray(0, 0.5));
     setHidden(true);
 }
 
-std::shared_ptr<VLShareMenu> VLShareMenu::make(Rect frame, std::shared_ptr<SocialShareService> service) {
-    auto menu = std::make_shared<VLShareMenu>(frame);
-    menu->service_ = service ? std::move(service) : SocialShareService::platformService();
-    menu->build();
-    return menu;
-}
-
-void VLShareMenu::build() {
+void VLShareMenu::didConstruct() {
     std::weak_ptr<VLShareMenu> weak = std::static_pointer_cast<VLShareMenu>(shared_from_this());
-    dismissButton_ = platform::Button::make(bounds());
+    dismissButton_ = platform::construct<platform::Button>(bounds());
     dismissButton_->setBackgroundColor(Color::clear());
     dismissButton_->setTag(kDismissButtonTag);
     dismissButton_->addAction(platform::ControlEvent::TouchUpInside, [weak](const auto&) {
@@ -86,7 +80,7 @@ std::shared_ptr<platform::Button> VLShareMenu::addTarget(int cell, const std::st
                                                          void (VLShareMenu::*action)()) {
     int column = cell % 4;
     int row = cell / 4;
-    auto button = platform::Button::make(Rect(23 + 76 * column, 20 + 100 * row, 46, 46));
+    auto button = platform::construct<platform::Button>(Rect(23 + 76 * column, 20 + 100 * row, 46, 46));
     button->setImage(platform::Image::named(image + "1@2x", {46, 46}), ControlState::Normal);
     button->setImage(platform::Image::named(image + "2@2x", {46, 46}), ControlState::Highlighted);
     button->setTag(tag);
@@ -150,7 +144,7 @@ std::shared_ptr<VLShareMenu> VLShareMenu::showOver(platform::ViewController& scr
     for (const auto& sub : host->subviews())
         if (auto found = std::dynamic_pointer_cast<VLShareMenu>(sub)) menu = found;
     if (!menu) {
-        menu = VLShareMenu::make(host->bounds());
+        menu = platform::construct<VLShareMenu>(host->bounds());
         host->addSubview(menu);
     }
     menu->setDelegate(std::move(delegate));
@@ -167,7 +161,7 @@ void VLShareMenu::installInto(ShellServices& services) {
         if (!root) return;
         auto host = root->view();
         if (!*menu || (*menu)->superview() != host) {
-            *menu = VLShareMenu::make(host->bounds());
+            *menu = platform::construct<VLShareMenu>(host->bounds());
             host->addSubview(*menu);
         }
         (*menu)->setDelegate(std::dynamic_pointer_cast<VLShareMenuDelegate>(delegate.lock()));

@@ -23,7 +23,7 @@ struct ShellServices;
 //
 // Owners make one menu with their view's bounds, add it to their view, set
 // themselves as delegate, keep it and call showWithMD5 for every share:
-//     shareMenu_ = VLShareMenu::make(view()->bounds());
+//     shareMenu_ = platform::construct<VLShareMenu>(view()->bounds());
 //     view()->addSubview(shareMenu_);
 //     shareMenu_->setDelegate(weakSelfAsDelegate);
 //     shareMenu_->showWithMD5(md5sum, title, artist);
@@ -46,8 +46,8 @@ public:
     // Builds cover, panel and the targets of the current language (decided
     // here, once). The menu starts hidden with its panel below its bottom edge.
     // service: the sharing service to use; nullptr takes the platform one.
-    static std::shared_ptr<VLShareMenu> make(platform::Rect frame,
-                                             std::shared_ptr<SocialShareService> service = nullptr);
+    VLShareMenu(platform::ConstructionKey, platform::Rect frame,
+                std::shared_ptr<SocialShareService> service = nullptr);
 
     // Stores each argument that is present (an absent one keeps the stored
     // value), brings the menu to the front of its superview, shows it and
@@ -99,11 +99,9 @@ public:
     // VLShareMenuDelegate) at every show.
     static void installInto(ShellServices& services);
 
-    explicit VLShareMenu(platform::Rect frame);  // use make()
-
 private:
     enum class Flow { MusicFirst, AlbumOnly, Weibo };
-    void build();
+    void didConstruct() override;
     std::shared_ptr<platform::Button> addTarget(int cell, const std::string& caption, const std::string& image,
                                                 int tag, void (VLShareMenu::*action)());
     void startShare(Flow flow, int serviceType);

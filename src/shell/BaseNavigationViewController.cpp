@@ -1,16 +1,10 @@
 #include "shell/BaseNavigationViewController.h"
 
-std::shared_ptr<BaseNavigationViewController> BaseNavigationViewController::create(
-    std::shared_ptr<platform::ViewController> root) {
-    auto nav = std::make_shared<BaseNavigationViewController>(std::move(root));
-    nav->wire();
-    return nav;
-}
-
-BaseNavigationViewController::BaseNavigationViewController(std::shared_ptr<platform::ViewController> root)
+BaseNavigationViewController::BaseNavigationViewController(platform::ConstructionKey,
+                                                           std::shared_ptr<platform::ViewController> root)
     : NavigationController(std::move(root)) {}
 
-void BaseNavigationViewController::wire() {
+void BaseNavigationViewController::didConstruct() {
     auto self = std::static_pointer_cast<BaseNavigationViewController>(shared_from_this());
     setDelegate(std::weak_ptr<platform::NavigationControllerDelegate>(self));
     auto pan = interactivePopGestureRecognizer();

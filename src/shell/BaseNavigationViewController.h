@@ -10,11 +10,9 @@
 class BaseNavigationViewController : public platform::NavigationController,
                                      public platform::NavigationControllerDelegate {
 public:
-    // Wires itself as its own navigation delegate and the swipe-back rule;
-    // use this, not the constructor, so the weak self-links can be made.
-    static std::shared_ptr<BaseNavigationViewController> create(std::shared_ptr<platform::ViewController> root);
-
-    explicit BaseNavigationViewController(std::shared_ptr<platform::ViewController> root);
+    // Wires itself as its own navigation delegate and the swipe-back rule
+    // once constructed, so the weak self-links can be made.
+    BaseNavigationViewController(platform::ConstructionKey, std::shared_ptr<platform::ViewController> root);
 
     // The screen that most recently finished appearing; nullptr while only
     // the first screen is on the stack.
@@ -26,6 +24,6 @@ public:
     bool gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer) const;
 
 private:
-    void wire();
+    void didConstruct() override;
     std::weak_ptr<platform::ViewController> currentShowVC_;
 };

@@ -7,7 +7,7 @@
 
 using platform::Rect;
 
-WexTabBar::WexTabBar(Rect frame) : View(frame) {
+WexTabBar::WexTabBar(platform::ConstructionKey, Rect frame) : View(frame) {
     setBackgroundColor(platform::Color::clear());
     backgroundView_ = std::make_shared<platform::ImageView>(frame);
     backgroundView_->setBackgroundColor(rgb(247, 247, 247));
@@ -21,17 +21,12 @@ WexTabBar::WexTabBar(Rect frame) : View(frame) {
     centerLabel_->setText(platform::Localization::shared().string("main_click"));
 }
 
-// A constructor cannot hand out the shared pointer a subview's parent link
-// needs, so the parts join the tree on first use.
-void WexTabBar::attachParts() {
-    if (partsAttached_) return;
-    partsAttached_ = true;
+void WexTabBar::didConstruct() {
     insertSubview(backgroundView_, 0);
     insertSubview(line_, 1);
 }
 
 void WexTabBar::setItems(std::vector<std::shared_ptr<WexTabBarItem>> items) {
-    attachParts();
     for (auto& old : items_) old->removeFromSuperview();
     items_ = std::move(items);
     std::weak_ptr<WexTabBar> weakBar = std::static_pointer_cast<WexTabBar>(shared_from_this());
@@ -88,7 +83,6 @@ void WexTabBar::tabBarItemWasSelected(const std::shared_ptr<WexTabBarItem>& item
 }
 
 void WexTabBar::layoutSubviews() {
-    attachParts();
     double width = bounds().width();
     backgroundView_->setFrame(Rect(0, kRaisedTop, width, kStripHeight));
     setItemWidth(kDefaultItemWidth);

@@ -30,7 +30,7 @@ public:
     static constexpr double kRaisedTop = 18;
     static constexpr double kStripHeight = 48;
 
-    explicit WexTabBar(platform::Rect frame = {});
+    explicit WexTabBar(platform::ConstructionKey, platform::Rect frame = {});
 
     // Held weakly: the shell owns the bar.
     void setDelegate(std::weak_ptr<WexTabBarDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -60,7 +60,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    void attachParts();
+    void didConstruct() override;
 
     std::weak_ptr<WexTabBarDelegate> delegate_;
     std::vector<std::shared_ptr<WexTabBarItem>> items_;
@@ -70,5 +70,4 @@ private:
     std::shared_ptr<platform::Label> centerLabel_;
     double itemWidth_ = 0;
     platform::EdgeInsets contentEdgeInsets_;
-    bool partsAttached_ = false;
 };

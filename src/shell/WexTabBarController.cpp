@@ -38,7 +38,7 @@ WexTabBarController::~WexTabBarController() {
 
 std::shared_ptr<WexTabBar> WexTabBarController::tabBar() {
     if (!tabBar_) {
-        tabBar_ = std::make_shared<WexTabBar>();
+        tabBar_ = platform::construct<WexTabBar>();
         tabBar_->setBackgroundColor(platform::Color::clear());
         tabBar_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth |
                                      platform::Autoresizing::FlexibleTopMargin);
@@ -70,7 +70,7 @@ std::shared_ptr<VelmoFloatView> WexTabBarController::floatView() {
     if (!floatView_) {
         double top = platform::UserDefaults::standard().doubleForKey(kFloatViewYKey, 0);
         if (top == 0) top = kDiscDefaultTop;
-        floatView_ = VelmoFloatView::create(Rect(262, top, kDiscWidth, kDiscHeight));
+        floatView_ = platform::construct<VelmoFloatView>(Rect(262, top, kDiscWidth, kDiscHeight));
         floatView_->setAccessibilityLabel("now playing");
         std::weak_ptr<WexTabBarController> weak = std::static_pointer_cast<WexTabBarController>(shared_from_this());
         auto pan = std::make_shared<platform::PanGestureRecognizer>([weak](platform::GestureRecognizer& g) {

@@ -57,7 +57,7 @@ bool ZorvekAppDelegate::didFinishLaunchingWithOptions() {
     window_ = std::make_shared<platform::Window>();
     window_->setBackgroundColor(platform::Color::white());
     setupViewControllers();
-    auto root = BaseNavigationViewController::create(viewController_);
+    auto root = platform::construct<BaseNavigationViewController>(viewController_);
     root->setNavigationBarHidden(true);
     VLController::sharedInstance().setRootNavigationController(root);
     window_->setRootViewController(root);
@@ -134,7 +134,7 @@ void ZorvekAppDelegate::setupViewControllers() {
     messages->setTitle(localized("title_msg"));
 
     auto wrap = [](const std::shared_ptr<platform::ViewController>& screen) {
-        auto nav = BaseNavigationViewController::create(screen);
+        auto nav = platform::construct<BaseNavigationViewController>(screen);
         nav->setNavigationBarHidden(true);
         return nav;
     };

@@ -26,16 +26,10 @@ std::shared_ptr<platform::Label> label(Rect frame, double size, platform::Color 
 
 }  // namespace
 
-std::shared_ptr<TaskCommentTableViewCell> TaskCommentTableViewCell::make(const std::string& reuseIdentifier) {
-    auto cell = std::make_shared<TaskCommentTableViewCell>(reuseIdentifier);
-    cell->build();
-    return cell;
-}
-
-TaskCommentTableViewCell::TaskCommentTableViewCell(const std::string& reuseIdentifier)
+TaskCommentTableViewCell::TaskCommentTableViewCell(platform::ConstructionKey, const std::string& reuseIdentifier)
     : TableViewCell(Style::Default, reuseIdentifier) {}
 
-void TaskCommentTableViewCell::build() {
+void TaskCommentTableViewCell::didConstruct() {
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(platform::Color::clear());
     contentView()->setBackgroundColor(platform::Color::clear());

@@ -19,9 +19,7 @@ class TaskCommentTableViewCell : public platform::TableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "task comment cell indentifier";
 
-    // Use this, not make_shared: the cell builds its views after construction.
-    static std::shared_ptr<TaskCommentTableViewCell> make(const std::string& reuseIdentifier = kReuseIdentifier);
-    explicit TaskCommentTableViewCell(const std::string& reuseIdentifier);
+    TaskCommentTableViewCell(platform::ConstructionKey, const std::string& reuseIdentifier = kReuseIdentifier);
 
     // Binds answer `comment` to detail row `row` (>= 1) of `task` for the
     // viewer with id `viewerID` (none when nobody is signed in).
@@ -43,7 +41,7 @@ public:
     const std::shared_ptr<platform::View>& topLine() const { return topLine_; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     std::shared_ptr<platform::View> borderView_;
     std::shared_ptr<platform::ImageView> userPhoto_;

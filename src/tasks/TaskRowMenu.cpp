@@ -6,7 +6,7 @@
 namespace {
 
 std::shared_ptr<platform::Button> menuButton(const char* key, TaskRowMenu::Action action) {
-    auto button = platform::Button::make(platform::Rect(0, 0, 75, 30), tasktext::localized(key));
+    auto button = platform::construct<platform::Button>(platform::Rect(0, 0, 75, 30), tasktext::localized(key));
     button->setTitleColor(platform::Color::white());
     button->titleLabel()->setFont(platform::Font::system(14));
     button->addAction(platform::ControlEvent::TouchUpInside, std::move(action));

@@ -79,16 +79,10 @@ void TaskPlayingImageView::stopAnimating() {
 
 // --- the row -----------------------------------------------------------------------
 
-std::shared_ptr<TaskTableViewCell> TaskTableViewCell::make(int style, const std::string& reuseIdentifier) {
-    auto cell = std::make_shared<TaskTableViewCell>(style, reuseIdentifier);
-    cell->build();
-    return cell;
-}
-
-TaskTableViewCell::TaskTableViewCell(int style, const std::string& reuseIdentifier)
+TaskTableViewCell::TaskTableViewCell(platform::ConstructionKey, int style, const std::string& reuseIdentifier)
     : TableViewCell(Style::Default, reuseIdentifier), style_(style) {}
 
-void TaskTableViewCell::build() {
+void TaskTableViewCell::didConstruct() {
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(platform::Color::clear());
     contentView()->setBackgroundColor(platform::Color::clear());

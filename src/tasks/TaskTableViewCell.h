@@ -42,10 +42,8 @@ public:
     static constexpr double kCardWidth = 300;
     static constexpr double kBarHeight = 44;
 
-    // Use this, not make_shared: the cell builds its views after construction.
-    static std::shared_ptr<TaskTableViewCell> make(int style, const std::string& reuseIdentifier);
 
-    TaskTableViewCell(int style, const std::string& reuseIdentifier);
+    TaskTableViewCell(platform::ConstructionKey, int style, const std::string& reuseIdentifier);
 
     void setStateIdle();
     void setStateLoading();
@@ -79,7 +77,7 @@ public:
     int taskStyle() const { return style_; }
 
 private:
-    void build();
+    void didConstruct() override;
 
     int style_;
     std::shared_ptr<platform::View> borderView_;

@@ -47,14 +47,14 @@ void VLMyTaskViewController::loadView() {
     view()->addSubview(tableView_);
 
     // Each listed user keeps his own last-update time.
-    header_ = QeRefreshHeaderView::header("task" + objUserID_);
+    header_ = platform::construct<QeRefreshHeaderView>("task" + objUserID_);
     header_->setScrollView(tableView_);
     header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& header) {
         auto screen = weak.lock();
         if (!screen || !taskRefreshSignedIn(header, screen)) return;
         screen->loadNewTaskData(header);
     });
-    footer_ = QeRefreshFooterView::footer();
+    footer_ = platform::construct<QeRefreshFooterView>();
     footer_->setScrollView(tableView_);
     footer_->setBeginRefreshingBlock(taskNextPageBlock(weak, &VLMyTaskViewController::tasks_, &DBTaskItem::taskID,
                                                        &VLMyTaskViewController::loadMoreTaskData));
@@ -198,7 +198,7 @@ std::shared_ptr<platform::TableViewCell> VLMyTaskViewController::cellForRow(plat
     const char* identifier = isMyTask_ ? kMyCellIdentifier : kOthersCellIdentifier;
     auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(identifier));
     if (!cell) {
-        cell = TaskTableViewCell::make(isMyTask_ ? TaskTableViewCell::kStyleMore : TaskTableViewCell::kStylePlain,
+        cell = platform::construct<TaskTableViewCell>(isMyTask_ ? TaskTableViewCell::kStyleMore : TaskTableViewCell::kStylePlain,
                                        identifier);
         auto weak = weakSelf();
         cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {

@@ -56,12 +56,12 @@ void VLTaskDetailViewController::loadView() {
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self()));
     view()->addSubview(tableView_);
 
-    header_ = QeRefreshHeaderView::header(std::string(kRefreshTag));
+    header_ = platform::construct<QeRefreshHeaderView>(std::string(kRefreshTag));
     header_->setScrollView(tableView_);
     header_->setBeginRefreshingBlock([weak](QeRefreshBaseView& header) {
         if (auto screen = weak.lock()) screen->loadNewTaskCommentData(header);
     });
-    footer_ = QeRefreshFooterView::footer();
+    footer_ = platform::construct<QeRefreshFooterView>();
     footer_->setScrollView(tableView_);
     footer_->setBeginRefreshingBlock(taskNextPageBlock(weak, &VLTaskDetailViewController::comments_,
                                                        &DBTaskCommentItem::commentID,
@@ -162,7 +162,7 @@ std::shared_ptr<platform::TableViewCell> VLTaskDetailViewController::cellForRow(
     if (path.row == 0) {
         auto cell = std::dynamic_pointer_cast<TaskTableViewCell>(table.dequeueReusableCell(kTaskCellIdentifier));
         if (!cell) {
-            cell = TaskTableViewCell::make(TaskTableViewCell::kStyleDetail, kTaskCellIdentifier);
+            cell = platform::construct<TaskTableViewCell>(TaskTableViewCell::kStyleDetail, kTaskCellIdentifier);
             cell->photoBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
                 if (auto screen = weak.lock()) screen->onPhotoClicked(sender);
             });
@@ -183,7 +183,7 @@ std::shared_ptr<platform::TableViewCell> VLTaskDetailViewController::cellForRow(
     auto cell = std::dynamic_pointer_cast<TaskCommentTableViewCell>(
         table.dequeueReusableCell(TaskCommentTableViewCell::kReuseIdentifier));
     if (!cell) {
-        cell = TaskCommentTableViewCell::make();
+        cell = platform::construct<TaskCommentTableViewCell>();
         cell->moreButton()->addAction(platform::ControlEvent::TouchUpInside, [weak](const Sender& sender) {
             if (auto screen = weak.lock()) screen->onMoreButtonClicked(sender);
         });

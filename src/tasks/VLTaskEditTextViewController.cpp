@@ -76,7 +76,7 @@ void VLTaskEditTextViewController::loadView() {
     view()->addSubview(heading);
 
     auto exampleArea = std::make_shared<platform::View>(Rect(0, top + 144, 320, 136));
-    bannerView_ = BannerPagerView::make(Rect(10, 10, 300, 116));
+    bannerView_ = platform::construct<BannerPagerView>(Rect(10, 10, 300, 116));
     bannerView_->setBackgroundColor(platform::Color::white());
     bannerView_->setDataSource(std::weak_ptr<BannerPagerDataSource>(self()));
     bannerView_->setInterval(kBannerInterval);

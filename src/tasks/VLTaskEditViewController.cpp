@@ -21,7 +21,7 @@ namespace {
 const platform::Color kUnchosen = rgb(204, 209, 211);
 
 std::shared_ptr<platform::Button> typeButton(const char* key) {
-    auto button = platform::Button::make(Rect(0, 0, 48, 48), tasktext::localized(key));
+    auto button = platform::construct<platform::Button>(Rect(0, 0, 48, 48), tasktext::localized(key));
     button->setCornerRadius(24);
     button->setClipsToBounds(true);
     button->setBorderWidth(0.5);

@@ -44,7 +44,7 @@ protected:
         routes->openDownloads = [this] { opened.push_back("downloads"); };
         routes->openSettings = [this] { opened.push_back("settings"); };
         routes->hasNews = [this] { return news; };
-        openWindow(BaseNavigationViewController::create(std::make_shared<platform::ViewController>()));
+        openWindow(platform::construct<BaseNavigationViewController>(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
         closeWindow();

@@ -173,7 +173,7 @@ TEST_F(FollowListScreenTest, OpeningTheFollowersListMarksFollowNoticesRead) {
 }
 
 TEST(WrapContentButtonTest, GrowsLeftwardsByTheLastTitleOnly) {
-    auto button = WrapContentButton::make(platform::Rect(282, 18, 30, 25));
+    auto button = platform::construct<WrapContentButton>(platform::Rect(282, 18, 30, 25));
     auto bg = platform::Image::named("bg", {60, 25});
     button->setButtonTitle("a much longer title", bg);
     button->setButtonTitle("short", bg);

@@ -12,7 +12,7 @@ class ProfileEditorTest : public accounttest::AccountScreenTest {
 protected:
     std::shared_ptr<AddUserMsgViewController> present() {
         editor = std::make_shared<AddUserMsgViewController>();
-        holder = BaseNavigationViewController::create(editor);
+        holder = platform::construct<BaseNavigationViewController>(editor);
         holder->setNavigationBarHidden(true);
         nav->presentViewController(holder, false);
         settle();

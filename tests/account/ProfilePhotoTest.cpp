@@ -56,7 +56,7 @@ protected:
         platform::AnalyticsService::shared().clear();
         signInAsMe();
         editor = std::make_shared<AddUserMsgViewController>();
-        holder = BaseNavigationViewController::create(editor);
+        holder = platform::construct<BaseNavigationViewController>(editor);
         holder->setNavigationBarHidden(true);
         nav->presentViewController(holder, false);
         settle();

@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(QeRefreshViewTest, TheHeaderArmsJustPastSixtyFourPointsAndRefreshesWhenLetGo) {
-    auto header = QeRefreshHeaderView::header("hall");
+    auto header = platform::construct<QeRefreshHeaderView>("hall");
     header->setScrollView(table);
     countStarts(header);
     showRows(20);
@@ -98,9 +98,9 @@ TEST_F(QeRefreshViewTest, TheHeaderArmsJustPastSixtyFourPointsAndRefreshesWhenLe
 
 TEST_F(QeRefreshViewTest, LastUpdateTimesAreKeptPerTagAcrossRestarts) {
     auto& defaults = platform::UserDefaults::standard();
-    auto hall = QeRefreshHeaderView::header("hall");
-    auto mine = QeRefreshHeaderView::header("MyShare");
-    auto untagged = QeRefreshHeaderView::header(std::nullopt);
+    auto hall = platform::construct<QeRefreshHeaderView>("hall");
+    auto mine = platform::construct<QeRefreshHeaderView>("MyShare");
+    auto untagged = platform::construct<QeRefreshHeaderView>(std::nullopt);
     hall->setScrollView(table);
     auto otherTable = std::make_shared<platform::TableView>(Rect(0, 0, 320, 400));
     mine->setScrollView(otherTable);
@@ -125,7 +125,7 @@ TEST_F(QeRefreshViewTest, LastUpdateTimesAreKeptPerTagAcrossRestarts) {
 
     // A restart: the list opened again shows the time of its last refresh.
     defaults.reload();
-    auto reopened = QeRefreshHeaderView::header("hall");
+    auto reopened = platform::construct<QeRefreshHeaderView>("hall");
     reopened->setScrollView(std::make_shared<platform::TableView>(Rect(0, 0, 320, 400)));
     EXPECT_EQ(reopened->lastUpdateTime(), now);
     EXPECT_EQ(reopened->lastUpdateTimeLabel()->text(), hall->lastUpdateTimeLabel()->text());
@@ -149,7 +149,7 @@ TEST_F(QeRefreshViewTest, TodayMeansTheSameYearMonthAndDay) {
         {"same day of the month a year ago", now - 365 * day, "yyyy-MM-dd HH:mm", false},
         {"earlier this year", now - 40 * day, "MM-dd HH:mm", false},
     };
-    auto header = QeRefreshHeaderView::header("task42");
+    auto header = platform::construct<QeRefreshHeaderView>("task42");
     header->setScrollView(table);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +162,7 @@ TEST_F(QeRefreshViewTest, TodayMeansTheSameYearMonthAndDay) {
 }
 
 TEST_F(QeRefreshViewTest, AFooterUnderShortContentArmsPastSixtyFourAndKeepsTheGapWhileLoading) {
-    auto footer = QeRefreshFooterView::footer();
+    auto footer = platform::construct<QeRefreshFooterView>();
     footer->setScrollView(table);
     // The hall's empty-list case: the block ends the load at once.
     footer->setBeginRefreshingBlock([this](QeRefreshBaseView& view) {
@@ -191,7 +191,7 @@ TEST_F(QeRefreshViewTest, AFooterUnderShortContentArmsPastSixtyFourAndKeepsTheGa
 }
 
 TEST_F(QeRefreshViewTest, ANextPageFromTheFooterLeavesTheListWhereTheUserWas) {
-    auto footer = QeRefreshFooterView::footer();
+    auto footer = platform::construct<QeRefreshFooterView>();
     footer->setScrollView(table);
     countStarts(footer);
     showRows(20);  // 880 points: 480 do not fit
@@ -211,7 +211,7 @@ TEST_F(QeRefreshViewTest, ANextPageFromTheFooterLeavesTheListWhereTheUserWas) {
 }
 
 TEST_F(QeRefreshViewTest, BeginRefreshingBeforeTheListIsOnScreenStartsOnceAtTheFirstLayout) {
-    auto header = QeRefreshHeaderView::header("hall");
+    auto header = platform::construct<QeRefreshHeaderView>("hall");
     header->setScrollView(table);
     countStarts(header);
     rows->count = 5;
@@ -230,7 +230,7 @@ TEST_F(QeRefreshViewTest, BeginRefreshingBeforeTheListIsOnScreenStartsOnceAtTheF
     auto window = std::make_shared<platform::Window>();
     auto listed = std::make_shared<platform::TableView>(Rect(0, 64, 320, 400));
     window->addSubview(listed);
-    auto second = QeRefreshHeaderView::header(std::nullopt);
+    auto second = platform::construct<QeRefreshHeaderView>(std::nullopt);
     second->setScrollView(listed);
     countStarts(second);
     second->beginRefreshing();
@@ -244,8 +244,8 @@ TEST_F(QeRefreshViewTest, AViewMovedToASecondListFollowsIt) {
     auto second = std::make_shared<platform::TableView>(Rect(0, 0, 320, 400));
     second->setDataSource(rows);
     second->setAlwaysBounceVertical(true);
-    auto header = QeRefreshHeaderView::header("hall");
-    auto footer = QeRefreshFooterView::footer();
+    auto header = platform::construct<QeRefreshHeaderView>("hall");
+    auto footer = platform::construct<QeRefreshFooterView>();
     header->setScrollView(table);
     footer->setScrollView(table);
     showRows(20);
@@ -269,7 +269,7 @@ TEST_F(QeRefreshViewTest, AViewMovedToASecondListFollowsIt) {
 }
 
 TEST_F(QeRefreshViewTest, ARemovedViewNoLongerFollowsTheList) {
-    auto header = QeRefreshHeaderView::header("hall");
+    auto header = platform::construct<QeRefreshHeaderView>("hall");
     header->setScrollView(table);
     showRows(20);
     header->removeFromSuperview();
@@ -278,7 +278,7 @@ TEST_F(QeRefreshViewTest, ARemovedViewNoLongerFollowsTheList) {
     EXPECT_EQ(header->state(), QeRefreshStateIdle);
 
     // free() from an owner does the same while the view stays attached.
-    auto footer = QeRefreshFooterView::footer();
+    auto footer = platform::construct<QeRefreshFooterView>();
     footer->setScrollView(table);
     footer->free();
     table->dragBy({0, -900});

@@ -85,7 +85,7 @@ TEST_F(SmallWidgetsTest, TheShimmerCrossesOnlyTheTextOfACentredLabel) {
 }
 
 TEST_F(SmallWidgetsTest, PageDotsSitCentredAndFollowTheCurrentPage) {
-    auto dots = VelmoPageControl::make(Rect(0, 0, 320, 10), 2, 0);
+    auto dots = platform::construct<VelmoPageControl>(Rect(0, 0, 320, 10), 2, 0);
     // Before any setting: a row over the whole width, 5 points apart.
     EXPECT_EQ(dots->items()[0]->frame(), Rect(0, 0, 157.5, 10));
     EXPECT_EQ(dots->items()[1]->frame(), Rect(162.5, 0, 157.5, 10));

@@ -42,7 +42,7 @@ protected:
         menu->setDelegate(delegate);
     }
     // The downloads screen's place: just below its content area.
-    std::shared_ptr<VLDeleteMenu> menu = VLDeleteMenu::make(Rect(0, 568 - 64, 320, 45));
+    std::shared_ptr<VLDeleteMenu> menu = platform::construct<VLDeleteMenu>(Rect(0, 568 - 64, 320, 45));
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     platform::TestDriver driver{window};
@@ -124,7 +124,7 @@ TEST_F(VLDeleteMenuTest, PressingAStyledButtonFillsItAndReleasingRestoresIt) {
     for (const Case& c : {Case{VLDeleteButton::kTypeRed, VLDeleteButton::redColor(), VLDeleteButton::redColor()},
                           Case{VLDeleteButton::kTypePlain, VLDeleteButton::greyColor(), Color::black()}}) {
         SCOPED_TRACE(c.type);
-        auto button = VLDeleteButton::make(Rect(0, 0, 127, 32), c.type);
+        auto button = platform::construct<VLDeleteButton>(Rect(0, 0, 127, 32), c.type);
         button->setTitle("x");
         EXPECT_EQ(button->borderColor(), c.fill);
         EXPECT_EQ(button->cornerRadius(), 3);
@@ -137,13 +137,13 @@ TEST_F(VLDeleteMenuTest, PressingAStyledButtonFillsItAndReleasingRestoresIt) {
         EXPECT_TRUE(near(button->titleLabel()->textColor(), c.restingText));
     }
     // Other types keep the platform's look.
-    auto plain = VLDeleteButton::make(Rect(0, 0, 10, 10), 7);
+    auto plain = platform::construct<VLDeleteButton>(Rect(0, 0, 10, 10), 7);
     plain->setHighlighted(true);
     EXPECT_EQ(plain->backgroundColor(), Color::clear());
 }
 
 TEST_F(VLDeleteMenuTest, Snapshot) {
-    auto bar = VLDeleteMenu::make(Rect(0, 0, 320, 45));
+    auto bar = platform::construct<VLDeleteMenu>(Rect(0, 0, 320, 45));
     bar->setSelectCount(2, 5);
     bar->deleteButton()->setHighlighted(true);  // one pressed, one resting
     EXPECT_TRUE(testsupport::matchesSnapshot(*bar, kSnapshotDir, "delete_bar", 2));

@@ -56,7 +56,7 @@ protected:
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     // A song screen's content area below its navigation bar.
     std::shared_ptr<platform::View> content = std::make_shared<platform::View>(Rect(0, 64, 320, 504));
-    std::shared_ptr<VLMoreMenu> menu = VLMoreMenu::make(Rect(0, 0, 320, 504));
+    std::shared_ptr<VLMoreMenu> menu = platform::construct<VLMoreMenu>(Rect(0, 0, 320, 504));
     std::shared_ptr<SongScreen> screen = std::make_shared<SongScreen>();
     platform::TestDriver driver{window};
 };
@@ -172,7 +172,7 @@ TEST_F(VLMoreMenuTest, WithoutADelegateDownloadIsDisabledRepeatIsRepeatOneAndNot
 TEST_F(VLMoreMenuTest, Snapshot) {
     auto host = std::make_shared<platform::View>(Rect(0, 0, 320, 300));
     host->setBackgroundColor(Color::white());
-    auto songMenu = VLMoreMenu::make(host->bounds());
+    auto songMenu = platform::construct<VLMoreMenu>(host->bounds());
     host->addSubview(songMenu);
     songMenu->setDelegate(screen);
     screen->downloaded = false;

@@ -234,7 +234,7 @@ TEST_F(SongListPagesTest, BiographyFailureShowsTheFixedTextAndAnEmptyAnswerShows
     for (const auto& c : {Case{std::nullopt, ArtistDetailView::kFailedText}, Case{std::string(""), ""}}) {
         if (c.body)
             server->discovery().setBiography("Nobody", *c.body);
-        auto overlay = ArtistDetailView::initWithFrame({0, 0, 320, 568});
+        auto overlay = platform::construct<ArtistDetailView>(platform::Rect(0, 0, 320, 568));
         overlay->setMd5Sum(std::string("m"), "Nobody");
         ASSERT_TRUE(pumpUntil([&] { return !overlay->isLoading(); }));
         EXPECT_EQ(overlay->detail()->text(), c.shown);

@@ -22,7 +22,7 @@ protected:
         window = std::make_shared<platform::Window>();
         window->makeKeyAndVisible();
         driver = std::make_unique<platform::TestDriver>(window);
-        view = LyricView::create(Rect(0, 100, 320, 320));
+        view = platform::construct<LyricView>(Rect(0, 100, 320, 320));
         window->addSubview(view);
     }
     std::shared_ptr<platform::Window> window;
@@ -114,7 +114,7 @@ protected:
     void SetUp() override {
         LyricViewTest::SetUp();
         view->removeFromSuperview();
-        picker = LyricShareView::create(Rect(0, 0, 320, 568));
+        picker = platform::construct<LyricShareView>(Rect(0, 0, 320, 568));
         picker->setDelegate(share);
         picker->setLyricArray({{"line one", 100}, {"line two", 200}, {"line three", 300}});
         window->addSubview(picker);

@@ -36,7 +36,7 @@ public:
     std::optional<SteadyTime::time_point> playingAt;
     std::vector<long> highlighted;
     std::vector<long> viewRows;
-    std::shared_ptr<LyricView> view = LyricView::create(platform::Rect(0, 0, 320, 320));
+    std::shared_ptr<LyricView> view = platform::construct<LyricView>(platform::Rect(0, 0, 320, 320));
 
 private:
     LyricItem lyric_;

@@ -18,7 +18,7 @@ protected:
         AppTest::SetUp();
         pointWebApiAt(server.baseUrl());
         window = std::make_shared<platform::Window>();
-        disc = VelmoFloatView::create();
+        disc = platform::construct<VelmoFloatView>();
     }
     void post(const char* name, std::shared_ptr<platform::Object> object = nullptr) {
         platform::NotificationCenter::defaultCenter().post(name, std::move(object));

@@ -20,7 +20,7 @@ class VLShareMenuTest : public ScreenTest {
 protected:
     void makeMenu(const std::string& language = "zh-Hans") {
         setLanguage(language);
-        menu = VLShareMenu::make(root->view()->bounds(), service);
+        menu = platform::construct<VLShareMenu>(root->view()->bounds(), service);
         root->view()->addSubview(menu);
         delegate = std::make_shared<RecordingShareDelegate>();
         menu->setDelegate(delegate);
@@ -59,7 +59,7 @@ TEST_F(VLShareMenuTest, TheLanguageChoosesTheTargetsOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         setLanguage(c.language);
-        auto m = VLShareMenu::make(Rect(0, 0, 320, 568), service);
+        auto m = platform::construct<VLShareMenu>(Rect(0, 0, 320, 568), service);
         std::vector<int> tags;
         for (auto& b : m->targetButtons()) tags.push_back(b->tag());
         EXPECT_EQ(tags, c.tags);

@@ -71,7 +71,7 @@ TEST_F(NavigationTest, BackButtonPopsReturnsToRootOrDismissesAPresentedStack) {
 
     // The first screen of a presented stack: back takes the whole stack away.
     auto login = screen("Login");
-    auto presented = BaseNavigationViewController::create(login);
+    auto presented = platform::construct<BaseNavigationViewController>(login);
     presented->setNavigationBarHidden(true);
     ASSERT_TRUE(shell()->presentViewController(presented, false));
     login->backButton()->setHidden(false);
@@ -98,7 +98,7 @@ TEST_F(NavigationTest, ScreenBarHasItsParts) {
     EXPECT_EQ(overlay->frame(), platform::Rect(0, 64, 320, 568 - 64));
     EXPECT_FALSE(overlay->isUserInteractionEnabled());
 
-    auto right = platform::Button::make({270, 20, 50, 44}, "Edit");
+    auto right = platform::construct<platform::Button>(platform::Rect(270, 20, 50, 44), "Edit");
     s->addNavBarRightButton(right);
     s->showLoadingWindow();
     driver->advance(BaseViewController::kOverlayFadeSeconds);

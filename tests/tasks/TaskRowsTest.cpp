@@ -53,14 +53,14 @@ TEST_F(TaskRowsTest, TheStyleChoosesTheMoreButtonAndWhereTheAnswersButtonSits) {
         double commentX;
     };
     for (const Case& c : {Case{0, false, 246}, Case{1, false, 246}, Case{2, true, 204}}) {
-        auto cell = TaskTableViewCell::make(c.style, "id");
+        auto cell = platform::construct<TaskTableViewCell>(c.style, "id");
         EXPECT_EQ(cell->moreButton() != nullptr, c.more) << c.style;
         EXPECT_DOUBLE_EQ(cell->commentButton()->frame().minX(), c.commentX) << c.style;
     }
 }
 
 TEST_F(TaskRowsTest, BindingSizesTheCardAndTypeLabelAndHidesThePillOfTextTasks) {
-    auto cell = TaskTableViewCell::make(0, "id");
+    auto cell = platform::construct<TaskTableViewCell>(0, "id");
     auto text = task(1);
     TaskRowMetrics::taskRowHeight(*text);
     cell->bindTask(*text, nullptr);
@@ -86,7 +86,7 @@ TEST_F(TaskRowsTest, BindingSizesTheCardAndTypeLabelAndHidesThePillOfTextTasks) 
 }
 
 TEST_F(TaskRowsTest, ThePillShowsOneStateAtATimeAndOneTurningIconAtMost) {
-    auto cell = TaskTableViewCell::make(0, "id");
+    auto cell = platform::construct<TaskTableViewCell>(0, "id");
     cell->setStateLoading();
     cell->setStateLoading();
     int loading = 0;
@@ -121,7 +121,7 @@ TEST_F(TaskRowsTest, RowHeightsAreMeasuredOnceAndAReplyIsTwentyPointsTaller) {
 
 TEST_F(TaskRowsTest, AnAnswerRowShowsTheAdoptedBadgeOnlyForTheAdoptedAnswer) {
     auto t = task(2);
-    auto cell = TaskCommentTableViewCell::make();
+    auto cell = platform::construct<TaskCommentTableViewCell>();
     DBTaskCommentItem answer;
     answer.commentID = "a1";
     answer.content = "song A";

@@ -61,7 +61,7 @@ protected:
         taskServices->clipPlayer = [p = clipPlayer] { return p; };
         taskServices->pauseMusic = [this] { ++musicPauses; };
         signedIn = standin::TaskService::User{"me", "tok-me", "Me", ""};
-        openWindow(BaseNavigationViewController::create(std::make_shared<platform::ViewController>()));
+        openWindow(platform::construct<BaseNavigationViewController>(std::make_shared<platform::ViewController>()));
     }
     void TearDown() override {
         closeWindow();

@@ -11,22 +11,18 @@ unsigned bits(ControlState s) { return static_cast<unsigned>(s); }
 constexpr unsigned kHighlighted = static_cast<unsigned>(ControlState::Highlighted);
 }  // namespace
 
-Button::Button(Rect frame)
+Button::Button(Rect frame, const std::string& title)
     : Control(frame), titleLabel_(std::make_shared<Label>()), imageView_(std::make_shared<ImageView>()) {
     titleLabel_->setFont(Font::system(15));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setUserInteractionEnabled(false);
     imageView_->setUserInteractionEnabled(false);
     imageView_->setContentMode(ContentMode::Center);
+    if (!title.empty()) titles_[bits(ControlState::Normal)] = title;
     refresh();
 }
 
-std::shared_ptr<Button> Button::make(Rect frame, const std::string& title) {
-    auto button = std::make_shared<Button>(frame);
-    button->attachParts();
-    if (!title.empty()) button->setTitle(title);
-    return button;
-}
+void Button::didConstruct() { attachParts(); }
 
 template <class T>
 std::optional<T> Button::lookup(const std::map<unsigned, T>& table, ControlState state) {

@@ -22,9 +22,8 @@ class Button : public Control {
 public:
     enum class HorizontalAlignment { Center, Left, Right };
 
-    explicit Button(Rect frame = {});
-    // A button with a normal title, in frame.
-    static std::shared_ptr<Button> make(Rect frame, const std::string& title = "");
+    // A button with a normal title (none when empty), in frame.
+    explicit Button(Rect frame = {}, const std::string& title = "");
 
     void setTitle(std::optional<std::string> title, ControlState state = ControlState::Normal);
     std::optional<std::string> title(ControlState state) const;
@@ -68,12 +67,15 @@ public:
     std::string accessibilityText() const override;
     void draw(Painter& painter) const override;
 
+protected:
+    void didConstruct() override;
+
 private:
     template <class T>
     static std::optional<T> lookup(const std::map<unsigned, T>& table, ControlState state);
     void refresh();
-    // The label and image view join the tree on first layout (a constructor
-    // cannot hand out the shared pointer addSubview needs).
+    // The label and image view join the tree when the button is constructed,
+    // or on first layout when it was made by a bare make_shared.
     void attachParts();
     Size titleSize() const;
 

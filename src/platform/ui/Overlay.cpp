@@ -14,7 +14,7 @@ constexpr double kSpacing = 4;
 
 }  // namespace
 
-Overlay::Overlay(Private, Rect frame, Mode mode)
+Overlay::Overlay(ConstructionKey, Rect frame, Mode mode)
     : View(frame),
       mode_(mode),
       panel_(std::make_shared<View>()),
@@ -38,7 +38,7 @@ Overlay::Overlay(Private, Rect frame, Mode mode)
     detail_->setNumberOfLines(0);
 }
 
-void Overlay::build() {
+void Overlay::didConstruct() {
     addSubview(panel_);
     if (mode_ == Mode::Progress) {
         spinner_ = std::make_shared<ActivityIndicator>(ActivityIndicator::Style::WhiteLarge);
@@ -51,8 +51,7 @@ void Overlay::build() {
 
 std::shared_ptr<Overlay> Overlay::showOn(const std::shared_ptr<View>& view, Mode mode, bool animated) {
     Rect frame = view ? view->bounds() : Rect{};
-    auto overlay = std::make_shared<Overlay>(Private{}, frame, mode);
-    overlay->build();
+    auto overlay = construct<Overlay>(frame, mode);
     if (view) view->addSubview(overlay);
     overlay->showing_ = true;
     if (!animated) return overlay;

@@ -46,11 +46,10 @@ public:
 
     void layoutSubviews() override;
 
-    struct Private {};
-    Overlay(Private, Rect frame, Mode mode);
+    Overlay(ConstructionKey, Rect frame, Mode mode);
 
 private:
-    void build();
+    void didConstruct() override;
 
     Mode mode_;
     bool showing_ = false;

@@ -118,7 +118,7 @@ void TableViewCell::setEditing(bool editing, EditingStyle style, bool) {
 
 void TableViewCell::showDeleteConfirmation(const std::string& title, std::function<void()> onDelete) {
     hideDeleteConfirmation();
-    deleteButton_ = Button::make(Rect(0, 0, kDeleteButtonWidth, bounds().height()), title);
+    deleteButton_ = construct<Button>(Rect(0, 0, kDeleteButtonWidth, bounds().height()), title);
     deleteButton_->setBackgroundColor(kDeleteRed);
     deleteButton_->addAction(ControlEvent::TouchUpInside,
                              [onDelete = std::move(onDelete)](const std::shared_ptr<Control>&) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/Object.h"
+#include "platform/ui/Construct.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Touch.h"
 
@@ -41,6 +42,9 @@ enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 // its superview weakly. Geometry follows the phone platform: frame is in the
 // superview's space, bounds is the view's own space (its origin scrolls the
 // content), the transform turns about the centre.
+// A view that adds subviews or hands out weak self-captures while it is built
+// does so in didConstruct() and is made with platform::construct<T>(args...):
+// shared_from_this() is not available in a constructor.
 class View : public Object, public std::enable_shared_from_this<View> {
 public:
     explicit View(Rect frame = {});
@@ -214,8 +218,15 @@ public:
     std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
     void setViewController(const std::weak_ptr<ViewController>& controller) { viewController_ = controller; }
 
+protected:
+    // The populate step of construct(): runs once, right after the view is
+    // owned by its first shared pointer.
+    virtual void didConstruct() {}
+
 private:
     friend struct ViewAnimations;
+    friend class Construction;
+    void runDidConstruct() { didConstruct(); }
     void resizeSubviews(Size oldSize);
     void notifyMovedToWindow();
     void markAncestorsForLayout();

@@ -106,6 +106,10 @@ public:
     std::shared_ptr<Window> window() const;
 
 protected:
+    // The populate step of construct(): runs once, right after the
+    // controller is owned by its first shared pointer (see View).
+    virtual void didConstruct() {}
+
     // Containers choose which children follow their appearance; the default
     // is every child whose view is inside this view.
     virtual std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const;
@@ -114,6 +118,8 @@ private:
     friend class NavigationController;
     friend class Window;
     friend class View;
+    friend class Construction;
+    void runDidConstruct() { didConstruct(); }
     std::shared_ptr<ViewController> rootAncestor();
     std::shared_ptr<ViewController> keepAlive();  // nullptr when not owned by a shared_ptr
     void viewMovedBetweenWindows();

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void WebDocumentView::attachTap() {
+void WebDocumentView::didConstruct() {
     std::weak_ptr<View> weak = weak_from_this();
     auto tap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& recognizer) {
         auto self = std::static_pointer_cast<WebDocumentView>(weak.lock());

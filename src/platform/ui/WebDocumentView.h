@@ -12,16 +12,16 @@ class HtmlPage;
 // document: draws the part of it that shows and passes taps to it.
 class WebDocumentView : public View {
 public:
-    using View::View;
+    explicit WebDocumentView(ConstructionKey, Rect frame = {}) : View(frame) {}
 
     void setPage(std::shared_ptr<HtmlPage> page) { page_ = std::move(page); }
     const std::shared_ptr<HtmlPage>& page() const { return page_; }
-    // Adds the tap recogniser; called once the view is owned.
-    void attachTap();
-
     void draw(Painter& painter) const override;
 
 private:
+    // Adds the tap recogniser.
+    void didConstruct() override;
+
     std::shared_ptr<HtmlPage> page_;
 };
 

@@ -27,8 +27,7 @@ void WebView::ensureContent() {
     if (scroll_) return;
     scroll_ = std::make_shared<ScrollView>(bounds());
     scroll_->setBackgroundColor(Color::white());
-    documentView_ = std::make_shared<WebDocumentView>(Rect(0, 0, bounds().width(), bounds().height()));
-    documentView_->attachTap();
+    documentView_ = construct<WebDocumentView>(Rect(0, 0, bounds().width(), bounds().height()));
     scroll_->addSubview(documentView_);
     addSubview(scroll_);
 }

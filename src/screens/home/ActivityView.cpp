@@ -3,13 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
-std::shared_ptr<ActivityView> ActivityView::make(platform::Rect frame) {
-    auto view = std::shared_ptr<ActivityView>(new ActivityView(frame));
-    view->addSubviews();
-    return view;
-}
-
-void ActivityView::addSubviews() {
+void ActivityView::didConstruct() {
     bgBtn_ = std::make_shared<platform::Button>(bounds());
     bgBtn_->setBackgroundColor(platform::Color::clear());
     bgBtn_->setBackgroundImage(platform::Image::named("single_activity@2x", bounds().size),

@@ -14,17 +14,15 @@ class ImageView;
 // sets the icon, the number, the button's tag and its action.
 class ActivityView : public platform::View {
 public:
-    static std::shared_ptr<ActivityView> make(platform::Rect frame);
 
     const std::shared_ptr<platform::Button>& bgBtn() const { return bgBtn_; }
     const std::shared_ptr<platform::ImageView>& iconIv() const { return iconIv_; }
     const std::shared_ptr<platform::Label>& numLb() const { return numLb_; }
 
-protected:
-    explicit ActivityView(platform::Rect frame) : View(frame) {}
+    ActivityView(platform::ConstructionKey, platform::Rect frame) : View(frame) {}
 
 private:
-    void addSubviews();
+    void didConstruct() override;
 
     std::shared_ptr<platform::Button> bgBtn_;
     std::shared_ptr<platform::ImageView> iconIv_;

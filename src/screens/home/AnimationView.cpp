@@ -9,11 +9,7 @@ constexpr const char* kReturnKey = "tran";
 constexpr const char* kGatherKey = "position";
 }  // namespace
 
-std::shared_ptr<AnimationView> AnimationView::make(platform::Rect frame) {
-    return std::shared_ptr<AnimationView>(new AnimationView(frame));
-}
-
-AnimationView::AnimationView(platform::Rect frame) : View(frame) {
+AnimationView::AnimationView(platform::ConstructionKey, platform::Rect frame) : View(frame) {
     setCornerRadius(frame.size.width / 2);
     setClipsToBounds(true);
 }

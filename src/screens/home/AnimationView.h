@@ -16,7 +16,6 @@ public:
     // The platform's animation duration when none is set.
     static constexpr double kDefaultDuration = 0.25;
 
-    static std::shared_ptr<AnimationView> make(platform::Rect frame);
 
     // Endless pulse from 1 to scale() and back, under the key "scale".
     void startAnimation();
@@ -33,8 +32,7 @@ public:
     double duration() const { return duration_; }
     void setDuration(double duration) { duration_ = duration; }
 
-protected:
-    explicit AnimationView(platform::Rect frame);
+    AnimationView(platform::ConstructionKey, platform::Rect frame);
 
 private:
     double effectiveDuration() const { return duration_ > 0 ? duration_ : kDefaultDuration; }

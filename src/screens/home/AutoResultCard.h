@@ -18,9 +18,8 @@ public:
     static constexpr const char* kPlaceholderImage = "music_album_default2.jpg";
     static constexpr const char* kAlbumArtSize = "small";
 
-    static std::shared_ptr<AutoResultCard> create(const std::string& md5sum, const std::string& title,
-                                                  const std::string& artist, std::function<void()> onTap);
-    explicit AutoResultCard(platform::Rect frame);
+    AutoResultCard(platform::ConstructionKey, const std::string& md5sum, const std::string& title,
+                   const std::string& artist, std::function<void()> onTap);
 
     const std::string& md5sum() const { return md5sum_; }
     const std::shared_ptr<platform::Label>& titleLabel() const { return title_; }
@@ -29,6 +28,8 @@ public:
     const std::shared_ptr<platform::Button>& button() const { return button_; }
 
 private:
+    void didConstruct() override;
+
     std::string md5sum_;
     std::shared_ptr<platform::ImageView> art_;
     std::shared_ptr<platform::Label> title_;

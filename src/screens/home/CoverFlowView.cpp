@@ -5,16 +5,13 @@
 
 #include "platform/ui/TapGestureRecognizer.h"
 
-std::shared_ptr<CoverFlowView> CoverFlowView::create(platform::Rect frame, platform::Size pageSize) {
-    auto view = std::make_shared<CoverFlowView>(Private{}, frame, pageSize);
-    view->scroll_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(view));
-    // Added here, not in the constructor: a view links its subviews to itself
-    // only once it is owned.
-    view->addSubview(view->scroll_);
-    return view;
+void CoverFlowView::didConstruct() {
+    scroll_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(
+        std::static_pointer_cast<CoverFlowView>(shared_from_this())));
+    addSubview(scroll_);
 }
 
-CoverFlowView::CoverFlowView(Private, platform::Rect frame, platform::Size pageSize)
+CoverFlowView::CoverFlowView(platform::ConstructionKey, platform::Rect frame, platform::Size pageSize)
     : View(frame), pageSize_(pageSize) {
     scroll_ = std::make_shared<platform::ScrollView>(platform::Rect(0, 0, frame.width(), frame.height()));
     scroll_->setShowsHorizontalScrollIndicator(false);

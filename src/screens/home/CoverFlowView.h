@@ -14,7 +14,6 @@ public:
     static constexpr double kSideAlpha = 0.5;
     static constexpr double kSideScale = 0.85;
 
-    static std::shared_ptr<CoverFlowView> create(platform::Rect frame, platform::Size pageSize);
 
     // The pages, left to right; replaces what was shown and returns to page 0.
     void setPages(std::vector<std::shared_ptr<platform::View>> pages);
@@ -30,10 +29,10 @@ public:
     void scrollViewDidScroll(platform::ScrollView&) override;
     void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 
-    struct Private {};
-    CoverFlowView(Private, platform::Rect frame, platform::Size pageSize);
+    CoverFlowView(platform::ConstructionKey, platform::Rect frame, platform::Size pageSize);
 
 private:
+    void didConstruct() override;
     void layoutPages();
     void settle();
 

@@ -1,13 +1,6 @@
 #include "screens/home/MultiResultCell.h"
 
-std::shared_ptr<MultiResultCell> MultiResultCell::make(platform::Rect frame) {
-    // Subviews are added once the cell is owned, so they link back to it.
-    auto cell = std::make_shared<MultiResultCell>(frame);
-    cell->build();
-    return cell;
-}
-
-void MultiResultCell::build() {
+void MultiResultCell::didConstruct() {
     // The shadow: a faint grey rim around the white panel.
     setBackgroundColor(platform::Color::gray(0.5, 0.25));
     auto panel = std::make_shared<platform::View>(platform::Rect(2, 2, kWidth - 4, kHeight - 4));

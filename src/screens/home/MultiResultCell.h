@@ -12,15 +12,15 @@ public:
     static constexpr double kWidth = 238;
     static constexpr double kHeight = 297;
 
-    static std::shared_ptr<MultiResultCell> make(platform::Rect frame = {0, 0, kWidth, kHeight});
-    explicit MultiResultCell(platform::Rect frame) : View(frame) {}
+    MultiResultCell(platform::ConstructionKey, platform::Rect frame = {0, 0, kWidth, kHeight}) : View(frame) {}
 
     const std::shared_ptr<platform::ImageView>& cover() const { return cover_; }
     const std::shared_ptr<platform::Label>& songName() const { return songName_; }
     const std::shared_ptr<platform::Label>& singerName() const { return singerName_; }
 
 private:
-    void build();
+    void didConstruct() override;
+
     std::shared_ptr<platform::ImageView> cover_;
     std::shared_ptr<platform::Label> songName_;
     std::shared_ptr<platform::Label> singerName_;

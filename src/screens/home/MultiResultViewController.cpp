@@ -50,7 +50,7 @@ void MultiResultViewController::loadView() {
     band->setBackgroundColor(platform::Color::white());
     strip->addSubview(band);
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        auto badge = RateView::make(platform::Rect(17.5 + 64.0 * double(i), 5.5, RateView::kSize, RateView::kSize));
+        auto badge = platform::construct<RateView>(platform::Rect(17.5 + 64.0 * double(i), 5.5, RateView::kSize, RateView::kSize));
         if (candidates_[i].is_object()) badge->setRateText(rateText(candidates_[i]));
         strip->addSubview(badge);
         badges_.push_back(badge);
@@ -79,9 +79,9 @@ void MultiResultViewController::loadView() {
 
     // The pager, centred between the bar and the help line.
     const double free = helpTop - kNavBarHeight;
-    pager_ = CoverFlowView::create(platform::Rect(0, kNavBarHeight + (free - MultiResultCell::kHeight) / 2, 320,
-                                                  MultiResultCell::kHeight),
-                                   {MultiResultCell::kWidth, MultiResultCell::kHeight});
+    pager_ = platform::construct<CoverFlowView>(
+        platform::Rect(0, kNavBarHeight + (free - MultiResultCell::kHeight) / 2, 320, MultiResultCell::kHeight),
+        platform::Size{MultiResultCell::kWidth, MultiResultCell::kHeight});
     std::vector<std::shared_ptr<platform::View>> cards;
     for (std::size_t i = 0; i < std::min(candidates_.size(), kMaxPages); ++i) cards.push_back(makeCard(i));
     pager_->setPages(std::move(cards));
@@ -96,7 +96,7 @@ void MultiResultViewController::loadView() {
 }
 
 std::shared_ptr<MultiResultCell> MultiResultViewController::makeCard(std::size_t index) const {
-    auto card = MultiResultCell::make();
+    auto card = platform::construct<MultiResultCell>();
     const auto& candidate = candidates_[index];
     auto placeholder = platform::Image::named("music_album_default1.jpg", {214, 214});
     card->cover()->setImage(placeholder);

@@ -7,26 +7,25 @@
 
 using platform::Rect;
 
-std::shared_ptr<NoResultPanel> NoResultPanel::create(double screenWidth) {
-    // Parked above the top edge until it is shown.
-    auto panel = std::make_shared<NoResultPanel>(Rect((screenWidth - kWidth) / 2, -kHeight, kWidth, kHeight));
-    panel->retry_ = panel->makeRow(0, kRetryKey, kRetryImage, kRetryTag);
-    panel->task_ = panel->makeRow(kRowHeight, kTaskKey, kTaskImage, kTaskTag);
+void NoResultPanel::didConstruct() {
+    retry_ = makeRow(0, kRetryKey, kRetryImage, kRetryTag);
+    task_ = makeRow(kRowHeight, kTaskKey, kTaskImage, kTaskTag);
     auto hairline = std::make_shared<platform::View>(Rect(0, kRowHeight - 0.25, kWidth, 0.5));
     hairline->setBackgroundColor(platform::Color::gray(0.85));
     hairline->setUserInteractionEnabled(false);
-    panel->addSubview(hairline);
-    std::weak_ptr<NoResultPanel> weak = panel;
-    panel->retry_->addAction(platform::ControlEvent::TouchUpInside, [weak](auto&) {
+    addSubview(hairline);
+    std::weak_ptr<NoResultPanel> weak = std::static_pointer_cast<NoResultPanel>(shared_from_this());
+    retry_->addAction(platform::ControlEvent::TouchUpInside, [weak](auto&) {
         if (auto self = weak.lock(); self && self->onRetry_) self->onRetry_();
     });
-    panel->task_->addAction(platform::ControlEvent::TouchUpInside, [weak](auto&) {
+    task_->addAction(platform::ControlEvent::TouchUpInside, [weak](auto&) {
         if (auto self = weak.lock(); self && self->onTask_) self->onTask_();
     });
-    return panel;
 }
 
-NoResultPanel::NoResultPanel(Rect frame) : View(frame) {
+// Parked above the top edge until it is shown.
+NoResultPanel::NoResultPanel(platform::ConstructionKey, double screenWidth)
+    : View(Rect((screenWidth - kWidth) / 2, -kHeight, kWidth, kHeight)) {
     setBackgroundColor(platform::Color::white());
     setCornerRadius(4);
     setClipsToBounds(true);
@@ -34,7 +33,7 @@ NoResultPanel::NoResultPanel(Rect frame) : View(frame) {
 
 std::shared_ptr<platform::Button> NoResultPanel::makeRow(double y, const char* textKey, const char* imageName,
                                                          int tag) {
-    auto row = platform::Button::make(Rect(0, y, kWidth, kRowHeight));
+    auto row = platform::construct<platform::Button>(Rect(0, y, kWidth, kRowHeight));
     row->setTag(tag);
     // A pressed row turns a tenth black.
     row->setBackgroundImage(ImageUtils::imageWithColor(platform::Color::gray(0, 0.1), Rect(0, 0, kWidth, kRowHeight)),

@@ -21,8 +21,7 @@ public:
     static constexpr const char* kRetryImage = "no_result_retry";
     static constexpr const char* kTaskImage = "no_result_task";
 
-    static std::shared_ptr<NoResultPanel> create(double screenWidth);
-    explicit NoResultPanel(platform::Rect frame);
+    NoResultPanel(platform::ConstructionKey, double screenWidth);
 
     void setRetryAction(std::function<void()> action) { onRetry_ = std::move(action); }
     void setTaskAction(std::function<void()> action) { onTask_ = std::move(action); }
@@ -31,6 +30,7 @@ public:
     const std::shared_ptr<platform::Button>& taskButton() const { return task_; }
 
 private:
+    void didConstruct() override;
     std::shared_ptr<platform::Button> makeRow(double y, const char* textKey, const char* imageName, int tag);
 
     std::shared_ptr<platform::Button> retry_;

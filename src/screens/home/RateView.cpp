@@ -1,13 +1,6 @@
 #include "screens/home/RateView.h"
 
-std::shared_ptr<RateView> RateView::make(platform::Rect frame) {
-    // Subviews are added once the badge is owned, so they link back to it.
-    auto badge = std::make_shared<RateView>(frame);
-    badge->build();
-    return badge;
-}
-
-void RateView::build() {
+void RateView::didConstruct() {
     const platform::Rect frame = this->frame();
     setBackgroundColor(platform::Color::white());
     setCornerRadius(frame.height() / 2);

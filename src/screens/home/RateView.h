@@ -15,8 +15,7 @@ public:
     static constexpr platform::Color kSelectedFill{22 / 255.0, 165 / 255.0, 239 / 255.0, 1};
     static constexpr platform::Color kText{49 / 255.0, 55 / 255.0, 66 / 255.0, 1};
 
-    static std::shared_ptr<RateView> make(platform::Rect frame);
-    explicit RateView(platform::Rect frame) : View(frame) {}
+    RateView(platform::ConstructionKey, platform::Rect frame) : View(frame) {}
 
     void setRateText(const std::string& text) { rateLb_->setText(text); }
     void setSelected(bool selected);
@@ -26,7 +25,7 @@ public:
     const std::shared_ptr<platform::Label>& rateLb() const { return rateLb_; }
 
 private:
-    void build();
+    void didConstruct() override;
     std::shared_ptr<platform::View> borderView_;
     std::shared_ptr<platform::Label> rateLb_;
     bool selected_ = false;

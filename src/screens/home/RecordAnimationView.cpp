@@ -30,17 +30,11 @@ platform::Rect centredRect(platform::Point centre, platform::Size size) {
 
 }  // namespace
 
-std::shared_ptr<RecordAnimationView> RecordAnimationView::make(platform::Rect frame) {
-    auto view = std::shared_ptr<RecordAnimationView>(new RecordAnimationView(frame));
-    view->addParts();
-    return view;
-}
-
-RecordAnimationView::RecordAnimationView(platform::Rect frame) : View(frame) {
+RecordAnimationView::RecordAnimationView(platform::ConstructionKey, platform::Rect frame) : View(frame) {
     setBackgroundColor(platform::Color::white());
 }
 
-void RecordAnimationView::addParts() {
+void RecordAnimationView::didConstruct() {
     const auto size = bounds().size;
     const platform::Point middle{size.width / 2, size.height / 2};
 
@@ -64,7 +58,7 @@ void RecordAnimationView::addParts() {
     for (int side = 0; side < 2; ++side)
         for (int number = 0; number < kBarsPerSide; ++number) {
             const double x = side == 0 ? kLeftX[number] : kRightX[number];
-            auto bar = ScaleView::make(centredRect({x, middle.y}, kFrontSizes[number]), kBackSizes[number],
+            auto bar = platform::construct<ScaleView>(centredRect({x, middle.y}, kFrontSizes[number]), kBackSizes[number],
                                        kFrontSizes[number], number);
             addSubview(bar);
             scaleArr_.push_back(bar);

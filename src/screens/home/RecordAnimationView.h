@@ -24,7 +24,6 @@ public:
     static constexpr double kVolumeSeconds = 0.07;
     static constexpr int kBarsPerSide = 6;
 
-    static std::shared_ptr<RecordAnimationView> make(platform::Rect frame);
 
     // Listening phase: the ring turns, the bars cycle their colours.
     void startAnimation();
@@ -49,11 +48,10 @@ public:
     const std::shared_ptr<CUSFlashLabel>& searchLb() const { return searchLb_; }
     bool animated() const { return animated_; }
 
-protected:
-    explicit RecordAnimationView(platform::Rect frame);
+    RecordAnimationView(platform::ConstructionKey, platform::Rect frame);
 
 private:
-    void addParts();
+    void didConstruct() override;
 
     std::shared_ptr<platform::View> circleView_, outerCircle_;
     std::shared_ptr<platform::ImageView> rotationView_, iconView_;

@@ -23,13 +23,7 @@ const platform::Color kColours[] = {
 
 }  // namespace
 
-std::shared_ptr<RecorderView> RecorderView::make(platform::Rect frame) {
-    auto view = std::shared_ptr<RecorderView>(new RecorderView(frame));
-    view->addCircles();
-    return view;
-}
-
-RecorderView::RecorderView(platform::Rect frame) : View(frame) { setBackgroundColor(platform::Color::white()); }
+RecorderView::RecorderView(platform::ConstructionKey, platform::Rect frame) : View(frame) { setBackgroundColor(platform::Color::white()); }
 
 RecorderView::~RecorderView() {
     if (timer_) timer_->invalidate();
@@ -41,13 +35,14 @@ const std::vector<std::vector<int>>& RecorderView::staggerSteps() {
     return steps;
 }
 
-void RecorderView::addCircles() {
+void RecorderView::didConstruct() {
     const double middleX = 160;
     const double middleY = frame().size.height / 2;
     for (int i = 0; i < kCircleCount; ++i) {
         const double d = kDiameters[i];
         const platform::Point offset = kOffsets[i];
-        auto circle = AnimationView::make({middleX + offset.x - d / 2, middleY + offset.y - d / 2, d, d});
+        auto circle = platform::construct<AnimationView>(
+            platform::Rect(middleX + offset.x - d / 2, middleY + offset.y - d / 2, d, d));
         circle->setBackgroundColor(kColours[i % std::size(kColours)]);
         circle->setScale(kScales[i]);
         circle->setUserInteractionEnabled(false);

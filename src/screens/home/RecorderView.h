@@ -22,7 +22,7 @@ public:
     static constexpr int kCountStep = 300;
     static constexpr int kCountLimit = 3000;
 
-    static std::shared_ptr<RecorderView> make(platform::Rect frame);
+    RecorderView(platform::ConstructionKey, platform::Rect frame);
     ~RecorderView() override;
 
     void closeAnimation();
@@ -40,11 +40,10 @@ public:
     static const std::vector<std::vector<int>>& staggerSteps();
 
 protected:
-    explicit RecorderView(platform::Rect frame);
     void didMoveToWindow() override;
 
 private:
-    void addCircles();
+    void didConstruct() override;
     void tick();
 
     std::vector<std::shared_ptr<AnimationView>> layersArr_;

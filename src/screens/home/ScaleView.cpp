@@ -17,13 +17,7 @@ double axisScale(double e, double full) {
 
 }  // namespace
 
-std::shared_ptr<ScaleView> ScaleView::make(platform::Rect frame, platform::Size bSize, platform::Size fSize, int flag) {
-    auto view = std::shared_ptr<ScaleView>(new ScaleView(frame, bSize, fSize, flag));
-    view->addLayers();
-    return view;
-}
-
-ScaleView::ScaleView(platform::Rect frame, platform::Size bSize, platform::Size fSize, int flag)
+ScaleView::ScaleView(platform::ConstructionKey, platform::Rect frame, platform::Size bSize, platform::Size fSize, int flag)
     : View(frame), bSize_(bSize), fSize_(fSize), curFlag_(flag), tempFlag_(flag) {
     setUserInteractionEnabled(false);
 }
@@ -37,7 +31,7 @@ platform::Color ScaleView::colour(int index) {
     return rgb(kTable[((index % kColourCount) + kColourCount) % kColourCount]);
 }
 
-void ScaleView::addLayers() {
+void ScaleView::didConstruct() {
     const auto size = bounds().size;
     const platform::Rect dot{(size.width - kDotSize) / 2, (size.height - kDotSize) / 2, kDotSize, kDotSize};
     for (auto* layer : {&bgView_, &fgView_}) {

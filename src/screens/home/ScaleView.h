@@ -22,9 +22,6 @@ public:
     static constexpr double kBackOpacity = 0.4;
     static constexpr double kFrontOpacity = 0.15;
 
-    // bSize and fSize: the largest back and front layer; flag: the bar's
-    // number 0..5, also its resting colour.
-    static std::shared_ptr<ScaleView> make(platform::Rect frame, platform::Size bSize, platform::Size fSize, int flag);
     ~ScaleView() override;
 
     void startColorAnimation();
@@ -41,11 +38,12 @@ public:
     int tempFlag() const { return tempFlag_; }
     bool colourTimerRunning() const { return colorTimer_ != nullptr; }
 
-protected:
-    ScaleView(platform::Rect frame, platform::Size bSize, platform::Size fSize, int flag);
+    // bSize and fSize: the largest back and front layer; flag: the bar's
+    // number 0..5, also its resting colour.
+    ScaleView(platform::ConstructionKey, platform::Rect frame, platform::Size bSize, platform::Size fSize, int flag);
 
 private:
-    void addLayers();
+    void didConstruct() override;
     void colourTick();
     void setLayerColour(platform::Color colour);
 

@@ -3,17 +3,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
-std::shared_ptr<SingleFeedView> SingleFeedView::make(platform::Rect frame) {
-    auto view = std::shared_ptr<SingleFeedView>(new SingleFeedView(frame));
-    view->addSubViewsOfChinese();
-    return view;
-}
-
-SingleFeedView::SingleFeedView(platform::Rect frame) : View(frame) {
+SingleFeedView::SingleFeedView(platform::ConstructionKey, platform::Rect frame) : View(frame) {
     setBackgroundColor(platform::Color::gray(0.918));
 }
 
-void SingleFeedView::addSubViewsOfChinese() {
+void SingleFeedView::didConstruct() {
     firBtn_ = makeRow(0, 0, "single_feed_image@2x", "图片报错");
     senBtn_ = makeRow(44.5, 1, "single_feed_play@2x", "播放报错");
     thirBtn_ = makeRow(94, 2, "single_feed_lyric@2x", "歌词报错");

@@ -16,17 +16,15 @@ public:
     static constexpr double kWidth = 320;
     static constexpr double kHeight = 137;
 
-    static std::shared_ptr<SingleFeedView> make(platform::Rect frame);
 
     const std::shared_ptr<platform::Button>& firBtn() const { return firBtn_; }
     const std::shared_ptr<platform::Button>& senBtn() const { return senBtn_; }
     const std::shared_ptr<platform::Button>& thirBtn() const { return thirBtn_; }
 
-protected:
-    explicit SingleFeedView(platform::Rect frame);
+    SingleFeedView(platform::ConstructionKey, platform::Rect frame);
 
 private:
-    void addSubViewsOfChinese();
+    void didConstruct() override;
     std::shared_ptr<platform::Button> makeRow(double y, int tag, const char* icon, const char* text);
     void addLine(double y);
 

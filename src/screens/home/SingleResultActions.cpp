@@ -198,7 +198,7 @@ void SingleResultViewController::gotoShareWithStr(const std::optional<std::strin
 void SingleResultViewController::showShareMenu() {
     if (!curTrack_) return;
     if (!shareMenu_) {
-        shareMenu_ = VLShareMenu::make(view()->bounds());
+        shareMenu_ = platform::construct<VLShareMenu>(view()->bounds());
         view()->addSubview(shareMenu_);
         shareMenu_->setDelegate(self<VLShareMenuDelegate>());
     }
@@ -318,7 +318,7 @@ void SingleResultViewController::showArtistView() {
     auto nav = navigationController();
     auto host = nav ? nav->view() : view();
     if (!artistDetailView_) {
-        artistDetailView_ = ArtistDetailView::initWithFrame(platform::Rect(0, 0, 320, host->bounds().height()));
+        artistDetailView_ = platform::construct<ArtistDetailView>(platform::Rect(0, 0, 320, host->bounds().height()));
         artistDetailView_->setAlpha(0);
         auto weak = weakSelf();
         artistDetailView_->cancel()->addAction(platform::ControlEvent::TouchUpInside,

@@ -94,7 +94,7 @@ void SingleResultViewController::onReportButtonClicked() {
         if (auto screen = weak.lock()) screen->onReportMaskButtonClicked();
     });
     const double bottom = platform::Device::screenHeight();
-    feedView_ = SingleFeedView::make(platform::Rect(0, bottom, 320, kReportPanelHeight));
+    feedView_ = platform::construct<SingleFeedView>(platform::Rect(0, bottom, 320, kReportPanelHeight));
     int tag = 0;
     for (const auto& button : {feedView_->firBtn(), feedView_->senBtn(), feedView_->thirBtn()}) {
         const int buttonTag = tag++;

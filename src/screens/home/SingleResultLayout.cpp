@@ -210,7 +210,7 @@ void SingleResultViewController::buildInternationalPanel(platform::View& scroll,
                           {"single_mark@2x", &numCollectLabel_},
                           {"single_share@2x", &numShareLabel_}};
     for (int i = 0; i < 3; ++i) {
-        auto tile = ActivityView::make(Rect(107.0 * i, 0, 106, 44));
+        auto tile = platform::construct<ActivityView>(Rect(107.0 * i, 0, 106, 44));
         tile->iconIv()->setImage(image(tiles[i].icon, {19, 19}));
         tile->bgBtn()->setTag(kTileTagBase + i);
         tile->bgBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak, i](const std::shared_ptr<platform::Control>&) {
@@ -239,7 +239,7 @@ void SingleResultViewController::buildInternationalPanel(platform::View& scroll,
                         {"single_similar@2x", l10n.string("title_similar_song")},
                         {"single_hotsong@2x", l10n.string("title_artist_info")}};
     for (int i = 0; i < 3; ++i) {
-        auto row = ThirdPartView::make(Rect(0, 44 + 52.0 * i, 320, 52));
+        auto row = platform::construct<ThirdPartView>(Rect(0, 44 + 52.0 * i, 320, 52));
         row->iconIv()->setImage(image(rows[i].icon, {34, 29}));
         row->detailLb()->setText(rows[i].text);
         row->bgBtn()->setTag(kRowTagBase + i);

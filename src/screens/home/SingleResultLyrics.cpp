@@ -61,7 +61,7 @@ void SingleResultViewController::onLyricLoadFailed(const platform::Error&) {}
 
 void SingleResultViewController::buildLyricView() {
     if (lrcView_) return;
-    lrcView_ = LyricView::create(platform::Rect(0, 0, 320, 320));
+    lrcView_ = platform::construct<LyricView>(platform::Rect(0, 0, 320, 320));
     auto weak = weakSelf();
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
     tap->addAction([weak](platform::GestureRecognizer&) {
@@ -125,7 +125,7 @@ void SingleResultViewController::onLyricViewTapped() {
 void SingleResultViewController::onLyricViewLongPressed() {
     if (lrcShareView_ && lrcShareView_->alpha() > 0) return;
     if (!lrcShareView_) {
-        lrcShareView_ = LyricShareView::create(view()->bounds());
+        lrcShareView_ = platform::construct<LyricShareView>(view()->bounds());
         lrcShareView_->setDelegate(self<LyricShareViewDelegate>());
         lrcShareView_->setHidden(true);
         lrcShareView_->setAlpha(0);

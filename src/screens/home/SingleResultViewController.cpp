@@ -31,7 +31,7 @@ std::shared_ptr<platform::Image> image(const std::string& name, platform::Size s
 void present(const std::shared_ptr<platform::ViewController>& presenter,
              const std::shared_ptr<SingleResultViewController>& screen) {
     if (!presenter) return;
-    auto nav = BaseNavigationViewController::create(screen);
+    auto nav = platform::construct<BaseNavigationViewController>(screen);
     nav->setNavigationBarHidden(true);
     presenter->presentViewController(nav, true);
 }
@@ -126,7 +126,7 @@ void SingleResultViewController::loadView() {
     setView(root);
     if (chinese_) {
         buildChineseContent(*root);
-        moreMenu_ = VLMoreMenu::make(root->bounds());
+        moreMenu_ = platform::construct<VLMoreMenu>(root->bounds());
         moreMenu_->setDelegate(self<VLMoreMenuDelegate>());
         if (AppServices::shared().enableDownload())
             moreMenu_->setButtonTypes({0, 1, 2, 3, 4, 5});

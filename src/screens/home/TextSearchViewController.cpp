@@ -82,7 +82,7 @@ void TextSearchViewController::loadView() {
     auto icon = std::make_shared<platform::ImageView>(platform::Rect(100, 14, 16, 16));
     icon->setImage(platform::Image::named("text_search_delete@2x", {16, 16}));
     footer_->addSubview(icon);
-    auto clear = platform::Button::make(platform::Rect(120, 0, 120, 44), localized("btn_clear_history"));
+    auto clear = platform::construct<platform::Button>(platform::Rect(120, 0, 120, 44), localized("btn_clear_history"));
     clear->setTitleColor(platform::Color::gray(0.45));
     clear->setTag(kClearHistoryTag);
     clear->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {

@@ -3,13 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
-std::shared_ptr<ThirdPartView> ThirdPartView::make(platform::Rect frame) {
-    auto view = std::shared_ptr<ThirdPartView>(new ThirdPartView(frame));
-    view->addSubviews();
-    return view;
-}
-
-void ThirdPartView::addSubviews() {
+void ThirdPartView::didConstruct() {
     bgBtn_ = std::make_shared<platform::Button>(platform::Rect{0, 0, 320, 52});
     bgBtn_->setBackgroundColor(platform::Color::clear());
     bgBtn_->setBackgroundImage(platform::Image::named("single_activity@2x", {320, 52}), platform::ControlState::Highlighted);

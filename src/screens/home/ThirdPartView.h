@@ -13,7 +13,6 @@ class ImageView;
 // icon, text, an arrow and a hairline, with a button over the whole row.
 class ThirdPartView : public platform::View {
 public:
-    static std::shared_ptr<ThirdPartView> make(platform::Rect frame);
 
     const std::shared_ptr<platform::Button>& bgBtn() const { return bgBtn_; }
     const std::shared_ptr<platform::ImageView>& iconIv() const { return iconIv_; }
@@ -21,11 +20,10 @@ public:
     const std::shared_ptr<platform::ImageView>& arrowIv() const { return arrowIv_; }
     const std::shared_ptr<platform::View>& line() const { return line_; }
 
-protected:
-    explicit ThirdPartView(platform::Rect frame) : View(frame) {}
+    ThirdPartView(platform::ConstructionKey, platform::Rect frame) : View(frame) {}
 
 private:
-    void addSubviews();
+    void didConstruct() override;
 
     std::shared_ptr<platform::Button> bgBtn_;
     std::shared_ptr<platform::ImageView> iconIv_, arrowIv_;

@@ -53,7 +53,7 @@ void VLMainViewController::loadView() {
     buildListeningViews();
     const Rect buttonFrame((width - kListenButtonSize) / 2, (height - kListenButtonSize) / 2, kListenButtonSize,
                            kListenButtonSize);
-    listenButton_ = platform::Button::make(buttonFrame);
+    listenButton_ = platform::construct<platform::Button>(buttonFrame);
     listenButton_->setTag(kListenButtonTag);
     listenButton_->setImage(platform::Image::named("main_listen", {kListenButtonSize, kListenButtonSize}));
     listenButton_->setCornerRadius(kListenButtonSize / 2);
@@ -76,13 +76,13 @@ void VLMainViewController::loadView() {
 
     buildAutoRecorderViews();
     buildTopBar();
-    noResultPanel_ = NoResultPanel::create(width);
+    noResultPanel_ = platform::construct<NoResultPanel>(width);
 }
 
 void VLMainViewController::buildListeningViews() {
     const platform::Rect full(0, 0, platform::Device::screenWidth(), platform::Device::screenHeight());
     // The listening animation, hidden until a run starts.
-    recordAnimationView_ = RecordAnimationView::make(full);
+    recordAnimationView_ = platform::construct<RecordAnimationView>(full);
     recordAnimationView_->setHidden(true);
     recordAnimationView_->cancelBtn()->setTag(kCancelButtonTag);
     recordAnimationView_->cancelBtn()->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
@@ -90,7 +90,7 @@ void VLMainViewController::buildListeningViews() {
     });
     view()->addSubview(recordAnimationView_);
     // The idle circles.
-    recorderView_ = RecorderView::make(full);
+    recorderView_ = platform::construct<RecorderView>(full);
     recorderView_->setUserInteractionEnabled(false);
     view()->addSubview(recorderView_);
 }
@@ -125,7 +125,7 @@ void VLMainViewController::buildTopBar() {
     topBar_ = std::make_shared<platform::View>(Rect(0, 0, width, kTopBarHeight));
     topBar_->setBackgroundColor(platform::Color::white());
 
-    historyButton_ = platform::Button::make(Rect(4, 20, 44, 44));
+    historyButton_ = platform::construct<platform::Button>(Rect(4, 20, 44, 44));
     historyButton_->setTag(kHistoryButtonTag);
     historyButton_->setImage(platform::Image::named("main_history", {44, 44}));
     historyButton_->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {
@@ -144,7 +144,7 @@ void VLMainViewController::buildTopBar() {
     logo->setImage(platform::Image::named(isZhHans() ? "main_logo_zh" : "main_logo_en", {110, 30}));
     topBar_->addSubview(logo);
 
-    searchButton_ = platform::Button::make(Rect(width - 48, 20, 44, 44));
+    searchButton_ = platform::construct<platform::Button>(Rect(width - 48, 20, 44, 44));
     searchButton_->setTag(kSearchButtonTag);
     searchButton_->setImage(platform::Image::named("main_search", {44, 44}));
     searchButton_->addAction(platform::ControlEvent::TouchUpInside, [weak = weakSelf()](auto&) {

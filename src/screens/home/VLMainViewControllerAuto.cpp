@@ -187,7 +187,7 @@ void VLMainViewController::notifyAutoRecorderNewResult() {
 
 void VLMainViewController::showAutoResult(const std::string& md5sum, const std::string& title,
                                           const std::string& artist) {
-    auto card = AutoResultCard::create(md5sum, title, artist, [weak = weakSelf()] {
+    auto card = platform::construct<AutoResultCard>(md5sum, title, artist, [weak = weakSelf()] {
         if (auto self = weak.lock()) self->didAutoResultClicked();
     });
     card->setTag(kAutoCardTag);

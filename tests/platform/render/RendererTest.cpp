@@ -220,7 +220,7 @@ TEST_F(RendererTest, DriverSnapshotsThroughTheRenderer) {
 
 // A round button shrunk while pressed (the listen button) still shows its picture, clipped to its circle.
 TEST_F(RendererTest, AScaledRoundClippedButtonDrawsItsImage) {
-    auto button = Button::make(Rect(60, 60, 200, 200));
+    auto button = construct<Button>(Rect(60, 60, 200, 200));
     button->setImage(Image::solid({200, 200}, kRed));
     button->setCornerRadius(100);
     button->setClipsToBounds(true);

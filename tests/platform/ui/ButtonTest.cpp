@@ -25,7 +25,7 @@ protected:
         window = std::make_shared<Window>();
         container = std::make_shared<TouchCounter>(Rect(0, 0, 320, 400));
         window->addSubview(container);
-        button = Button::make(Rect(100, 100, 80, 40), "OK");
+        button = construct<Button>(Rect(100, 100, 80, 40), "OK");
         container->addSubview(button);
         button->addAction(ControlEvent::TouchUpInside, [this](const std::shared_ptr<Control>&) { ++upInside; });
         button->addAction(ControlEvent::TouchDown, [this](const std::shared_ptr<Control>&) { ++down; });

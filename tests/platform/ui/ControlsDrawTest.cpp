@@ -55,7 +55,7 @@ class ControlsDrawTest : public testsupport::PlatformTest {};
 TEST_F(ControlsDrawTest, EveryControlDrawsWithoutFailing) {
     auto window = std::make_shared<Window>();
     window->makeKeyAndVisible();
-    auto button = Button::make(Rect(0, 0, 100, 40), "Listen");
+    auto button = construct<Button>(Rect(0, 0, 100, 40), "Listen");
     button->setBackgroundImage(Image::solid({10, 10}, Color::black()));
     auto field = std::make_shared<TextField>(Rect(0, 50, 200, 30));
     field->setPlaceholder("label_enter_email");

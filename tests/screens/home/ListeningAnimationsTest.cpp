@@ -49,7 +49,7 @@ std::set<int> pulsing(const RecorderView& view) {
 TEST_F(ListeningAnimationsTest, ACirclePulsesGathersAndReturns) {
     auto parent = std::make_shared<platform::View>(Rect(0, 0, 320, 568));
     window->addSubview(parent);
-    auto circle = AnimationView::make(Rect(10, 20, 40, 40));
+    auto circle = platform::construct<AnimationView>(Rect(10, 20, 40, 40));
     parent->addSubview(circle);
     EXPECT_EQ(circle->cornerRadius(), 20);
 
@@ -82,14 +82,14 @@ TEST_F(ListeningAnimationsTest, ACirclePulsesGathersAndReturns) {
     circle->cleanAnimation();
     EXPECT_FALSE(circle->hasAnimations());
 
-    auto other = AnimationView::make(Rect(0, 0, 20, 20));
+    auto other = platform::construct<AnimationView>(Rect(0, 0, 20, 20));
     other->setScale(1.8);
     other->startAnimation();
     EXPECT_EQ(number(other->animationForKey("scale")->toValue), 1.8);
 }
 
 TEST_F(ListeningAnimationsTest, IdleCirclesStartInTheirScatteredOrderOnceOnScreen) {
-    auto idle = RecorderView::make(Rect(0, 0, 320, 568));
+    auto idle = platform::construct<RecorderView>(Rect(0, 0, 320, 568));
     ASSERT_EQ(idle->layersArr().size(), 15u);
     EXPECT_EQ(idle->radiusArr(), (std::vector<double>{60, 20, 38, 20, 42, 10, 68, 90, 20, 56, 60, 26, 12, 12, 8}));
     const double scales[] = {1.5, 0, 0, 1.3, 1.5, 0, 1.1, 0, 1.4, 0, 1.3, 0, 1.5, 1.5, 1.8};
@@ -128,7 +128,7 @@ TEST_F(ListeningAnimationsTest, IdleCirclesStartInTheirScatteredOrderOnceOnScree
 }
 
 TEST_F(ListeningAnimationsTest, IdleCirclesGatherAndScatterWithoutASecondTimer) {
-    auto idle = RecorderView::make(Rect(0, 0, 320, 568));
+    auto idle = platform::construct<RecorderView>(Rect(0, 0, 320, 568));
     window->addSubview(idle);
     advance(3 * RecorderView::kStaggerSeconds + 0.001);
     ASSERT_EQ(idle->timerCount(), 900);
@@ -152,7 +152,7 @@ TEST_F(ListeningAnimationsTest, IdleCirclesGatherAndScatterWithoutASecondTimer) 
 }
 
 TEST_F(ListeningAnimationsTest, LevelBarGrowsFromADotWithTheLevel) {
-    auto bar = ScaleView::make(Rect(0, 0, 15, 136), {13, 92}, {15, 136}, 5);
+    auto bar = platform::construct<ScaleView>(Rect(0, 0, 15, 136), platform::Size{13, 92}, platform::Size{15, 136}, 5);
     EXPECT_EQ(bar->bgView()->frame().size, (platform::Size{4, 4}));
     EXPECT_EQ(bar->bgView()->alpha(), 0.4);
     EXPECT_EQ(bar->fgView()->alpha(), 0.15);
@@ -175,7 +175,7 @@ TEST_F(ListeningAnimationsTest, LevelBarGrowsFromADotWithTheLevel) {
 }
 
 TEST_F(ListeningAnimationsTest, LevelBarWalksThroughItsShadesAndRestsOnItsOwn) {
-    auto bar = ScaleView::make(Rect(0, 0, 12, 80), {8, 48}, {12, 80}, 3);
+    auto bar = platform::construct<ScaleView>(Rect(0, 0, 12, 80), platform::Size{8, 48}, platform::Size{12, 80}, 3);
     window->addSubview(bar);
     EXPECT_EQ(bar->bgView()->backgroundColor(), ScaleView::colour(3));
     EXPECT_EQ(ScaleView::colour(0), (platform::Color{0x1D / 255.0, 0x6F / 255.0, 0xE0 / 255.0, 1}));
@@ -204,7 +204,7 @@ TEST_F(ListeningAnimationsTest, LevelBarWalksThroughItsShadesAndRestsOnItsOwn) {
 }
 
 TEST_F(ListeningAnimationsTest, ListeningPhaseFollowsTheLevelOnlyWhileItRuns) {
-    auto listening = RecordAnimationView::make(Rect(0, 0, 320, 568));
+    auto listening = platform::construct<RecordAnimationView>(Rect(0, 0, 320, 568));
     window->addSubview(listening);
     ASSERT_EQ(listening->scaleArr().size(), 12u);
     EXPECT_EQ(listening->scaleArr()[0]->frame().center(), (Point{22, 284}));
@@ -262,7 +262,7 @@ TEST_F(ListeningAnimationsTest, ListeningPhaseFollowsTheLevelOnlyWhileItRuns) {
 }
 
 TEST_F(ListeningAnimationsTest, CancelButtonSitsTopRightAndTakesTaps) {
-    auto listening = RecordAnimationView::make(Rect(0, 0, 320, 568));
+    auto listening = platform::construct<RecordAnimationView>(Rect(0, 0, 320, 568));
     window->addSubview(listening);
     EXPECT_EQ(listening->cancelBtn()->frame(), Rect(270, 20, 50, 50));
     int cancelled = 0;

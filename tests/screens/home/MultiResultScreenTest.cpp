@@ -30,7 +30,7 @@ nlohmann::json candidate(int i, std::optional<double> rating = std::nullopt) {
 class MultiResultScreenTest : public ResultScreenTest {
 protected:
     std::shared_ptr<MultiResultViewController> open(const nlohmann::json& answer) {
-        nav = BaseNavigationViewController::create(std::make_shared<platform::ViewController>());
+        nav = platform::construct<BaseNavigationViewController>(std::make_shared<platform::ViewController>());
         nav->setNavigationBarHidden(true);
         window->setRootViewController(nav);
         VLController::sharedInstance().setRootNavigationController(nav);
@@ -115,7 +115,7 @@ TEST_F(MultiResultScreenTest, ElementsThatAreNoSongsOpenAndRecordNothing) {
 }
 
 TEST_F(MultiResultScreenTest, AnUnreadableAnswerGivesNoCardsButTheHelpButtonWorks) {
-    nav = BaseNavigationViewController::create(std::make_shared<platform::ViewController>());
+    nav = platform::construct<BaseNavigationViewController>(std::make_shared<platform::ViewController>());
     window->setRootViewController(nav);
     VLController::sharedInstance().setRootNavigationController(nav);
     auto screen = std::make_shared<MultiResultViewController>();

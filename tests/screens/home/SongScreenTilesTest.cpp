@@ -41,7 +41,7 @@ protected:
 }  // namespace
 
 TEST_F(SongScreenTilesTest, CountTileShowsZeroUntilACountArrives) {
-    auto tile = ActivityView::make(Rect(107, 300, 106, 44));
+    auto tile = platform::construct<ActivityView>(Rect(107, 300, 106, 44));
     window->addSubview(tile);
     EXPECT_EQ(tile->numLb()->text(), "0");
     EXPECT_EQ(tile->numLb()->frame(), Rect(0, 24, 106, 14));
@@ -61,7 +61,7 @@ TEST_F(SongScreenTilesTest, CountTileShowsZeroUntilACountArrives) {
 }
 
 TEST_F(SongScreenTilesTest, LinkRowHasIconTextArrowAndHairline) {
-    auto row = ThirdPartView::make(Rect(0, 44, 320, 52));
+    auto row = platform::construct<ThirdPartView>(Rect(0, 44, 320, 52));
     window->addSubview(row);
     EXPECT_EQ(row->iconIv()->frame(), Rect(20, 11, 34, 29));
     EXPECT_EQ(row->detailLb()->frame(), Rect(75, 0, 180, 52));
@@ -98,7 +98,7 @@ TEST_F(SongScreenTilesTest, HotSongCellLaysOutCoverNameAndSinger) {
 TEST_F(SongScreenTilesTest, ReportPanelRowsCarryTheirTagsAndTheSameTextsInEveryLanguage) {
     for (const std::string language : {"en", "zh-Hans"}) {
         platform::Localization::shared().setLanguage(language);
-        auto panel = SingleFeedView::make(Rect(0, 568 - 137, 320, 137));
+        auto panel = platform::construct<SingleFeedView>(Rect(0, 568 - 137, 320, 137));
         window->addSubview(panel);
         struct Row {
             std::shared_ptr<platform::Button> button;

@@ -28,7 +28,7 @@ protected:
     }
     void openScreen() {
         screen = std::make_shared<TextSearchViewController>();
-        nav = BaseNavigationViewController::create(std::make_shared<platform::ViewController>());
+        nav = platform::construct<BaseNavigationViewController>(std::make_shared<platform::ViewController>());
         nav->setNavigationBarHidden(true);
         window->setRootViewController(nav);
         nav->pushViewController(screen, false);
