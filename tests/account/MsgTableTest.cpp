@@ -10,12 +10,7 @@
 
 namespace {
 
-class MsgTableTest : public storagetest::StorageTest {
-protected:
-    std::shared_ptr<SocialDatabase> social() {
-        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
-    }
-};
+class MsgTableTest : public storagetest::StorageTest {};
 
 TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
     auto db = social();

@@ -6,12 +6,7 @@
 
 namespace {
 
-class NoticeTableTest : public storagetest::StorageTest {
-protected:
-    std::shared_ptr<SocialDatabase> social() {
-        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
-    }
-};
+class NoticeTableTest : public storagetest::StorageTest {};
 
 TEST_F(NoticeTableTest, NoticeLifecycle) {
     auto db = social();

@@ -6,12 +6,7 @@
 
 namespace {
 
-class FeedItemTableTest : public storagetest::StorageTest {
-protected:
-    std::shared_ptr<SocialDatabase> social() {
-        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
-    }
-};
+class FeedItemTableTest : public storagetest::StorageTest {};
 
 TEST_F(FeedItemTableTest, FeedTablesRoundTripAndRefuseOtherNames) {
     auto db = social();

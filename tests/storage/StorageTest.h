@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "platform/foundation/Directories.h"
+#include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/PlatformTest.h"
 
@@ -29,6 +30,11 @@ protected:
     }
 
     std::filesystem::path documents() const { return platform::Directories::standard().documents(); }
+
+    // The per-user database of "me", opened as the program opens it.
+    static std::shared_ptr<SocialDatabase> social() {
+        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
+    }
 
     void signIn(const std::string& uid) {
         VelmoDatabase::setCurrentUserIDProvider([uid] { return std::optional<std::string>(uid); });

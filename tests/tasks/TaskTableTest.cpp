@@ -6,12 +6,7 @@
 
 namespace {
 
-class TaskTableTest : public storagetest::StorageTest {
-protected:
-    std::shared_ptr<SocialDatabase> social() {
-        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
-    }
-};
+class TaskTableTest : public storagetest::StorageTest {};
 
 TEST_F(TaskTableTest, TaskAndExampleCaches) {
     auto db = social();
