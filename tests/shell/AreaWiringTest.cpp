@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "account/AccountRoutes.h"
+#include "config/VLConfig.h"
 #include "discovery/DiscoveryServices.h"
 #include "hall/HallServices.h"
 #include "library/LibraryServices.h"
@@ -74,6 +75,14 @@ TEST(AreaWiringTest, AScopedOverrideRestoresTheWiredEntries) {
     }
     EXPECT_EQ(AppServices::shared().enableDownload(), wiredBefore);
     EXPECT_TRUE(AppServices::shared().addUserStatistic);
+}
+
+// Screens ask whether downloads are on before the first configuration has
+// loaded; the answer is its default rather than a missing configuration read.
+TEST(AreaWiringTest, DownloadsAreOnBeforeTheConfigurationLoads) {
+    VLConfig::resetForTesting();
+    ASSERT_EQ(VLConfig::currentConfig(), nullptr);
+    EXPECT_TRUE(AppServices::shared().enableDownload());
 }
 
 }  // namespace
