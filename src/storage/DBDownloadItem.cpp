@@ -193,6 +193,17 @@ bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5
     });
 }
 
+bool DBDownloadItem::confirmDownloadItemsRemoved(const std::vector<std::string>& md5sums) {
+    return VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
+        SQLite::Statement stmt(db, "UPDATE download SET removed = 2 WHERE md5sum = ? AND removed != 0");
+        for (const auto& md5 : md5sums) {
+            stmt.tryReset();  // a refused row must not end the batch
+            stmt.bind(1, md5);
+            SqlUtils::run(stmt);
+        }
+    });
+}
+
 bool DBDownloadItem::updateDownloadItemUserID(const std::string& userID) {
     return update("UPDATE download SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL",
                   [&](SQLite::Statement& stmt) { stmt.bind(1, userID); });

@@ -60,6 +60,9 @@ struct DBDownloadItem : platform::Object {
     static bool updateDownloadItemDownloadState(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const std::vector<std::string>& md5sums, std::int32_t removed);
+    // The service confirmed these removals: rows still marked removed become
+    // 2; a row downloaded again meanwhile (removed 0) stays listed.
+    static bool confirmDownloadItemsRemoved(const std::vector<std::string>& md5sums);
     static bool updateDownloadItemUserID(const std::string& userID);
     static bool markDownloadItemPushed(const std::string& md5sum);
     static std::string getDownloadMaxServerIDwithUserID(const std::string& userID);

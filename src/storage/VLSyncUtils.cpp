@@ -211,7 +211,9 @@ void VLSyncUtils::deleteDownload() {
     }
     post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
          [md5sums](const std::optional<std::string>& body) {
-             if (body && VLSyncPayload::isAccepted(*body)) DBDownloadItem::markDownloadItemRemoved(md5sums, 2);
+             // A song downloaded again while the removal was on its way is
+             // listed again and must stay so.
+             if (body && VLSyncPayload::isAccepted(*body)) DBDownloadItem::confirmDownloadItemsRemoved(md5sums);
              end(Operation::DeleteDownload);
          });
 }

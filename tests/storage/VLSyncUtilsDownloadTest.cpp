@@ -183,6 +183,36 @@ TEST_F(VLSyncUtilsDownloadTest, DeleteSendsRemovalsTheServiceKnowsAndConfirmsThe
     EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
 }
 
+// The song is downloaded again while its removal is on its way: the
+// service's yes to the removal must not take the new download off the list.
+TEST_F(VLSyncUtilsDownloadTest, ASongDownloadedAgainWhileItsRemovalIsSentStaysListed) {
+    server.historySync().addEntry(kUser, "download", "fetched", "1");
+    VLSyncUtils::pullDownload();
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 1; }));
+    DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{"fetched"}, 1);
+    server.hold(HistorySyncService::kDeletePath);
+    VLSyncUtils::deleteDownload();
+    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kDeletePath));
+
+    DBDownloadItem again;
+    again.md5sum = "fetched";
+    again.title = "Title fetched";
+    again.artist = "Artist";
+    again.state = DBDownloadItem::kStateDownloaded;
+    again.userID = kUser;
+    again.time = "1700000100";
+    ASSERT_TRUE(DBDownloadItem::addOrReviveDownloadItem(again));
+    ASSERT_EQ(column("fetched", "removed"), 0);
+
+    server.release(HistorySyncService::kDeletePath);
+    waitUntilIdle(Op::DeleteDownload);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
+    EXPECT_EQ(column("fetched", "removed"), 0) << "the new download is still listed";
+    auto listed = DBDownloadItem::getAllDownloaded();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->md5sum, "fetched");
+}
+
 TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedDeleteKeepsTheRemovalPending) {
     server.historySync().addEntry(kUser, "download", "fetched", "1");
     VLSyncUtils::pullDownload();
