@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "storage/StoreLog.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ bool DatabaseQueue::inDatabase(const Block& block) {
     runSync([&] {
         try {
             block(*db_);
-        } catch (const SQLite::Exception&) {
+        } catch (const SQLite::Exception& e) {
+            StoreLog::notKept(path_.filename().string(), e.what());
             ok = false;
         }
     });
@@ -89,13 +91,15 @@ bool DatabaseQueue::inTransaction(const TransactionBlock& block) {
     runSync([&] {
         try {
             db_->exec("BEGIN");
-        } catch (const SQLite::Exception&) {
+        } catch (const SQLite::Exception& e) {
+            StoreLog::notKept(path_.filename().string(), e.what());
             return;
         }
         bool rollback = false;
         try {
             block(*db_, rollback);
-        } catch (const SQLite::Exception&) {
+        } catch (const SQLite::Exception& e) {
+            StoreLog::notKept(path_.filename().string(), e.what());
             rollback = true;
         } catch (...) {
             // A broken invariant still must not leave the transaction open.
@@ -107,7 +111,8 @@ bool DatabaseQueue::inTransaction(const TransactionBlock& block) {
                 db_->exec("COMMIT");
                 committed = true;
                 return;
-            } catch (const SQLite::Exception&) {
+            } catch (const SQLite::Exception& e) {
+                StoreLog::notKept(path_.filename().string(), e.what());
             }
         }
         if (sqlite3_get_autocommit(db_->getHandle()) == 0) {

@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
+#include "storage/StoreLog.h"
+
 bool SqlUtils::execQuietly(SQLite::Database& db, const std::string& sql) {
     return db.tryExec(sql) == SQLITE_OK;
 }
@@ -53,7 +55,14 @@ bool SqlUtils::run(SQLite::Statement& stmt) {
     try {
         stmt.exec();
         return true;
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& e) {
+        // A row refused because it is already stored is the expected answer
+        // of an insert that keeps what is there; anything else lost a write.
+        const int code = e.getExtendedErrorCode();
+        if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY) {
+            // The statement's fixed text names the table; values are bound, never in it.
+            StoreLog::notKept("\"" + stmt.getQuery().substr(0, 60) + "\"", e.what());
+        }
         return false;
     }
 }

@@ -70,7 +70,11 @@ void VLMainViewController::onResult(const std::optional<std::string>& answer) {
         case HomeAnswer::Kind::NotAnArray:
             break;
     }
-    VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, "", text);
+    // The answer is shown either way; the user hears once that it was not kept.
+    if (!VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, "", text)) {
+        HttpUtils::ShowAlertWithText(localized("label_history_not_kept"), view());
+        return;
+    }
     VLSyncUtils::pushManualHistory();
 }
 
@@ -84,9 +88,9 @@ void VLMainViewController::onSaveFile(const std::string& fileName, bool insertIn
     AnalyticsUtils::event("save_file");
     cancelTimer(recordTimer_);
     cancelTimer(searchTimer_);
-    if (auto file = documentFile(fileName))
-        VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, file->string(), std::nullopt);
-    HttpUtils::ShowAlertWithText(localized("label_recorder_save_file"), view());
+    auto file = documentFile(fileName);
+    const bool kept = file && VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, file->string(), std::nullopt);
+    HttpUtils::ShowAlertWithText(localized(kept ? "label_recorder_save_file" : "label_history_not_kept"), view());
     restoreUI();
     endRunState();
     runActive_ = false;

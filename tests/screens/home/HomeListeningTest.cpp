@@ -7,6 +7,7 @@
 #include "HomeTestSupport.h"
 #include "platform/foundation/Directories.h"
 #include "screens/home/NoResultPanel.h"
+#include "storage/DatabaseQueue.h"
 
 using namespace hometest;
 
@@ -104,6 +105,27 @@ TEST_F(HomeListeningTest, EachAnswerOpensItsScreenAndLeavesItsHistoryRow) {
     EXPECT_EQ(statistics[0]->method, "6");
     EXPECT_EQ(statistics[0]->param, "md5-One");
     EXPECT_TRUE(server.recognition().rejections().empty());
+}
+
+// The history refuses the row (a full disk, a read-only or locked file; here
+// a trigger): the answer still opens, the cause is logged, and the user hears
+// once, in the screen's language, that the run was not kept.
+TEST_F(HomeListeningTest, AHistoryRowThatCannotBeWrittenIsLoggedAndSaidOnce) {
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec(std::string("CREATE TRIGGER refuse_row BEFORE INSERT ON ") + DBHistory2Item::kManualTable +
+                " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }));
+    useShortMinimumInterval();
+    showReady();
+    setScript(nlohmann::json::array({song("One")}));
+    testing::internal::CaptureStderr();
+    startRun();
+    finishRun();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opened.size(), 1u) << "the answer is shown all the same";
+    EXPECT_TRUE(history().empty());
+    EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+    EXPECT_TRUE(alertShown("label_history_not_kept"));
 }
 
 TEST_F(HomeListeningTest, ARunWithoutANetworkLeavesAnUnrecognisedRowWithItsRecording) {
