@@ -59,9 +59,10 @@ bool DBNoticeTable::addNoticeID(const std::vector<std::int64_t>& ids, DatabaseQu
     });
 }
 
-bool DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices,
-                                     DatabaseQueue& queue) {
-    return queue.inTransaction([&](SQLite::Database& db, bool&) {
+int DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices,
+                                    DatabaseQueue& queue) {
+    int changed = 0;
+    const bool committed = queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db,
                                "UPDATE notice SET posttime = ?, userid = ?, username = ?, iconurl = ?, noticetype = ?, "
                                "dataid1 = ?, dataid2 = ?, dataid3 = ?, musicid = ?, content1 = ?, content2 = ?, "
@@ -81,9 +82,10 @@ bool DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeI
             SqlUtils::bindText(stmt, 10, n->content1);
             SqlUtils::bindText(stmt, 11, n->content2);
             stmt.bind(12, n->noticeID);
-            SqlUtils::run(stmt);
+            if (SqlUtils::run(stmt)) changed += db.getChanges();
         }
     });
+    return committed ? changed : 0;
 }
 
 bool DBNoticeTable::removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue) {

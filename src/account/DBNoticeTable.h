@@ -21,7 +21,9 @@ public:
     // One pending row per id not yet stored, in one transaction.
     static bool addNoticeID(const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
     // Stores fetched contents; each row becomes fetched and unread.
-    static bool markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
+    // The number of rows it filled: 0 when the write failed (the file full,
+    // read-only or locked), so a caller never takes the notices as stored.
+    static int markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
     static bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
     static bool markAllNoticeRead(DatabaseQueue& queue);
     static bool markNoticeRead(DatabaseQueue& queue, std::int32_t type);

@@ -131,7 +131,9 @@ void NoticeManager::pullNotice() {
             auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
             std::erase_if(notices, [&asked](const auto& notice) { return !asked.contains(notice->noticeID); });
             if (notices.empty()) return;
-            DBNoticeTable::markNoticePulled(notices, *database->queue());
+            // A write that stored nothing (full disk, read-only or locked
+            // file) leaves the same rows pending: asking again would loop.
+            if (DBNoticeTable::markNoticePulled(notices, *database->queue()) == 0) return;
             platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
             self->pullNotice();
         },

@@ -3,6 +3,7 @@
 #include "account/NoticeManager.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 
 using accounttest::AccountTest;
@@ -297,4 +298,24 @@ TEST_F(NoticeManagerTest, ReArmingThePollStopsTheOldTimer) {
     EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kIdsPath), 0u) << "the old timer is gone";
     tick();
     EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kIdsPath), 1u);
+}
+
+// The notices arrive but cannot be written (a full disk, a read-only or
+// locked file; here a trigger refuses the update): the drain ends instead of
+// asking again for the same pending rows for ever.
+TEST_F(NoticeManagerTest, ADrainWhoseWriteFailsEndsAfterOneRequest) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {1, 2});
+    server.account().setNoticeEntity(1, shareEntity(1, "a"));
+    server.account().setNoticeEntity(2, shareEntity(2, "b"));
+    auto queue = user->socialDatabase()->queue();
+    ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TRIGGER refuse_notice BEFORE UPDATE ON notice BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }));
+    poller->reqFetchNotice();
+    tick();
+    EXPECT_EQ(askedIds(), (std::vector<std::string>{"1,2"}));
+    EXPECT_EQ(updates, 0) << "nothing was stored, so nothing is announced";
+    EXPECT_FALSE(poller->isPulling());
+    EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*queue), "1,2") << "the rows wait for a later tick";
 }
