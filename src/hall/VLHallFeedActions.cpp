@@ -83,12 +83,15 @@ void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, con
     }
     AnalyticsUtils::event("feed_collect");
     const std::string feedID = feed->feedID.value_or("");
+    // What was asked decides what the answer means: the flag may have been
+    // replaced by a refresh before the answer comes.
+    const bool wasCollected = feed->collected;
     const std::string url = FeedActions::collectUrl(*user, *feed);
     std::weak_ptr<VLHallViewController> weak = self();
     const bool own = isOwnList(list);
     HttpUtils::doPost(
         url, {{"uid", user->userID}},
-        [weak, feed, sender, own](const std::string& bytes) {
+        [weak, feed, sender, own, wasCollected](const std::string& bytes) {
             auto answer = ApiAnswer::parse(bytes);
             if (answer.kind == ApiAnswer::Kind::NotLogin) {
                 platform::DispatchQueue::main()->async([weak] {
@@ -97,17 +100,23 @@ void VLHallViewController::onFeedCollectClicked(HallTableViewDelegate& list, con
                 return;
             }
             if (!answer.ok()) return;
-            platform::DispatchQueue::main()->async([weak, feed, sender, own] {
-                if (feed->collected) {
-                    feed->collected = false;
-                    feed->totalCollected -= 1;
-                } else {
-                    if (sender) FeedActions::showCollected(*sender, true);
-                    feed->collected = true;
-                    feed->totalCollected += 1;
-                }
+            platform::DispatchQueue::main()->async([weak, feed, sender, own, wasCollected] {
                 auto screen = weak.lock();
-                if (screen && own && sender) screen->reloadFeedRow(sender->tag());
+                // The row of this feed now, found by id: a refresh meanwhile
+                // may have moved it or put a new record in its place.
+                std::optional<std::size_t> row;
+                auto target = feed;
+                if (screen && own) {
+                    const auto& feeds = screen->shareTableViewDelegate_->feeds();
+                    row = FeedActions::rowOfFeed(feeds, *feed);
+                    if (row) target = feeds[*row];
+                }
+                if (target->collected == !wasCollected) return;  // already shows it
+                target->collected = !wasCollected;
+                target->totalCollected += wasCollected ? -1 : 1;
+                if (!wasCollected && sender && row && sender->tag() == int(*row))
+                    FeedActions::showCollected(*sender, true);
+                if (screen && row) screen->reloadFeedRow(int(*row));
             });
         },
         [weak](const platform::Error& error) {

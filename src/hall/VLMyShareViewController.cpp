@@ -203,21 +203,23 @@ void VLMyShareViewController::onFeedCollectClicked(HallTableViewDelegate&, const
             if (answer.kind == ApiAnswer::Kind::NotLogin) screen->goToLogin();
             if (!answer.ok()) return;
             auto& feeds = screen->list_->feeds();
+            // The feed's row now, found by id: a page loaded meanwhile may have
+            // moved it or put a new record of it in its place.
+            auto row = FeedActions::rowOfFeed(feeds, *feed);
             if (wasCollected) {
                 // An uncollected feed leaves this list.
-                auto found = std::find(feeds.begin(), feeds.end(), feed);
-                if (found != feeds.end()) {
-                    const int row = int(found - feeds.begin());
-                    feeds.erase(found);
-                    screen->table_->deleteRows({platform::IndexPath{0, row}}, true);
+                if (row) {
+                    feeds.erase(feeds.begin() + std::ptrdiff_t(*row));
+                    screen->table_->deleteRows({platform::IndexPath{0, int(*row)}}, true);
                 }
                 screen->table_->reloadData();
                 return;
             }
-            feed->collected = true;
-            feed->totalCollected += 1;
-            // The feed's row now, which a page loaded meanwhile may have moved.
-            auto row = FeedActions::rowOfFeed(feeds, *feed);
+            auto target = row ? feeds[*row] : feed;
+            if (!target->collected) {
+                target->collected = true;
+                target->totalCollected += 1;
+            }
             if (!row) return;
             if (sender && sender->tag() == int(*row)) FeedActions::showCollected(*sender, false);
             screen->table_->reloadRows({platform::IndexPath{0, int(*row)}}, true);

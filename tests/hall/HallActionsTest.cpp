@@ -202,6 +202,33 @@ TEST_F(HallActionsTest, AnswersAfterARefreshFindTheirFeedById) {
     EXPECT_NE(feedAt(1)->totalComments, 99);
 }
 
+// An uncollect answered after a refresh: the refreshed list holds a new
+// record of the feed, still collected when the page was asked for; the answer
+// must clear that row, as what was sent says, not flip a stale record.
+TEST_F(HallActionsTest, AnUncollectAnsweredAfterARefreshClearsTheRefreshedRow) {
+    signIn();
+    open();
+    tap(0, &HallTableViewCell::markBtn);
+    ASSERT_TRUE(waitFor([&] { return feedAt(0)->collected; }));
+    server->hold(HallService::kUncollectPath);
+    tap(0, &HallTableViewCell::markBtn);
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kUncollectPath));
+
+    hall->addFeed(3, HallService::makeFeed("70", "7", "Fourth"));
+    screen->loadNewShareData(*screen->shareHeader());
+    ASSERT_TRUE(waitFor([&] { return screen->shareTableViewDelegate()->feeds().size() == 4; }));
+    ASSERT_EQ(feedAt(1)->feedID, "60");
+    ASSERT_TRUE(feedAt(1)->collected) << "the service still collected it when the page was made";
+    const int count = feedAt(1)->totalCollected;
+
+    server->release(HallService::kUncollectPath);
+    ASSERT_TRUE(waitFor([&] { return !feedAt(1)->collected; }));
+    EXPECT_EQ(feedAt(1)->totalCollected, count - 1);
+    EXPECT_FALSE(hall->isCollected("42", "60"));
+    EXPECT_EQ(cellAt(1)->markBtn->currentImage()->name(), "hall_mark@2x");
+    EXPECT_FALSE(feedAt(0)->collected) << "the new feed in the old row is untouched";
+}
+
 // The follow button and its message wait for the service's yes.
 TEST_F(HallActionsTest, FollowShowsNothingBeforeTheServiceAgrees) {
     signIn();

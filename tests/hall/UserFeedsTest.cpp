@@ -162,6 +162,37 @@ TEST_F(UserFeedsTest, ANextPageOvertakenByARefreshIsDropped) {
     EXPECT_EQ(ids(), range("9", 25, 6));
 }
 
+// An uncollect answered after a refresh finds its feed by id in the new page:
+// the uncollected feed leaves the list instead of staying "collected".
+TEST_F(UserFeedsTest, AnUncollectAnsweredAfterARefreshTakesTheFeedOffTheNewList) {
+    addFeeds("9", 3);
+    open("9");
+    waitForPages(1);
+    auto markOf = [&](int row) {
+        window->layoutIfNeeded();
+        auto cell = std::dynamic_pointer_cast<HallTableViewCell>(screen->table()->cellForRow(platform::IndexPath{0, row}));
+        return cell ? cell->markBtn : nullptr;
+    };
+    ASSERT_TRUE(markOf(0));
+    markOf(0)->sendActions(platform::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return screen->list()->feeds()[0]->collected; }));
+    server->hold(HallService::kUncollectPath);
+    markOf(0)->sendActions(platform::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kUncollectPath));
+
+    addFeeds("9", 1, 4);
+    screen->header()->beginRefreshing();
+    waitForPages(2);
+    ASSERT_EQ(ids(), range("9", 4, 1));
+    ASSERT_TRUE(screen->list()->feeds()[1]->collected);
+
+    server->release(HallService::kUncollectPath);
+    ASSERT_TRUE(waitFor([&] { return ids().size() == 3; }));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"9-4", "9-2", "9-1"}));
+    EXPECT_FALSE(hall->isCollected("42", "9-3"));
+    EXPECT_EQ(screen->table()->numberOfRows(0), 3);
+}
+
 // The feed page opened from this list plays the list's own track.
 TEST_F(UserFeedsTest, TheFeedPageResumesTheListsTrack) {
     addFeeds("9", 3);
