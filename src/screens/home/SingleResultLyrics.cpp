@@ -169,8 +169,14 @@ void SingleResultViewController::loadHotSongs() {
             if (!screen || screen->hotSongsRequest_ != *handle) return;
             if (screen->hotSongSpinner_) screen->hotSongSpinner_->stopAnimating();
             auto answer = platform::parseUntrustedJson(bytes);
-            if (!answer.is_array() || answer.empty()) return;
-            screen->hotSongs_ = answer;
+            if (!answer.is_array()) return;
+            // Only song objects take one of the few rows: anything else in the
+            // list would show as a blank row and push a real song out.
+            auto songs = nlohmann::json::array();
+            for (auto& element : answer)
+                if (element.is_object()) songs.push_back(std::move(element));
+            if (songs.empty()) return;
+            screen->hotSongs_ = std::move(songs);
             if (screen->hotSongTable_) screen->hotSongTable_->reloadData();
         },
         [weak, handle](const platform::Error& error) {

@@ -154,10 +154,12 @@ TEST_F(SingleResultScreenTest, HotSongsWithOddlyTypedFieldsShowWithoutEndingTheP
                           nlohmann::json::array({{{"name", nullptr}, {"artist_name", 42}, {"image", "i1"}},
                                                  {{"name", 7}, {"artist_name", {1, 2}}, {"image", nullptr}},
                                                  {{"name", {{"x", 1}}}, {"artist_name", true}},
-                                                 "not an object",
-                                                 {{"name", "Fine"}, {"artist_name", "Band"}, {"image", "i5"}}}));
+                                                 "not an object", nullptr, 17, nlohmann::json::array({1}),
+                                                 {{"name", "Fine"}, {"artist_name", "Band"}, {"image", "i5"}},
+                                                 {{"name", "Sixth"}, {"artist_name", "Band"}}}));
     auto screen = open(song("md5x"), false, "en");
-    ASSERT_TRUE(pumpUntil([&] { return screen->hotSongs().size() == 5; }));
+    // Elements that are no song take no row: the five rows are the five songs.
+    ASSERT_TRUE(pumpUntil([&] { return !screen->hotSongs().empty(); }));
     auto& table = *screen->hotSongTable();
     std::vector<std::string> names;
     for (int row = 0; row < screen->numberOfRows(table, 0); ++row) {
@@ -165,7 +167,7 @@ TEST_F(SingleResultScreenTest, HotSongsWithOddlyTypedFieldsShowWithoutEndingTheP
         ASSERT_TRUE(cell);
         names.push_back(cell->songName()->text() + "/" + cell->songSinger()->text());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"/42", "7/", "/1", "/", "Fine/Band"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"/42", "7/", "/1", "Fine/Band", "Sixth/Band"}));
 }
 
 TEST_F(SingleResultScreenTest, AStoreAnswerWithoutResultsKeepsTheButtonHidden) {
