@@ -1,5 +1,9 @@
 #include "discovery/DiscoveryTestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "discovery/VLRanking2ViewController.h"
 #include "discovery/VLRankTagCell.h"
 #include "discovery/VLRankingViewController.h"
@@ -107,6 +111,42 @@ TEST_F(ChartTabTest, TwoBannerAnswersArrivingTogetherShowTheBannersOnce) {
     for (int i = 0; i < 25; ++i) pumpUntil([] { return false; }, 0.02);  // the second answer lands
     settle(0.5);
     EXPECT_EQ(tab->banners().size(), 2u);
+}
+
+// Two answers in flight that bring different banners: the first to land is
+// kept, the later one neither replaces nor joins it.
+TEST_F(ChartTabTest, TheFirstBannerAnswerToLandIsKept) {
+    const json first = json::array({{{"type_id", 2}, {"description", "Early"}, {"content", "http://127.0.0.1:9/w/e"}}});
+    const json later = json::array({{{"type_id", 2}, {"description", "Late one"}, {"content", "http://127.0.0.1:9/w/l"}},
+                                    {{"type_id", 2}, {"description", "Late two"}, {"content", "http://127.0.0.1:9/w/m"}}});
+    struct Gate {
+        std::atomic<int> served{0};
+        std::atomic<bool> firstLanded{false}, laterSent{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    // Whichever request is answered first brings the early banners; the other
+    // waits until they are on screen, then brings different ones.
+    server->setAnswerMutator([gate, first, later](const standin::LoggedRequest& request, standin::Answer answer) {
+        if (request.path != standin::DiscoveryService::kBannerPath) return answer;
+        if (gate->served++ == 0) return standin::Answer::json(first);
+        for (int i = 0; i < 1000 && !gate->firstLanded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate->laterSent = true;
+        return standin::Answer::json(later);
+    });
+    server->hold(standin::DiscoveryService::kBannerPath);
+    auto tab = open();
+    ASSERT_TRUE(server->waitUntilHeld(standin::DiscoveryService::kBannerPath, 1));
+    appearAgain(*tab);
+    ASSERT_TRUE(server->waitUntilHeld(standin::DiscoveryService::kBannerPath, 2));
+    server->release(standin::DiscoveryService::kBannerPath);
+    ASSERT_TRUE(pumpUntil([&] { return !tab->banners().empty(); }));
+    gate->firstLanded = true;
+    ASSERT_TRUE(pumpUntil([&] { return gate->laterSent.load(); }));
+    for (int i = 0; i < 25; ++i) pumpUntil([] { return false; }, 0.02);  // the later answer lands
+    settle(0.5);
+    server->setAnswerMutator(nullptr);
+    ASSERT_EQ(tab->banners().size(), 1u);
+    EXPECT_EQ(tab->banners()[0]->desc, "Early");
 }
 
 TEST_F(ChartTabTest, AFailedChartListKeepsTheRowsAndSaysWhy) {

@@ -207,6 +207,26 @@ TEST_F(TaskListScreenTest, DeleteClosesTheTaskItWasAskedForAfterAReload) {
     EXPECT_FALSE(server->tasks().task(c).is_null());
 }
 
+// The same for Edit: the composer opens with the task the menu was opened
+// for, not the one a reload moved under the menu's row.
+TEST_F(TaskListScreenTest, EditOpensTheTaskItWasAskedForAfterAReload) {
+    const std::string a = server->tasks().addTask("me", 1, "first task text");
+    server->tasks().addTask("me", 1, "second task");
+    open(true);
+    waitForAnswers(TaskService::kGetPath);
+    ASSERT_TRUE(driver->tap(row(1)->moreButton()).ok);
+    settle();
+    server->tasks().addTask("me", 1, "third task");
+    screen->loadNewTaskData();  // a reload while the menu is open
+    waitForAnswers(TaskService::kGetPath, 2);
+    ASSERT_EQ(listedIDs().at(2), a);
+    ASSERT_TRUE(driver->tap(screen->editButton()).ok);
+    settle();
+    auto composer = std::dynamic_pointer_cast<VLTaskEditTextViewController>(topScreen());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->textView()->text(), "first task text");
+}
+
 TEST_F(TaskListScreenTest, EditOpensTheComposerOfTheTasksKindAndRowsOpenTheDetailWithTheSameRecord) {
     server->tasks().addTask("me", 1, "a text task");
     server->tasks().addTask("me", 3, "an original", 9, "r", "");

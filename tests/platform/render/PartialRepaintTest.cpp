@@ -79,6 +79,9 @@ TEST_F(PartialRepaintTest, RepaintingWhatChangedGivesTheFullPicture) {
     const Case cases[] = {
         {"nothing", [] {}},
         {"moved", [&] { box->setFrame(Rect(90, 60, 60, 60)); }},
+        // Less than its fingerprint can tell (the tail of an eased move):
+        // only its box says it moved.
+        {"nudged", [&] { box->setFrame(Rect(90.003, 60, 60, 60)); }},
         {"recoloured", [&] { box->setBackgroundColor({0.9, 0.8, 0.1, 1}); }},
         {"new text", [&] { label->setText("Kites over the quiet mills"); }},
         {"new picture", [&] { icon->setImage(Image::solid({40, 40}, {0.1, 0.7, 0.3, 1})); }},
