@@ -9,6 +9,7 @@
 
 class Track;
 class TrackList;
+struct VLBanner;
 
 // What a screen hears back from the share pop-up it opened.
 using DiscoveryShareListener = VLShareMenuDelegate;
@@ -26,6 +27,14 @@ struct DiscoveryServices {
         makeFeedbackReply;
     // The song screen on a list, for the caller to push.
     std::function<Screen(const std::shared_ptr<TrackList>& list, const std::shared_ptr<Track>& track)> makeSongScreen;
+    // One page of a banner band (the settings area's page view), its cover
+    // loading from the banner's picture address over the placeholder.
+    std::function<std::shared_ptr<platform::View>(platform::Rect frame, const VLBanner& banner,
+                                                  const std::string& placeholder)>
+        makeBannerPage;
+    // A screen that counts as one of the application's visible screens
+    // comes into view (true) or leaves it (false).
+    std::function<void(bool visible)> appScreenVisible;
 
     static DiscoveryServices& shared();
 };

@@ -8,6 +8,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/DiscoveryRequests.h"
+#include "discovery/DiscoveryServices.h"
 #include "discovery/RankViewCell.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,6 +21,7 @@
 using platform::Rect;
 
 RankViewController::~RankViewController() {
+    offsetObservers_.clear();
     for (const auto& operation : {bannerOperation_, chartOperation_})
         if (operation && !operation->isFinished()) operation->cancel();
 }
@@ -81,6 +83,7 @@ void RankViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     pager_->viewWillAppear();
     AnalyticsUtils::beginPage("rankPage");
+    if (const auto& visible = DiscoveryServices::shared().appScreenVisible) visible(true);
     if (banners.empty()) loadBanners();
     if (tables_.empty()) loadCharts();
 }
@@ -88,6 +91,7 @@ void RankViewController::viewWillAppear(bool animated) {
 void RankViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage("rankPage");
+    if (const auto& visible = DiscoveryServices::shared().appScreenVisible) visible(false);
 }
 
 void RankViewController::viewDidDisappear(bool animated) {
@@ -151,6 +155,12 @@ void RankViewController::buildCharts(const nlohmann::json& list) {
         table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
         table->setRankDelegate(std::weak_ptr<RankTableViewDelegate>(self));
         table->setScrollsToTop(i == 0);
+        std::weak_ptr<RankTableView> weakTable = table;
+        offsetObservers_.push_back(table->observeContentOffset([weak = weakSelf(), weakTable](platform::ScrollView&) {
+            auto self = weak.lock();
+            auto chart = weakTable.lock();
+            if (self && chart) self->chartDidScroll(*chart);
+        }));
         scroll_->addSubview(table);
         tables_.push_back(table);
     }
@@ -177,13 +187,53 @@ void RankViewController::showPageAtOffset(double x) {
     if (header_->frame().minY() > kCollapsed) {
         auto header = header_;
         auto tables = tables_;
-        platform::View::animate(0.4, [header, tables] {
-            header->setFrame(Rect(0, kCollapsed, 320, kHeaderHeight));
-            for (const auto& table : tables) table->setContentOffset({0, -kCollapsed});
-        });
+        // The tables' own offset changes must not drag the header meanwhile.
+        isAnimating_ = true;
+        platform::View::animate(
+            kCollapseSeconds,
+            [header, tables] {
+                header->setFrame(Rect(0, kCollapsed, 320, kHeaderHeight));
+                for (const auto& table : tables) table->setContentOffset({0, -kCollapsed});
+            },
+            [weak = weakSelf()](bool) {
+                if (auto self = weak.lock()) self->isAnimating_ = false;
+            });
     }
     pageLabel_->setText(std::to_string(page + 1) + "/" + std::to_string(tables_.size()));
     pageLabel_->addAnimation(pageTransition(), kPageTransitionKey);
+}
+
+void RankViewController::chartDidScroll(RankTableView& table) {
+    if (isAnimating_ || table.tag() != rankCurPage_) return;
+    const double y = table.contentOffset().y;
+    if (y > -kCollapsed) {
+        // Past the banner: of the header only the chart title row stays, just
+        // under the title bar.
+        if (header_->frame().minY() != kCollapsed) moveHeaderTo(kCollapsed, kHoldSeconds);
+        return;
+    }
+    header_->setFrame(Rect(0, -y, 320, kHeaderHeight));
+    if (y > 0) return;
+    // The header is back at the top: the other charts start from their top
+    // too, so paging to them shows the header whole.
+    std::vector<std::shared_ptr<RankTableView>> others;
+    for (const auto& other : tables_)
+        if (other.get() != &table && other->contentOffset().y != 0) others.push_back(other);
+    if (others.empty()) return;
+    isAnimating_ = true;
+    platform::View::animate(
+        kTablesToTopSeconds,
+        [others] {
+            for (const auto& other : others) other->setContentOffset({0, 0});
+        },
+        [weak = weakSelf()](bool) {
+            if (auto self = weak.lock()) self->isAnimating_ = false;
+        });
+}
+
+void RankViewController::moveHeaderTo(double top, double seconds) {
+    auto header = header_;
+    platform::View::animate(seconds, [header, top] { header->setFrame(Rect(0, top, 320, kHeaderHeight)); });
 }
 
 std::shared_ptr<platform::Animation> RankViewController::titleTransition() {
@@ -263,10 +313,14 @@ void RankViewController::moreBtnClick(int tag) {
 }
 
 std::shared_ptr<platform::View> RankViewController::pageAtIndex(BannerPagerView&, int index) {
-    auto page = std::make_shared<platform::ImageView>(Rect(0, 0, 320, 123));
-    if (index >= 0 && index < int(banners.size()))
+    const Rect frame(0, 0, 320, 123);
+    const bool known = index >= 0 && index < int(banners.size());
+    if (const auto& make = DiscoveryServices::shared().makeBannerPage; make && known)
+        return make(frame, *banners[index], kBannerPlaceholder);
+    auto page = std::make_shared<platform::ImageView>(frame);
+    if (known)
         PixwellImageViewLoader::setImageWithURL(page, banners[index]->picUrl.value_or(""),
-                                                platform::Image::named("rank_banner_bg@2x.jpg", {320, 123}));
+                                                platform::Image::named(kBannerPlaceholder, frame.size));
     return page;
 }
 

@@ -30,6 +30,7 @@ class RankViewController : public platform::ViewController,
                            public RankTableViewDelegate,
                            public BannerPagerDataSource {
 public:
+    static constexpr const char* kBannerPlaceholder = "rank_banner_bg@2x.jpg";
     static constexpr const char* kChartListPath = "apptest/v1.php/new_ranking/get";
     static constexpr double kHeaderHeight = 220;
     static constexpr double kCollapsed = -124;
@@ -38,6 +39,9 @@ public:
     static constexpr const char* kPageTransitionKey = "rotate";
     static constexpr double kTitleTransitionSeconds = 0.7;
     static constexpr double kPageTransitionSeconds = 0.3;
+    static constexpr double kCollapseSeconds = 0.4;
+    static constexpr double kHoldSeconds = 0.2;
+    static constexpr double kTablesToTopSeconds = 0.1;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -55,6 +59,9 @@ public:
     const std::shared_ptr<platform::Label>& chartTitleLabel() const { return titleLabel_; }
     const std::shared_ptr<platform::Label>& pageLabel() const { return pageLabel_; }
     const std::shared_ptr<BannerPagerView>& bannerPager() const { return pager_; }
+    // While the screen itself moves the header or the tables, their offset
+    // changes do not move the header.
+    bool isAnimating() const { return isAnimating_; }
     // What the end of a horizontal scroll does: the chart at that offset becomes current.
     void showPageAtOffset(double x);
     void moreBtnClick(int tag);
@@ -82,6 +89,9 @@ private:
     // each made once, on first use.
     std::shared_ptr<platform::Animation> titleTransition();
     std::shared_ptr<platform::Animation> pageTransition();
+    // The header follows the vertical offset of the current chart.
+    void chartDidScroll(RankTableView& table);
+    void moveHeaderTo(double top, double seconds);
 
     std::shared_ptr<platform::ScrollView> scroll_;
     std::shared_ptr<platform::View> header_;
@@ -91,7 +101,9 @@ private:
     std::shared_ptr<platform::Animation> titleTransition_;
     std::shared_ptr<platform::Animation> pageTransition_;
     std::vector<std::shared_ptr<RankTableView>> tables_;
+    std::vector<std::shared_ptr<platform::ObserverToken>> offsetObservers_;
     int rankCurPage_ = 0;
+    bool isAnimating_ = false;
     HttpUtils::Handle bannerOperation_;
     HttpUtils::Handle chartOperation_;
 };

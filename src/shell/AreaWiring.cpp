@@ -6,11 +6,13 @@
 #include "account/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/HttpUtils.h"
+#include "common/PixwellImageViewLoader.h"
 #include "config/VLConfig.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/DiscoveryServices.h"
 #include "discovery/NewsManager.h"
 #include "discovery/SimilarSongViewController.h"
+#include "discovery/VLBanner.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/HallServices.h"
 #include "hall/ShareContentViewController.h"
@@ -35,6 +37,7 @@
 #include "settings/ActivityViewController.h"
 #include "settings/FeedbackReplyViewController.h"
 #include "settings/MoreSectionViewController.h"
+#include "settings/TopViewCell.h"
 #include "share/VLShareMenu.h"
 #include "shell/VLController.h"
 #include "storage/VelmoDatabase.h"
@@ -215,6 +218,23 @@ DiscoveryServices AreaWiring::discoveryServices() {
         screen->setCurTrack(track);
         screen->setFromRecorder(false);
         return screen;
+    };
+    s.makeBannerPage = [](platform::Rect frame, const VLBanner& banner,
+                          const std::string& placeholder) -> std::shared_ptr<platform::View> {
+        auto page = platform::construct<TopViewCell>(frame);
+        page->type = banner.type;
+        page->desc = banner.desc.value_or("");
+        page->content = banner.content ? nlohmann::json(*banner.content) : nlohmann::json();
+        page->picUrl = banner.picUrl.value_or("");
+        PixwellImageViewLoader::setImageWithURL(page->cover(), page->picUrl,
+                                                platform::Image::named(placeholder, frame.size));
+        return page;
+    };
+    s.appScreenVisible = [](bool visible) {
+        if (visible)
+            MsgManager::sharedInstance()->APPCountIncrement();
+        else
+            MsgManager::sharedInstance()->APPCountDecrement();
     };
     return s;
 }
