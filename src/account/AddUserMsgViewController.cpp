@@ -6,6 +6,7 @@
 
 #include "account/AccountScreenSupport.h"
 #include "account/LoginViewController.h"
+#include "account/ProfilePhotoCache.h"
 #include "account/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
@@ -568,7 +569,11 @@ void AddUserMsgViewController::showPickedPhoto(const std::filesystem::path& file
 void AddUserMsgViewController::applyPickedPhoto(const platform::SquarePng& redrawn) {
     auto image = redrawn.png ? platform::Image::fromData(*redrawn.png, 1) : nullptr;
     if (!image) {
-        showText(localized("label_photo_unreadable"));
+        // Which limit a picture passed tells the user what to choose instead.
+        const char* key = redrawn.fault == platform::SquarePng::Fault::TooLarge        ? "label_photo_too_large"
+                          : redrawn.fault == platform::SquarePng::Fault::TooManyPixels ? "label_photo_too_many_pixels"
+                                                                                       : "label_photo_unreadable";
+        showText(localized(key));
         return;
     }
     pickedPng_ = *redrawn.png;
@@ -593,14 +598,23 @@ void AddUserMsgViewController::updateUserPhotoWithUid(const std::string& uid, co
                                 return;
                             }
                             // A photo picked while this one was on its way is still new.
-                            if (editor->pickedPng_ == sent) editor->uploadPhoto_ = false;
+                            const bool newerPicked = editor->pickedPng_ != sent;
+                            if (!newerPicked) editor->uploadPhoto_ = false;
                             if (auto current = UserManager::currentUser(); current && current->userID() == uid) {
+                                // The service may keep the photo's address and only move its
+                                // time: what the image cache holds for it is the old photo.
+                                forgetCachedProfilePhoto(current->iconUrl());
                                 current->setPhototime(std::to_string(integerForKey(root, "photo_time")));
                                 current->save();
                             }
                             platform::NotificationCenter::defaultCenter().post(
                                 LoginViewController::kUpdateUserInfoNotification);
-                            editor->finishWithSuccess();
+                            // Closing now would drop the newer photo unsent: the editor stays
+                            // open with it, and the next commit sends it.
+                            if (newerPicked)
+                                editor->showText(localized("label_update_success"));
+                            else
+                                editor->finishWithSuccess();
                         });
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/ProfilePhotoCache.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
@@ -129,19 +130,23 @@ void UserLogin::logInWithShareType(int platformType, const std::string& from, Co
 void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string& token,
                                        const std::string& loginType, bool refresh, Completion block) {
     const long badAnswer = refresh ? VLError::UpdateUserInfoFailed : VLError::LoginFailed;
-    // A refresh rebuilds the session it was asked in; once the user signed
-    // out or someone else was installed, its answer must not bring it back.
-    const auto session = UserManager::session();
+    // A refresh rebuilds the sign-in it was asked under; once the user signed
+    // out or someone signed in, or a refresh asked later was installed, its
+    // answer must not bring the older state back.
+    const auto ticket = UserManager::beginRefresh();
     HttpUtils::doGet(
         AppSettings::webApiUrl(std::string(UserManager::kDisplayInfoPath) + "?" +
                                HttpUtils::queryString({{"obj_uid", uid}})),
-        [uid, token, loginType, badAnswer, refresh, session, block](const std::string& bytes) {
-            if (refresh && UserManager::session() != session) {
+        [uid, token, loginType, badAnswer, refresh, ticket, block](const std::string& bytes) {
+            if (refresh && UserManager::signInGeneration() != ticket.generation) {
                 failWith(block, VLError::errorWithCode(badAnswer));
                 return;
             }
             auto answer = ApiAnswer::decode(bytes);
-            if (!answer.is_object()) {
+            // A profile answers with its keys alone; a status other than 1 is
+            // the service refusing (an id it does not know), not a profile
+            // whose every field is empty.
+            if (!answer.is_object() || (answer.contains("status") && integerForKey(answer, "status") != 1)) {
                 failWith(block, VLError::errorWithCode(badAnswer));
                 return;
             }
@@ -164,7 +169,15 @@ void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string
             user->setSex(stringForKey(answer, "sex"));
             user->setPhototime(stringForKey(answer, "photo_time"));
             user->setLoginType(loginType);
-            UserManager::installAndSave(user);
+            auto previous = UserManager::currentUser();
+            if (!refresh) {
+                UserManager::installAndSave(user);
+            } else if (!UserManager::installRefreshed(user, ticket)) {
+                failWith(block, VLError::errorWithCode(badAnswer));
+                return;
+            }
+            if (previous && previous->userID() == uid && previous->phototime() != user->phototime())
+                forgetCachedProfilePhoto(user->iconUrl());
             succeed(block);
         },
         passTransportError(block));

@@ -1,5 +1,6 @@
 #include "account/UserManager.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "account/UserLogin.h"
@@ -21,9 +22,14 @@ struct CurrentUserState {
     std::mutex pointer;
     bool restored = false;
     std::shared_ptr<UserManager> user;
-    // Moves on at every install and sign-out, so an answer asked for under
-    // an earlier session can tell that it no longer applies.
-    std::uint64_t session = 0;
+    // Moves on at every sign-in and sign-out (never at a refresh's install),
+    // so a refresh asked for under an earlier sign-in can tell that it no
+    // longer applies.
+    std::uint64_t generation = 0;
+    // Refreshes in the order they were asked, and the latest one installed:
+    // an older answer arriving after a newer one was installed is stale.
+    std::uint64_t refreshesAsked = 0;
+    std::uint64_t refreshInstalled = 0;
 };
 
 CurrentUserState& state() {
@@ -36,13 +42,15 @@ std::shared_ptr<UserManager> peekCurrent() {
     return state().user;
 }
 
+// A sign-in or sign-out: every refresh asked before it is stale.
 void installCurrent(std::shared_ptr<UserManager> user) {
     std::shared_ptr<UserManager> previous;
     {
         std::lock_guard guard(state().pointer);
         previous = std::move(state().user);
         state().user = std::move(user);
-        ++state().session;
+        ++state().generation;
+        state().refreshInstalled = state().refreshesAsked;
     }
     // The previous object (and its database queue) goes outside the lock.
 }
@@ -72,13 +80,20 @@ std::shared_ptr<UserManager> makeUser(const std::string& userID) {
 void restore() {
     auto row = UserTable::latest();
     if (!row || row->uid.empty()) return;
-    auto user = makeUser(row->uid);
-    installCurrent(user);
-    user->setUserID(row->uid);
     // Rows of earlier versions kept the token in the table; it moves into the
     // protected store at the next save.
     auto stored = UserTokenStore::token(row->uid);
-    user->setToken(stored ? *stored : row->token);
+    const std::string token = stored && !stored->empty() ? *stored : row->token;
+    // Without a token every request of the account would be refused while the
+    // screens show it signed in: nobody is, and the row stays for a repair.
+    if (token.empty()) {
+        std::fprintf(stderr, "signed-in user not restored: no sign-in token could be read for the saved account\n");
+        return;
+    }
+    auto user = makeUser(row->uid);
+    installCurrent(user);
+    user->setUserID(row->uid);
+    user->setToken(token);
     user->setUserName(row->nickname);
     user->setDesc(row->desc);
     user->setSex(row->sex);
@@ -115,9 +130,28 @@ std::shared_ptr<UserManager> UserManager::initWithUserID(const std::string& user
     return makeUser(userID);
 }
 
-std::uint64_t UserManager::session() {
+std::uint64_t UserManager::signInGeneration() {
     std::lock_guard guard(state().pointer);
-    return state().session;
+    return state().generation;
+}
+
+UserManager::RefreshTicket UserManager::beginRefresh() {
+    std::lock_guard guard(state().pointer);
+    return {state().generation, ++state().refreshesAsked};
+}
+
+bool UserManager::installRefreshed(const std::shared_ptr<UserManager>& user, RefreshTicket ticket) {
+    ensureRestored();
+    std::shared_ptr<UserManager> previous;
+    {
+        std::lock_guard guard(state().pointer);
+        if (ticket.generation != state().generation || ticket.order <= state().refreshInstalled) return false;
+        state().refreshInstalled = ticket.order;
+        previous = std::move(state().user);
+        state().user = user;
+    }
+    user->save();
+    return true;
 }
 
 std::shared_ptr<DatabaseQueue> UserManager::socialDatabaseQueue() const {

@@ -53,9 +53,10 @@ public:
     static std::shared_ptr<UserManager> initWithUserID(const std::string& userID);
 
     // Re-fetches this user's profile; on success the rebuilt object (same id,
-    // token and login type) becomes the current user. An answer that comes
-    // after a sign-out, a login or another install changes nothing and fails
-    // with -993.
+    // token and login type) becomes the current user. Of overlapping
+    // refreshes the one asked last wins: an answer that comes after a
+    // sign-out, a sign-in or the install of a later-asked refresh changes
+    // nothing and fails with -993.
     void updateUserInfoInBackground(Completion block);
     // Writes this object's row into table "user" and its token into the
     // protected store; synchronous.
@@ -105,12 +106,23 @@ public:
     std::shared_ptr<DatabaseQueue> socialDatabaseQueue() const;
 
     // Installs the user as the current one (releasing the previous) and saves
-    // it: the end of every login and profile refresh.
+    // it: the end of every sign-in.
     static void installAndSave(const std::shared_ptr<UserManager>& user);
 
-    // A number that changes whenever the current user is installed, replaced
-    // or signed out: work begun for one session compares it before applying.
-    static std::uint64_t session();
+    // A number that changes at every sign-in and sign-out, and only then: a
+    // refresh installing the same user's newer profile leaves it alone.
+    static std::uint64_t signInGeneration();
+    // Where a profile refresh starts: the sign-in it belongs to and its place
+    // in the order refreshes were asked in.
+    struct RefreshTicket {
+        std::uint64_t generation = 0;
+        std::uint64_t order = 0;
+    };
+    static RefreshTicket beginRefresh();
+    // Installs and saves a refreshed user, unless the sign-in has changed
+    // since the ticket was taken or a later-asked refresh was installed
+    // already; false then, and nothing changed.
+    static bool installRefreshed(const std::shared_ptr<UserManager>& user, RefreshTicket ticket);
 
     // Forgets the current user and the restore, so the next use restores from
     // the table again, as a new launch would (tests and relaunch in place).

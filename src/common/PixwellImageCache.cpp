@@ -82,9 +82,17 @@ void PixwellImageCache::removeImageForKey(const std::string& key) {
         }
     }
     fs::path path = cachePathForKey(key);
-    io_->async([path] {
+    io_->async([this, key, path] {
         std::error_code ec;
         fs::remove(path, ec);
+        // A disk read queued before this one may have put the image back in
+        // memory meanwhile.
+        std::lock_guard lock(mutex_);
+        auto it = memory_.find(key);
+        if (it != memory_.end()) {
+            recent_.erase(it->second.second);
+            memory_.erase(it);
+        }
     });
 }
 

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <vector>
+
 #include "account/AccountTestSupport.h"
 #include "account/DBMsgTable.h"
 #include "account/MsgManager.h"
@@ -181,4 +184,41 @@ TEST_F(MsgManagerTest, SigningOutEndsTheChainUntilTheNextTrigger) {
     poller->UICountIncrement();
     pollNow();
     EXPECT_EQ(polls(), 2u);
+}
+
+// The list an answer carries counts only when its status says the service
+// answered for this user: a refusal that happens to carry letters (a proxy's
+// page, a mixed-up answer) stores none of them.
+TEST_F(MsgManagerTest, LettersOfAnAnswerWhoseStatusIsNotOneAreNotStored) {
+    signInAnn();
+    server.account().addLetter({"m1", "7", "101", "hello", "1400000100", true});
+    const std::vector<nlohmann::json> statuses = {0, 2, -1, "0", nullptr};
+    auto which = std::make_shared<std::atomic<std::size_t>>(0);
+    server.setAnswerMutator([statuses, which](const standin::LoggedRequest& request, standin::Answer answer) {
+        if (request.path != kListPath) return answer;
+        auto body = nlohmann::json::parse(answer.body);
+        const auto& status = statuses.at(*which);
+        if (status.is_null())
+            body.erase("status");
+        else
+            body["status"] = status;
+        answer.body = body.dump();
+        return answer;
+    });
+    poller->UICountIncrement();
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        SCOPED_TRACE(statuses[i].dump());
+        *which = i;
+        const auto before = polls();
+        advance(10);
+        settle();
+        ASSERT_GT(polls(), before);
+        EXPECT_TRUE(DBMsgTable::getConversation("7", *UserManager::currentUser()->socialDatabase()->queue()).empty());
+        EXPECT_EQ(updates, 0);
+    }
+    server.setAnswerMutator(nullptr);
+    advance(10);
+    settle();
+    EXPECT_EQ(DBMsgTable::getConversation("7", *UserManager::currentUser()->socialDatabase()->queue()).size(), 1u)
+        << "the same list with status 1 is stored";
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "AccountScreenTestSupport.h"
+#include "account/AddUserMsgViewController.h"
 #include "account/FansListViewController.h"
 #include "account/FocusViewController.h"
 #include "account/VLPersonalCell.h"
@@ -8,6 +11,7 @@
 #include "config/VLConfig.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ImagePickerController.h"
 #include "standin/AccountService.h"
 
 namespace {
@@ -145,3 +149,72 @@ TEST_F(PersonalPageTest, NewsNoticesShowAndHideTheSettingsDot) {
 }
 
 }  // namespace
+
+namespace {
+
+void writePicture(const std::filesystem::path& file, guint32 rgba) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 40, 40);
+    gdk_pixbuf_fill(pixbuf, rgba);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+}
+
+bool shows(const std::shared_ptr<platform::ImageView>& view, const std::string& png) {
+    return view->image() && view->image()->encoded() == png;
+}
+
+}  // namespace
+
+// The service keeps one address for a user's photo and moves only its time
+// on, and the editor asks for two refreshes in one commit: after each new
+// photo the page and the reopened editor show that photo, not the one the
+// image cache kept for the address nor the one an older refresh answered.
+TEST_F(PersonalPageTest, ASavedProfilePhotoIsShownOnThePageAndInTheReopenedEditor) {
+    const auto pictures = dataRoot / "Pictures";
+    std::filesystem::create_directories(pictures);
+    platform::Settings::shared().set(platform::ImagePickerController::kFolderSetting, pictures.string());
+    signInAsMe();
+    push(page);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(AccountService::kDisplayInfoPath).size() >= 2; }, 10));
+    settle();
+    // The modal editor is presented by the page's navigation.
+    auto presented = [&] {
+        return page->presentedViewController() ? page->presentedViewController() : nav->presentedViewController();
+    };
+    auto openEditor = [&]() -> std::shared_ptr<AddUserMsgViewController> {
+        page->photoImageViewClick();
+        settle();
+        auto holder = std::dynamic_pointer_cast<platform::NavigationController>(presented());
+        if (!holder || holder->viewControllers().empty()) return nullptr;
+        return std::dynamic_pointer_cast<AddUserMsgViewController>(holder->viewControllers().front());
+    };
+    std::size_t uploads = 0;
+    for (auto [name, rgba] : {std::pair{"red.png", 0xdd0000ffu}, std::pair{"blue.png", 0x0000ddffu}}) {
+        SCOPED_TRACE(name);
+        writePicture(pictures / name, rgba);
+        auto editor = openEditor();
+        ASSERT_TRUE(editor);
+        editor->cameraBtnClick(AddUserMsgViewController::kGalleryButtonTag);
+        settle();
+        auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(
+            editor->navigationController()->presentedViewController());
+        ASSERT_TRUE(picker);
+        editor->imagePickerDidPick(*picker, pictures / name);
+        ASSERT_TRUE(pumpUntil([&] { return editor->hasNewPhoto(); }));
+        settle();
+        editor->clickAddUserMsgCommitButton();
+        ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(standin::SocialGraphService::kUpdateIconPath).size() > uploads; }));
+        ++uploads;
+        settle(2);
+        ASSERT_TRUE(server.social().icon("100"));
+        const std::string sent = *server.social().icon("100");
+        ASSERT_EQ(presented(), nullptr) << "the editor closed";
+        EXPECT_TRUE(pumpUntil([&] { return shows(page->header()->photo(), sent); }, 5)) << "the page shows the new photo";
+
+        auto reopened = openEditor();
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(pumpUntil([&] { return shows(reopened->photo(), sent); }, 5)) << "so does the reopened editor";
+        nav->dismissViewController(false);
+        settle();
+    }
+}

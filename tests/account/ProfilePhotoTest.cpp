@@ -2,12 +2,16 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
 #include <fstream>
+#include <set>
+#include <iterator>
 
 #include "AccountScreenTestSupport.h"
 #include "account/AddUserMsgViewController.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageRedraw.h"
 
 namespace {
 
@@ -46,6 +50,26 @@ void writePicture(const std::filesystem::path& file, int width, int height, guin
     g_object_unref(pixbuf);
 }
 
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// A small picture whose header claims width × height pixels.
+void writePictureClaiming(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height) {
+    writePicture(file, 4, 4, 0xffffffff);
+    std::ifstream in(file, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ihdr = "IHDR" + bigEndian(width) + bigEndian(height) + png.substr(24, 5);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << png.substr(0, 12) + ihdr + bigEndian(crc32(ihdr)) + png.substr(33);
+}
+
 class ProfilePhotoTest : public accounttest::AccountScreenTest {
 protected:
     void SetUp() override {
@@ -77,7 +101,10 @@ protected:
 
     // The picture is decoded off the main thread.
     void waitForPhoto() {
-        pumpUntil([&] { return editor->hasNewPhoto() || showsMessage(text("label_photo_unreadable")); });
+        pumpUntil([&] {
+            return editor->hasNewPhoto() || showsMessage(text("label_photo_unreadable")) ||
+                   showsMessage(text("label_photo_too_large")) || showsMessage(text("label_photo_too_many_pixels"));
+        });
     }
 
     void commit() {
@@ -226,6 +253,71 @@ TEST_F(ProfilePhotoTest, AFileThatIsNoPictureSaysSoAndNothingIsUploaded) {
     commit();
     settle(2);
     EXPECT_TRUE(server.requestsTo(SocialGraphService::kUpdateIconPath).empty());
+}
+
+// What was wrong with a picture tells the user what to pick instead.
+TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
+    std::ofstream(pictures / "notes.jpg") << "these bytes are text, not a picture";
+    writePicture(pictures / "huge.png", 4, 4, 0xffffffff);
+    std::filesystem::resize_file(pictures / "huge.png", platform::kMaxPictureFileBytes + 1);  // sparse
+    writePictureClaiming(pictures / "vast.png", 60000, 60000);
+    const struct {
+        const char* file;
+        const char* key;
+    } cases[] = {
+        {"notes.jpg", "label_photo_unreadable"},
+        {"huge.png", "label_photo_too_large"},
+        {"vast.png", "label_photo_too_many_pixels"},
+    };
+    std::set<std::string> shownTexts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        pick(c.file);
+        EXPECT_TRUE(showsMessage(text(c.key)));
+        EXPECT_FALSE(editor->hasNewPhoto());
+        EXPECT_NE(text(c.key), c.key) << "the text is localised";
+        shownTexts.insert(text(c.key));
+        settle(2);
+    }
+    EXPECT_EQ(shownTexts.size(), 3u) << "each reason has its own text";
+    auto& texts = platform::Localization::shared();
+    const std::string shown = texts.language();
+    for (const char* language : {"en", "zh-Hans"}) {
+        texts.setLanguage(language);
+        for (const auto& c : cases) EXPECT_FALSE(texts.string(c.key).empty()) << language << " " << c.key;
+    }
+    texts.setLanguage(shown);
+}
+
+// A photo picked while the previous one was on its way is still the user's
+// newest choice: the earlier upload's success neither marks it sent nor
+// closes the editor over it, and the next commit sends it.
+TEST_F(ProfilePhotoTest, APhotoPickedWhileAnUploadIsOnItsWayStaysNewAndTheEditorOpen) {
+    writePicture(pictures / "first.png", 30, 30, 0xaa0000ff);
+    writePicture(pictures / "second.png", 30, 30, 0x0000aaff);
+    pick("first.png");
+    server.hold(SocialGraphService::kUpdateIconPath);
+    commit();
+    ASSERT_TRUE(server.waitUntilHeld(SocialGraphService::kUpdateIconPath));
+    auto picker = platform::ImagePickerController::create(platform::ImagePickerSource::PhotoLibrary);
+    editor->imagePickerDidPick(*picker, pictures / "second.png");
+    const auto firstShown = editor->photo()->image();
+    ASSERT_TRUE(pumpUntil([&] { return editor->photo()->image() != firstShown; }));
+    const std::string second = editor->photo()->image()->encoded();
+    server.release(SocialGraphService::kUpdateIconPath);
+    pumpUntil([&] { return showsMessage(text("label_update_success")); }, 5);
+    settle(2);
+    ASSERT_TRUE(server.social().icon("100"));
+    EXPECT_NE(*server.social().icon("100"), second) << "the first photo was the one sent";
+    EXPECT_TRUE(editor->hasNewPhoto()) << "the second is still new";
+    EXPECT_EQ(nav->presentedViewController(), holder) << "the editor stays open with it";
+
+    commit();
+    waitForIconRequest(2);
+    settle(2);
+    EXPECT_EQ(server.social().icon("100"), second) << "the next commit sends it";
+    EXPECT_FALSE(editor->hasNewPhoto());
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
 }
 
 TEST_F(ProfilePhotoTest, ATapOnTheCoverClosesThePhotoPanelAndCancelChangesNothing) {

@@ -1,4 +1,7 @@
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -7,6 +10,7 @@
 #include "common/VLError.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
 #include "platform/services/CredentialStore.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
@@ -37,6 +41,44 @@ std::vector<UserRowView> userRows() {
 std::filesystem::path socialFile(const std::string& uid) {
     return platform::Directories::standard().documents() / ("social" + uid + ".db");
 }
+
+// Answers the n-th request of a route with the n-th answer, each only when the
+// test lets it go, so answers reach the program in the order the test picks.
+class GatedAnswers {
+public:
+    explicit GatedAnswers(std::vector<nlohmann::json> answers)
+        : answers_(std::move(answers)), open_(answers_.size(), false) {}
+    ~GatedAnswers() { openAll(); }
+
+    standin::Answer serve() {
+        std::unique_lock lock(mutex_);
+        const std::size_t n = arrived_++;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return n >= open_.size() || open_[n]; });
+        return n < answers_.size() ? standin::Answer::json(answers_[n]) : standin::Answer::refusal("unexpected");
+    }
+    bool waitUntilArrived(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ >= count; });
+    }
+    void open(std::size_t n) {
+        std::lock_guard guard(mutex_);
+        open_.at(n) = true;
+        changed_.notify_all();
+    }
+    void openAll() {
+        std::lock_guard guard(mutex_);
+        open_.assign(open_.size(), true);
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<nlohmann::json> answers_;
+    std::vector<bool> open_;
+    std::size_t arrived_ = 0;
+};
 
 }  // namespace
 
@@ -198,6 +240,9 @@ TEST_F(AccountTest, LoginFailuresReportTheirCodesAndChangeNothing) {
              server.setJsonAnswer(loginPath, {{"status", 1}, {"uid", "999"}, {"token", "t"}});
              server.setAnswer(profilePath, standin::Answer::text("oops"));
          },
+         VLError::LoginFailed},
+        {"good login, profile refused for an unknown id",
+         [&] { server.setJsonAnswer(loginPath, {{"status", 1}, {"uid", "999"}, {"token", "t"}}); },
          VLError::LoginFailed},
     };
     for (const auto& c : cases) {
@@ -436,4 +481,103 @@ TEST_F(AccountTest, ARefreshAnsweredAfterTheSessionChangedInstallsNothing) {
         if (now) now->logOut();
         server.clearLog();
     }
+}
+
+// The profile editor asks for a refresh after its update and again after the
+// photo upload: the second answer carries the newer profile whichever of the
+// two arrives first, and the first must neither refuse it nor undo it.
+TEST_F(AccountTest, OfTwoRefreshesInFlightTheOneAskedLastWinsInEitherOrderOfAnswers) {
+    signIn("ann@example.com", "101", "tok-101", "ann");
+    for (bool olderAnswersFirst : {true, false}) {
+        SCOPED_TRACE(olderAnswersFirst ? "older answer first" : "newer answer first");
+        auto gate = std::make_shared<GatedAnswers>(std::vector<nlohmann::json>{profile("older"), profile("newer")});
+        server.route("GET", standin::AccountService::kDisplayInfoPath,
+                     [gate](const standin::LoggedRequest&) { return gate->serve(); });
+        Outcome older, newer;
+        UserManager::currentUser()->updateUserInfoInBackground(recorder(older));
+        ASSERT_TRUE(gate->waitUntilArrived(1));
+        UserManager::currentUser()->updateUserInfoInBackground(recorder(newer));
+        ASSERT_TRUE(gate->waitUntilArrived(2));
+
+        gate->open(olderAnswersFirst ? 0 : 1);
+        waitFor(olderAnswersFirst ? older : newer);
+        gate->open(olderAnswersFirst ? 1 : 0);
+        waitFor(olderAnswersFirst ? newer : older);
+
+        EXPECT_TRUE(newer.success) << "the refresh asked last is installed";
+        if (!olderAnswersFirst) {
+            EXPECT_FALSE(older.success) << "a stale answer changes nothing";
+            ASSERT_TRUE(older.error);
+            EXPECT_EQ(older.error->code, VLError::UpdateUserInfoFailed);
+        }
+        EXPECT_EQ(UserManager::currentUser()->userName(), "newer");
+        EXPECT_EQ(UserManager::currentUser()->token(), "tok-101");
+        relaunch();
+        EXPECT_EQ(UserManager::currentUser()->userName(), "newer") << "and it is what was saved";
+    }
+}
+
+// The service refuses the profile of an id it does not know; that is a failed
+// refresh, not a profile whose every field is empty.
+TEST_F(AccountTest, ARefusedProfileRefreshKeepsTheStoredProfile) {
+    const nlohmann::json refusals[] = {
+        {{"status", 0}, {"msg", "no such user"}},
+        {{"status", "0"}, {"nickname", ""}},
+        {{"status", 2}},
+    };
+    auto user = signIn("ann@example.com", "101", "tok-101", "ann");
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.dump());
+        server.setJsonAnswer(standin::AccountService::kDisplayInfoPath, refusal);
+        Outcome refresh;
+        UserManager::currentUser()->updateUserInfoInBackground(recorder(refresh));
+        waitFor(refresh);
+        EXPECT_FALSE(refresh.success);
+        ASSERT_TRUE(refresh.error);
+        EXPECT_EQ(refresh.error->code, VLError::UpdateUserInfoFailed);
+        EXPECT_EQ(UserManager::currentUser(), user) << "nothing is installed";
+        relaunch();
+        auto restored = UserManager::currentUser();
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->userName(), "ann");
+        EXPECT_EQ(restored->desc(), "signature of ann");
+        EXPECT_EQ(restored->sex(), "1");
+        EXPECT_NE(restored->tag(), "");
+        user = restored;
+    }
+    server.setJsonAnswer(standin::AccountService::kDisplayInfoPath, {{"status", 1}, {"nickname", "ann2"}});
+    Outcome accepted;
+    user->updateUserInfoInBackground(recorder(accepted));
+    waitFor(accepted);
+    EXPECT_TRUE(accepted.success) << "a profile that says status 1 is a profile";
+    EXPECT_EQ(UserManager::currentUser()->userName(), "ann2");
+}
+
+// The token moved out of the row into the credential file long ago; when that
+// file is damaged no token can be read: nobody is signed in (rather than a user
+// whose every request is refused), the file is kept for a repair, and the log
+// says why.
+TEST_F(AccountTest, ADamagedCredentialFileRestoresNobodyAndIsKeptAside) {
+    platform::Settings::shared().set(platform::CredentialStore::kBackendSetting, "file");
+    signIn("ann@example.com", "101", "tok-101");
+    const auto path = platform::CredentialStore::filePath();
+    const std::string damaged = R"({"com.zorvek.Zorvek.token":{"101":"tok-1)";
+    ASSERT_TRUE(platform::writeFileAtomically(path, damaged));
+
+    relaunch();
+    testing::internal::CaptureStderr();
+    auto user = UserManager::currentUser();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(VelmoDatabase::currentUserID(), std::nullopt);
+    EXPECT_NE(log.find("not restored"), std::string::npos) << log;
+    EXPECT_EQ(platform::readFile(path), damaged) << "the damaged file is not written over";
+    EXPECT_EQ(userRows().size(), 1u) << "the account's row stays";
+
+    auto again = signIn("ann@example.com", "101", "tok-101");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(platform::readFile(path.string() + ".damaged"), damaged) << "a new sign-in keeps it aside";
+    relaunch();
+    ASSERT_TRUE(UserManager::currentUser());
+    EXPECT_EQ(UserManager::currentUser()->token(), "tok-101");
 }

@@ -1,6 +1,7 @@
 #include "standin/SocialGraphService.h"
 
 #include <ctime>
+#include <vector>
 
 #include "standin/AccountRegistry.h"
 #include "standin/AccountService.h"
@@ -8,7 +9,8 @@
 
 namespace standin {
 
-SocialGraphService::SocialGraphService(StandinServer& server, AccountService& accounts) : accounts_(accounts), registry_(server.accounts()) {
+SocialGraphService::SocialGraphService(StandinServer& server, AccountService& accounts)
+    : server_(server), accounts_(accounts), registry_(server.accounts()) {
     server.route("POST", kFollowersPath, [this](const LoggedRequest& r) { return list(r, true); });
     server.route("POST", kFollowingPath, [this](const LoggedRequest& r) { return list(r, false); });
     server.route("POST", kRelationshipPath, [this](const LoggedRequest& r) { return relationship(r); });
@@ -16,6 +18,7 @@ SocialGraphService::SocialGraphService(StandinServer& server, AccountService& ac
     server.route("POST", kCheckNicknamePath, [this](const LoggedRequest& r) { return checkNickname(r); });
     server.route("POST", kUpdateProfilePath, [this](const LoggedRequest& r) { return updateProfile(r); });
     server.route("POST", kUpdateIconPath, [this](const LoggedRequest& r) { return updateIcon(r); });
+    server.route("GET", std::string(kPhotoPrefix) + "*", [this](const LoggedRequest& r) { return photo(r); });
     server.route("POST", kTagListPath, [this](const LoggedRequest&) {
         std::lock_guard guard(mutex_);
         return Answer::json(tagList_);
@@ -63,7 +66,35 @@ Answer SocialGraphService::updateProfile(const LoggedRequest& request) {
     if (sex != "0" && sex != "1") return Answer::refusal("invalid sex");
     auto tag = nlohmann::json::parse(request.formValue("tag").value_or(""), nullptr, false);
     if (!tag.is_array()) return Answer::refusal("invalid tag");
+    nlohmann::json content = nlohmann::json::array();
+    for (const auto& id : tag) {
+        const std::string text = id.is_string() ? id.get<std::string>() : id.dump();
+        content.push_back({{"tag_id", text}, {"tag_name", tagName(text)}});
+    }
+    accounts_.mergeProfile(*request.formValue("uid"), {{"nickname", request.formValue("nickname").value_or("")},
+                                                       {"idesc", request.formValue("idesc").value_or("")},
+                                                       {"sex", sex},
+                                                       {"tag", {{"status", 1}, {"content", content}}}});
     return Answer::success();
+}
+
+std::string SocialGraphService::tagName(const std::string& id) const {
+    std::vector<const nlohmann::json*> nodes;
+    for (const auto& node : tagList_) nodes.push_back(&node);
+    while (!nodes.empty()) {
+        const nlohmann::json& node = *nodes.back();
+        nodes.pop_back();
+        if (!node.is_object()) continue;
+        if (auto child = node.find("child"); child != node.end() && child->is_array()) {
+            for (const auto& each : *child) nodes.push_back(&each);
+            continue;
+        }
+        auto nodeId = node.find("tag_id");
+        auto name = node.find("tag_name");
+        if (nodeId == node.end() || name == node.end() || !name->is_string()) continue;
+        if ((nodeId->is_string() ? nodeId->get<std::string>() : nodeId->dump()) == id) return name->get<std::string>();
+    }
+    return "";
 }
 
 Answer SocialGraphService::updateIcon(const LoggedRequest& request) {
@@ -73,8 +104,21 @@ Answer SocialGraphService::updateIcon(const LoggedRequest& request) {
     const LoggedPart* part = request.part("icon");
     if (!part || part->fileName.empty()) return Answer::refusal("no icon");
     if (part->data.compare(0, kPngSignature.size(), kPngSignature) != 0) return Answer::refusal("not a png");
-    icons_[*request.formValue("uid")] = part->data;
-    return Answer::json({{"status", 1}, {"photo_time", nextPhotoTime_++}});
+    const std::string uid = *request.formValue("uid");
+    icons_[uid] = part->data;
+    const long long photoTime = nextPhotoTime_++;
+    accounts_.mergeProfile(uid, {{"photourl", photoUrl(uid)}, {"photo_time", photoTime}});
+    return Answer::json({{"status", 1}, {"photo_time", photoTime}});
+}
+
+std::string SocialGraphService::photoUrl(const std::string& uid) const { return server_.url(kPhotoPrefix + uid + ".png"); }
+
+Answer SocialGraphService::photo(const LoggedRequest& request) const {
+    std::string name = request.path.substr(std::string(kPhotoPrefix).size());
+    name = name.substr(0, name.rfind('.'));
+    std::lock_guard guard(mutex_);
+    auto found = icons_.find(name);
+    return found != icons_.end() ? Answer::text(found->second, "image/png") : Answer::text("no such photo", "text/plain", 404);
 }
 
 std::optional<std::string> SocialGraphService::icon(const std::string& uid) const {

@@ -28,9 +28,13 @@ class StandinServer;
 //   POST v1 sns/message/send?token                uid, contents, obj_uid   {status 1}; the letter
 //        joins both users' letter lists of the account service
 //   POST v1 sns/user/check_nickname?token         uid, nickname  {status 1} free, {status 0} taken
-//   POST v1 sns/user/update_private_info?token    uid, nickname, idesc, sex, tag   {status 1}
+//   POST v1 sns/user/update_private_info?token    uid, nickname, idesc, sex, tag   {status 1}; the
+//        fields join the user's profile (tags named from the tag list)
 //   POST v1 sns/user/get_taglist                  (nothing)      bare array of tag nodes (tag_id, tag_name, child)
-//   POST v1 sns/user/update_icon?token            uid, file part "icon" (PNG bytes)   {status 1, photo_time}
+//   POST v1 sns/user/update_icon?token            uid, file part "icon" (PNG bytes)   {status 1, photo_time};
+//        the profile's photourl becomes the user's one photo address (the same at every upload)
+//        and its photo_time the answer's
+//   GET  sns_photos/<uid>.png                     the last photo uid uploaded
 class SocialGraphService {
 public:
     static constexpr const char* kFollowersPath = "/apptest/v1.php/sns/user/get_followed_by_list";
@@ -42,6 +46,7 @@ public:
     static constexpr const char* kTagListPath = "/apptest/v1.php/sns/user/get_taglist";
     static constexpr const char* kUpdateIconPath = "/apptest/v1.php/sns/user/update_icon";
     static constexpr long long kFirstPhotoTime = 1500000000;  // the first upload's photo_time; each next one is later
+    static constexpr const char* kPhotoPrefix = "/sns_photos/";
 
     SocialGraphService(StandinServer& server, AccountService& accounts);
 
@@ -56,6 +61,8 @@ public:
     void setTagList(const nlohmann::json& nodes);
     // The last photo uid uploaded, as received.
     std::optional<std::string> icon(const std::string& uid) const;
+    // Where the service shows uid's uploaded photo.
+    std::string photoUrl(const std::string& uid) const;
 
     // A list item as the service writes it.
     static nlohmann::json item(const std::string& uid, const std::string& nickname, int relationship);
@@ -68,7 +75,10 @@ private:
     Answer checkNickname(const LoggedRequest& request) const;
     Answer updateProfile(const LoggedRequest& request);
     Answer updateIcon(const LoggedRequest& request);
+    Answer photo(const LoggedRequest& request) const;
+    std::string tagName(const std::string& id) const;  // mutex_ held
 
+    StandinServer& server_;
     AccountService& accounts_;
     AccountRegistry& registry_;
     mutable std::mutex mutex_;

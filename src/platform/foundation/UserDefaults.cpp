@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
@@ -90,11 +92,18 @@ void UserDefaults::ensureLoadedLocked() const {
     if (loaded_) return;
     loaded_ = true;
     values_ = nlohmann::json::object();
-    auto text = readFile(filePath());
-    if (!text) return;
-    // A broken file gives no values; it stays as it is until the next synchronize.
-    auto parsed = platform::parseJsonWithinDepth(*text);
-    if (parsed.is_object()) values_ = std::move(parsed);
+    damaged_.clear();
+    const auto path = filePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    auto text = readFile(path);
+    auto parsed = text ? platform::parseJsonWithinDepth(*text) : nlohmann::json();
+    if (parsed.is_object())
+        values_ = std::move(parsed);
+    else
+        // A broken file gives no values; it stays as it is until the next
+        // synchronize, which keeps it beside the new one for a repair.
+        damaged_ = text ? "not a JSON object" : "could not be read";
 }
 
 nlohmann::json UserDefaults::lookupLocked(const std::string& key) const {
@@ -188,13 +197,19 @@ void UserDefaults::registerDefaults(const nlohmann::json& defaults) {
 
 bool UserDefaults::synchronize() {
     std::string bytes;
+    const auto path = filePath();
     {
         std::lock_guard guard(mutex_);
         ensureLoadedLocked();
+        // Set aside under the lock, so no other synchronize writes first.
+        if (!damaged_.empty()) {
+            if (!setDamagedFileAside(path, "preferences file", damaged_)) return false;
+            damaged_.clear();
+        }
         bytes = values_.dump(2);
         unsaved_ = false;
     }
-    if (writeFileAtomically(filePath(), bytes)) return true;
+    if (writeFileAtomically(path, bytes)) return true;
     std::lock_guard guard(mutex_);
     unsaved_ = true;
     return false;

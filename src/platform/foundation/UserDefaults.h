@@ -37,6 +37,8 @@ public:
     bool hasUnsavedChanges() const;
     // Forgets what is in memory and reads the file of the current data root
     // again (start of a new launch); a missing or broken file gives no values.
+    // A broken one is never written over: the next synchronize first sets it
+    // aside beside itself (".damaged", logged), and writes nothing if it cannot.
     void reload();
     std::filesystem::path filePath() const;
 
@@ -47,6 +49,9 @@ private:
     mutable nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json registered_ = nlohmann::json::object();
     mutable bool loaded_ = false;
+    // Why the file read at loading could not be used (it is set aside at the
+    // next synchronize); empty when it was fine or missing.
+    mutable std::string damaged_;
     bool unsaved_ = false;
     FlushOnExit::Token flushOnExit_;
     void ensureLoadedLocked() const;

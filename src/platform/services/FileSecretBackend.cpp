@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/JsonLimits.h"
 
@@ -13,14 +14,22 @@ namespace platform {
 
 namespace {
 
-nlohmann::json load(const std::filesystem::path& path) {
-    if (!std::filesystem::exists(path)) return nlohmann::json::object();
+// What the file holds; damaged when it is there but could not be read or
+// understood (it then reads as empty).
+struct Loaded {
+    nlohmann::json root = nlohmann::json::object();
+    std::optional<std::string> damaged;  // why
+};
+
+Loaded load(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return {};
     // Tighten a file someone loosened before reading secrets out of it.
     ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
     auto bytes = readFile(path);
-    if (!bytes) return nlohmann::json::object();
-    auto root = platform::parseJsonWithinDepth(*bytes);
-    return root.is_object() ? root : nlohmann::json::object();
+    auto root = bytes ? platform::parseJsonWithinDepth(*bytes) : nlohmann::json();
+    if (root.is_object()) return {std::move(root), std::nullopt};
+    return {nlohmann::json::object(), bytes ? "not a JSON object" : "could not be read"};
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -35,7 +44,11 @@ bool writeAll(int fd, const std::string& bytes) {
 
 // Atomic replace, with the temporary file created owner-only from the start,
 // so the secrets are never readable by others even for a moment.
-bool save(const std::filesystem::path& path, const nlohmann::json& root) {
+bool save(const std::filesystem::path& path, const Loaded& loaded) {
+    // Secrets a damaged file still holds may be recovered by hand: it goes
+    // aside rather than under the new file, and nothing is written if it cannot.
+    if (loaded.damaged && !setDamagedFileAside(path, "credential file", *loaded.damaged)) return false;
+    const nlohmann::json& root = loaded.root;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     ::chmod(path.parent_path().c_str(), S_IRWXU);
@@ -59,14 +72,15 @@ FileSecretBackend::FileSecretBackend(std::function<std::filesystem::path()> path
 
 bool FileSecretBackend::store(const std::string& service, const std::string& account, const std::string& secret) {
     auto path = path_();
-    auto root = load(path);
+    auto loaded = load(path);
+    auto& root = loaded.root;
     if (!root[service].is_object()) root[service] = nlohmann::json::object();
     root[service][account] = secret;
-    return save(path, root);
+    return save(path, loaded);
 }
 
 std::optional<std::string> FileSecretBackend::lookup(const std::string& service, const std::string& account) {
-    auto root = load(path_());
+    auto root = load(path_()).root;
     auto group = root.find(service);
     if (group == root.end() || !group->is_object()) return std::nullopt;
     auto item = group->find(account);
@@ -76,19 +90,19 @@ std::optional<std::string> FileSecretBackend::lookup(const std::string& service,
 
 bool FileSecretBackend::remove(const std::string& service, const std::string& account) {
     auto path = path_();
-    auto root = load(path);
-    auto group = root.find(service);
-    if (group == root.end() || !group->is_object() || !group->contains(account)) return true;
+    auto loaded = load(path);
+    auto group = loaded.root.find(service);
+    if (group == loaded.root.end() || !group->is_object() || !group->contains(account)) return true;
     group->erase(account);
-    return save(path, root);
+    return save(path, loaded);
 }
 
 bool FileSecretBackend::removeAll(const std::string& service) {
     auto path = path_();
-    auto root = load(path);
-    if (!root.contains(service)) return true;
-    root.erase(service);
-    return save(path, root);
+    auto loaded = load(path);
+    if (!loaded.root.contains(service)) return true;
+    loaded.root.erase(service);
+    return save(path, loaded);
 }
 
 }  // namespace platform

@@ -9,7 +9,9 @@ namespace platform {
 
 // Secrets in one JSON file that only its owner may read or write (mode
 // 0600, in a 0700 directory). The file is read on every call, so a new path
-// is a new store; a missing, unreadable or damaged file reads as empty.
+// is a new store; a missing, unreadable or damaged file reads as empty. A
+// write never replaces a damaged file: it is set aside beside itself
+// (".damaged", logged) first, and nothing is written when it cannot be.
 class FileSecretBackend : public SecretBackend {
 public:
     // The path is asked for at every call (the data root may change).

@@ -50,7 +50,7 @@ bool cutShort(GdkPixbufLoader* loader, GdkPixbuf* pixbuf, const HeaderCheck& che
     return png && check.rowsDecoded < gdk_pixbuf_get_height(pixbuf);
 }
 
-PixbufPtr decode(const std::string& encoded, std::string& why) {
+PixbufPtr decode(const std::string& encoded, SquarePng& result) {
     LoaderPtr loader(gdk_pixbuf_loader_new());
     HeaderCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);
@@ -61,12 +61,14 @@ PixbufPtr decode(const std::string& encoded, std::string& why) {
     ok = gdk_pixbuf_loader_close(loader.get(), &error) && ok;
     if (error) g_clear_error(&error);
     if (check.tooLarge) {
-        why = "the picture has too many pixels";
+        result.why = "the picture has too many pixels";
+        result.fault = SquarePng::Fault::TooManyPixels;
         return nullptr;
     }
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf || cutShort(loader.get(), pixbuf, check)) {
-        why = "the bytes are no picture this program can read";
+        result.why = "the bytes are no picture this program can read";
+        result.fault = SquarePng::Fault::Unreadable;
         return nullptr;
     }
     // Upright as the camera meant it; a new reference either way.
@@ -79,13 +81,15 @@ SquarePng redrawSquarePng(const std::string& encoded, int side) {
     SquarePng result;
     if (side <= 0) {
         result.why = "no size to draw at";
+        result.fault = SquarePng::Fault::Unreadable;
         return result;
     }
     if (encoded.size() > kMaxPictureFileBytes) {
         result.why = "the file is too large";
+        result.fault = SquarePng::Fault::TooLarge;
         return result;
     }
-    PixbufPtr full = decode(encoded, result.why);
+    PixbufPtr full = decode(encoded, result);
     if (!full) return result;
     const int width = gdk_pixbuf_get_width(full.get()), height = gdk_pixbuf_get_height(full.get());
     const int square = std::min(width, height);
@@ -93,6 +97,7 @@ SquarePng redrawSquarePng(const std::string& encoded, int side) {
     PixbufPtr scaled(middle ? gdk_pixbuf_scale_simple(middle.get(), side, side, GDK_INTERP_BILINEAR) : nullptr);
     if (!scaled) {
         result.why = "the picture could not be redrawn";
+        result.fault = SquarePng::Fault::Unreadable;
         return result;
     }
     gchar* buffer = nullptr;
@@ -101,6 +106,7 @@ SquarePng redrawSquarePng(const std::string& encoded, int side) {
     if (!gdk_pixbuf_save_to_buffer(scaled.get(), &buffer, &size, "png", &error, nullptr)) {
         if (error) g_clear_error(&error);
         result.why = "the picture could not be encoded";
+        result.fault = SquarePng::Fault::Unreadable;
         return result;
     }
     result.png = std::string(buffer, size);
@@ -113,11 +119,13 @@ SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         result.why = "not a readable file";
+        result.fault = SquarePng::Fault::Unreadable;
         return result;
     }
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxPictureFileBytes) {
         result.why = ec ? "not a readable file" : "the file is too large";
+        result.fault = ec ? SquarePng::Fault::Unreadable : SquarePng::Fault::TooLarge;
         return result;
     }
     std::ifstream in(file, std::ios::binary);
@@ -126,6 +134,7 @@ SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side) {
     // Read no more than was measured, whatever the file grows to meanwhile.
     if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         result.why = "not a readable file";
+        result.fault = SquarePng::Fault::Unreadable;
         return result;
     }
     return redrawSquarePng(bytes, side);

@@ -11,8 +11,11 @@ namespace platform {
 // a size, its header is checked before any pixels are decoded, and whatever
 // cannot be read gives a reason instead of an image.
 struct SquarePng {
+    // Why there is no PNG, in the terms a user can act on.
+    enum class Fault { None, Unreadable, TooLarge, TooManyPixels };
     std::optional<std::string> png;  // the encoded PNG, side × side pixels
     std::string why;                 // when png is empty: what went wrong (for logs, not users)
+    Fault fault = Fault::None;       // when png is empty: which kind of failure
 };
 
 constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;

@@ -76,6 +76,28 @@ TEST_F(UserDefaultsTest, CorruptFileGivesNoValuesAndIsReplacedOnlyBySynchronize)
     EXPECT_EQ(defaults.stringForKey("uid"), "u-2");
 }
 
+// Every key of a file that cannot be read may still be recovered by hand: the
+// file that replaces it never takes its place on disk.
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptBesideTheNewOneAndLogged) {
+    const fs::path damaged = defaults.filePath().string() + ".damaged";
+    const fs::path second = defaults.filePath().string() + ".damaged-2";
+    for (const auto& [content, keptAs] : {std::pair{"{\"uid\": \"u-1\", trunc", damaged}, std::pair{"", second}}) {
+        ASSERT_TRUE(writeFileAtomically(defaults.filePath(), content));
+        defaults.reload();
+        defaults.setObject("uid", "u-2");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(defaults.synchronize());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(keptAs), content) << "the damaged file is kept";
+        EXPECT_NE(log.find(keptAs.filename().string()), std::string::npos) << log;
+        defaults.reload();
+        EXPECT_EQ(defaults.stringForKey("uid"), "u-2") << "the new file is used";
+    }
+    EXPECT_EQ(readFile(damaged), "{\"uid\": \"u-1\", trunc") << "an earlier damaged file is not replaced";
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_FALSE(fs::exists(defaults.filePath().string() + ".damaged-3")) << "a sound file is not set aside";
+}
+
 TEST_F(UserDefaultsTest, DeeplyNestedStoredValueIsLeftOutAndSynchronizeStillWrites) {
     std::string deep(200000, '[');
     deep += std::string(200000, ']');

@@ -107,6 +107,19 @@ TEST_F(CredentialStoreKeyringTest, AKeyringThatRefusesLeavesTheSecretInTheFileUn
     EXPECT_EQ(inFile("1"), std::nullopt);
 }
 
+// The file kept a token while the keyring was away; signing in again with the
+// keyring back stores the new token there, and the file's older copy must go,
+// or the next read would move it over the new one.
+TEST_F(CredentialStoreKeyringTest, StoringInTheKeyringDropsTheFilesOlderCopyOfThatAccount) {
+    ASSERT_TRUE(file->store("svc", "1", "older"));
+    ASSERT_TRUE(file->store("svc", "2", "other account"));
+    ASSERT_TRUE(store.setSecret("svc", "1", "newer"));
+    EXPECT_EQ(inFile("1"), std::nullopt);
+    EXPECT_EQ(store.secret("svc", "1"), "newer");
+    EXPECT_EQ(keyring->lookup("svc", "1"), "newer");
+    EXPECT_EQ(inFile("2"), "other account") << "other accounts' copies stay until read";
+}
+
 TEST_F(CredentialStoreKeyringTest, RemovingTakesTheSecretOutOfBothStores) {
     keyring->items[{"svc", "1"}] = "a";
     keyring->items[{"svc", "2"}] = "b";

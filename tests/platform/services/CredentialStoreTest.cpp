@@ -70,6 +70,27 @@ TEST_F(CredentialStoreTest, ADamagedOrLoosenedFileNeverFailsTheCallerAndIsTighte
     EXPECT_EQ(store.secret("svc", "1"), "kept") << "a write keeps what was there";
 }
 
+// A token a repair could still recover from a damaged file is never written
+// over: the first write sets the file aside, and reads leave it alone.
+TEST_F(CredentialStoreTest, ADamagedFileIsSetAsideByTheNextWriteNeverOverwritten) {
+    auto path = CredentialStore::filePath();
+    std::filesystem::create_directories(path.parent_path());
+    const std::string damaged = R"({"svc":{"1":"tok-1)";
+    ASSERT_TRUE(platform::writeFileAtomically(path, damaged));
+    EXPECT_EQ(store.secret("svc", "1"), std::nullopt);
+    EXPECT_EQ(platform::readFile(path), damaged) << "a read changes nothing";
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.setSecret("svc", "1", ""));
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::filesystem::path aside = path.string() + ".damaged";
+    EXPECT_EQ(platform::readFile(aside), damaged) << "kept aside";
+    EXPECT_EQ(modeOf(aside), 0600u) << "still readable by its owner only";
+    EXPECT_NE(log.find("credentials.json.damaged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("tok-1"), std::string::npos) << "no secret is logged";
+    EXPECT_EQ(store.secret("svc", "1"), "") << "the new file serves";
+}
+
 TEST_F(CredentialStoreTest, EachDataRootIsItsOwnStore) {
     store.setSecret("svc", "1", "first root");
     auto other = dataRoot / "elsewhere";

@@ -1,0 +1,8 @@
+#include "account/ProfilePhotoCache.h"
+
+#include "common/PixwellWebImageManager.h"
+
+void forgetCachedProfilePhoto(const std::string& url) {
+    if (url.empty()) return;
+    PixwellWebImageManager::sharedManager().imageCache().removeImageForKey(url);
+}
