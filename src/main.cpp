@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/SdlHost.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/services/DesktopNotifications.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/AreaWiring.h"
 #include "shell/DriverScript.h"
@@ -24,6 +25,8 @@
 #include "shell/ZorvekAppDelegate.h"
 
 namespace {
+
+constexpr const char* kIconFile = "zorvek_icon@2x.png";
 
 // Where the headless start screen goes unless --snapshot says otherwise.
 std::filesystem::path defaultSnapshotPath(const platform::Directories& directories) {
@@ -104,6 +107,9 @@ int main(int argc, char** argv) {
     if (options.audioFile) settings.set(platform::kCaptureFileSetting, *options.audioFile);
     platform::UserDefaults::standard().reload();
     platform::Localization::shared().setLanguage(platform::Device::language());
+    // The program's picture on the desktop: its window's and its notifications' icon.
+    const auto icon = platform::Localization::shared().assetsDirectory() / "images" / kIconFile;
+    platform::DesktopNotifications::setIcon(icon);
 
     // The areas reach each other through their seams, wired before any screen exists.
     AreaWiring::install();
@@ -119,7 +125,7 @@ int main(int argc, char** argv) {
     if (headless) platform::endProcess(runHeadless(delegate, options, directories));
 
     platform::SdlHost host(delegate.window());
-    if (!host.open("Zorvek")) {
+    if (!host.open("Zorvek", icon)) {
         std::fprintf(stderr, "zorvek: no window could be opened; running headless\n");
         platform::endProcess(runHeadless(delegate, options, directories));
     }

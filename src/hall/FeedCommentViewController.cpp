@@ -244,6 +244,20 @@ std::shared_ptr<platform::TableViewCell> FeedCommentViewController::cellForRow(p
 void FeedCommentViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     loadData();
+    // The card shows what the player does, whoever changed it: the page's
+    // own button, the desktop's media keys, the sleep timer, the stream.
+    std::weak_ptr<FeedCommentViewController> weak = self();
+    playStateObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        VelmoPlayer::kPlayStateChangedNotification, [weak](const platform::Notification&) {
+            if (auto page = weak.lock()) page->showPlayerState();
+        });
+}
+
+void FeedCommentViewController::showPlayerState() {
+    auto player = sharedPlayer();
+    if (!musicPlay_ || !player) return;
+    bool playsOwn = player->isOnItsWayToPlay() && Track::equal(player->track(), trackFromDBFeedItem());
+    musicPlay_->setImage(platform::Image::named(playsOwn ? "hall_play@2x" : "hall_pause@2x", {48, 48}));
 }
 
 void FeedCommentViewController::viewWillAppear(bool animated) {

@@ -53,6 +53,8 @@ public:
     const std::shared_ptr<platform::Label>& contentLabel() const { return content_; }
 
     std::shared_ptr<Track> trackFromDBFeedItem() const;
+    // The card's play button as the player's state is now.
+    void showPlayerState();
 
     void loadData();
     void editBtnClick();
@@ -111,4 +113,5 @@ private:
     std::shared_ptr<platform::View> editView_;
     std::shared_ptr<platform::TextField> editText_;
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
+    std::shared_ptr<platform::ObserverToken> playStateObserver_;
 };

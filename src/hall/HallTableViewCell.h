@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hall/FeedSourceLabel.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<platform::Button> moreBtn;
     std::shared_ptr<platform::ImageView> moreIcon;
     std::shared_ptr<platform::Label> numDiscuss;
+    // Keeps the play button following the player while the cell lives.
+    std::shared_ptr<platform::ObserverToken> playerObserver;
 
 private:
     void buildPoster();

@@ -77,13 +77,7 @@ void HallTableViewDelegate::fillCell(HallTableViewCell& cell, const DBFeedItem& 
                                cell.deleteBtn})
         button->setTag(row);
 
-    // The row of the player's current track is marked, playing or paused.
-    bool marked = false;
-    if (auto player = AppServices::shared().player ? AppServices::shared().player() : nullptr)
-        if (auto track = player->track())
-            marked = track->source() && *track->source() == source_ && track->fid() && feed.feedID &&
-                     *track->fid() == *feed.feedID;
-    cell.play->setImage(platform::Image::named(marked ? "hall_play@2x" : "hall_pause@2x", {48, 48}));
+    showPlayMarker(cell, feed);
 
     double a = 0;
     if (feed.originalFeedID) {
@@ -163,8 +157,31 @@ void HallTableViewDelegate::fillCell(HallTableViewCell& cell, const DBFeedItem& 
     cell.numDiscuss->setFrame(Rect(x + 20, 0, w + 2, HallTableViewCell::kBarHeight));
 }
 
+// A paused or stopped song is not shown as playing: the button says what a
+// tap on it will do, as every other view of the player does.
+void HallTableViewDelegate::showPlayMarker(HallTableViewCell& cell, const DBFeedItem& feed) const {
+    bool marked = false;
+    if (auto player = AppServices::shared().player ? AppServices::shared().player() : nullptr)
+        if (auto track = player->track(); track && player->isOnItsWayToPlay())
+            marked = track->source() && *track->source() == source_ && track->fid() && feed.feedID &&
+                     *track->fid() == *feed.feedID;
+    cell.play->setImage(platform::Image::named(marked ? "hall_play@2x" : "hall_pause@2x", {48, 48}));
+}
+
 void HallTableViewDelegate::wire(HallTableViewCell& cell) {
     std::weak_ptr<HallTableViewDelegate> weak = weak_from_this();
+    // The card follows the player whoever changes it (another card, the song
+    // screen, the desktop's media keys, the sleep timer, the stream's end).
+    std::weak_ptr<platform::View> weakCell = cell.shared_from_this();
+    cell.playerObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        VelmoPlayer::kPlayStateChangedNotification, [weak, weakCell](const platform::Notification&) {
+            auto list = weak.lock();
+            auto card = std::static_pointer_cast<HallTableViewCell>(weakCell.lock());
+            if (!list || !card) return;
+            int row = card->play->tag();
+            if (row < 0 || std::size_t(row) >= list->feeds().size()) return;
+            list->showPlayMarker(*card, *list->feeds()[std::size_t(row)]);
+        });
     auto connect = [weak](const std::shared_ptr<platform::Button>& button, Action action) {
         button->addAction(platform::ControlEvent::TouchUpInside, [weak, action](const std::shared_ptr<platform::Control>& c) {
             if (auto list = weak.lock()) list->forward(action, std::dynamic_pointer_cast<platform::Button>(c));

@@ -49,6 +49,9 @@ public:
     static double textHeight(const DBFeedItem& feed);
     // Fills a card for one feed at a row.
     void fillCell(HallTableViewCell& cell, const DBFeedItem& feed, int row) const;
+    // The card's play button: "hall_play@2x" on the row of the player's
+    // current track while the player plays it (or loads it), else "hall_pause@2x".
+    void showPlayMarker(HallTableViewCell& cell, const DBFeedItem& feed) const;
 
     // Table
     int numberOfRows(platform::TableView&, int section) override;

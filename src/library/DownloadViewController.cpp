@@ -242,6 +242,7 @@ std::shared_ptr<TrackList> DownloadViewController::buildTrackList(int row) const
         tracks.push_back(Track::create(item->title, item->artist, item->md5sum,
                                        AudioAddress::fileURLWithPath(VelmoDownloadManager::pathForDownloadedFile(*item)),
                                        std::nullopt, 0, std::string("src_download"), std::string(), true));
+        tracks.back()->setAlbum(item->album);
     }
     list->setTracks(std::move(tracks));
     list->setTrackIndex(index);

@@ -165,6 +165,7 @@ std::shared_ptr<TrackList> LocalListViewController::buildTrackList(const std::ve
         if (int(i) == index) chosen = long(tracks.size());
         tracks.push_back(Track::create(item->title, item->artist, item->md5sum, url, std::nullopt, 0,
                                        std::string("src_local"), std::string(), !item->isFromItunes));
+        tracks.back()->setAlbum(item->album);
     }
     auto list = std::make_shared<TrackList>();
     list->setTracks(std::move(tracks));

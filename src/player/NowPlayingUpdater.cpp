@@ -52,7 +52,8 @@ std::optional<platform::NowPlayingInfo> NowPlayingUpdater::assemble(const std::s
     platform::NowPlayingInfo info;
     info.title = track->title().value_or(kUnknown);
     info.artist = track->artist().value_or(kUnknown);
-    info.albumTitle = VelmoPlayer::kAlbumTitle;
+    // The song's own album where known; the player's title otherwise.
+    info.albumTitle = track->album() && !track->album()->empty() ? *track->album() : VelmoPlayer::kAlbumTitle;
     if (track->md5sum()) {
         std::string albumUrl = albumArtAddress(*track->md5sum(), "big");
         // The answer is the image's address; only a web address is followed.

@@ -41,6 +41,11 @@ public:
     const Text& source() const { return source_; }
     const Text& fid() const { return fid_; }
     bool enableCollect() const { return enableCollect_; }
+    // The song's album where the list that made the track knows it (a
+    // recognition answer, a download, a song of the device); only the
+    // desktop's media controls show it. Not part of equality or the archive.
+    const Text& album() const { return album_; }
+    void setAlbum(Text album) { album_ = std::move(album); }
 
     // Keyed archive form. Restoring sets the fields as stored, without the
     // downloaded-copy rule.
@@ -51,7 +56,7 @@ public:
     explicit Track(Private) {}
 
 private:
-    Text title_, artist_, path_, md5sum_, artworkUrl_, source_, fid_;
+    Text title_, artist_, path_, md5sum_, artworkUrl_, source_, fid_, album_;
     Text audioFileURL_;
     int type_ = 0;
     float offset_ = 0;

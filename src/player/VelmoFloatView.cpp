@@ -53,6 +53,12 @@ void VelmoFloatView::didMoveToSuperview() {
     observers_.push_back(center.addObserver(VelmoPlayer::kTrackChangedNotification, [self](const platform::Notification& n) {
         if (auto view = self()) view->notifyChanged(std::dynamic_pointer_cast<Track>(n.object));
     }));
+    // A player stopped or paused while its stream buffered (the sleep timer, a
+    // remote Stop) posts no "track_loaded": the ring stops with the state.
+    observers_.push_back(center.addObserver(VelmoPlayer::kPlayStateChangedNotification, [self](const platform::Notification& n) {
+        if (n.userInfo.is_number_integer() && n.userInfo.get<int>() == VelmoPlayer::Loading) return;
+        if (auto view = self(); view && view->isSpinning()) view->notifyLoaded();
+    }));
 }
 
 void VelmoFloatView::notifyLoading() {

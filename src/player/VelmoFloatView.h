@@ -34,6 +34,7 @@ public:
     const std::shared_ptr<platform::ImageView>& ring() const { return loading_; }
     const std::shared_ptr<platform::ImageView>& cover() const { return cover_; }
     bool loaded() const { return loaded_; }
+    bool isSpinning() const { return loading_->animationForKey(kSpinKey) != nullptr; }
     // The album-art address of the last cover asked for ("" before any).
     const std::string& coverAddress() const { return coverAddress_; }
 

@@ -103,13 +103,19 @@ void VelmoPlayer::recordPlayStatistic() {
     if (usageRecorder_ && current) usageRecorder_(kPlayStatisticCode, current->md5sum().value_or(""));
 }
 
-// The desktop's media controls show the state: a song that loads is on its way to playing.
+// The desktop's media controls show the state: a song that loads is on its
+// way to playing. A stopped player is at the start of nothing.
 void VelmoPlayer::setPlayState(PlayState state) {
     playState_.store(state);
+    auto& nowPlaying = platform::NowPlayingInfoCenter::defaultCenter();
     auto shown = state == Playing || state == Loading ? platform::PlaybackState::Playing
                  : state == Paused                    ? platform::PlaybackState::Paused
                                                       : platform::PlaybackState::Stopped;
-    platform::NowPlayingInfoCenter::defaultCenter().setPlaybackState(shown);
+    if (state == Idle) nowPlaying.setPlaybackTime(0, 0);
+    nowPlaying.setPlaybackState(shown);
+    // Posted also when the state stays (a failure while idle): a view that
+    // showed a start it was asked for learns that nothing plays.
+    post(kPlayStateChangedNotification, shared_from_this(), int(state));
 }
 
 // --- the audio session follows play and pause --------------------------------

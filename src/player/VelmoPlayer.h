@@ -32,6 +32,12 @@ public:
     static constexpr const char* kTrackLoadingNotification = "track_loading";
     static constexpr const char* kTrackLoadedNotification = "track_loaded";
     static constexpr const char* kShowFloatViewNotification = "show_floatview";
+    // Every setting of playState, whoever caused it (a screen, a remote
+    // command, the sleep timer, the stream itself); the object is the player,
+    // the information the new state. Every view of the player (its buttons,
+    // list markers, the disc, the desktop's media controls) takes its look
+    // from this one report, so no two of them can disagree.
+    static constexpr const char* kPlayStateChangedNotification = "play_state_changed";
     static constexpr const char* kStreamLinkPath = "zorvekData/getmp3Link.php";
     static constexpr const char* kAlbumTitle = "薇莫拉";
     static constexpr const char* kDefaultArtwork = "music_album_default1.jpg";
@@ -74,6 +80,8 @@ public:
     std::shared_ptr<Track> track() const;
     long curIndex() const { return curIndex_; }
     int playState() const { return playState_.load(); }
+    // Playing, or loading on its way to play: what every view shows as playing.
+    bool isOnItsWayToPlay() const { return playState() == Playing || playState() == Loading; }
     float volume() const { return volume_; }
     int errorCount() const { return errorCount_; }
     bool hasProgressTimer() const { return progressTimer_ != nullptr; }

@@ -211,6 +211,7 @@ void WexTabBarController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     auto& remote = platform::RemoteControlCenter::shared();
     remote.beginReceivingRemoteControlEvents();
+    if (remoteControl_) return;
     std::weak_ptr<WexTabBarController> weak = std::static_pointer_cast<WexTabBarController>(shared_from_this());
     remoteControl_ = remote.addHandler([weak](platform::RemoteControlEvent event) {
         if (auto self = weak.lock()) self->remoteControlReceivedWithEvent(event);
@@ -219,10 +220,10 @@ void WexTabBarController::viewDidAppear(bool animated) {
 
 void WexTabBarController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    // Only the shell's own handler goes: the screen opened over it may already
-    // have started receiving the events for itself (it does so before the
-    // shell has disappeared), and switching delivery off would silence it.
-    remoteControl_.reset();
+    // The shell keeps its handler behind whatever screen covers it: a song
+    // started from a feed page or any other screen without remote handling of
+    // its own still answers the desktop's media keys. A screen that handles
+    // them (the song screen) registers later and so takes them first.
 }
 
 void WexTabBarController::remoteControlReceivedWithEvent(platform::RemoteControlEvent event) {

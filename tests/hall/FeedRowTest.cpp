@@ -139,14 +139,36 @@ TEST_F(FeedRowTest, FollowButtonRules) {
     EXPECT_TRUE(cellAt(0)->focus->isHidden()) << "another user's list";
 }
 
-TEST_F(FeedRowTest, PlayMarkerFollowsThePlayersTrackOfThisSource) {
+TEST_F(FeedRowTest, PlayMarkerFollowsThePlayersTrackOfThisSourceWhileItPlays) {
     show({feed("1"), feed("2")});
     auto marked = [&](int row) { return cellAt(row)->play->currentImage()->name() == "hall_play@2x"; };
-    player->setPlaylist({FeedTracks::trackFromDBFeedItem(*list->feeds()[1], "src_hall_1")}, 0);
+    auto track = FeedTracks::trackFromDBFeedItem(*list->feeds()[1], "src_hall_1");
+    track->setAudioFileURL(std::string("http://127.0.0.1:9/a.mp3"));
+    player->setPlaylist({track}, 0);
+    EXPECT_FALSE(marked(1)) << "installed, not playing";
+    // The card on screen follows the player without a reload.
+    auto shown = cellAt(1);
+    player->play();
+    ASSERT_TRUE(streams->last());
+    streams->last()->report(platform::StreamStatus::Playing);
+    ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }));
+    EXPECT_EQ(shown->play->currentImage()->name(), "hall_play@2x");
     EXPECT_FALSE(marked(0));
-    EXPECT_TRUE(marked(1)) << "marked whether playing or not";
-    player->setPlaylist({FeedTracks::trackFromDBFeedItem(*list->feeds()[1], "src_hall_2")}, 0);
+    EXPECT_TRUE(marked(1));
+    player->pause();
+    ASSERT_TRUE(pumpUntil([&] { return player->isPause(); }));
+    EXPECT_EQ(shown->play->currentImage()->name(), "hall_pause@2x") << "a paused song is not shown playing";
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }));
+    player->stop();
+    EXPECT_EQ(shown->play->currentImage()->name(), "hall_pause@2x") << "nor a stopped one";
+    auto other = FeedTracks::trackFromDBFeedItem(*list->feeds()[1], "src_hall_2");
+    other->setAudioFileURL(std::string("http://127.0.0.1:9/a.mp3"));
+    player->setPlaylist({other}, 0);
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }));
     EXPECT_FALSE(marked(1)) << "same feed id from another list";
+    player->stop();
 }
 
 TEST_F(FeedRowTest, TapsReachTheListenerWithTheRowsFeed) {

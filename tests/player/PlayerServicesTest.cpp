@@ -28,6 +28,21 @@ TEST_F(LockScreenTest, ChineseSettingShowsTheSongWithItsAlbumArt) {
     EXPECT_EQ(album.queryValue("size"), "big");
 }
 
+// The desktop's media widget shows the song's own album where the track knows it.
+TEST_F(LockScreenTest, TheAlbumIsTheSongsWhenTheTrackHasOne) {
+    setLanguage("zh-Hans");
+    auto tracks = songs(2);
+    tracks[0]->setAlbum("Small Hours");
+    player->setPlaylist(tracks, 0);
+    player->play();
+    auto& center = NowPlayingInfoCenter::defaultCenter();
+    ASSERT_TRUE(pumpUntil([&] { return center.history().size() >= 1; }));
+    EXPECT_EQ(center.nowPlayingInfo()->albumTitle, "Small Hours");
+    player->next();
+    ASSERT_TRUE(pumpUntil([&] { return center.history().size() >= 2; }));
+    EXPECT_EQ(center.nowPlayingInfo()->albumTitle, "薇莫拉") << "a track without an album";
+}
+
 TEST_F(LockScreenTest, MissingPartsFallBackToDefaults) {
     setLanguage("zh-Hans");
     server->fail("/apptest/v1.php/image/get_album", standin::Failure::ServerError);
@@ -73,6 +88,21 @@ TEST(RemoteControlCenterTest, DeliversOnlyWhileReceivingAndKeepsWhatWasSent) {
     center.reset();
     EXPECT_FALSE(center.isReceiving());
     EXPECT_TRUE(center.sentEvents().empty());
+}
+
+TEST(RemoteControlCenterTest, TheHandlerAddedLastTakesTheEventAlone) {
+    auto& center = RemoteControlCenter::shared();
+    center.reset();
+    center.beginReceivingRemoteControlEvents();
+    std::vector<std::string> got;
+    auto shell = center.addHandler([&](RemoteControlEvent) { got.push_back("shell"); });
+    {
+        auto screen = center.addHandler([&](RemoteControlEvent) { got.push_back("screen"); });
+        EXPECT_TRUE(center.send(RemoteControlEvent::Pause));
+    }
+    EXPECT_TRUE(center.send(RemoteControlEvent::Pause));  // the screen went: the one behind it
+    EXPECT_EQ(got, (std::vector<std::string>{"screen", "shell"}));
+    center.reset();
 }
 
 TEST(NowPlayingInfoCenterTest, KeepsWhatItWasGiven) {

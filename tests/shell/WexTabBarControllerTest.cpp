@@ -168,7 +168,7 @@ TEST_F(WexTabBarControllerTest, SongScreenOpensOnlyForATrackOrATrackList) {
     EXPECT_EQ(opened, (std::vector<std::string>{"track md5x", "list 2"}));
 }
 
-TEST_F(WexTabBarControllerTest, RemoteControlReachesThePlayerOnlyWhileTheShellIsShown) {
+TEST_F(WexTabBarControllerTest, RemoteControlReachesThePlayerAlsoBehindAPushedScreen) {
     auto streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
     auto player = VelmoPlayer::create(streams);
     services.player = [player] { return player; };
@@ -191,10 +191,12 @@ TEST_F(WexTabBarControllerTest, RemoteControlReachesThePlayerOnlyWhileTheShellIs
         EXPECT_EQ(player->curIndex(), c.index) << platform::toString(c.event);
     }
 
-    // A screen pushed over the shell: the shell has gone from the screen.
+    // A screen pushed over the shell (a feed page) handles no remote events
+    // itself: the song still answers them.
     VLController::sharedInstance().pushViewController(std::make_shared<PlaceholderViewController>(), false);
-    EXPECT_FALSE(remote.send(platform::RemoteControlEvent::NextTrack));
-    EXPECT_EQ(player->curIndex(), 1);
+    loop().runOnce();
+    EXPECT_TRUE(remote.send(platform::RemoteControlEvent::NextTrack));
+    EXPECT_EQ(player->curIndex(), 2);
 }
 
 // The desktop's media widget sees the song play and pauses it with PlayPause.
@@ -222,6 +224,40 @@ TEST_F(WexTabBarControllerTest, TheDesktopsPlayPauseCommandPausesThePlayingSong)
         return player->isPause() && widget.statuses.back() == "Paused";
     }));
     player->stop();
+}
+
+// A song started on a screen pushed over the shell (a feed's page, started
+// from its card) answers the desktop's Pause, PlayPause and Stop.
+TEST_F(WexTabBarControllerTest, TheDesktopsCommandsReachTheSongStartedOnAPushedScreen) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::MprisClient widget(bus.address());
+    auto streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
+    auto player = VelmoPlayer::create(streams);
+    services.player = [player] { return player; };
+    launch();
+    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
+    VLController::sharedInstance().pushViewController(std::make_shared<PlaceholderViewController>(), false);
+    loop().runOnce();
+    player->setPlaylist({Track::create("a", "artist", std::string("a"), server.url("songs/a.mp3"), std::nullopt, 0,
+                                       std::string("src_hall_1"), std::string("f1"), true)},
+                        0);
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }));
+    struct Case {
+        const char* command;
+        int state;
+        const char* status;
+    };
+    for (const auto& c : {Case{"Pause", VelmoPlayer::Paused, "Paused"}, Case{"PlayPause", VelmoPlayer::Playing, "Playing"},
+                          Case{"Stop", VelmoPlayer::Idle, "Stopped"}}) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(widget.call(c.command));
+        EXPECT_TRUE(pumpUntil([&] {
+            widget.iterate();
+            return player->playState() == c.state && !widget.statuses.empty() && widget.statuses.back() == c.status;
+        }));
+    }
 }
 
 namespace {

@@ -26,10 +26,12 @@ void handleCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
         gint32 timeout;
         g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints,
                       &timeout);
-        FakeNotificationServer::Received note{app, summary, body, {}};
+        FakeNotificationServer::Received note{app, summary, body, {}, icon, "", unsigned(received.size() + 1)};
         const gchar* action;
         while (g_variant_iter_next(actions, "&s", &action)) note.actions.push_back(action);
         g_variant_iter_free(actions);
+        const gchar* entry = nullptr;
+        if (g_variant_lookup(hints, "desktop-entry", "&s", &entry)) note.desktopEntry = entry;
         g_variant_unref(hints);
         received.push_back(note);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", guint32(received.size())));
@@ -56,6 +58,15 @@ FakeNotificationServer::FakeNotificationServer(const std::string& busAddress) : 
         g_dbus_connection_unregister_object(client_.connection(), registration_);
         registration_ = 0;
     }
+}
+
+void FakeNotificationServer::invokeAction(unsigned id, const std::string& key) {
+    client_.withContext([&] {
+        g_dbus_connection_emit_signal(client_.connection(), nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", "ActionInvoked",
+                                      g_variant_new("(us)", guint32(id), key.c_str()), nullptr);
+        g_dbus_connection_flush_sync(client_.connection(), nullptr, nullptr);
+    });
 }
 
 FakeNotificationServer::~FakeNotificationServer() {

@@ -16,6 +16,9 @@ public:
         std::string summary;
         std::string body;
         std::vector<std::string> actions;
+        std::string icon;
+        std::string desktopEntry;  // the "desktop-entry" hint
+        unsigned id = 0;           // the id the server answered with
     };
 
     explicit FakeNotificationServer(const std::string& busAddress);
@@ -24,6 +27,9 @@ public:
     bool ready() const { return registration_ != 0; }
     void iterate() { client_.iterate(); }
     const std::vector<Received>& received() const { return received_; }
+    // The user chose an action of notification id: the server says so to
+    // everyone on the bus, as a desktop's server does.
+    void invokeAction(unsigned id, const std::string& key);
 
 private:
     BusClient client_;

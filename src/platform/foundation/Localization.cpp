@@ -7,6 +7,9 @@
 #ifndef ZORVEK_ASSETS_DIR
 #define ZORVEK_ASSETS_DIR "assets"
 #endif
+#ifndef ZORVEK_ASSETS_FROM_BIN
+#define ZORVEK_ASSETS_FROM_BIN "../share/zorvek/assets"
+#endif
 
 namespace platform {
 
@@ -34,7 +37,23 @@ Localization& Localization::shared() {
 
 // An empty language follows the device's first preferred language, read at each
 // lookup, so changing that setting changes the texts.
-Localization::Localization() : assets_(ZORVEK_ASSETS_DIR) {}
+Localization::Localization() : assets_(defaultAssetsDirectory(currentExecutable())) {}
+
+std::filesystem::path Localization::currentExecutable() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe;
+}
+
+// An installed program (cmake --install) has its data at a fixed place beside
+// its own folder; a program run where it was built reads the source tree's.
+std::filesystem::path Localization::defaultAssetsDirectory(const std::filesystem::path& executable) {
+    if (!executable.empty()) {
+        auto installed = (executable.parent_path() / ZORVEK_ASSETS_FROM_BIN).lexically_normal();
+        if (isDirectory(installed / "images")) return installed;
+    }
+    return ZORVEK_ASSETS_DIR;
+}
 
 void Localization::setAssetsDirectory(const std::filesystem::path& dir) {
     std::lock_guard guard(mutex_);

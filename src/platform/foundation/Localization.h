@@ -25,6 +25,11 @@ public:
     void setLanguage(const std::string& language);  // forgets loaded tables
     std::string language() const;
 
+    // Where the assets are for a program at this path: "<prefix>/share/zorvek/
+    // assets" for one installed under <prefix>/bin, the source tree's otherwise.
+    static std::filesystem::path defaultAssetsDirectory(const std::filesystem::path& executable);
+    static std::filesystem::path currentExecutable();  // empty when unknown
+
 private:
     Localization();
     const nlohmann::json& tableLocked(const std::string& table);

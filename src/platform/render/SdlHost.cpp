@@ -11,6 +11,8 @@
 #include <ctime>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/WindowIcon.h"
+#include "platform/services/DesktopNotifications.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/WheelScroll.h"
 #include "platform/ui/Window.h"
@@ -21,7 +23,10 @@ SdlHost::SdlHost(std::shared_ptr<Window> window)
     : window_(std::move(window)), renderer_(window_ ? window_->bounds().size : Size{320, 568}, 2) {}
 
 SdlHost::~SdlHost() {
-    if (sdlWindow_) Pasteboard::general().setSystemWriter(nullptr);
+    if (sdlWindow_) {
+        Pasteboard::general().setSystemWriter(nullptr);
+        DesktopNotifications::setDefaultActionHandler(nullptr);
+    }
     if (texture_) SDL_DestroyTexture(texture_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (sdlWindow_) {
@@ -37,7 +42,7 @@ bool SdlHost::displayAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-bool SdlHost::open(const char* title) {
+bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     if (!window_) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     Size points = renderer_.points();
@@ -63,7 +68,18 @@ bool SdlHost::open(const char* title) {
     SDL_StartTextInput();
     // Copied texts reach the desktop's clipboard while the window is open.
     Pasteboard::general().setSystemWriter([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    if (!icon.empty()) hasIcon_ = setWindowIcon(sdlWindow_, icon);
+    // The handler runs on the main run loop, where this host lives and dies.
+    DesktopNotifications::setDefaultActionHandler([this] { raise(); });
     return true;
+}
+
+void SdlHost::raise() {
+    if (!sdlWindow_) return;
+    SDL_ShowWindow(sdlWindow_);
+    if (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdlWindow_);
+    SDL_RaiseWindow(sdlWindow_);
+    dirty_ = true;
 }
 
 Point SdlHost::toPoints(int logicalX, int logicalY) const {

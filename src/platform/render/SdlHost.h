@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -32,8 +33,13 @@ public:
 
     // Whether a display is there to open a window on.
     static bool displayAvailable();
-    // Opens the SDL window; false (and nothing opened) when SDL cannot.
-    bool open(const char* title = "Zorvek");
+    // Opens the SDL window, with the picture in icon (a PNG) as its icon when
+    // given; false (and nothing opened) when SDL cannot. While it is open the
+    // default action of the program's desktop notifications raises it.
+    bool open(const char* title = "Zorvek", const std::filesystem::path& icon = {});
+    bool hasIcon() const { return hasIcon_; }
+    // Brings the window to the front, shown and not minimised.
+    void raise();
     // Runs the run loop and the window until the window is closed or stop().
     void run();
     void stop() { quit_ = true; }
@@ -103,6 +109,7 @@ private:
     FrameStats stats_;
     bool quit_ = false;
     bool dirty_ = true;
+    bool hasIcon_ = false;
     bool mouseDown_ = false;
 };
 

@@ -77,16 +77,17 @@ bool RemoteControlCenter::send(RemoteControlEvent event) {
         if (!receiving_) return false;
         targets = handlers_;
     }
-    bool delivered = false;
-    for (const auto& entry : targets) {
+    // As on the phone, the front responder takes the event: the handler added
+    // last (the screen shown over the others) and no one behind it.
+    for (auto entry = targets.rbegin(); entry != targets.rend(); ++entry) {
         {
             std::lock_guard guard(mutex_);
-            if (entry->removed) continue;
+            if ((*entry)->removed) continue;
         }
-        entry->handler(event);
-        delivered = true;
+        (*entry)->handler(event);
+        return true;
     }
-    return delivered;
+    return false;
 }
 
 std::vector<RemoteControlEvent> RemoteControlCenter::sentEvents() const {

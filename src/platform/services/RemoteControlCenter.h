@@ -15,8 +15,10 @@ const char* toString(RemoteControlEvent event);
 // The remote-control events: the desktop's media keys and widgets send them
 // through the media player interface on the session bus (delivered on the
 // main thread), a test or a key of the demo window sends them directly. They
-// reach the handlers only while the application receives them, on the
-// sending thread. Everything sent is kept, delivered or not.
+// reach a handler only while the application receives them, on the sending
+// thread: the one added last of those still registered, as the front screen
+// of the phone takes them before the screens behind it. Everything sent is
+// kept, delivered or not.
 class RemoteControlCenter {
 public:
     using Handler = std::function<void(RemoteControlEvent)>;

@@ -120,6 +120,7 @@ void MultiResultViewController::pick(long index) {
     auto track = Track::create(stringForKey(candidate, "name"), stringForKey(candidate, "artist_name"), md5sum,
                                std::nullopt, std::nullopt, floatForKey(candidate, "play_offset"), std::string(kSource),
                                std::string(), true);
+    track->setAlbum(stringForKey(candidate, "album"));
     SingleResultViewController::presentSingleWithTrack(shared_from_this(), track, false);
     AppServices::shared().addUserStatistic("5", md5sum);
 }

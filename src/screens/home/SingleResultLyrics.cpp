@@ -49,6 +49,9 @@ void SingleResultViewController::onLyricLoadCompleted(const std::shared_ptr<Lyri
     lrcView_->setLrcArray(lines);
     if (!fromRecorder_ || lines.size() < kLyricMinLines) return;
     showLyricOverCover();
+    // Only a live result's song plays in the room; the player's own song,
+    // playing or stopped, moves the lyric by its progress reports alone.
+    if (openedFromPlayer_) return;
     playOffset_ += item->timeCostOnLoading * 1000;
     stopLyricTimer();
     auto weak = weakSelf();

@@ -51,6 +51,7 @@ void SingleResultViewController::presentSingle(const std::shared_ptr<platform::V
     screen->setCurTrack(player->track());
     screen->setTrackList(list);
     screen->setFromRecorder(fromRecorder);
+    screen->setOpenedFromPlayer(true);
     present(presenter, screen);
 }
 
@@ -148,6 +149,12 @@ void SingleResultViewController::viewDidLoad() {
     downloadedObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         VelmoDownloadManager::kMusicDownloadedNotification, [weak](const platform::Notification&) {
             if (auto screen = weak.lock()) screen->onMusicDownloaded();
+        });
+    // Whoever changes the player (this screen, a feed card, the desktop's
+    // media keys, the sleep timer, the stream), the button follows it.
+    playStateObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        VelmoPlayer::kPlayStateChangedNotification, [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->showPlayerState();
         });
 }
 
@@ -326,6 +333,19 @@ void SingleResultViewController::setupPlayBtnState(bool showPlay) {
     } else {
         playButton_->setImage(image(showPlay ? "single_pause@2x" : "single_play@2x", {60, 60}));
     }
+}
+
+void SingleResultViewController::showPlayerState() {
+    auto player = this->player();
+    auto current = player ? player->track() : nullptr;
+    // Compared by song: a track without feed id equals no track, itself included.
+    bool ours = current && curTrack_ && current->md5sum() == curTrack_->md5sum();
+    int state = ours ? player->playState() : int(VelmoPlayer::Idle);
+    if (state == VelmoPlayer::Loading)
+        startLoading();
+    else
+        stopLoading();
+    setupPlayBtnState(state != VelmoPlayer::Playing && state != VelmoPlayer::Loading);
 }
 
 void SingleResultViewController::onPlayButtonClicked() {

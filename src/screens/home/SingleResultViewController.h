@@ -102,6 +102,10 @@ public:
     void setTrackList(std::shared_ptr<TrackList> list) { trackList_ = std::move(list); }
     bool fromRecorder() const { return fromRecorder_; }
     void setFromRecorder(bool fromRecorder) { fromRecorder_ = fromRecorder; }
+    // Opened from the floating disc: the song is the player's, so the lyric
+    // follows the player's own progress, never an estimate of the room's music.
+    bool openedFromPlayer() const { return openedFromPlayer_; }
+    void setOpenedFromPlayer(bool fromPlayer) { openedFromPlayer_ = fromPlayer; }
 
     // --- state the tests and the driver read
     bool isChineseLayout() const { return chinese_; }
@@ -164,6 +168,9 @@ public:
     void refreshTrackUI();
     void setUpMediaPlayer();
     void setupPlayBtnState(bool showPlay);
+    // The play button and the spinner as the player's state is now: playing
+    // (or loading) this screen's song, or not.
+    void showPlayerState();
     void refreshBufferingRatio(double ratio);
     void startLoading();
     void stopLoading();
@@ -274,6 +281,7 @@ private:
     std::shared_ptr<Track> curTrack_;
     std::shared_ptr<TrackList> trackList_;
     bool fromRecorder_ = false;
+    bool openedFromPlayer_ = false;
 
     bool chinese_ = false;
     double playOffset_ = 0;
@@ -323,5 +331,6 @@ private:
     std::optional<std::string> openedStoreUrl_;
 
     std::shared_ptr<platform::ObserverToken> downloadedObserver_;
+    std::shared_ptr<platform::ObserverToken> playStateObserver_;
     std::shared_ptr<platform::RemoteControlCenter::Registration> remoteControl_;
 };

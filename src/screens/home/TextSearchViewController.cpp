@@ -203,6 +203,7 @@ std::shared_ptr<TrackList> TextSearchViewController::buildTrackList(platform::In
         if (long(i) == path.row) index = long(tracks.size());
         tracks.push_back(Track::create(textOf(song, "name"), textOf(song, "artist_name"), textOf(song, "md5sum"),
                                        std::nullopt, std::nullopt, 0, std::string(kSource), std::string(), true));
+        tracks.back()->setAlbum(textOf(song, "album"));
     }
     auto list = std::make_shared<TrackList>();
     list->setTracks(std::move(tracks));

@@ -51,3 +51,15 @@ TEST_F(LocalizationTest, LoadedTablesAreCachedUntilTheLanguageIsSetAgain) {
     texts.setLanguage("zh-Hans");
     EXPECT_EQ(texts.string("Cancel"), "新");
 }
+
+// An installed program reads the assets installed beside it; one run where it
+// was built (no such folder beside it) reads the source tree's.
+TEST_F(LocalizationTest, AnInstalledProgramFindsItsAssetsBesideIt) {
+    auto prefix = dataRoot / "prefix";
+    ASSERT_TRUE(writeFileAtomically(prefix / "share" / "zorvek" / "assets" / "images" / "a.png", "png"));
+    EXPECT_EQ(Localization::defaultAssetsDirectory(prefix / "bin" / "zorvek"), prefix / "share" / "zorvek" / "assets");
+    auto built = Localization::defaultAssetsDirectory(dataRoot / "build" / "zorvek");
+    EXPECT_NE(built, dataRoot / "share" / "zorvek" / "assets");
+    EXPECT_TRUE(std::filesystem::is_directory(built / "images")) << built;
+    EXPECT_EQ(Localization::defaultAssetsDirectory({}), built);
+}

@@ -1,8 +1,10 @@
 #include <gio/gio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/services/DesktopNotifications.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/SessionBus.h"
 #include "support/BusClient.h"
@@ -80,7 +82,8 @@ TEST_F(LocalNotificationsDesktopTest, TheBadgeReachesTheDesktopsLauncher) {
     testsupport::PrivateSessionBus bus;
     ASSERT_TRUE(bus.running());
     testsupport::BusClient launcher(bus.address());
-    std::vector<long long> counts;
+    // What a dock reads: the count and whether to show it at all.
+    std::vector<std::pair<long long, bool>> counts;
     launcher.withContext([&] {
         g_dbus_connection_signal_subscribe(
             launcher.connection(), nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
@@ -89,8 +92,10 @@ TEST_F(LocalNotificationsDesktopTest, TheBadgeReachesTheDesktopsLauncher) {
                gpointer data) {
                 GVariant* properties = g_variant_get_child_value(parameters, 1);
                 gint64 count = -1;
+                gboolean visible = TRUE;
                 g_variant_lookup(properties, "count", "x", &count);
-                static_cast<std::vector<long long>*>(data)->push_back(count);
+                g_variant_lookup(properties, "count-visible", "b", &visible);
+                static_cast<std::vector<std::pair<long long, bool>>*>(data)->emplace_back(count, visible != FALSE);
                 g_variant_unref(properties);
             },
             &counts, nullptr);
@@ -102,7 +107,35 @@ TEST_F(LocalNotificationsDesktopTest, TheBadgeReachesTheDesktopsLauncher) {
         launcher.iterate();
         return counts.size() >= 2;
     }));
-    EXPECT_EQ(counts, (std::vector<long long>{3, 0}));
+    // A count of 0 is no badge at all, not a badge reading 0.
+    EXPECT_EQ(counts, (std::vector<std::pair<long long, bool>>{{3, true}, {0, false}}));
+}
+
+TEST_F(LocalNotificationsDesktopTest, CarryTheProgramsIconAndEntryAndTheirDefaultActionBringsItForward) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.ready());
+    const auto icon = dataRoot / "icon.png";
+    platform::DesktopNotifications::setIcon(icon);
+    int raised = 0;
+    platform::DesktopNotifications::setDefaultActionHandler([&] { ++raised; });
+
+    notes.presentNow(note("now"));
+    ASSERT_TRUE(receivedCount(server, 1));
+    const auto shown = server.received()[0];
+    EXPECT_EQ(shown.icon, "file://" + icon.string());
+    EXPECT_EQ(shown.desktopEntry, "com.zorvek.Zorvek");
+
+    server.invokeAction(shown.id + 100, "default");  // another program's notification
+    server.invokeAction(shown.id, "other");
+    server.invokeAction(shown.id, "default");  // the user chose "View"
+    EXPECT_TRUE(pumpUntil([&] { return raised >= 1; }));
+    pumpUntil([] { return false; }, 0.1);
+    EXPECT_EQ(raised, 1);
+
+    platform::DesktopNotifications::setDefaultActionHandler(nullptr);
+    platform::DesktopNotifications::setIcon(std::nullopt);
 }
 
 TEST_F(LocalNotificationsDesktopTest, WithoutASessionBusOnlyTheRecordsAreKept) {

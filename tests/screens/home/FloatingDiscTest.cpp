@@ -3,7 +3,13 @@
 #include <filesystem>
 
 #include "ResultScreenTestSupport.h"
+#include <gio/gio.h>
+
 #include "config/VLConfig.h"
+#include "hall/HallTableViewDelegate.h"
+#include "platform/services/NowPlayingInfoCenter.h"
+#include "platform/ui/TableView.h"
+#include "settings/SleepCountdown.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/home/SingleResultViewController.h"
@@ -12,6 +18,8 @@
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/MusicService.h"
+#include "support/MprisClient.h"
+#include "support/PrivateSessionBus.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
@@ -84,6 +92,147 @@ TEST_F(FloatingDiscTest, ThePlayingSongsCoverShowsOnTheDiscAndATapOpensItsScreen
     ASSERT_TRUE(screen) << "a tap on the disc opens the song screen";
     EXPECT_TRUE(screen->fromRecorder());
     EXPECT_EQ(screen->curTrack()->md5sum(), "md5x");
+}
+
+// Eight timed lines, one every four seconds from 00:02.
+std::string eightLines() {
+    std::string lrc = "[ti:Xylophone Song]\n";
+    for (int i = 0; i < 8; ++i) lrc += "[00:" + std::string(i < 2 ? "0" : "") + std::to_string(2 + 4 * i) + ".00]line\n";
+    return lrc;
+}
+
+TEST_F(FloatingDiscTest, TheScreenTheDiscOpensMovesItsLyricOnlyWithThePlayer) {
+    setLanguage("zh-Hans");
+    launchShell();
+    server->music().setLyrics("md5x", eightLines());
+    server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+    player->setPlaylist({song("md5x")}, 0);
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return streams->last() != nullptr; }));
+    streams->last()->report(platform::StreamStatus::Playing);
+    settle();
+    player->stop();  // as the sleep timer does
+    settle();
+
+    ASSERT_TRUE(shellDriver->tap(app->viewController()->floatView()).ok);
+    settle();
+    auto screen = songScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(pumpUntil([&] { return screen->lrcView() && !screen->lrcView()->isHidden(); }))
+        << "the lyric shows over the cover";
+    const long lit = screen->lrcView()->highlightedRow();
+    for (int i = 0; i < 20; ++i) settle(1);
+    EXPECT_EQ(screen->lrcView()->highlightedRow(), lit) << "nothing plays: the lit line stays";
+    EXPECT_EQ(screen->currentTimeLabel()->text(), "00:00");
+}
+
+// What each view of the player shows: the song screen's button and spinner,
+// a hall card of the song, the disc's ring and the desktop's media widget.
+struct Look {
+    bool screenPlays;
+    bool screenSpins;
+    bool cardPlays;
+    bool discSpins;
+    std::string desktop;
+    bool operator==(const Look&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Look& l) {
+    return out << "{screen " << l.screenPlays << " spins " << l.screenSpins << ", card " << l.cardPlays << ", disc "
+               << l.discSpins << ", desktop " << l.desktop << "}";
+}
+
+TEST_F(FloatingDiscTest, EveryViewOfThePlayerShowsWhatItDoesWhoeverChangedIt) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::MprisClient widget(bus.address());
+    setLanguage("zh-Hans");
+    launchShell();
+    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
+
+    // A hall card of the song, as the hall's list shows it.
+    auto feed = std::make_shared<DBFeedItem>();
+    feed->feedID = "f1";
+    feed->musicID = "md5x";
+    feed->musicTitle = "Xylophone Song";
+    feed->musicArtist = "The Band";
+    auto list = HallTableViewDelegate::initWithType(HallTableViewDelegate::kTypeHall, {}, "src_hall_1");
+    list->setFeeds({feed});
+    auto table = std::make_shared<platform::TableView>(platform::Rect(0, 0, 320, 568));
+    auto card = std::dynamic_pointer_cast<HallTableViewCell>(list->cellForRow(*table, platform::IndexPath{0, 0}));
+    ASSERT_TRUE(card);
+
+    auto track = Track::create("Xylophone Song", "The Band", "md5x", server->url("audio/md5x.mp3"), std::nullopt, 0,
+                               "src_hall_1", "f1", true);
+    SingleResultViewController::presentSingleWithTrack(app->window()->rootViewController(), track, false);
+    settle();
+    auto screen = songScreen();
+    ASSERT_TRUE(screen);
+    auto disc = app->viewController()->floatView();
+    auto look = [&] {
+        GVariant* status = widget.property("PlaybackStatus");
+        std::string desktop = status ? g_variant_get_string(status, nullptr) : "";
+        if (status) g_variant_unref(status);
+        return Look{screen->playButton()->image(platform::ControlState::Normal)->name() == "music_pause1@2x",
+                    !screen->loadingImageView()->isHidden(), card->play->currentImage()->name() == "hall_play@2x",
+                    disc->isSpinning(), desktop};
+    };
+    auto stream = [&] { return streams->last(); };
+    auto startFromTheButton = [&] {
+        auto before = stream();
+        ASSERT_TRUE(shellDriver->tap(screen->playButton()).ok);
+        ASSERT_TRUE(pumpUntil([&] { return stream() != before; }));
+        stream()->report(platform::StreamStatus::Playing);
+        settle();
+    };
+    auto command = [&](const char* method) {
+        ASSERT_TRUE(widget.call(method));
+        pumpUntil([] { return false; }, 0.2);
+        settle();
+    };
+    const Look playing{true, false, true, false, "Playing"};
+    const Look loading{true, true, true, true, "Playing"};
+    const Look paused{false, false, false, false, "Paused"};
+    const Look stopped{false, false, false, false, "Stopped"};
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Look expected;
+    };
+    const std::vector<Step> steps{
+        {"the screen starts it on Wi-Fi and it plays",
+         [&] { stream()->report(platform::StreamStatus::Playing); settle(); }, playing},
+        {"it buffers", [&] { stream()->report(platform::StreamStatus::Buffering); settle(); }, loading},
+        {"it plays again", [&] { stream()->report(platform::StreamStatus::Playing); settle(); }, playing},
+        {"the desktop pauses it", [&] { command("Pause"); }, paused},
+        {"the desktop plays it", [&] { command("PlayPause"); }, playing},
+        {"the sleep timer stops it while it buffers",
+         [&] {
+             stream()->report(platform::StreamStatus::Buffering);
+             settle();
+             SleepCountdown::shared().start(1);
+             settle(1.5);
+         },
+         stopped},
+        {"the screen's button starts it again", [&] { startFromTheButton(); }, playing},
+        {"the track ends in random order", [&] {
+             player->setRepeatMode(VelmoPlayer::RepeatRandom);
+             stream()->finish();
+             settle();
+         }, stopped},
+        {"it starts once more", [&] { startFromTheButton(); }, playing},
+        {"its stream fails", [&] {
+             stream()->reportError(platform::Error{"test", -1, "broken"});
+             settle();
+         }, stopped},
+    };
+    ASSERT_TRUE(stream());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(look(), step.expected);
+    }
 }
 
 }  // namespace

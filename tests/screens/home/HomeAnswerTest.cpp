@@ -39,7 +39,8 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
 
 TEST(HomeAnswerTest, TheSongScreenTrackTakesItsIdFromTheImageValue) {
     auto track = HomeAnswer::firstTrack(
-        R"([{"name":"T","artist_name":"A","md5sum":"m","image":"img","play_offset":"1500.5"},{"name":"second"}])");
+        R"([{"name":"T","artist_name":"A","album":"Small Hours","md5sum":"m","image":"img","play_offset":"1500.5"},)"
+        R"({"name":"second"}])");
     ASSERT_TRUE(track);
     EXPECT_EQ(track->title(), "T");
     EXPECT_EQ(track->artist(), "A");
@@ -48,6 +49,7 @@ TEST(HomeAnswerTest, TheSongScreenTrackTakesItsIdFromTheImageValue) {
     EXPECT_EQ(track->source(), "src_history");
     EXPECT_EQ(track->fid(), "");
     EXPECT_TRUE(track->enableCollect());
+    EXPECT_EQ(track->album(), "Small Hours");  // for the desktop's media controls
 
     auto nulls = HomeAnswer::firstTrack(R"([{"name":null,"artist_name":"A"}])");
     ASSERT_TRUE(nulls);
