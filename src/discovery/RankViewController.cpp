@@ -264,6 +264,10 @@ void RankViewController::moreBtnClick(int tag) {
 
 std::shared_ptr<platform::View> RankViewController::pageAtIndex(BannerPagerView&, int index) {
     auto page = std::make_shared<platform::ImageView>(Rect(0, 0, 320, 123));
+    // A picture of another shape (a square cover) fills the banner and is
+    // cropped, never stretched.
+    page->setContentMode(platform::ContentMode::AspectFill);
+    page->setClipsToBounds(true);
     if (index >= 0 && index < int(banners.size()))
         PixwellImageViewLoader::setImageWithURL(page, banners[index]->picUrl.value_or(""),
                                                 platform::Image::named("rank_banner_bg@2x.jpg", {320, 123}));
