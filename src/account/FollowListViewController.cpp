@@ -50,6 +50,7 @@ void FollowListViewController::loadView() {
     const double height = platform::Device::screenHeight();
     table_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, platform::Device::screenWidth(), height - 64));
     table_->setEmptyText(localized("label_list_empty"));
+    table_->setAwaitingContent(true);  // until the service's list has come
     table_->setBackgroundColor(platform::Color::clear());
     table_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     table_->setRowHeight(FansTableCell::kHeight);
@@ -97,6 +98,7 @@ void FollowListViewController::loadData() {
             auto root = ApiAnswer::decode(bytes);
             if (root.is_array()) {
                 list->items_ = list->readItems(root);
+                list->table_->setAwaitingContent(false);
                 list->table_->reloadData();
             } else if (ApiAnswer::parse(bytes).kind == ApiAnswer::Kind::NotLogin) {
                 LoginViewController::goToLogin(list);

@@ -117,6 +117,7 @@ void VLMsgCenterViewController::loadView() {
         table->setScrollsToTop(scrollsToTop);
         table->setRowHeight(rowHeight);
         table->setEmptyText(localized("label_list_empty"));
+        table->setAwaitingContent(true);  // until the local read has answered
         table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self()));
         table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self()));
         contentSv_->addSubview(table);
@@ -178,6 +179,8 @@ void VLMsgCenterViewController::loadLists() {
             if (!centre) return;
             centre->notifyArr_ = notices;
             centre->letterArr_ = letters;
+            centre->notifyTableView_->setAwaitingContent(false);
+            centre->letterTableView_->setAwaitingContent(false);
             centre->notifyTableView_->reloadData();
             centre->letterTableView_->reloadData();
         });

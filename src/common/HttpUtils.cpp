@@ -7,6 +7,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/Utf8.h"
+#include "platform/net/TransportErrors.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ HttpUtils::Handle send(HttpRequestSpec spec, std::function<void(HttpResult)> com
 platform::Error HttpUtils::errorFromResult(const HttpResult& result) {
     if (result.error) return {result.error->domain, result.error->code, result.error->description};
     long status = result.response ? result.response->status : 0;
-    return {platform::kURLErrorDomain, platform::kURLErrorBadServerResponse,
-            "Request failed: the server answered with status " + std::to_string(status)};
+    auto error = platform::transportError(platform::kURLErrorBadServerResponse,
+                                          "the server answered with status " + std::to_string(status));
+    return {error.domain, error.code, error.description};
 }
 
 HttpUtils::Handle HttpUtils::doGetString(const std::string& url, TextSuccess success, Failure fail) {
@@ -66,7 +68,9 @@ HttpUtils::Handle HttpUtils::doGetString(const std::string& url, TextSuccess suc
         auto text = toUtf8(result.response->body, result.response->charset());
         if (!text || !platform::isValidUtf8(*text)) {
             // A body that is not text in its declared character set is a failed answer.
-            if (fail) fail({platform::kURLErrorDomain, -1016, "The answer could not be decoded as text"});
+            auto error = platform::transportError(platform::kURLErrorCannotDecodeContentData,
+                                                  "the answer could not be decoded as text");
+            if (fail) fail({error.domain, error.code, error.description});
             return;
         }
         if (success) success(*text);

@@ -318,6 +318,10 @@ std::shared_ptr<platform::View> RankViewController::pageAtIndex(BannerPagerView&
     if (const auto& make = DiscoveryServices::shared().makeBannerPage; make && known)
         return make(frame, *banners[index], kBannerPlaceholder);
     auto page = std::make_shared<platform::ImageView>(frame);
+    // A picture of another shape (a square cover) fills the banner and is
+    // cropped, never stretched.
+    page->setContentMode(platform::ContentMode::AspectFill);
+    page->setClipsToBounds(true);
     if (known)
         PixwellImageViewLoader::setImageWithURL(page, banners[index]->picUrl.value_or(""),
                                                 platform::Image::named(kBannerPlaceholder, frame.size));

@@ -153,6 +153,10 @@ int VLRankingViewController::numberOfPages(BannerPagerView&) { return int(banner
 
 std::shared_ptr<platform::View> VLRankingViewController::pageAtIndex(BannerPagerView&, int index) {
     auto page = std::make_shared<platform::ImageView>(Rect(0, 0, 320, kBannerHeight));
+    // A picture of another shape (a square cover) fills the banner and is
+    // cropped, never stretched.
+    page->setContentMode(platform::ContentMode::AspectFill);
+    page->setClipsToBounds(true);
     if (index >= 0 && index < int(banners_.size()))
         PixwellImageViewLoader::setImageWithURL(page, banners_[index]->picUrl.value_or(""),
                                                 platform::Image::named(kBannerBackground, {320, kBannerHeight}));

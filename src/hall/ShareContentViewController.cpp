@@ -94,9 +94,9 @@ void ShareContentViewController::loadView() {
     card->addSubview(artist);
     view()->addSubview(card);
 
-    // The bar above the keyboard with its hide button, shown while typing.
-    const double height = platform::Device::screenHeight();
-    keyboardBar_ = std::make_shared<platform::View>(Rect(0, height - platform::Keyboard::kHeight - 36, 320, 36));
+    // The bar above the keyboard with its hide button, shown while typing
+    // (at the screen's foot when the keyboard is a hardware one).
+    keyboardBar_ = std::make_shared<platform::View>(Rect(0, platform::Keyboard::shownFrame().minY() - 36, 320, 36));
     keyboardBar_->setBackgroundColor(rgb(240, 240, 240));
     auto hide = std::make_shared<platform::Button>(Rect(274, 0, 46, 36));
     hide->setImage(platform::Image::named("keyboard_hide7@2x", {46, 36}));

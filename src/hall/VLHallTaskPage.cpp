@@ -73,12 +73,19 @@ void VLHallViewController::loadNewTaskData() { requestTaskPage(nullptr, "0", fal
 
 void VLHallViewController::loadNewTaskData(QeRefreshBaseView& view) { requestTaskPage(&view, "0", false); }
 
+void VLHallViewController::reloadTaskPageForNewUser() {
+    auto user = signedInUser();
+    if (taskPageUser_ == (user ? user->userID : std::string())) return;
+    loadNewTaskData();
+}
+
 void VLHallViewController::loadMoreTaskData(QeRefreshBaseView& view, const std::string& maxId) {
     requestTaskPage(&view, maxId, true);
 }
 
 void VLHallViewController::requestTaskPage(QeRefreshBaseView* view, const std::string& maxId, bool more) {
     auto user = signedInUser();
+    if (!more) taskPageUser_ = user ? user->userID : std::string();
     const std::string url = AppSettings::webApiUrl(kTaskListPath) + "?" +
                             HttpUtils::queryString({{"token", user ? user->token : std::string()},
                                                     {"max_id", maxId},

@@ -232,6 +232,14 @@ void VLHallViewController::viewDidLoad() {
         kUpdateNoticeNotification, [weak](const platform::Notification&) {
             if (auto screen = weak.lock()) screen->loadNewTaskData();
         });
+    // A user who just signed in expects the tasks to come without a pull.
+    userObserver_.reset();
+    userObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kUpdateUserInfoNotification, [weak](const platform::Notification&) {
+            platform::DispatchQueue::main()->async([weak] {
+                if (auto screen = weak.lock()) screen->reloadTaskPageForNewUser();
+            });
+        });
 }
 
 void VLHallViewController::viewWillAppear(bool animated) {

@@ -102,6 +102,8 @@ public:
     void clickRightTitle();
     // Task page
     void loadNewTaskData();
+    // A sign-in (or sign-out) since the task page was asked for: ask again.
+    void reloadTaskPageForNewUser();
     void loadNewTaskData(QeRefreshBaseView& view);
     void loadMoreTaskData(QeRefreshBaseView& view, const std::string& maxId);
     void createTask();
@@ -204,4 +206,7 @@ private:
     std::shared_ptr<platform::Button> sortButton_;
     std::map<std::int32_t, FeedList> sortedFeedMaps_;
     std::shared_ptr<platform::ObserverToken> noticeObserver_;
+    std::shared_ptr<platform::ObserverToken> userObserver_;
+    // Whom the task page's first page was last asked for ("" for nobody).
+    std::optional<std::string> taskPageUser_;
 };

@@ -116,6 +116,8 @@ void FavoriteViewController::fetchFromService() {
     auto user = AppServices::shared().currentUser();
     if (!user) return;
     showLoadingWindow();
+    // The empty local list is being filled from the service: not empty news yet.
+    allTableView_->setAwaitingContent(true);
     std::string url = AppSettings::webApiUrl(kCollectListPath) + "?" +
                       HttpUtils::queryString({{"token", user->token}, {"type", "song"}, {"count", "20"},
                                               {"timeline", "0"}});
@@ -126,6 +128,7 @@ void FavoriteViewController::fetchFromService() {
             auto self = weak.lock();
             if (!self) return;
             self->hideLoadingWindow();
+            self->allTableView_->setAwaitingContent(false);
             ApiAnswer answer = ApiAnswer::parse(bytes);
             if (answer.kind == ApiAnswer::Kind::NotLogin) {
                 AppServices::shared().goToLogin(self);
@@ -143,6 +146,8 @@ void FavoriteViewController::fetchFromService() {
             auto self = weak.lock();
             if (!self) return;
             self->hideLoadingWindow();
+            // The local read stands: the list kept here is empty.
+            self->allTableView_->setAwaitingContent(false);
             self->alert(error.localizedDescription);
         });
 }

@@ -2,15 +2,11 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlExchange.h"
+#include "platform/net/TransportErrors.h"
 
 namespace {
 
-platform::HttpError stoppedError(long code, const char* description) {
-    platform::HttpError error;
-    error.code = code;
-    error.description = description;
-    return error;
-}
+platform::HttpError stoppedError(long code) { return platform::transportError(code, ""); }
 
 }  // namespace
 
@@ -35,9 +31,9 @@ void HttpZorvekOperation::start() {
     if (request_.timeout > platform::Duration::zero())
         deadline = platform::RunLoop::main().now() + request_.timeout;
     platform::StopCheck shouldStop = [this, deadline]() -> std::optional<platform::HttpError> {
-        if (cancelled_.load()) return stoppedError(platform::kURLErrorCancelled, "cancelled");
+        if (cancelled_.load()) return stoppedError(platform::kURLErrorCancelled);
         if (deadline && platform::RunLoop::main().now() >= *deadline)
-            return stoppedError(platform::kURLErrorTimedOut, "The request timed out.");
+            return stoppedError(platform::kURLErrorTimedOut);
         return std::nullopt;
     };
     platform::HttpResult result = platform::performExchange(request_, shouldStop);

@@ -1,5 +1,8 @@
 #include "settings/ContactView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/Painter.h"
 
 using platform::Color;
@@ -7,6 +10,7 @@ using platform::Rect;
 
 namespace {
 const platform::Font kTitleFont = platform::Font::system(14);
+constexpr double kRightMargin = 8;
 }
 
 ContactView::ContactView(platform::ConstructionKey, Rect frame) : View(frame) {
@@ -33,6 +37,12 @@ void ContactView::setTitleStr(const std::string& title, const std::string& msg) 
     msgLb_->setText(msg);
     double width = platform::measureText(title, kTitleFont, 0, 1).width;
     titleLb_->setFrame(Rect(25, 0, width, 37));
-    msgLb_->setFrame(Rect(width + 27, 0, 150, 37));
+    // At least the usual 150 points, and as far as the row reaches when the
+    // text needs it, so an address longer than 150 points is not cut while
+    // the row still has room.
+    const double x = width + 27;
+    const double room = frame().width() - x - kRightMargin;
+    const double needed = platform::measureText(msg, msgLb_->font(), 0, 1).width;
+    msgLb_->setFrame(Rect(x, 0, std::max(150.0, std::min(room, std::ceil(needed))), 37));
     setNeedsLayout();
 }

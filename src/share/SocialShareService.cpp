@@ -1,9 +1,17 @@
 #include "share/SocialShareService.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/TransportErrors.h"
 #include "platform/services/SharingService.h"
 
 namespace {
+
+// The stand-in reaches no network, so it fails the way the transport does
+// without one, in the interface's language.
+platform::Error unreachable() {
+    return platform::Error{"SocialShare", -1,
+                           platform::localizedTransportDescription(platform::kURLErrorNotConnectedToInternet)};
+}
 
 // Hands shares to the platform's sharing stand-in. That stand-in records the
 // share and reaches no network, so a share begins and then fails, and a
@@ -21,7 +29,7 @@ public:
             if (sent) {
                 result(ShareState::kSuccess, std::nullopt);
             } else {
-                result(ShareState::kFail, platform::Error{"SocialShare", -1, "The network could not be reached."});
+                result(ShareState::kFail, unreachable());
             }
         });
     }
@@ -29,7 +37,7 @@ public:
     void followUser(int, const std::string&, int, const ShareAuthOptions&, FollowResult result) override {
         if (!result) return;
         platform::DispatchQueue::main()->async([result] {
-            result(ShareState::kFail, platform::Error{"SocialShare", -1, "The network could not be reached."});
+            result(ShareState::kFail, unreachable());
         });
     }
 };

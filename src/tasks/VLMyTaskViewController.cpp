@@ -39,6 +39,8 @@ void VLMyTaskViewController::loadView() {
 
     tableView_ = std::make_shared<platform::TableView>(Rect(0, kNavBarHeight, width, height - kNavBarHeight));
     tableView_->setEmptyText(tasktext::localized("label_list_empty"));
+    // The cache is no word on the list: only the service's answer says it is empty.
+    tableView_->setAwaitingContent(true);
     tableView_->setBackgroundColor(platform::Color::clear());
     tableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     tableView_->setAlwaysBounceVertical(true);
@@ -161,8 +163,11 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     auto data = top.find("data");
     if (data == top.end() || !data->is_array()) return;
     auto page = JsonUtils::parseTaskArrayFromArray(*data);
-    if (page.empty()) return;
     const bool firstPage = load != Load::Footer;
+    if (page.empty()) {
+        if (firstPage) tableView_->setAwaitingContent(false);
+        return;
+    }
     if (isMyTask_) {
         auto user = AppServices::shared().currentUser();
         if (auto database = user ? user->socialDatabase : nullptr) {
@@ -175,6 +180,7 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
         auto screen = weak.lock();
         if (!screen) return;
         if (firstPage) {
+            screen->tableView_->setAwaitingContent(false);
             screen->firstPageArrived_ = true;
             screen->tasks_ = std::move(page);
         } else {

@@ -64,6 +64,23 @@ TEST_F(FollowListScreenTest, FollowersOfTheSignedInUserShowEachRelation) {
     EXPECT_EQ(row(list, 0)->nickName()->text(), "Her");
 }
 
+TEST_F(FollowListScreenTest, NothingHereYetWaitsForTheListToCome) {
+    signInAsMe();
+    auto emptyTextShown = [](const std::shared_ptr<FollowListViewController>& list) {
+        auto label = list->tableView()->emptyLabel();
+        return label && !label->isHidden() && !label->text().empty();
+    };
+    server.hold(SocialGraphService::kFollowersPath);
+    auto list = std::make_shared<FansListViewController>();
+    push(list);
+    settle(5);
+    EXPECT_TRUE(list->items().empty());
+    EXPECT_FALSE(emptyTextShown(list)) << "the service has not answered yet";
+    server.release(SocialGraphService::kFollowersPath);
+    waitForAnswers(SocialGraphService::kFollowersPath, 1);
+    EXPECT_TRUE(emptyTextShown(list)) << "an empty list came";
+}
+
 TEST_F(FollowListScreenTest, FollowingACode3FollowerMakesThemMutualAndReloads) {
     signInAsMe();
     server.social().setFollowers("100", nlohmann::json::array({SocialGraphService::item("201", "Ann", 3)}));

@@ -6,6 +6,7 @@
 #include "account/LettersViewController.h"
 #include "account/MessageCell.h"
 #include "account/VLUserZoneViewController.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Keyboard.h"
 #include "storage/SocialDatabase.h"
 
@@ -127,6 +128,7 @@ TEST_F(LetterScreenTest, TheFieldHoldsAt139Characters) {
 }
 
 TEST_F(LetterScreenTest, TheSendBarRidesOnTheKeyboard) {
+    platform::Settings::shared().set("device.hardware_keyboard", false);  // a phone's on-screen keyboard
     signInAsMe();
     auto screen = open();
     const double restingTop = screen->postBar()->frame().minY();
@@ -137,6 +139,18 @@ TEST_F(LetterScreenTest, TheSendBarRidesOnTheKeyboard) {
     platform::Keyboard::postHide();
     settle();
     EXPECT_DOUBLE_EQ(screen->postBar()->frame().minY(), restingTop);
+}
+
+TEST_F(LetterScreenTest, WithAHardwareKeyboardTheSendBarStaysWhereItIs) {
+    signInAsMe();
+    auto screen = open();
+    const double restingTop = screen->postBar()->frame().minY();
+    const double listBottom = screen->messageTb()->frame().maxY();
+    ASSERT_TRUE(driver->tap(screen->postTextField()).ok);
+    settle();
+    ASSERT_TRUE(screen->postTextField()->isFirstResponder());
+    EXPECT_DOUBLE_EQ(screen->postBar()->frame().minY(), restingTop);
+    EXPECT_DOUBLE_EQ(screen->messageTb()->frame().maxY(), listBottom);
 }
 
 TEST_F(LetterScreenTest, OnlyTheOtherUsersPhotoOpensTheirPage) {

@@ -1,12 +1,17 @@
 #include "discovery/DiscoveryTestSupport.h"
 
+#include <cairo.h>
+
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "discovery/VLRanking2ViewController.h"
 #include "discovery/VLRankTagCell.h"
 #include "discovery/VLRankingViewController.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/ImageView.h"
 #include "player/Track.h"
 #include "settings/ActivityViewController.h"
 
@@ -44,6 +49,60 @@ protected:
     std::shared_ptr<platform::ObserverToken> token;
     std::vector<std::shared_ptr<platform::Object>> shown;
 };
+
+namespace {
+
+// A square picture: a red disc of a fifth of its side on white, as PNG bytes.
+std::string squareDiscPng() {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_arc(cr, 50, 50, 10, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* out, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+// The red run through the middle of a drawn page, across and down.
+std::pair<int, int> discExtent(platform::View& page) {
+    platform::ViewRenderer renderer(page.bounds().size, 1);
+    renderer.render(page);
+    auto red = [&](int x, int y) {
+        auto c = renderer.pixel(x, y);
+        return c.red > 0.8 && c.green < 0.3 && c.blue < 0.3;
+    };
+    int across = 0, down = 0;
+    for (int x = 0; x < renderer.pixelWidth(); ++x) across += red(x, renderer.pixelHeight() / 2);
+    for (int y = 0; y < renderer.pixelHeight(); ++y) down += red(renderer.pixelWidth() / 2, y);
+    return {across, down};
+}
+
+}  // namespace
+
+TEST_F(ChartTabTest, ASquareBannerPictureFillsTheBannerWithoutStretching) {
+    server->discovery().setBanners(json::array({{{"type_id", 3}}}));
+    auto tab = open();
+    waitForAnswers(1, 1);
+    auto pager = tab->bannerScrollView();
+    ASSERT_EQ(pager->pageCount(), 1);
+    auto page = std::dynamic_pointer_cast<platform::ImageView>(tab->pageAtIndex(*pager, 0));
+    ASSERT_TRUE(page);
+    page->setImage(platform::Image::fromData(squareDiscPng(), 1));
+    const auto [across, down] = discExtent(*page);
+    EXPECT_GT(across, 40) << "the picture is scaled up to the banner's width";
+    EXPECT_NEAR(across, down, 3) << "a round cover stays round";
+}
 
 TEST_F(ChartTabTest, BothRequestsCarryTheLanguage) {
     struct Case { const char* language; const char* lang; };

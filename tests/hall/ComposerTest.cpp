@@ -1,6 +1,8 @@
 #include "hall/ShareContentViewController.h"
 
 #include "HallTestSupport.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/Keyboard.h"
 
 namespace {
 
@@ -47,6 +49,22 @@ TEST_F(ComposerTest, FirstHandShare) {
     EXPECT_TRUE(showsToast(composer->view(), "label_publish_success"));
     settle(1.5);
     EXPECT_NE(top(), composer) << "a success leaves the screen a second later, also without a delegate";
+}
+
+TEST_F(ComposerTest, TheHideKeyboardBarSitsOnTheKeyboardOrAtTheFootWithAHardwareKeyboard) {
+    for (bool hardware : {false, true}) {
+        platform::Settings::shared().set("device.hardware_keyboard", hardware);
+        open();
+        ASSERT_TRUE(driver->tap(composer->textView()).ok);
+        auto bar = driver->findByTag(ShareContentViewController::kHideKeyboardTag)->superview();
+        ASSERT_TRUE(bar);
+        EXPECT_FALSE(bar->isHidden());
+        const double keyboardTop = hardware ? 568 : 568 - platform::Keyboard::kHeight;
+        EXPECT_EQ(bar->frame().maxY(), keyboardTop) << (hardware ? "hardware" : "on-screen") << " keyboard";
+        composer->resignKeyboard();
+        composer->navigationController()->popViewController(false);
+        settle();
+    }
 }
 
 TEST_F(ComposerTest, RepostReferencesAndTheDelegate) {

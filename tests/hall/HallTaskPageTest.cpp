@@ -2,6 +2,7 @@
 
 #include "HallTestSupport.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
 #include "standin/TaskService.h"
@@ -136,6 +137,30 @@ TEST_F(HallTaskPageTest, HeaderReplacesFooterAppendsAndEmptyPagesAreHandled) {
     settle(0.5);
     EXPECT_EQ(server->requestCount(TaskService::kGetPath), afterEmpty);
     EXPECT_FALSE(screen->taskFooter()->isRefreshing());
+}
+
+TEST_F(HallTaskPageTest, SigningInLoadsTheTaskPageAgainForTheNewUser) {
+    server->tasks().addTask("7", 1, "Which song goes la la la?");
+    const auto me = user;
+    user.reset();  // nobody signed in when the hall opens
+    screen = std::make_shared<VLHallViewController>();
+    push(screen);
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(TaskService::kGetPath) == 1; }));
+    settle();
+    EXPECT_EQ(server->requestsTo(TaskService::kGetPath).back().queryValue("token"), "");
+
+    user = me;  // signed in, which the sign-in announces as news of the user
+    platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(TaskService::kGetPath) == 2; }))
+        << "the sign-in is a reason to load the tasks";
+    settle();
+    EXPECT_EQ(server->requestsTo(TaskService::kGetPath).back().queryValue("token"), "tok42");
+    EXPECT_EQ(screen->tasks().size(), 1u);
+
+    // Other news of the same user's profile asks for nothing new.
+    platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
+    settle();
+    EXPECT_EQ(server->requestCount(TaskService::kGetPath), 2u);
 }
 
 }  // namespace

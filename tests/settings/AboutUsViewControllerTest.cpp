@@ -1,5 +1,7 @@
 #include "settings/AboutUsViewController.h"
 
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Painter.h"
 #include "share/ShareSettings.h"
 #include "../share/ShareTestSupport.h"
 #include "SettingsTestSupport.h"
@@ -37,6 +39,40 @@ TEST_F(AboutUsViewControllerTest, ShowsTheVersionAndTheContacts) {
     EXPECT_EQ(about->contactRows()[1]->frame(), platform::Rect(15, 51.5, 290, 37));
     auto title = about->contactRows()[0]->titleLb()->frame();
     EXPECT_EQ(about->contactRows()[0]->msgLb()->frame().minX(), title.width() + 27);
+}
+
+TEST_F(AboutUsViewControllerTest, ContactTextsAreNotCutWhileTheRowHasRoom) {
+    open();
+    for (const auto& row : about->contactRows()) {
+        const auto& label = *row->msgLb();
+        const double needed = platform::measureText(label.text(), label.font(), 0, 1).width;
+        EXPECT_GE(label.frame().width(), needed) << label.text();
+        EXPECT_GE(label.frame().width(), 150) << label.text();
+        EXPECT_LE(label.frame().maxX(), row->bounds().width()) << label.text();
+    }
+}
+
+TEST_F(AboutUsViewControllerTest, TheTwoRoundFollowButtonsStandApartAndOffTheEdge) {
+    open();
+    platform::ViewRenderer renderer(window->bounds().size, 2);
+    renderer.render(*window);
+    auto at = [&](double x, double y) { return renderer.pixel(int(x * 2), int(y * 2)); };
+    auto near = [](platform::Color a, platform::Color b) {
+        return std::abs(a.red - b.red) < 0.08 && std::abs(a.green - b.green) < 0.08 && std::abs(a.blue - b.blue) < 0.08;
+    };
+    const auto tencent = driver->findByTag(AboutUsViewController::kTencentButtonTag);
+    const auto sina = driver->findByTag(AboutUsViewController::kSinaButtonTag);
+    const auto upper = tencent->convertRectTo(tencent->bounds(), nullptr);
+    const auto lower = sina->convertRectTo(sina->bounds(), nullptr);
+    ASSERT_LT(lower.minY(), upper.maxY()) << "the buttons' frames overlap as laid out";
+    // Between the discs, and between them and the screen's edge, the block's
+    // own background shows, as it does just left of the buttons.
+    const double band = (lower.minY() + upper.maxY()) / 2;
+    const auto background = at(upper.minX() - 4, band);
+    for (double x = upper.minX() + 2; x < upper.maxX() - 2; x += 2)
+        EXPECT_TRUE(near(at(x, band), background)) << "a disc in the shared band at x " << x;
+    for (double y = upper.minY() + 2; y < lower.maxY() - 2; y += 2)
+        EXPECT_TRUE(near(at(upper.maxX() - 2, y), at(upper.minX() - 4, y))) << "a disc at the edge at y " << y;
 }
 
 TEST_F(AboutUsViewControllerTest, OnAShortScreenTheContactBlockStillHoldsTheVisitButton) {

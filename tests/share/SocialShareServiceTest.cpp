@@ -48,7 +48,8 @@ TEST_F(SocialShareServiceTest, AFollowFailsWithADescription) {
     ASSERT_TRUE(pumpUntil([&] { return state != -1; }));
     EXPECT_EQ(state, ShareState::kFail);
     ASSERT_TRUE(reported);
-    EXPECT_FALSE(reported->localizedDescription.empty());
+    // In the interface's language, as the transport's own failures are.
+    EXPECT_EQ(reported->localizedDescription, "网络无法连接。");
 }
 
 TEST(SocialShareServiceNames, NetworkNamesFollowTheRegisteredConnections) {

@@ -105,6 +105,31 @@ TEST_F(TaskListScreenTest, PullingUpAppendsTheNextPageToListAndCacheAndAnEmptyPa
     EXPECT_EQ(screen->tasks().size(), 2u);
 }
 
+TEST_F(TaskListScreenTest, NothingHereYetWaitsForTheServiceToSayTheListIsEmpty) {
+    auto emptyTextShown = [&] {
+        auto label = screen->tableView()->emptyLabel();
+        return label && !label->isHidden() && !label->text().empty();
+    };
+    // A frozen service: the first load is under way for as long as it likes.
+    server->hold(TaskService::kGetPath);
+    open(true);
+    settle(5);
+    EXPECT_TRUE(screen->tasks().empty());
+    EXPECT_FALSE(emptyTextShown()) << "an empty cache is no word on the list";
+    server->release(TaskService::kGetPath);
+    waitForAnswers(TaskService::kGetPath);
+    settle();
+    EXPECT_TRUE(emptyTextShown()) << "the answer says the list is empty";
+
+    // A service that cannot be reached says nothing about the list either.
+    screen.reset();
+    server->fail(TaskService::kGetPath, standin::Failure::Drop);
+    open(true);
+    waitForAnswers(TaskService::kGetPath, 2);
+    settle();
+    EXPECT_FALSE(emptyTextShown());
+}
+
 TEST_F(TaskListScreenTest, PullsNeedASignedInUserAndAPullUpOnAnEmptyListSendsNothing) {
     open(true);
     waitForAnswers(TaskService::kGetPath);

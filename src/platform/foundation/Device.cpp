@@ -12,6 +12,7 @@ constexpr char kScreenHeight[] = "device.screen_height";
 constexpr char kLanguage[] = "device.language";
 constexpr char kNetworkType[] = "device.network_type";
 constexpr char kModel[] = "device.model";
+constexpr char kHardwareKeyboard[] = "device.hardware_keyboard";
 constexpr char kSystemVersion[] = "device.system_version";
 constexpr char kBundleIdentifier[] = "app.bundle_identifier";
 constexpr char kAppVersion[] = "app.version";
@@ -20,6 +21,8 @@ constexpr double kDefaultScreenHeight = 568;
 constexpr char kDefaultLanguage[] = "zh-Hans";
 constexpr int kDefaultNetworkType = 5;  // Wi-Fi
 constexpr char kDefaultModel[] = "iPhone6,1";
+// A desktop types on its own keyboard.
+constexpr bool kDefaultHardwareKeyboard = true;
 constexpr char kDefaultSystemVersion[] = "7.1";
 constexpr char kDefaultBundleIdentifier[] = "com.zorvek.Zorvek";
 constexpr char kDefaultAppVersion[] = "1.0";
@@ -44,6 +47,10 @@ int Device::rawNetworkType() { return int(Settings::shared().number(kNetworkType
 
 std::string Device::model() { return text(kModel, kDefaultModel); }
 
+bool Device::hasHardwareKeyboard() {
+    return Settings::shared().flag(kHardwareKeyboard, kDefaultHardwareKeyboard);
+}
+
 std::string Device::systemVersion() { return text(kSystemVersion, kDefaultSystemVersion); }
 
 std::string Device::bundleIdentifier() { return text(kBundleIdentifier, kDefaultBundleIdentifier); }
@@ -56,6 +63,7 @@ void Device::registerDefaults() {
         {kLanguage, kDefaultLanguage},
         {kNetworkType, kDefaultNetworkType},
         {kModel, kDefaultModel},
+        {kHardwareKeyboard, kDefaultHardwareKeyboard},
         {kSystemVersion, kDefaultSystemVersion},
         {kBundleIdentifier, kDefaultBundleIdentifier},
         {kAppVersion, kDefaultAppVersion},

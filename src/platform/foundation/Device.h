@@ -11,6 +11,8 @@ namespace platform {
 //   "device.network_type"    5 (the raw code the phone's status bar reports: 0 none,
 //                            1-3 cellular kinds, 5 Wi-Fi)
 //   "device.model"           "iPhone6,1"
+//   "device.hardware_keyboard" true (typing comes from a real keyboard, so the
+//                            on-screen one never takes a part of the screen)
 //   "device.system_version"  "7.1"
 //   "app.bundle_identifier"  "com.zorvek.Zorvek"
 //   "app.version"            "1.0"
@@ -22,6 +24,7 @@ public:
     static std::string language();
     static int rawNetworkType();
     static std::string model();
+    static bool hasHardwareKeyboard();
     static std::string systemVersion();
     static std::string bundleIdentifier();
     static std::string appVersion();

@@ -1,22 +1,27 @@
 #include "platform/net/CurlErrors.h"
 
+#include <cerrno>
+
+#include "platform/net/TransportErrors.h"
+
 namespace platform {
 
 namespace {
 // URL-domain codes the header does not name because only this file makes them.
-constexpr long kURLErrorCannotFindHost = -1003;
-constexpr long kURLErrorHTTPTooManyRedirects = -1007;
-constexpr long kURLErrorCannotDecodeContentData = -1016;
 constexpr long kURLErrorSecureConnectionFailed = -1200;
 constexpr long kURLErrorServerCertificateUntrusted = -1202;
 
-long urlErrorCode(CURLcode code) {
+bool isNetworkUnreachable(long osErrno) { return osErrno == ENETUNREACH || osErrno == ENETDOWN; }
+
+long urlErrorCode(CURLcode code, long osErrno) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
         case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY: return kURLErrorCannotFindHost;
-        case CURLE_COULDNT_CONNECT: return kURLErrorCannotConnectToHost;
+        case CURLE_COULDNT_CONNECT:
+            // A machine with no route out is the phone's "not connected".
+            return isNetworkUnreachable(osErrno) ? kURLErrorNotConnectedToInternet : kURLErrorCannotConnectToHost;
         case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
@@ -40,11 +45,8 @@ long urlErrorCode(CURLcode code) {
 }
 }  // namespace
 
-HttpError httpErrorFromCurl(CURLcode code, const std::string& curlText) {
-    HttpError error;
-    error.code = urlErrorCode(code);
-    error.description = curlText.empty() ? std::string(curl_easy_strerror(code)) : curlText;
-    return error;
+HttpError httpErrorFromCurl(CURLcode code, const std::string& curlText, long osErrno) {
+    return transportError(urlErrorCode(code, osErrno), curlText.empty() ? std::string(curl_easy_strerror(code)) : curlText);
 }
 
 }  // namespace platform

@@ -9,7 +9,8 @@
 namespace platform {
 
 // Turns a failed transfer into the URL-domain error the application knows,
-// keeping curl's own words as the description.
-HttpError httpErrorFromCurl(CURLcode code, const std::string& curlText);
+// with the user's text for it; curl's own words (and the system's error number
+// behind a failed connect, 0 when none) only pick the code and go to the log.
+HttpError httpErrorFromCurl(CURLcode code, const std::string& curlText, long osErrno = 0);
 
 }  // namespace platform

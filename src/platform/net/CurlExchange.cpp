@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/net/CurlErrors.h"
+#include "platform/net/TransportErrors.h"
 
 namespace platform {
 
@@ -49,8 +50,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->maxBodyBytes && transfer->body.size() + size * count > transfer->maxBodyBytes) {
         // Returning short aborts the transfer; the stop error explains why.
-        transfer->stopError = HttpError{kURLErrorDomain, kURLErrorDataLengthExceedsMaximum,
-                                        "the answer is larger than " + std::to_string(transfer->maxBodyBytes) + " bytes"};
+        transfer->stopError = transportError(kURLErrorDataLengthExceedsMaximum, "the answer is larger than " +
+                                                                                   std::to_string(transfer->maxBodyBytes) +
+                                                                                   " bytes");
         return 0;
     }
     transfer->body.append(data, size * count);
@@ -95,12 +97,7 @@ bool isHeaderValue(const std::string& value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-HttpError requestError(long code, std::string description) {
-    HttpError error;
-    error.code = code;
-    error.description = std::move(description);
-    return error;
-}
+HttpError requestError(long code, const std::string& detail) { return transportError(code, detail); }
 
 std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
@@ -269,7 +266,9 @@ HttpResult performExchange(const HttpRequestSpec& spec, const StopCheck& shouldS
     } else if (!outcome) {
         result.error = requestError(kURLErrorUnknown, "the transfer stopped without a result");
     } else if (*outcome != CURLE_OK) {
-        result.error = httpErrorFromCurl(*outcome, errorText);
+        long osErrno = 0;
+        curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno);
+        result.error = httpErrorFromCurl(*outcome, errorText, osErrno);
     } else {
         HttpResponse response;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);

@@ -6,6 +6,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
+#include "platform/net/TransportErrors.h"
 
 namespace platform {
 
@@ -38,12 +39,7 @@ ContentRange parseContentRange(const std::string& text) {
 
 bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
-HttpError makeError(long code, std::string description) {
-    HttpError error;
-    error.code = code;
-    error.description = std::move(description);
-    return error;
-}
+HttpError makeError(long code, const std::string& detail) { return transportError(code, detail); }
 
 }  // namespace
 

@@ -2,24 +2,15 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlExchange.h"
+#include "platform/net/TransportErrors.h"
 
 namespace platform {
 
 namespace {
 
-HttpError cancelledError() {
-    HttpError error;
-    error.code = kURLErrorCancelled;
-    error.description = "cancelled";
-    return error;
-}
+HttpError cancelledError() { return transportError(kURLErrorCancelled, ""); }
 
-HttpError timedOutError() {
-    HttpError error;
-    error.code = kURLErrorTimedOut;
-    error.description = "The request timed out.";
-    return error;
-}
+HttpError timedOutError() { return transportError(kURLErrorTimedOut, ""); }
 
 }  // namespace
 

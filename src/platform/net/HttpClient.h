@@ -25,8 +25,14 @@ inline constexpr long kURLErrorBadServerResponse = -1011;
 inline constexpr long kURLErrorBadURL = -1000;
 inline constexpr long kURLErrorUnsupportedURL = -1002;
 inline constexpr long kURLErrorDataLengthExceedsMaximum = -1103;
+inline constexpr long kURLErrorCannotFindHost = -1003;
+inline constexpr long kURLErrorHTTPTooManyRedirects = -1007;
+inline constexpr long kURLErrorNotConnectedToInternet = -1009;
+inline constexpr long kURLErrorCannotDecodeContentData = -1016;
 inline constexpr long kURLErrorUnknown = -1;
 
+// description is the text a user reads, in the interface's language; the
+// transport's technical detail goes only to the log.
 struct HttpError {
     std::string domain = kURLErrorDomain;
     long code = kURLErrorUnknown;

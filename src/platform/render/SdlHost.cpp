@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/WindowIcon.h"
@@ -136,12 +138,57 @@ void SdlHost::handle(const SDL_Event& e) {
             if (auto focus = window_->firstResponder()) focus->insertText(e.text.text);
             break;
         case SDL_KEYDOWN:
-            if (auto focus = window_->firstResponder()) {
-                if (e.key.keysym.sym == SDLK_BACKSPACE) focus->deleteBackward();
-                else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) focus->insertText("\n");
-            }
+            if (auto focus = window_->firstResponder()) handleKey(*focus, e.key.keysym.sym, e.key.keysym.mod);
             break;
         default: break;
+    }
+}
+
+void SdlHost::handleKey(View& focus, int sym, unsigned modifiers) {
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    const bool control = (modifiers & KMOD_CTRL) != 0;
+    auto copy = [&focus](bool cut) {
+        // The pasteboard hands the text on to the desktop's clipboard.
+        if (auto text = focus.copySelection(cut)) Pasteboard::general().setString(*text);
+    };
+    auto paste = [&focus] {
+        std::optional<std::string> text;
+        if (SDL_HasClipboardText()) {
+            if (char* clip = SDL_GetClipboardText()) {
+                text = std::string(clip);
+                SDL_free(clip);
+            }
+        }
+        if (!text || text->empty()) text = Pasteboard::general().string();
+        if (text && !text->empty()) focus.paste(*text);
+    };
+    switch (sym) {
+        case SDLK_BACKSPACE: focus.deleteBackward(); return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: focus.insertText("\n"); return;
+        case SDLK_LEFT: focus.performEditCommand(shift ? EditCommand::SelectLeft : EditCommand::MoveLeft); return;
+        case SDLK_RIGHT: focus.performEditCommand(shift ? EditCommand::SelectRight : EditCommand::MoveRight); return;
+        case SDLK_HOME:
+            focus.performEditCommand(shift ? EditCommand::SelectToLineStart : EditCommand::MoveToLineStart);
+            return;
+        case SDLK_END: focus.performEditCommand(shift ? EditCommand::SelectToLineEnd : EditCommand::MoveToLineEnd); return;
+        case SDLK_DELETE:
+            if (shift) copy(true);
+            else focus.performEditCommand(EditCommand::DeleteForward);
+            return;
+        case SDLK_INSERT:
+            if (shift) paste();
+            else if (control) copy(false);
+            return;
+        default: break;
+    }
+    if (!control) return;
+    switch (sym) {
+        case SDLK_a: focus.performEditCommand(EditCommand::SelectAll); return;
+        case SDLK_x: copy(true); return;
+        case SDLK_c: copy(false); return;
+        case SDLK_v: paste(); return;
+        default: return;
     }
 }
 

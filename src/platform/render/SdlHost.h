@@ -16,13 +16,15 @@ union SDL_Event;
 
 namespace platform {
 
+class View;
 class Window;
 
 // Shows a window's view tree in an SDL2 window on the desktop and runs the
 // main run loop: the mouse becomes touches (down, drag, up), the wheel
 // scrolls the scroll view under the pointer, typed text (any script, as the
-// input method composes it) and the backspace and return keys go to the
-// first responder. The screen keeps its shape in a resized window (bars
+// input method composes it), the backspace and return keys and the editing
+// keys (arrows, Home/End, Delete, Ctrl+A/X/C/V, Shift+Insert with the
+// desktop's clipboard) go to the first responder. The screen keeps its shape in a resized window (bars
 // fill the rest). Draws when something happened or an animation runs.
 class SdlHost {
 public:
@@ -74,6 +76,7 @@ public:
 
 private:
     void handle(const SDL_Event& event);
+    void handleKey(View& focus, int sym, unsigned modifiers);
     void present();
     // SDL hands mouse positions over in the renderer's logical size (the
     // screen's pixels, letterbox taken off); the view tree works in points.

@@ -20,6 +20,7 @@ void post(const char* name, Rect from, Rect to) {
 }  // namespace
 
 Rect Keyboard::shownFrame() {
+    if (Device::hasHardwareKeyboard()) return hiddenFrame();
     double h = Device::screenHeight();
     return Rect(0, h - kHeight, Device::screenWidth(), kHeight);
 }

@@ -133,11 +133,16 @@ void TableView::setEmptyText(std::string text) {
     placeEmptyLabel(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
 }
 
+void TableView::setAwaitingContent(bool awaiting) {
+    awaitingContent_ = awaiting;
+    placeEmptyLabel(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
+}
+
 void TableView::placeEmptyLabel(double headerBottom) {
     if (!emptyLabel_) return;
     constexpr double kMargin = 20, kHeight = 60;
     emptyLabel_->setFrame(Rect(kMargin, headerBottom + kMargin, std::max(0.0, bounds().width() - 2 * kMargin), kHeight));
-    emptyLabel_->setHidden(emptyText_.empty() || totalRowCount() > 0);
+    emptyLabel_->setHidden(emptyText_.empty() || awaitingContent_ || totalRowCount() > 0);
 }
 
 int TableView::numberOfRows(int section) const {

@@ -98,6 +98,11 @@ public:
     const std::string& emptyText() const { return emptyText_; }
     void setEmptyText(std::string text);
     const std::shared_ptr<Label>& emptyLabel() const { return emptyLabel_; }
+    // While the first load is under way an empty table is no news that the
+    // list is empty, so the empty text waits until the screen says the
+    // content has come (an answer or the local read).
+    bool isAwaitingContent() const { return awaitingContent_; }
+    void setAwaitingContent(bool awaiting);
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool a) { allowsSelection_ = a; }
     bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
@@ -188,6 +193,7 @@ private:
     std::shared_ptr<View> tableHeaderView_, tableFooterView_;
     std::string emptyText_;
     std::shared_ptr<Label> emptyLabel_;
+    bool awaitingContent_ = false;
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;
     bool allowsSelectionDuringEditing_ = false;

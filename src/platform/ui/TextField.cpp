@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Painter.h"
 
@@ -53,6 +55,7 @@ bool TextField::replace(TextRange range, const std::string& replacement) {
     if (range.location > text_.size() || range.location + range.length > text_.size()) return false;
     if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, range, replacement)) return false;
     text_.replace(range.location, range.length, replacement);
+    selection_.collapseTo(range.location + replacement.size());
     sendActions(ControlEvent::EditingChanged);
     if (auto d = delegate()) d->didChange(*this);
     return true;
@@ -64,23 +67,52 @@ void TextField::insertText(const std::string& utf8) {
         if (auto d = delegate()) d->shouldReturn(*this);
         return;
     }
+    paste(utf8);
+}
+
+void TextField::paste(const std::string& utf8) {
+    if (!isEnabled()) return;
     // A single line: line breaks in pasted text become spaces.
     std::string line = utf8;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
-    replace({text_.size(), 0}, line);
+    selection_.clampTo(text_);
+    replace(selectedRange(), line);
 }
 
 void TextField::deleteBackward() {
     if (!isEnabled() || text_.empty()) return;
-    std::size_t start = lastCharacterStart(text_);
-    replace({start, text_.size() - start}, "");
+    selection_.clampTo(text_);
+    if (selection_.hasSelection()) {
+        replace(selectedRange(), "");
+        return;
+    }
+    std::size_t caret = selection_.caret();
+    if (caret == 0) return;
+    std::size_t start = textediting::previousCharacter(text_, caret);
+    replace({start, caret - start}, "");
+}
+
+bool TextField::performEditCommand(EditCommand command) {
+    if (!isEnabled()) return false;
+    return textediting::apply(command, text_, selection_, [this](std::size_t location, std::size_t length,
+                                                                 const std::string& with) {
+        return replace({location, length}, with);
+    });
+}
+
+std::optional<std::string> TextField::copySelection(bool cut) {
+    if (secure_) return std::nullopt;
+    auto selected = textediting::selectedText(text_, selection_);
+    if (selected && cut && isEnabled()) replace(selectedRange(), "");
+    return selected;
 }
 
 bool TextField::clear() {
     if (auto d = delegate(); d && !d->shouldClear(*this)) return false;
     if (text_.empty()) return true;
     text_.clear();
+    selection_.collapseTo(0);
     sendActions(ControlEvent::EditingChanged);
     if (auto d = delegate()) d->didChange(*this);
     return true;
@@ -94,6 +126,7 @@ bool TextField::canBecomeFirstResponder() const {
 
 void TextField::didBecomeFirstResponder() {
     if (clearsOnBegin_) text_.clear();
+    selection_.collapseTo(text_.size());
     Keyboard::postShow();
     if (auto d = delegate()) d->didBeginEditing(*this);
     sendActions(ControlEvent::EditingDidBegin);
@@ -103,6 +136,18 @@ void TextField::didResignFirstResponder() {
     Keyboard::postHide();
     if (auto d = delegate()) d->didEndEditing(*this);
     sendActions(ControlEvent::EditingDidEnd);
+}
+
+double TextField::offsetOf(std::size_t byte) const {
+    byte = std::min(byte, text_.size());
+    if (byte == 0) return 0;
+    std::string before = text_.substr(0, byte);
+    if (secure_) {
+        std::string bullets;
+        for (std::size_t i = 0; i < characterCount(before); ++i) bullets += "\u2022";
+        before = bullets;
+    }
+    return measureText(before, font_).width;
 }
 
 void TextField::endTracking(Point local) {
@@ -138,15 +183,19 @@ void TextField::draw(Painter& painter) const {
     Rect r = textRect();
     double lineHeight = font_.size * 1.2;
     Rect line(r.minX(), r.minY() + (r.height() - lineHeight) / 2, r.width(), lineHeight);
+    if (isFirstResponder() && selection_.hasSelection()) {
+        double from = std::min(r.width(), offsetOf(selection_.start()));
+        double to = std::min(r.width(), offsetOf(selection_.end()));
+        painter.fillRect(Rect(r.minX() + from, line.minY(), to - from, line.height()), Color{0.7, 0.82, 1.0, 1});
+    }
     if (text_.empty()) {
         if (!placeholder_.empty()) painter.drawText(placeholder_, line, font_, placeholderColor_, alignment_, 1);
     } else {
         painter.drawText(displayedText(), line, font_, textColor_, alignment_, 1);
     }
     if (isFirstResponder()) {
-        // The caret after the text, so a snapshot shows which field has the focus.
-        double x = r.minX();
-        if (!text_.empty()) x += std::min(r.width(), measureText(displayedText(), font_).width);
+        // The caret, so a snapshot shows which field has the focus and where typing goes.
+        double x = r.minX() + std::min(r.width(), offsetOf(selection_.caret()));
         painter.drawLine({x + 1, line.minY()}, {x + 1, line.maxY()}, Color{0.0, 0.48, 1.0, 1}, 2);
     }
 }

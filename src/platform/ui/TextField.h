@@ -5,13 +5,14 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/TextEditing.h"
 
 namespace platform {
 
 class TextField;
 
-// A span of the text in bytes of UTF-8 (typed text is always added at the
-// end and deletions take whole characters).
+// A span of the text in bytes of UTF-8 (typed text goes in at the caret, in
+// place of the selection, and deletions take whole characters).
 struct TextRange {
     std::size_t location = 0;
     std::size_t length = 0;
@@ -40,8 +41,10 @@ public:
 
 // One line of editable text with a placeholder. A tap makes it the first
 // responder, which stands for the keyboard coming up (the keyboard
-// notifications are posted); typed text arrives through insertText. Secure
-// fields draw a bullet per character.
+// notifications are posted); typed text arrives through insertText, at the
+// caret. The desktop's editing keys move the caret and the selection, and
+// cut, copy and paste. Secure fields draw a bullet per character and give
+// nothing to copy.
 class TextField : public Control {
 public:
     enum class BorderStyle { None, Line, Bezel, RoundedRect };
@@ -49,8 +52,13 @@ public:
     using Control::Control;
 
     const std::string& text() const { return text_; }
-    // Replaces the text as code does: no delegate question, no change event.
-    void setText(std::string text) { text_ = std::move(text); }
+    // Replaces the text as code does: no delegate question, no change event;
+    // the caret goes to the end.
+    void setText(std::string text) {
+        text_ = std::move(text);
+        selection_.collapseTo(text_.size());
+    }
+    const TextSelection& selection() const { return selection_; }
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
     Font font() const { return font_; }
@@ -94,6 +102,9 @@ public:
     // Typing: "\n" is the return key.
     void insertText(const std::string& utf8) override;
     void deleteBackward() override;
+    bool performEditCommand(EditCommand command) override;
+    std::optional<std::string> copySelection(bool cut) override;
+    void paste(const std::string& utf8) override;
     bool canBecomeFirstResponder() const override;
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
@@ -109,8 +120,12 @@ public:
 
 private:
     bool replace(TextRange range, const std::string& replacement);
+    TextRange selectedRange() const { return {selection_.start(), selection_.end() - selection_.start()}; }
+    // Where the caret (or a selection's end) is drawn, from the text's left edge.
+    double offsetOf(std::size_t byte) const;
 
     std::string text_;
+    TextSelection selection_;
     std::string placeholder_;
     Font font_ = Font::system(17);
     Color textColor_ = Color::black();

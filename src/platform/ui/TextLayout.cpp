@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -74,6 +75,15 @@ std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font&
     if (!pango_layout_xy_to_index(layout, int(point.x * PANGO_SCALE), int(point.y * PANGO_SCALE), &index, &trailing))
         return std::nullopt;
     return static_cast<std::size_t>(index);
+}
+
+Rect caretRect(const std::string& utf8, const Font& font, double maxWidth, std::size_t index) {
+    PangoLayout* layout = measuringLayout();
+    configure(layout, utf8, font, maxWidth, 0);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, int(std::min(index, utf8.size())), &strong, nullptr);
+    double height = strong.height > 0 ? double(strong.height) / PANGO_SCALE : font.size * 1.2;
+    return Rect(double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE, 0, height);
 }
 
 }  // namespace platform::textlayout

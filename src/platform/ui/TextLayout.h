@@ -32,5 +32,9 @@ void configure(PangoLayout* layout, const std::string& utf8, const Font& font, d
 // top-left corner) when the text is laid out in maxWidth; nullopt off the text.
 std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font& font, double maxWidth, Point point);
 
+// Where the caret before the character at byte index stands, relative to the
+// text's top-left corner (zero width, a line tall).
+Rect caretRect(const std::string& utf8, const Font& font, double maxWidth, std::size_t index);
+
 }  // namespace textlayout
 }  // namespace platform

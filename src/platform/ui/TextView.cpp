@@ -1,5 +1,7 @@
 #include "platform/ui/TextView.h"
 
+#include <algorithm>
+
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/LinkDetector.h"
 #include "platform/ui/Painter.h"
@@ -21,6 +23,7 @@ TextView::TextView(Rect frame) : ScrollView(frame) {
 
 void TextView::setText(std::string text) {
     text_ = std::move(text);
+    selection_.collapseTo(text_.size());
     updateContentSize();
 }
 
@@ -44,6 +47,7 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
     if (range.location > text_.size() || range.location + range.length > text_.size()) return false;
     if (auto d = textDelegate(); d && !d->shouldChangeText(*this, range, replacement)) return false;
     text_.replace(range.location, range.length, replacement);
+    selection_.collapseTo(range.location + replacement.size());
     updateContentSize();
     // Keep the end of the text, where typing happens, in sight.
     Point bottom = maximumContentOffset();
@@ -54,13 +58,37 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
 
 void TextView::insertText(const std::string& utf8) {
     if (!editable_) return;
-    replace({text_.size(), 0}, utf8);
+    selection_.clampTo(text_);
+    replace(selectedRange(), utf8);
 }
+
+void TextView::paste(const std::string& utf8) { insertText(utf8); }
 
 void TextView::deleteBackward() {
     if (!editable_ || text_.empty()) return;
-    std::size_t start = TextField::lastCharacterStart(text_);
-    replace({start, text_.size() - start}, "");
+    selection_.clampTo(text_);
+    if (selection_.hasSelection()) {
+        replace(selectedRange(), "");
+        return;
+    }
+    std::size_t caret = selection_.caret();
+    if (caret == 0) return;
+    std::size_t start = textediting::previousCharacter(text_, caret);
+    replace({start, caret - start}, "");
+}
+
+bool TextView::performEditCommand(EditCommand command) {
+    if (!editable_) return false;
+    return textediting::apply(command, text_, selection_, [this](std::size_t location, std::size_t length,
+                                                                 const std::string& with) {
+        return replace({location, length}, with);
+    });
+}
+
+std::optional<std::string> TextView::copySelection(bool cut) {
+    auto selected = textediting::selectedText(text_, selection_);
+    if (selected && cut && editable_) replace(selectedRange(), "");
+    return selected;
 }
 
 bool TextView::canBecomeFirstResponder() const {
@@ -70,6 +98,7 @@ bool TextView::canBecomeFirstResponder() const {
 }
 
 void TextView::didBecomeFirstResponder() {
+    selection_.collapseTo(text_.size());
     Keyboard::postShow();
     if (auto d = textDelegate()) d->didBeginEditing(*this);
 }
@@ -122,9 +151,16 @@ void TextView::layoutSubviews() {
 
 void TextView::draw(Painter& painter) const {
     View::draw(painter);
+    const double width = bounds().width() - 2 * kTextInset;
+    if (isFirstResponder() && width > 0) {
+        // The caret, so a snapshot shows where typing goes.
+        Rect caret = textlayout::caretRect(text_, font_, width, std::min(selection_.caret(), text_.size()));
+        painter.fillRect(Rect(kTextInset + caret.minX(), kTextInset + caret.minY(), 2, caret.height()),
+                         Color{0.0, 0.48, 1.0, 1});
+    }
     if (text_.empty()) return;
     Size c = contentSize();
-    Rect r(kTextInset, kTextInset, bounds().width() - 2 * kTextInset, std::max(0.0, c.height - 2 * kTextInset));
+    Rect r(kTextInset, kTextInset, width, std::max(0.0, c.height - 2 * kTextInset));
     const auto shown = links();
     if (shown.empty()) {
         painter.drawText(text_, r, font_, textColor_, alignment_, 0);

@@ -29,7 +29,9 @@ struct DetectedLink;
 
 // Several lines of editable (or read-only) text that scrolls when it is
 // taller than the view. A tap makes an editable text view the first
-// responder; typed text arrives through insertText.
+// responder; typed text arrives through insertText, at the caret. The
+// desktop's editing keys move the caret and the selection, and cut, copy and
+// paste.
 class TextView : public ScrollView {
 public:
     static constexpr double kTextInset = 8;
@@ -67,9 +69,13 @@ public:
     void setDelegate(std::weak_ptr<TextViewDelegate> d);
 
     bool isEditing() const { return isFirstResponder(); }
+    const TextSelection& selection() const { return selection_; }
 
     void insertText(const std::string& utf8) override;
     void deleteBackward() override;
+    bool performEditCommand(EditCommand command) override;
+    std::optional<std::string> copySelection(bool cut) override;
+    void paste(const std::string& utf8) override;
     bool canBecomeFirstResponder() const override;
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
@@ -84,9 +90,11 @@ public:
 
 private:
     bool replace(TextRange range, const std::string& replacement);
+    TextRange selectedRange() const { return {selection_.start(), selection_.end() - selection_.start()}; }
     void updateContentSize();
 
     std::string text_;
+    TextSelection selection_;
     Font font_ = Font::system(12);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;

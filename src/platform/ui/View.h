@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Object.h"
 #include "platform/ui/Construct.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
@@ -171,6 +173,19 @@ public:
     // the return key).
     virtual void insertText(const std::string& utf8) { (void)utf8; }
     virtual void deleteBackward() {}
+    // A desktop's editing keys; false when this view has no text to edit.
+    virtual bool performEditCommand(EditCommand command) {
+        (void)command;
+        return false;
+    }
+    // Cut and copy: the selected text (a cut also removes it); nothing when
+    // nothing is selected or the text is secret.
+    virtual std::optional<std::string> copySelection(bool cut) {
+        (void)cut;
+        return std::nullopt;
+    }
+    // Clipboard text put in place of the selection (never the return key).
+    virtual void paste(const std::string& utf8) { (void)utf8; }
 
     // --- drawing -------------------------------------------------------------
     // Draws this view's own content in its bounds' space: the default fills

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/TransportErrors.h"
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
 
@@ -324,7 +325,10 @@ TEST_F(HttpClientTest, TransportFailuresAreErrors) {
         ASSERT_TRUE(result.error) << c.url;
         EXPECT_FALSE(result.response) << c.url;
         EXPECT_EQ(result.error->code, c.code) << c.url << ": " << result.error->description;
-        EXPECT_FALSE(result.error->description.empty());
+        // The user reads the transport's own text in the interface's
+        // language, never libcurl's words with hosts and ports.
+        EXPECT_EQ(result.error->description, platform::localizedTransportDescription(c.code)) << c.url;
+        EXPECT_EQ(result.error->description, "无法连接服务器。") << c.url;
     }
 }
 

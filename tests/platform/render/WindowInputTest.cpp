@@ -11,7 +11,11 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/window/WindowEvents.h"
@@ -124,6 +128,82 @@ TEST_F(WindowInputTest, TypedTextInAnyScriptBackspaceAndReturnReachTheClickedFie
     events->key(SDLK_KP_ENTER);
     EXPECT_EQ(returns->returns, 2);
     EXPECT_EQ(field->text(), "晚");
+}
+
+TEST_F(WindowInputTest, TheEditingKeysMoveTheCaretSelectDeleteAndUseTheDesktopClipboard) {
+    events->click(160, 475);
+    ASSERT_TRUE(field->isFirstResponder());
+    events->text("晚风abc");
+    events->key(SDLK_LEFT);
+    events->key(SDLK_LEFT);
+    events->text("X");
+    EXPECT_EQ(field->text(), "晚风aXbc") << "typing goes in at the caret";
+    events->key(SDLK_HOME);
+    events->key(SDLK_DELETE);
+    EXPECT_EQ(field->text(), "风aXbc") << "Delete takes the whole character after the caret";
+    events->key(SDLK_RIGHT);
+    events->key(SDLK_BACKSPACE);
+    EXPECT_EQ(field->text(), "aXbc");
+    events->key(SDLK_END);
+    events->key(SDLK_LEFT, KMOD_LSHIFT);
+    events->key(SDLK_LEFT, KMOD_LSHIFT);
+    events->key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(field->text(), "aX") << "cut takes the selection";
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "bc") << "and puts it on the desktop's clipboard";
+    SDL_free(clip);
+    events->key(SDLK_a, KMOD_LCTRL);
+    events->key(SDLK_c, KMOD_LCTRL);
+    clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "aX");
+    SDL_free(clip);
+    EXPECT_EQ(field->text(), "aX") << "copy leaves the text";
+    events->key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(field->text(), "aX") << "paste replaces the whole selection";
+    SDL_SetClipboardText("夜\n航");
+    events->key(SDLK_INSERT, KMOD_LSHIFT);
+    EXPECT_EQ(field->text(), "aX夜 航") << "a pasted line break becomes a space in a one-line field";
+    EXPECT_EQ(returns->returns, 0) << "pasting never presses return";
+
+    field->setSecureTextEntry(true);
+    events->key(SDLK_a, KMOD_LCTRL);
+    events->key(SDLK_c, KMOD_LCTRL);
+    clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "夜\n航") << "a secret field gives nothing to copy";
+    SDL_free(clip);
+}
+
+TEST_F(WindowInputTest, ATextViewEditsAtItsCaretAndKeepsPastedLines) {
+    auto notes = std::make_shared<TextView>(Rect(20, 530, 280, 36));
+    window->addSubview(notes);
+    events->click(160, 548);
+    ASSERT_TRUE(notes->isFirstResponder());
+    events->text("one");
+    events->key(SDLK_RETURN);
+    events->text("two");
+    EXPECT_EQ(notes->text(), "one\ntwo");
+    events->key(SDLK_HOME);
+    events->key(SDLK_END, KMOD_LSHIFT);
+    SDL_SetClipboardText("2\n3");
+    events->key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(notes->text(), "one\n2\n3") << "Home and End keep to the caret's line";
+    events->key(SDLK_LEFT);
+    events->key(SDLK_LEFT);
+    events->key(SDLK_DELETE);
+    EXPECT_EQ(notes->text(), "one\n23");
+}
+
+TEST_F(WindowInputTest, OnADesktopTheKeyboardTakesNoPartOfTheScreen) {
+    std::vector<double> tops;
+    auto token = NotificationCenter::defaultCenter().addObserver(Keyboard::kWillShowNotification,
+                                                                  [&](const Notification& note) {
+                                                                      if (auto change = Keyboard::frameChange(note))
+                                                                          tops.push_back(change->top);
+                                                                  });
+    events->click(160, 475);
+    ASSERT_TRUE(field->isFirstResponder());
+    ASSERT_EQ(tops.size(), 1u);
+    EXPECT_EQ(tops[0], 568) << "the keyboard's end frame stays at the bottom edge, as with a hardware keyboard";
 }
 
 TEST_F(WindowInputTest, DraggingMovesASliderPullsAListAndSwipesARow) {

@@ -96,6 +96,16 @@ TEST_F(TableViewTest, EmptyTextShowsOnlyWhileThereAreNoRows) {
     EXPECT_TRUE(table->emptyLabel()->isHidden());
 }
 
+TEST_F(TableViewTest, EmptyTextWaitsWhileTheContentIsAwaited) {
+    table->setEmptyText("Nothing here yet");
+    table->setAwaitingContent(true);
+    rows->names.clear();
+    table->reloadData();
+    EXPECT_TRUE(table->emptyLabel()->isHidden()) << "a first load is under way";
+    table->setAwaitingContent(false);
+    EXPECT_FALSE(table->emptyLabel()->isHidden());
+}
+
 TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndScrolledOutCellsAreReused) {
     // 0..400 shows rows 0-8 (the ninth starts at 380).
     auto visible = table->indexPathsForVisibleRows();

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ResultScreenTestSupport.h"
+#include <functional>
+
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/TransportErrors.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/home/TextSearchCell.h"
 #include "screens/home/TextSearchViewController.h"
@@ -41,6 +46,19 @@ protected:
     std::vector<std::string> history() const {
         auto stored = platform::UserDefaults::standard().objectForKey(TextSearchViewController::kHistoryKey);
         return stored ? stored->get<std::vector<std::string>>() : std::vector<std::string>{};
+    }
+
+    // The text of the one-second message showing over the screen, or "".
+    std::string toastText() const {
+        std::function<std::string(const std::shared_ptr<platform::View>&)> find = [&](const auto& v) -> std::string {
+            if (auto o = std::dynamic_pointer_cast<platform::Overlay>(v);
+                o && o->isShowing() && o->mode() == platform::Overlay::Mode::Text)
+                return o->detailLabel().text();
+            for (const auto& child : v->subviews())
+                if (auto found = find(child); !found.empty()) return found;
+            return "";
+        };
+        return find(screen->view());
     }
 
     std::shared_ptr<TextSearchViewController> screen;
@@ -175,6 +193,18 @@ TEST_F(TextSearchScreenTest, AFailedSearchShowsTheTransportErrorAndKeepsTheKeywo
     settle(0.2);
     EXPECT_EQ(screen->historyArr(), std::vector<std::string>{"Hot"});
     EXPECT_TRUE(screen->resultArr().empty());
+    EXPECT_EQ(toastText(), platform::localizedTransportDescription(platform::kURLErrorNetworkConnectionLost))
+        << "the transport's own words, in the interface's language";
+}
+
+TEST_F(TextSearchScreenTest, ASearchWithNoMatchSaysNothingWasFoundAndKeepsTheHistoryShown) {
+    openScreen();
+    search("no such song anywhere");
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isSearching(); }));
+    settle(0.2);
+    EXPECT_TRUE(screen->resultArr().empty());
+    EXPECT_EQ(toastText(), platform::Localization::shared().string("label_no_result"));
+    EXPECT_EQ(screen->contentFlag(), 1) << "a search that finds nothing keeps the history in view";
 }
 
 }  // namespace

@@ -83,12 +83,14 @@ public:
         push(e);
         host_->pumpEvents();
     }
-    void key(SDL_Keycode sym) {
+    // A key with the modifiers held (KMOD_CTRL, KMOD_SHIFT).
+    void key(SDL_Keycode sym, int modifiers = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = host_->windowId();
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = std::uint16_t(modifiers);
         e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         push(e);
         e.type = SDL_KEYUP;
