@@ -24,6 +24,16 @@ bool hasUserInfo(const nlohmann::json& item) {
     return item.is_object() && item.contains("user_info") && item["user_info"].is_object();
 }
 
+// Only records of a person become rows; anything else in a damaged answer
+// would be a row with no name.
+nlohmann::json keepPeople(const nlohmann::json& items) {
+    auto kept = nlohmann::json::array();
+    if (items.is_array())
+        for (const auto& item : items)
+            if (hasUserInfo(item)) kept.push_back(item);
+    return kept;
+}
+
 // A member of a service object, or null when the value is no object or lacks it.
 const nlohmann::json& member(const nlohmann::json& object, const char* key) {
     static const nlohmann::json none;
@@ -97,7 +107,7 @@ void FollowListViewController::loadData() {
             });
             auto root = ApiAnswer::decode(bytes);
             if (root.is_array()) {
-                list->items_ = list->readItems(root);
+                list->items_ = keepPeople(list->readItems(root));
                 list->table_->setAwaitingContent(false);
                 list->table_->reloadData();
             } else if (ApiAnswer::parse(bytes).kind == ApiAnswer::Kind::NotLogin) {

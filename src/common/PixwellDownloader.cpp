@@ -4,6 +4,7 @@
 
 #include "common/AlbumArtAddress.h"
 #include "common/AppSettings.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/WebAddress.h"
 
@@ -56,6 +57,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
     imageRequest.url = url;
     imageRequest.headers = headers_;
     imageRequest.timeout = platform::seconds(timeout);
+    imageRequest.maxBodyBytes = platform::kMaxPictureBytes;
 
     auto download = std::make_shared<PixwellDownloaderOperation>(
         imageRequest, options,
@@ -82,6 +84,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
         platform::HttpRequestSpec fetchRequest;
         fetchRequest.url = url;
         fetchRequest.timeout = platform::seconds(PixwellFetchURLOperation::kTimeoutSeconds);
+        fetchRequest.maxBodyBytes = PixwellFetchURLOperation::kMaxAnswerBytes;
         std::weak_ptr<PixwellDownloaderOperation> weakDownload = download;
         resolution = std::make_shared<PixwellFetchURLOperation>(
             fetchRequest,

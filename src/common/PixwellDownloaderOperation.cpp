@@ -1,6 +1,8 @@
 #include "common/PixwellDownloaderOperation.h"
 
 #include "common/PixwellDownloader.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/WebAddress.h"
 
 PixwellDownloaderOperation::PixwellDownloaderOperation(platform::HttpRequestSpec request, unsigned options,
@@ -73,12 +75,26 @@ void PixwellDownloaderOperation::received(const platform::HttpResult& result) {
     }
     auto size = static_cast<long long>(response.body.size());
     if (progress) progress(size, size);
-    auto image = platform::Image::fromData(response.body);
+    std::weak_ptr<PixwellDownloaderOperation> weak =
+        std::static_pointer_cast<PixwellDownloaderOperation>(shared_from_this());
+    auto body = std::make_shared<const std::string>(response.body);
+    platform::DispatchQueue::global()->async([weak, body] {
+        // A picture whose header claims more than the budget is no image.
+        auto image = platform::Image::fromData(*body);
+        if (image) platform::decodedSurface(*image);
+        platform::DispatchQueue::main()->async([weak, body, image] {
+            if (auto self = weak.lock()) self->decoded(image, *body);
+        });
+    });
+}
+
+void PixwellDownloaderOperation::decoded(std::shared_ptr<platform::Image> image, const std::string& data) {
+    if (isCancelled() || isFinished()) return;
     if (!image) {
         complete(nullptr, {}, platform::Error{PixwellDownloader::kErrorDomain, 0, "the answer is not an image"});
         return;
     }
-    complete(std::move(image), response.body, std::nullopt);
+    complete(std::move(image), data, std::nullopt);
 }
 
 void PixwellDownloaderOperation::complete(std::shared_ptr<platform::Image> image, const std::string& data,

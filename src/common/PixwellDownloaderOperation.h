@@ -14,6 +14,9 @@
 // One image download: fetches the address of its request and decodes the
 // answer into an image. Only http and https addresses are fetched; anything
 // else, an answer of status 400 or more, or bytes that are no image fail.
+// The exchange's answer and the completion run on the main thread; the
+// picture's header is read and its pixels decoded on a global queue between
+// the two, so a large picture never holds the main thread.
 class PixwellDownloaderOperation : public PixwellOperation {
 public:
     using Progress = std::function<void(long long received, long long expected)>;
@@ -39,6 +42,7 @@ protected:
 
 private:
     void received(const platform::HttpResult& result);
+    void decoded(std::shared_ptr<platform::Image> image, const std::string& data);
     void complete(std::shared_ptr<platform::Image> image, const std::string& data,
                   std::optional<platform::Error> error);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@ public:
     using Cancelled = std::function<void()>;
 
     static constexpr double kTimeoutSeconds = 5;
+    // The answer is one address.
+    static constexpr std::size_t kMaxAnswerBytes = 16 * 1024;
     static constexpr const char* kFetchFailedText = "fetch image url failed";
 
     // Answers already fetched, by address: a later resolution of the same

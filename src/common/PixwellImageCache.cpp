@@ -5,6 +5,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/ui/DecodedImage.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,9 @@ void PixwellImageCache::queryDiskCache(const std::string& key,
     io_->async([this, key, path, done = std::move(done)] {
         auto bytes = platform::readFile(path);
         std::shared_ptr<platform::Image> image = bytes ? platform::Image::fromData(*bytes) : nullptr;
+        // Decoded here, before any other thread can see the image, so the
+        // main thread finds its pixels ready.
+        if (image) platform::decodedSurface(*image);
         if (image) remember(key, image);
         platform::DispatchQueue::main()->async([image, done] {
             done(image, image ? PixwellImageCacheType::Disk : PixwellImageCacheType::None);

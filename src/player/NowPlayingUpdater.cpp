@@ -9,6 +9,7 @@
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/ui/WebAddress.h"
 
 namespace {
@@ -35,6 +36,8 @@ std::optional<std::string> NowPlayingUpdater::fetchSynchronously(const std::stri
     platform::HttpRequestSpec spec;
     spec.url = url;
     spec.timeout = platform::seconds(kFetchTimeout);
+    // The same fetch serves the album art's address and then its picture.
+    spec.maxBodyBytes = platform::kMaxPictureBytes;
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     auto future = answer->get_future();
     platform::HttpClient::shared()->send(

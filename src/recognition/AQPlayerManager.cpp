@@ -165,6 +165,7 @@ void AQPlayerManager::download(std::uint64_t request, const std::string& url, co
     platform::HttpRequestSpec spec;
     spec.url = url;
     spec.timeout = platform::seconds(kDownloadTimeout);
+    spec.maxBodyBytes = kMaxClipBytes;
     std::weak_ptr<AQPlayerManager> weak = weak_from_this();
     platform::HttpClient::shared()->send(
         spec,

@@ -54,6 +54,8 @@ public:
 
     // Seconds a clip download may take (on the run loop's clock).
     static constexpr double kDownloadTimeout = 30.0;
+    // A clip is half a minute of speech-coded sound, some tens of kilobytes.
+    static constexpr std::size_t kMaxClipBytes = 2 * 1024 * 1024;
 
     // For tests: a manager of their own instead of the shared one.
     static std::shared_ptr<AQPlayerManager> makeForTesting();

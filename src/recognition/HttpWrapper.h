@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/net/HttpClient.h"
@@ -15,6 +16,9 @@ public:
     static constexpr const char* kClearField = "call_sig";
     static constexpr const char* kSamplePartName = "sample";
     static constexpr const char* kSampleFileName = "sample.ef";
+    // The service answers with a session id or a short song list; anything
+    // longer is no answer of its own and is cut off.
+    static constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
     static platform::HttpRequestSpec doPost(const HttpZorvekParams& fields, const std::string& url, int timeoutSeconds);
     static platform::HttpRequestSpec doGet(const std::string& url, int timeoutSeconds);

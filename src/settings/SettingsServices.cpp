@@ -3,16 +3,11 @@
 #include "account/UserManager.h"
 #include "common/PixwellWebImageManager.h"
 #include "discovery/NewsManager.h"
+#include "platform/services/SystemUrlOpener.h"
 #include "player/VelmoPlayer.h"
 #include "recognition/RecordSingleton.h"
 #include "recognition/ZorvekRecorderUtils.h"
 #include "services/AppServices.h"
-
-namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-}  // namespace
 
 SettingsServices SettingsServices::defaults() {
     SettingsServices s;
@@ -27,10 +22,8 @@ SettingsServices SettingsServices::defaults() {
     s.hasNewVersion = [] { return NewsManager::sharedInstance().hasNewVersion(); };
     s.compareVersion = [](const std::string& a, const std::string& b) { return NewsManager::compareVersion(a, b); };
     s.player = [] { return AppServices::shared().player(); };
-    // The schemes this system hands on: web pages and the store application.
-    s.canOpenURL = [](const std::string& url) {
-        return startsWith(url, "http://") || startsWith(url, "https://") || startsWith(url, "itms-apps://");
-    };
+    // What the desktop's opener would hand on: web pages and the store application.
+    s.canOpenURL = [](const std::string& url) { return platform::SystemUrlOpener::desktopAddress(url).has_value(); };
     s.openURL = [](const std::string& url) { AppServices::shared().openURL(url); };
     s.clearImageCache = [] {
         // Memory, disk, remembered failures and resolved album addresses.

@@ -164,6 +164,44 @@ TEST_F(FollowListScreenTest, RowTapOpensTheUserAsFollowedForCodes1And2) {
     EXPECT_EQ(page->uid(), "203");
 }
 
+// Elements that are no person's record (damaged answers) never become rows
+// without a name; a list left with none shows its empty text.
+TEST_F(FollowListScreenTest, OnlyRecordsOfAPersonBecomeRows) {
+    signInAsMe();
+    const auto good = SocialGraphService::item("200", "Her", 1);
+    struct Case {
+        const char* name;
+        nlohmann::json items;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"numbers", nlohmann::json::array({1, 2}), 0},
+        {"an empty object", nlohmann::json::array({nlohmann::json::object()}), 0},
+        {"no user info", nlohmann::json::parse(R"([{"uid":"7","user_info":null}])"), 0},
+        {"user info of the wrong kind", nlohmann::json::parse(R"([{"uid":"7","user_info":"Ann"}])"), 0},
+        {"one good among damaged ones", nlohmann::json::array({nullptr, good, "x", nlohmann::json::array()}), 1},
+    };
+    for (bool followers : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (followers ? ", followers" : ", following"));
+            std::shared_ptr<FollowListViewController> list;
+            if (followers) {
+                server.social().setFollowers("100", c.items);
+                list = open<FansListViewController>(SocialGraphService::kFollowersPath);
+            } else {
+                server.social().setFollowing("100", c.items);
+                list = open<FocusViewController>(SocialGraphService::kFollowingPath);
+            }
+            ASSERT_EQ(list->items().size(), c.rows);
+            EXPECT_EQ(list->tableView()->numberOfRows(0), int(c.rows));
+            if (c.rows) EXPECT_EQ(row(list, 0)->nickName()->text(), "Her");
+            else EXPECT_FALSE(list->tableView()->emptyText().empty());
+            nav->popViewController(false);
+            settle();
+        }
+    }
+}
+
 TEST_F(FollowListScreenTest, SignedOutFollowingListOpensTheGateAndShowsNothing) {
     auto list = std::make_shared<FocusViewController>();
     push(list);

@@ -5,6 +5,8 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/PixwellWebImageManager.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/ui/PictureHeader.h"
+#include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
 #include "standin/WebApiBasics.h"
 #include "support/AppTest.h"
@@ -137,6 +139,45 @@ TEST_F(PixwellImageLoaderTest, AFailedResolutionKeepsThePlaceholderAndIsNotRetri
         EXPECT_EQ(server.requests().size(), 1u);
         EXPECT_TRUE(manager().isFailedURL(url));
     }
+}
+
+// A few kilobytes that claim more pixels than the budget, and a picture
+// longer than any the services send, fail like any answer that is no image:
+// refused before their pixels are decoded or their bytes read to the end.
+TEST_F(PixwellImageLoaderTest, PicturesPastTheBudgetFailAndKeepThePlaceholder) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"decompression bomb", standin::hostilepictures::bomb(4100, 4100)},
+        {"more bytes than a picture may have", standin::hostilepictures::bomb(400, 400) +
+                                                   std::string(platform::kMaxPictureBytes, '\0')},
+    };
+    ASSERT_LT(cases[0].bytes.size(), 8000u);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = "/covers/hostile" + std::to_string(n++) + ".png";
+        server.setAnswer(path, standin::Answer::text(c.bytes, "image/png"));
+        auto view = std::make_shared<ImageView>();
+        Loaded out;
+        load(view, server.url(path), out);
+        ASSERT_TRUE(waitFor(out));
+        EXPECT_FALSE(out.image);
+        EXPECT_TRUE(out.error);
+        EXPECT_EQ(view->image(), placeholder);
+        EXPECT_TRUE(manager().isFailedURL(server.url(path)));
+    }
+    // The same picture within the budget is shown.
+    server.setAnswer("/covers/fine.png", standin::Answer::text(standin::hostilepictures::bomb(400, 400), "image/png"));
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, server.url("/covers/fine.png"), out);
+    ASSERT_TRUE(waitFor(out));
+    ASSERT_TRUE(out.image);
+    EXPECT_EQ(view->image(), out.image);
+    EXPECT_EQ(out.image->size().width, 200);
 }
 
 TEST_F(PixwellImageLoaderTest, AnAnswerThatDoesNotResolveIsNotKeptForTheRun) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 
+#include "recognition/HttpWrapper.h"
 #include "recognition/HttpZorvekWorker.h"
 #include "SessionTestSupport.h"
 
@@ -220,6 +221,21 @@ TEST_F(HttpZorvekSessionFaultTest, OddAnswersEndTheSession) {
             EXPECT_EQ(answer, c.body);
         service().releaseHeld();
     }
+}
+
+// An answer larger than any the service gives is cut off, not read to its
+// end, and counts as a failed exchange however well-formed it is.
+TEST_F(HttpZorvekSessionFaultTest, OversizedAnswerIsRefusedLikeAFailedExchange) {
+    const std::string songs = R"([{"name":"Plain song list"}])";
+    const std::string oversized = songs + std::string(HttpWrapper::kMaxAnswerBytes, ' ');
+    service().fault("stop", Fault::Body, 4, oversized);
+    auto client = makeClient();
+    client->startRecognize(true);
+    feed(*client, 16000, 0);
+    client->stopRecognize();
+    auto answer = parse(client->getResult());
+    EXPECT_EQ(errorCode(answer), HttpZorvekWorker::kErrorConnect);
+    EXPECT_EQ(service().arrivals("stop"), 4u);
 }
 
 TEST_F(HttpZorvekSessionFaultTest, CancelEndsAtOnceWithoutAnswer) {

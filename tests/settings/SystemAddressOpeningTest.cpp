@@ -42,3 +42,24 @@ TEST_F(SystemAddressOpeningTest, EveryScreensOpenerReachesTheDesktop) {
     AreaWiring::appServices().openURL(addresses[4]);
     EXPECT_EQ(platform::SystemUrlOpener::shared().opened(), addresses);
 }
+
+// The settings' links are offered only where the desktop would open them.
+TEST_F(SystemAddressOpeningTest, SettingsOfferOnlyWhatTheOpenerHandsOn) {
+    struct Case {
+        std::string url;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"https://example.com/a", true},
+        {"HTTP://example.com/", true},
+        {"itms-apps://store.example.com/app/id42", true},
+        {"http://evil.example@bank.example/", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\t", false},
+        {"https://", false},
+        {"itms-apps://", false},
+        {"javascript:alert(1)", false},
+    };
+    auto services = SettingsServices::defaults();
+    for (const auto& c : cases) EXPECT_EQ(services.canOpenURL(c.url), c.offered) << c.url;
+}

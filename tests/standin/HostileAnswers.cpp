@@ -4,6 +4,9 @@
 #include <random>
 #include <vector>
 
+#include "standin/HostilePages.h"
+#include "standin/HostilePictures.h"
+
 namespace standin {
 
 namespace {
@@ -186,13 +189,25 @@ Answer HostileAnswers::mutate(const LoggedRequest& request, Answer answer) {
                       nth};
     std::mt19937_64 random(seq);
     auto mutation = static_cast<Mutation>(random() % static_cast<int>(Mutation::Count));
-    auto parsed = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_discarded() && !answer.body.empty())
-        answer.body = mutateJson(std::move(parsed), mutation, random);
-    else
-        answer.body = mutateBytes(std::move(answer.body), mutation, random);
+    // Pictures and pages get damage of their own kind: what costs a decoder
+    // or a layout far more than its bytes.
+    const char* kind = nullptr;
+    if (answer.contentType.rfind("image/", 0) == 0 && !answer.body.empty()) {
+        answer.body = hostilepictures::pick(answer.body, random);
+        kind = "hostile picture";
+    } else if (answer.contentType.rfind("text/html", 0) == 0 && !answer.body.empty()) {
+        answer.body = hostilepages::pick(answer.body, random);
+        kind = "hostile page";
+    } else {
+        auto parsed = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+        if (!parsed.is_discarded() && !answer.body.empty())
+            answer.body = mutateJson(std::move(parsed), mutation, random);
+        else
+            answer.body = mutateBytes(std::move(answer.body), mutation, random);
+        kind = name(mutation);
+    }
     std::lock_guard lock(mutex_);
-    ++tally_[name(mutation)];
+    ++tally_[kind];
     return answer;
 }
 

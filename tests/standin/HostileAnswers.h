@@ -13,7 +13,9 @@ namespace standin {
 // Hostile mode: every answer of every path comes back damaged, the same way
 // for the same seed, path and request number. JSON answers get one of the
 // mutations below at a node picked at random; other bodies (audio, images,
-// lyrics) are cut, emptied, grown or given bytes that are not UTF-8.
+// lyrics) are cut, emptied, grown or given bytes that are not UTF-8;
+// pictures and pages are swapped for hostile ones (HostilePictures.h,
+// HostilePages.h): decompression bombs, deep or wide pages, cut files.
 // Install with StandinServer::setAnswerMutator(std::ref(hostile)) or a
 // lambda that calls mutate().
 class HostileAnswers {

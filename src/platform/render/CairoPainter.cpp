@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/DecodedImage.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLayout.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Settings.h"
 #include "platform/services/ProcessLauncher.h"
+#include "platform/ui/WebAddress.h"
 
 namespace platform {
 
@@ -30,9 +31,13 @@ SystemUrlOpener& SystemUrlOpener::shared() {
 }
 
 std::optional<std::string> SystemUrlOpener::desktopAddress(const std::string& url) {
-    if (startsWith(url, "http://") || startsWith(url, "https://")) return url;
-    if (startsWith(url, kStoreScheme) && url.size() > std::string(kStoreScheme).size())
-        return "https://" + url.substr(std::string(kStoreScheme).size());
+    // The browser gets only what the program itself would fetch: no user part
+    // hiding the host, no spaces or control characters, a host at all.
+    if (webaddress::isWeb(url)) return url;
+    if (startsWith(url, kStoreScheme)) {
+        std::string address = "https://" + url.substr(std::string(kStoreScheme).size());
+        if (webaddress::isWeb(address)) return address;
+    }
     return std::nullopt;
 }
 

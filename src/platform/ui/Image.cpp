@@ -1,31 +1,12 @@
 #include "platform/ui/Image.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <filesystem>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/PictureHeader.h"
 
 namespace platform {
-
-namespace {
-
-// The pixel size of encoded PNG/JPEG bytes, read by gdk-pixbuf's loader.
-std::optional<Size> pixelSize(const std::string& bytes) {
-    if (bytes.empty()) return std::nullopt;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    std::optional<Size> size;
-    if (ok)
-        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
-            size = Size{double(gdk_pixbuf_get_width(pixbuf)), double(gdk_pixbuf_get_height(pixbuf))};
-    g_object_unref(loader);
-    return size;
-}
-
-}  // namespace
 
 std::shared_ptr<Image> Image::named(const std::string& name, Size placeholderSize) {
     namespace fs = std::filesystem;
@@ -58,10 +39,12 @@ std::shared_ptr<Image> Image::named(const std::string& name, Size placeholderSiz
 }
 
 std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale) {
-    auto pixels = pixelSize(bytes);
-    if (!pixels || scale <= 0) return nullptr;
+    // Only the header is read here; pixels are decoded when first drawn, and
+    // never for a picture past the budget.
+    auto header = readPictureHeader(bytes);
+    if (!header || !withinPixelBudget(*header) || scale <= 0) return nullptr;
     auto image = std::make_shared<Image>(Private{});
-    image->size_ = {pixels->width / scale, pixels->height / scale};
+    image->size_ = {header->width / scale, header->height / scale};
     image->scale_ = scale;
     image->encoded_ = bytes;
     return image;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,7 @@ struct HeaderCheck {
 // picture never allocates it.
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* check = static_cast<HeaderCheck*>(data);
-    if (width <= 0 || height <= 0 || (long long)width * height > kMaxPicturePixels) {
+    if (width <= 0 || height <= 0 || (long long)width * height > kMaxPickedPicturePixels) {
         check->tooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
     }
@@ -129,10 +130,31 @@ SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side) {
         return result;
     }
     std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        result.why = "not a readable file";
+        result.fault = SquarePng::Fault::Unreadable;
+        return result;
+    }
+    return redrawSquarePngFromStream(in, side);
+}
+
+SquarePng redrawSquarePngFromStream(std::istream& in, int side) {
+    // The measured size is only a first refusal: a file may grow, or report
+    // a size other than what it yields, so the reading is bounded too.
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
-    // Read no more than was measured, whatever the file grows to meanwhile.
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    char chunk[64 * 1024];
+    while (in && bytes.size() <= kMaxPictureFileBytes) {
+        in.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    if (bytes.size() > kMaxPictureFileBytes) {
+        SquarePng result;
+        result.why = "the file reads longer than the limit";
+        result.fault = SquarePng::Fault::TooLarge;
+        return result;
+    }
+    if (in.bad()) {
+        SquarePng result;
         result.why = "not a readable file";
         result.fault = SquarePng::Fault::Unreadable;
         return result;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -19,12 +20,17 @@ struct SquarePng {
 };
 
 constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;
-constexpr long long kMaxPicturePixels = 50'000'000;
+// The user's own pictures (a camera's included) may be larger than those
+// the services send, whose budget is kMaxPicturePixels.
+constexpr long long kMaxPickedPicturePixels = 50'000'000;
 
 // Decodes the image (PNG, JPEG and the other formats gdk-pixbuf reads),
 // turns it upright by its orientation tag, keeps the middle square and
 // redraws that at side × side pixels, encoded as PNG.
 SquarePng redrawSquarePng(const std::string& encoded, int side);
 SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side);
+// The same from an open stream, of which no more than kMaxPictureFileBytes
+// (and one byte to notice more) is ever read.
+SquarePng redrawSquarePngFromStream(std::istream& in, int side);
 
 }  // namespace platform

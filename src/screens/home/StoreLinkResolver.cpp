@@ -82,6 +82,8 @@ void StoreLinkResolver::request(const std::string& url) {
     spec.url = url;
     spec.followRedirects = false;
     spec.timeout = platform::seconds(kTimeoutSeconds);
+    // Only the redirect's headers are read; a body is an error page at most.
+    spec.maxBodyBytes = kMaxBodyBytes;
     std::weak_ptr<StoreLinkResolver> weak = weak_from_this();
     running_ = platform::HttpClient::shared()->send(spec, [weak, url](platform::HttpResult result) {
         if (auto self = weak.lock()) self->onResult(url, result);

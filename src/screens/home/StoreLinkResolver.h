@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@ public:
     using Opener = std::function<void(const std::string& url)>;
     static constexpr int kMaxHops = 10;
     static constexpr double kTimeoutSeconds = 30;
+    static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
     static std::shared_ptr<StoreLinkResolver> start(const std::string& url, std::string storeHost, Opener onStore);
     void cancel();

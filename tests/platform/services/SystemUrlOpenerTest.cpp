@@ -68,6 +68,15 @@ TEST_F(SystemUrlOpenerTest, HandsOnOnlyWebAndStoreAddresses) {
         {"-https://example.com", std::nullopt},
         {"", std::nullopt},
         {"ftp://example.com", std::nullopt},
+        // A user part shows the reader one host and opens another.
+        {"http://evil.example@bank.example/", std::nullopt},
+        {"itms-apps://evil.example@bank.example/", std::nullopt},
+        {"https://example.com/a b", std::nullopt},
+        {"https://example.com/\x01", std::nullopt},
+        {"https://example.com/\n", std::nullopt},
+        {"https://", std::nullopt},
+        {"itms-apps:// x", std::nullopt},
+        {"HTTP://example.com/", "HTTP://example.com/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SystemUrlOpener::desktopAddress(c.url), c.desktop) << c.url;
@@ -75,7 +84,8 @@ TEST_F(SystemUrlOpenerTest, HandsOnOnlyWebAndStoreAddresses) {
         EXPECT_EQ(outcome == SystemUrlOpener::Outcome::Refused, !c.desktop) << c.url;
     }
     EXPECT_EQ(opener.opened(), (std::vector<std::string>{"http://example.com/a", "https://example.com/a?b=c",
-                                                         "itms-apps://store.example.com/app/id42"}));
+                                                         "itms-apps://store.example.com/app/id42",
+                                                         "HTTP://example.com/"}));
 }
 
 TEST_F(SystemUrlOpenerTest, GivesTheAddressToXdgOpenAsOneArgumentWithNoShellBetween) {
@@ -83,7 +93,8 @@ TEST_F(SystemUrlOpenerTest, GivesTheAddressToXdgOpenAsOneArgumentWithNoShellBetw
     ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
     ScopedEnv display("DISPLAY", ":0");
     platform::Settings::shared().set(SystemUrlOpener::kEnabledSetting, true);
-    const std::string hostile = "https://example.com/?q=a;touch${IFS}x&b=$(id)`id` 'c' \"d\"";
+    // No spaces: the opener refuses those before any program sees them.
+    const std::string hostile = "https://example.com/?q=a;touch${IFS}x&b=$(id)`id`|'c'\"d\"";
     ASSERT_EQ(opener.open(hostile), SystemUrlOpener::Outcome::Launched);
     ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(bin / "args"); }));
     EXPECT_EQ(readFile(bin / "args"), "1\n" + hostile);

@@ -5,7 +5,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <fstream>
+#include <istream>
+#include <streambuf>
 
 #include "support/PlatformTest.h"
 
@@ -106,12 +109,42 @@ TEST_F(ImageRedrawFileTest, FilesTooLargeOrMissingAreRefusedWithoutReadingThem) 
     const auto big = dataRoot / "big.png";
     std::ofstream(big) << pngOf(4, 4, 0xffffffff);
     std::filesystem::resize_file(big, kMaxPictureFileBytes + 1);  // sparse: nothing is written
-    EXPECT_EQ(redrawSquarePngFromFile(big, 100).why, "the file is too large");
+    EXPECT_EQ(redrawSquarePngFromFile(big, 100).why, "the file is too large") << "refused by its size, unread";
     EXPECT_FALSE(redrawSquarePngFromFile(dataRoot / "missing.png", 100).png);
     EXPECT_FALSE(redrawSquarePngFromFile(dataRoot, 100).png) << "a folder";
     const auto fine = dataRoot / "fine.png";
     std::ofstream(fine, std::ios::binary) << pngOf(30, 20, 0x00ff00ff);
     EXPECT_TRUE(redrawSquarePngFromFile(fine, 100).png);
+}
+
+// A source that never ends, as a device file or a file still growing gives;
+// it counts what is taken from it.
+class EndlessSource : public std::streambuf {
+public:
+    std::size_t taken = 0;
+
+protected:
+    int_type underflow() override {
+        // Stops at 256 MiB, so a reader that does not bound itself fails the
+        // test instead of filling memory.
+        if (taken >= 256u * 1024 * 1024) return traits_type::eof();
+        std::fill(std::begin(block_), std::end(block_), 'x');
+        setg(block_, block_, block_ + sizeof block_);
+        taken += sizeof block_;
+        return traits_type::to_int_type(block_[0]);
+    }
+
+private:
+    char block_[64 * 1024];
+};
+
+TEST(ImageRedrawTest, AnEndlessSourceIsReadOnlyUpToTheLimit) {
+    EndlessSource source;
+    std::istream in(&source);
+    auto result = redrawSquarePngFromStream(in, 100);
+    EXPECT_FALSE(result.png);
+    EXPECT_EQ(result.why, "the file reads longer than the limit");
+    EXPECT_LE(source.taken, kMaxPictureFileBytes + 128 * 1024);
 }
 
 }  // namespace

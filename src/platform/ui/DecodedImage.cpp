@@ -1,4 +1,4 @@
-#include "platform/render/DecodedImage.h"
+#include "platform/ui/DecodedImage.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureHeader.h"
 
 namespace platform {
 
@@ -17,16 +18,6 @@ struct Decoded {
         if (surface) cairo_surface_destroy(surface);
     }
 };
-
-GdkPixbuf* decodePixbuf(const std::string& bytes) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) g_object_ref(pixbuf);
-    g_object_unref(loader);
-    return pixbuf;
-}
 
 // RGB(A) rows into Cairo's premultiplied native-endian ARGB32.
 cairo_surface_t* toSurface(GdkPixbuf* pixbuf) {
@@ -62,7 +53,7 @@ cairo_surface_t* decodedSurface(const Image& image) {
     if (image.encoded().empty()) return nullptr;
     if (auto cached = std::static_pointer_cast<Decoded>(image.decoded())) return cached->surface;
     auto decoded = std::make_shared<Decoded>();
-    if (GdkPixbuf* pixbuf = decodePixbuf(image.encoded())) {
+    if (GdkPixbuf* pixbuf = decodePictureWithinBudget(image.encoded())) {
         decoded->surface = toSurface(pixbuf);
         g_object_unref(pixbuf);
     }

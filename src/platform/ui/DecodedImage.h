@@ -8,7 +8,10 @@ class Image;
 
 // The image's pixels as a Cairo surface, decoded from its bytes with
 // gdk-pixbuf on first use and kept with the image; nullptr when the bytes
-// cannot be decoded.
+// cannot be decoded or claim more pixels than the picture budget. The
+// thread that holds the image alone calls this: a loader decodes a fresh
+// image on its worker before handing it to the main thread, where drawing
+// then finds the pixels ready.
 cairo_surface_t* decodedSurface(const Image& image);
 
 }  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/ui/PictureHeader.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+namespace platform {
+
+namespace {
+
+// Only the formats the services send; the other loaders gdk-pixbuf may have
+// installed never see outside bytes.
+const char* loaderType(std::string_view bytes) {
+    if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
+    if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "jpeg";
+    if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "gif";
+    return nullptr;
+}
+
+struct Watch {
+    std::optional<PictureHeader> header;
+    std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
+};
+
+// Asking for a size of zero makes each loader give up before it allocates
+// the picture's pixels.
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (!watch->header) watch->header = PictureHeader{width, height};
+    bool fits = width > 0 && height > 0 && withinPixelBudget(PictureHeader{width, height}, watch->maxPixels);
+    if (watch->maxPixels == 0 || !fits) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// Feeds the bytes to a loader of their type; the loader is closed either
+// way. Returns the loader's picture (a new reference) when it completed.
+GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
+    const char* type = loaderType(bytes);
+    if (!type) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+    if (!loader) return nullptr;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &watch);
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+}  // namespace
+
+bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels) {
+    return header.width > 0 && header.height > 0 && header.pixels() <= maxPixels;
+}
+
+std::optional<PictureHeader> readPictureHeader(std::string_view bytes) {
+    Watch watch;
+    if (GdkPixbuf* pixbuf = feed(bytes, watch)) g_object_unref(pixbuf);
+    if (watch.header && (watch.header->width <= 0 || watch.header->height <= 0)) return std::nullopt;
+    return watch.header;
+}
+
+GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels) {
+    if (maxPixels == 0) return nullptr;
+    Watch watch;
+    watch.maxPixels = maxPixels;
+    GdkPixbuf* pixbuf = feed(bytes, watch);
+    // A loader that never announced a size has not been held to the budget.
+    if (pixbuf && (!watch.header || !withinPixelBudget(*watch.header, maxPixels) ||
+                   std::uint64_t(gdk_pixbuf_get_width(pixbuf)) * gdk_pixbuf_get_height(pixbuf) > maxPixels)) {
+        g_object_unref(pixbuf);
+        return nullptr;
+    }
+    return pixbuf;
+}
+
+}  // namespace platform

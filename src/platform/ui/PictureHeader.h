@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+typedef struct _GdkPixbuf GdkPixbuf;
+
+namespace platform {
+
+// One budget for every picture from outside: a few megabytes of bytes can
+// claim gigabytes of pixels, so a picture's size is read from its header and
+// judged before anything is decoded.
+inline constexpr std::uint64_t kMaxPicturePixels = 16'000'000;
+// The bytes of one picture over the network (album art, photos, banners).
+inline constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
+
+struct PictureHeader {
+    int width = 0;
+    int height = 0;
+    std::uint64_t pixels() const { return std::uint64_t(width) * std::uint64_t(height); }
+};
+
+// The pixel size of PNG, JPEG or GIF bytes, read from their header by
+// gdk-pixbuf's loader, which is stopped before it sets aside any pixels;
+// nullopt for other bytes or a header that names no size.
+std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
+
+bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels = kMaxPicturePixels);
+
+// The whole picture decoded, or nullptr when the bytes are no readable
+// picture or their header claims more than maxPixels: that loader is stopped
+// at the header as well, so a picture is never decoded past the budget.
+// The caller owns the returned reference.
+GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels = kMaxPicturePixels);
+
+}  // namespace platform

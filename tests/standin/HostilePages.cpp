@@ -1,0 +1,56 @@
+#include "standin/HostilePages.h"
+
+namespace standin::hostilepages {
+
+namespace {
+
+std::string page(const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>hostile</title></head><body>" + body +
+           "</body></html>";
+}
+
+}  // namespace
+
+std::string deep(std::size_t levels) {
+    std::string body;
+    body.reserve(levels * 11 + 16);
+    for (std::size_t i = 0; i < levels; ++i) body += "<div>";
+    body += "deep";
+    for (std::size_t i = 0; i < levels; ++i) body += "</div>";
+    return page(body);
+}
+
+std::string wideTable(std::size_t columns, std::size_t rows) {
+    std::string body = "<table>";
+    for (std::size_t r = 0; r < rows; ++r) {
+        body += "<tr>";
+        for (std::size_t c = 0; c < columns; ++c) body += "<td>" + std::to_string(c) + "</td>";
+        body += "</tr>";
+    }
+    return page(body + "</table>");
+}
+
+std::string longRow(std::size_t bytes) {
+    return page("<table><tr><td>" + std::string(bytes, 'w') + "</td></tr></table>");
+}
+
+std::string manyPictures(std::size_t count, const std::string& pictureAddress) {
+    std::string body;
+    for (std::size_t i = 1; i <= count; ++i)
+        body += "<img src=\"" + pictureAddress + "?n=" + std::to_string(i) + "\" width=\"40\" height=\"40\">";
+    return page(body);
+}
+
+std::string pick(const std::string& original, std::mt19937_64& random) {
+    // Sizes the walk can afford on every page view; the benchmarks and the
+    // page tests go further.
+    switch (random() % 5) {
+        case 0: return deep();
+        case 1: return wideTable(400, 3);
+        case 2: return longRow(20000);
+        case 3: return manyPictures(24, "/pages/cover.png");
+        default: return original.substr(0, original.empty() ? 0 : random() % original.size());
+    }
+}
+
+}  // namespace standin::hostilepages

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <string>
+
+namespace standin {
+
+// Web pages that cost the receiver far more than their bytes suggest: deep,
+// wide, one endless row, many pictures (each of which the hostile stand-in
+// damages in turn), or cut short. The hostile stand-in serves them where
+// pages go.
+namespace hostilepages {
+
+// How deep the deep page nests. The page view's parser recursed once per
+// level; this stays where it holds until the page bounds are in, and is
+// the one number to raise (to 100 000) then.
+inline constexpr std::size_t kDeepLevels = 200;
+
+std::string deep(std::size_t levels = kDeepLevels);
+std::string wideTable(std::size_t columns, std::size_t rows);
+std::string longRow(std::size_t bytes);
+// Pictures at pictureAddress?n=1, ?n=2, ...
+std::string manyPictures(std::size_t count, const std::string& pictureAddress);
+
+// One of the above, picked by `random`, or the original page cut short.
+std::string pick(const std::string& original, std::mt19937_64& random);
+
+}  // namespace hostilepages
+
+}  // namespace standin
