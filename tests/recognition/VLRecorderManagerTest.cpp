@@ -331,7 +331,7 @@ TEST_F(VLRecorderManagerTest, LevelFollowsTheMicrophone) {
 TEST_F(VLRecorderManagerTest, WorkersOpenAndCloseTheMicrophoneWhileTheMainThreadReadsTheLevel) {
     platform::AudioDevices::shared().setCaptureMaker([] { return std::make_shared<platform::ManualCaptureSource>(); });
     auto other = VLRecorderManager::create();
-    constexpr int kRounds = 5000;
+    constexpr int kRounds = 20000;
     std::atomic<int> running{2};
     auto openAndClose = [&running](const std::shared_ptr<VLRecorderManager>& engine) {
         return std::thread([&running, engine] {
