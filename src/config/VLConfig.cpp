@@ -49,9 +49,15 @@ void storeSection(const nlohmann::json& answer, const char* section, const vlcon
     }
 }
 
+// Digits (with an optional sign and decimal point) after leading white space.
+bool beginsWithNumber(const std::string& text) {
+    static const std::regex number(R"(^\s*[+-]?(\d|\.\d))");
+    return std::regex_search(text, number);
+}
+
 }  // namespace
 
-void VLConfig::loadConfig() {
+std::shared_ptr<platform::HttpRequest> VLConfig::loadConfig() {
     auto config = std::make_shared<VLConfig>();
     {
         std::lock_guard guard(currentMutex());
@@ -60,7 +66,7 @@ void VLConfig::loadConfig() {
     std::string lang = ShareUtils::getCurrentLanguage() == "zh-Hans" ? "zh" : "en";
     std::string url =
         AppSettings::webApiUrl("apptest/v2.php/conf/get") + "?" + HttpUtils::queryString({{"type", "ios"}, {"lang", lang}});
-    HttpUtils::doGet(
+    return HttpUtils::doGet(
         url,
         [](const std::string& bytes) {
             auto answer = ApiAnswer::decode(bytes);
@@ -98,8 +104,15 @@ void VLConfig::reload() {
     v.recordVersion = optString("kConfigRecordVersion", "1");
     // Numbers from the service steer timers and the codec: each must lie in
     // a range that makes sense, or the built-in value holds.
-    v.recordTime = optFloatWithin("kConfigRecordTime", 15, 1, 300);
-    v.preRecordTime = optFloatWithin("kConfigPreRecordTime", 3, 0, 30);
+    v.recordTime = optFloatWithin("kConfigRecordTime", kBuiltInRecordTime, 1, 300);
+    v.preRecordTime = optFloatWithin("kConfigPreRecordTime", kBuiltInPreRecordTime, 0, 30);
+    // The screen listens live for the difference, and the result request
+    // waits as long: fewer than a second of it is no listening at all, so
+    // such a pair gives way to the built-in one.
+    if (!(v.recordTime - v.preRecordTime >= kMinimumListeningSeconds)) {
+        v.recordTime = kBuiltInRecordTime;
+        v.preRecordTime = kBuiltInPreRecordTime;
+    }
     v.startTimeout = optFloatWithin("kConfigStartTimeout", 5, 1, 300);
     v.resumeTimeout = optFloatWithin("kConfigResumeTimeout", 5, 1, 300);
     v.stopTimeout = optFloatWithin("kConfigStopTimeout", 15, 1, 300);
@@ -131,6 +144,11 @@ float VLConfig::optFloat(const std::string& key, float defaultValue) {
 }
 
 float VLConfig::optFloatWithin(const std::string& key, float defaultValue, float lowest, float highest) {
+    // A text that does not begin with a number ("NaN", "inf", "abc") would
+    // read as 0, a value in most ranges: it is no number, so the default holds.
+    auto object = storedAsObject(key);
+    if (object && (*object)["v"].is_string() && !beginsWithNumber((*object)["v"].get_ref<const std::string&>()))
+        return defaultValue;
     const float value = optFloat(key, defaultValue);
     return std::isfinite(value) && value >= lowest && value <= highest ? value : defaultValue;
 }

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace platform {
+class HttpRequest;
+}
+
 // The tunable values of recognition and the download switch. Each has a
 // built-in default; the service's answer is stored in the user defaults, so
 // fetched values apply from the moment they arrive and from the start of every
@@ -13,8 +17,9 @@
 class VLConfig {
 public:
     // Creates the current configuration from the stored values and asks the
-    // service for fresh ones.
-    static void loadConfig();
+    // service for fresh ones; returns that request (finished once its answer
+    // has been handled; a fresh value then applies at the main loop's next turn).
+    static std::shared_ptr<platform::HttpRequest> loadConfig();
     // nullptr before loadConfig.
     static std::shared_ptr<VLConfig> currentConfig();
     // Stores the values of an answer (only texts and numbers) in the user defaults.
@@ -22,12 +27,18 @@ public:
     // Forgets the current configuration (a new launch in tests).
     static void resetForTesting();
 
+    static constexpr float kBuiltInRecordTime = 15;
+    static constexpr float kBuiltInPreRecordTime = 3;
+    // The least live listening (recordTime - preRecordTime) a configuration may set.
+    static constexpr float kMinimumListeningSeconds = 1;
+
     VLConfig();
     void reload();
 
     static std::string optString(const std::string& key, const std::string& defaultValue);
     static float optFloat(const std::string& key, float defaultValue);
-    // optFloat, with defaultValue for anything not finite or outside [lowest, highest].
+    // optFloat, with defaultValue for anything not finite or outside [lowest,
+    // highest], and for a text that does not begin with a number.
     static float optFloatWithin(const std::string& key, float defaultValue, float lowest, float highest);
     static bool optBool(const std::string& key, bool defaultValue);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/foundation/JsonLimits.h"
 #include "platform/ui/NavigationController.h"
+#include "recognition/FailedAnswer.h"
 #include "recognition/RecordSingleton.h"
 #include "shell/VLController.h"
 #include "storage/VLSyncUtils.h"
@@ -30,15 +31,10 @@ namespace {
 constexpr const char* kManual = DBHistory2Item::kManualTable;
 constexpr const char* kAuto = DBHistory2Item::kAutoTable;
 
-// The engine reports a failure as an object (or an array of objects) with an
-// "error" key, or, when even that could not be written, as text that is no
-// JSON. Songs are an array of objects without that key, whatever their titles say.
-bool isFailedAnswer(const std::string& answer) {
-    const auto root = platform::parseUntrustedJson(answer);
-    if (root.is_discarded()) return true;
-    const auto hasError = [](const nlohmann::json& value) { return value.is_object() && value.contains("error"); };
-    if (hasError(root)) return true;
-    return root.is_array() && std::any_of(root.begin(), root.end(), hasError);
+// An answer that is not even JSON counts as a failure here too: the row and
+// its recording stay, rather than being dropped as an answer without songs.
+bool isFailedOrUnreadable(const std::string& answer) {
+    return platform::parseUntrustedJson(answer).is_discarded() || isFailedAnswer(answer);
 }
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
@@ -345,7 +341,7 @@ void HistoryViewController::recognizeAgain(int row) {
 void HistoryViewController::onResult(const std::optional<std::string>& answer) {
     if (curIndex_ < 0 || size_t(curIndex_) >= normalHistorys_.size()) return;
     auto item = normalHistorys_[size_t(curIndex_)];
-    if (!answer || isFailedAnswer(*answer)) {
+    if (!answer || isFailedOrUnreadable(*answer)) {
         HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
         return;
     }

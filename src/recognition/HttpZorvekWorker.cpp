@@ -7,6 +7,7 @@
 
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "platform/foundation/RunLoop.h"
+#include "recognition/FailedAnswer.h"
 #include "recognition/HttpWrapper.h"
 #include "recognition/HttpZorvekIceKey.h"
 #include "recognition/HttpZorvekUtils.h"
@@ -282,7 +283,7 @@ std::optional<std::string> HttpZorvekWorker::send(const HttpZorvekCmd& cmd, int 
 }
 
 HttpZorvekWorker::PassOutcome HttpZorvekWorker::handleAnswer(const HttpZorvekCmd& cmd, const std::string& body) {
-    if (contains(body, "error")) {
+    if (isFailedAnswer(body)) {
         notifyResult(body);
         return PassOutcome::Leave;
     }

@@ -29,6 +29,12 @@ public:
 
     bool isRecording() const { return isRecording_.load(); }
     void setIsRecording(bool recording) { isRecording_.store(recording); }
+    // Marks the microphone taken unless it already is; true for the one
+    // caller that took it, even when two engines ask at the same moment.
+    bool claimRecording() {
+        bool expected = false;
+        return isRecording_.compare_exchange_strong(expected, true);
+    }
 
     // Not retained: the engine that starts the microphone replaces it.
     std::weak_ptr<SingletonDelegate> delegate() const;

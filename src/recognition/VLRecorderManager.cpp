@@ -49,8 +49,10 @@ VLRecorderManager::~VLRecorderManager() {
 // MARK: the microphone
 
 void VLRecorderManager::startRecord() {
+    std::lock_guard mic(micMutex_);
     auto recorder = RecordSingleton::getInstance();
-    if (recorder->isRecording()) return;
+    // Some manager's microphone already runs (or this one's).
+    if (!recorder->claimRecording()) return;
     {
         std::lock_guard guard(mutex_);
         preRoll_.clear();
@@ -63,22 +65,35 @@ void VLRecorderManager::startRecord() {
     };
     handlers.onError = [](const std::string& message) { RecordSingleton::getInstance()->getError(message); };
     handlers.isRecording = [] { return RecordSingleton::getInstance()->isRecording(); };
-    record_ = std::make_unique<Record>(std::move(handlers));
+    auto record = std::make_shared<Record>(std::move(handlers));
     recorder->setDelegate(weak_from_this());
-    recorder->setIsRecording(true);
-    record_->start();
+    record->start();
+    std::lock_guard guard(recordMutex_);
+    record_ = std::move(record);
 }
 
 void VLRecorderManager::stopRecord() {
-    if (!record_) return;
+    std::lock_guard mic(micMutex_);
+    std::shared_ptr<Record> closing;
+    {
+        std::lock_guard guard(recordMutex_);
+        closing = std::exchange(record_, nullptr);
+    }
+    if (!closing) return;
     RecordSingleton::getInstance()->setIsRecording(false);
-    record_->stop();
-    record_.reset();
+    // Blocks until the capture thread has ended; a level reader still holding
+    // the Record lets it go afterwards.
+    closing->stop();
 }
 
 float VLRecorderManager::getAveragePower() const {
-    if (!record_) return 0.0f;
-    return RecordSingleton::getInstance()->getVolume(record_->getAveragePower());
+    std::shared_ptr<Record> record;
+    {
+        std::lock_guard guard(recordMutex_);
+        record = record_;
+    }
+    if (!record) return 0.0f;
+    return RecordSingleton::getInstance()->getVolume(record->getAveragePower());
 }
 
 // MARK: chunks (capture thread)

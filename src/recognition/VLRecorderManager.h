@@ -26,9 +26,17 @@ class VLManualRecognizer;
 // recordings.
 //
 // Which thread owns what:
-// - The main thread opens and closes the microphone (startRecord, stopRecord,
-//   getAveragePower), so record_ is touched there only, unguarded. Answers
-//   (onResult) and file names (onSaveFile) are delivered there too.
+// - Any thread may open and close the microphone (startRecord, stopRecord:
+//   the listening screen does it on its recorder queue, and on the main
+//   thread at a tap) while the main thread reads the level (getAveragePower).
+//   Opening and closing are serialised by micMutex_, which is held across
+//   the capture's blocking stop; the level reader only takes recordMutex_,
+//   which guards the record_ pointer alone and is never held across a stop,
+//   so the main thread never waits for a capture to close. The level is read
+//   through its own reference, so a close meanwhile cannot free it under the
+//   reader. Never call startRecord or stopRecord from the capture thread.
+// - Answers (onResult) and file names (onSaveFile) are delivered on the main
+//   thread.
 // - The capture thread hands over chunks: it copies them into the pre-roll or
 //   the run's file and queue. A run's hasResult is its alone.
 // - Manual start, stop and cancel are meant for a high-priority global queue,
@@ -150,7 +158,9 @@ private:
 
     const VLRecognitionSettings::ClientMaker maker_;
 
-    std::unique_ptr<Record> record_;  // main thread only
+    std::mutex micMutex_;               // serialises startRecord and stopRecord
+    mutable std::mutex recordMutex_;    // guards record_ (the pointer) only
+    std::shared_ptr<Record> record_;    // the open microphone, or none
 
     mutable std::mutex mutex_;  // guards the fields below
     unsigned recType_ = kModeIdle;

@@ -279,6 +279,25 @@ TEST_F(PixwellImageLoaderTest, AnImageServerThatNeverAnswersTimesOutAfterFifteen
     server.release(path);
 }
 
+TEST_F(PixwellImageLoaderTest, AResolutionThatNeverAnswersTimesOutAfterFiveSecondsOnTheClock) {
+    server.hold(kAlbumPath);
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, albumArtAddress("silent", "mid"), out);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(kAlbumPath) == 1; }));
+    advance(4.9);
+    loop().runOnce();
+    EXPECT_FALSE(out.done);
+    advance(0.2);
+    ASSERT_TRUE(waitFor(out));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, platform::kURLErrorTimedOut);
+    EXPECT_FALSE(out.image);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(server.requests().size(), 1u) << "no image is fetched without an address";
+    server.release(kAlbumPath);
+}
+
 TEST_F(PixwellImageLoaderTest, AResolvedAnswerIsReusedWithoutAnotherRequest) {
     auto url = albumArtAddress("cached", "mid");
     auto view = std::make_shared<ImageView>();

@@ -1,5 +1,6 @@
 #include "config/VLConfig.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "standin/StandinServer.h"
 #include "support/AppTest.h"
 
@@ -9,6 +10,13 @@ protected:
         AppTest::SetUp();
         pointWebApiAt(server.baseUrl());
         VLConfig::resetForTesting();
+    }
+    // Returns once the fetch's answer has been handled, and whatever it
+    // queued for the main loop has run.
+    void waitForTheAnswer(const std::shared_ptr<platform::HttpRequest>& request) {
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(pumpUntil([&] { return request->isFinished(); }));
+        loop().runOnce();
     }
     standin::StandinServer server;
     const std::string path = "apptest/v2.php/conf/get";
@@ -43,17 +51,19 @@ TEST_F(VLConfigLoadTest, FailedOrUnusableAnswersChangeNothing) {
     server.setAnswer(path, standin::Answer::text("not json"));
     for (auto failure : {standin::Failure::ServerError, standin::Failure::EmptyBody, standin::Failure::Drop}) {
         server.fail(path, failure, 1);
-        VLConfig::loadConfig();
-        size_t before = server.requestCount(path);
-        ASSERT_TRUE(server.waitForRequests(path, before));
-        pumpUntil([] { return false; }, 0.05);
+        const size_t before = server.requestCount(path);
+        waitForTheAnswer(VLConfig::loadConfig());
+        EXPECT_GT(server.requestCount(path), before);
         EXPECT_FLOAT_EQ(VLConfig::currentConfig()->recordTime(), 15);
     }
     for (const char* body : {"not json", "[1,2]", "42", R"({"ios_record_conf": 3})"}) {
         server.setAnswer(path, standin::Answer::text(body));
-        VLConfig::loadConfig();
-        pumpUntil([] { return false; }, 0.05);
+        waitForTheAnswer(VLConfig::loadConfig());
         EXPECT_FLOAT_EQ(VLConfig::currentConfig()->recordTime(), 15) << body;
     }
+    // The same wait sees a usable answer applied, so it is long enough.
+    server.setJsonAnswer(path, {{"ios_record_conf", {{"record_time", 12}}}});
+    waitForTheAnswer(VLConfig::loadConfig());
+    EXPECT_FLOAT_EQ(VLConfig::currentConfig()->recordTime(), 12);
     EXPECT_EQ(server.requestsTo(path).back().queryValue("lang"), "en");
 }

@@ -37,7 +37,7 @@ TEST_F(VLConfigParseTest, ValuesAreConvertedAsTheReadersSay) {
     EXPECT_EQ(config.speexParamWIFI(), 9);
     EXPECT_EQ(config.speexParam3G(), 7);
     EXPECT_EQ(config.recordVersion(), "3");
-    EXPECT_FLOAT_EQ(config.preRecordTime(), 0);  // a text that is no number reads as 0
+    EXPECT_FLOAT_EQ(config.preRecordTime(), 3);  // a text that is no number: the built-in value
     EXPECT_EQ(config.alternateIP(), "10.0.0.8");
 
     struct Case {
@@ -53,7 +53,9 @@ TEST_F(VLConfigParseTest, ValuesAreConvertedAsTheReadersSay) {
 }
 
 TEST_F(VLConfigParseTest, NumbersOutOfRangeFallBackToTheBuiltInValues) {
-    const char* const wild[] = {"1e10", "1e300", "-1e12", "1e39", "-1", "99999"};
+    const char* const wild[] = {"1e10", "1e300", "-1e12", "1e39", "-1", "99999",
+                                // texts that are no number at all, and would otherwise read as 0
+                                "NaN", "nan", "inf", "-inf", "Infinity", "abc", ""};
     for (const char* text : wild) {
         SCOPED_TRACE(text);
         nlohmann::json section = nlohmann::json::object();
@@ -83,6 +85,28 @@ TEST_F(VLConfigParseTest, NumbersOutOfRangeFallBackToTheBuiltInValues) {
     EXPECT_EQ(config.speexParam3G(), 10);
     EXPECT_FLOAT_EQ(config.preRecordTime(), 0);
     EXPECT_FLOAT_EQ(config.minStartStopInterval(), 0);
+}
+
+// The screen listens live for recordTime - preRecordTime: a pair leaving less
+// than a second of it gives way to the built-in pair as a whole.
+TEST_F(VLConfigParseTest, APairWithoutASecondOfListeningGivesWayToTheBuiltInPair) {
+    struct Case {
+        double recordTime, preRecordTime;
+        float expectedRecord, expectedPre;
+    };
+    const Case cases[] = {
+        {2, 30, 15, 3}, {3, 3, 15, 3}, {3.5, 3, 15, 3}, {4, 3, 4, 3}, {12, 0, 12, 0}, {20, 10, 20, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recordTime) + " " + std::to_string(c.preRecordTime));
+        auto config = fromAnswer(nlohmann::json{{"ios_record_conf",
+                                                 {{"record_time", c.recordTime}, {"pre_record_time", c.preRecordTime}}}}
+                                     .dump()
+                                     .c_str());
+        EXPECT_FLOAT_EQ(config.recordTime(), c.expectedRecord);
+        EXPECT_FLOAT_EQ(config.preRecordTime(), c.expectedPre);
+        EXPECT_GE(config.recordTime() - config.preRecordTime(), 1.0f);
+    }
 }
 
 TEST_F(VLConfigParseTest, PartialAnswersChangeOnlyWhatTheyHold) {

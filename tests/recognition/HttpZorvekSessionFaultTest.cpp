@@ -238,6 +238,21 @@ TEST_F(HttpZorvekSessionFaultTest, OversizedAnswerIsRefusedLikeAFailedExchange) 
     EXPECT_EQ(service().arrivals("stop"), 4u);
 }
 
+// Only an "error" object ends the session: a resume answer whose text merely
+// holds the word (a song title, say) lets the session go on to its answer.
+TEST_F(HttpZorvekSessionFaultTest, AResumeAnswerThatOnlyMentionsErrorGoesOn) {
+    RecognitionService::Script script;
+    script.songs = nlohmann::json::array({song("Terror Harbour")});
+    service().setScript(script);
+    // A resume answer asking for the same audio again, in a text that holds the word.
+    service().fault("resume", Fault::Body, 1, R"([{"status":"resume","retry":true,"tip":"Terror Harbour"}])");
+    auto client = makeClient();
+    client->startRecognize(true);
+    feed(*client, 16000, 0);
+    client->stopRecognize();
+    EXPECT_EQ(parse(client->getResult()), script.songs);
+}
+
 TEST_F(HttpZorvekSessionFaultTest, CancelEndsAtOnceWithoutAnswer) {
     service().fault("resume", Fault::Hold);
     auto client = makeClient();

@@ -199,6 +199,7 @@ TEST_F(VLRecorderManagerTest, ACancelledRunsLateStopNeitherDeliversNorTouchesThe
         onHighQueue([this] { manager->startManualRecognize(true); });
         pushCoded(21, 40);
         auto clientA = manager->manualClient()->client();
+        std::weak_ptr<VLManualRecognizer> oldRecognizer = manager->manualClient();
         onHighQueue([this] { manager->stopManualRecognize(); });
         if (moment == Moment::StopWaitsOnTheService) {
             ASSERT_TRUE(pumpUntil([&] { return service().arrivals("stop") == stops + 1; }));
@@ -214,21 +215,29 @@ TEST_F(VLRecorderManagerTest, ACancelledRunsLateStopNeitherDeliversNorTouchesThe
         RecognitionService::Script second;
         second.songs = nlohmann::json::array({sessiontest::song("Second")});
         service().setScript(second);
+        // The new run gets a file of its own (the loop is not run meanwhile).
+        clock->setSecondsSince1970(clock->secondsSince1970() + 0.5);
         onHighQueue([this] {
             manager->cancelManualRecognize();
             manager->startManualRecognize(true);
         });
         ASSERT_NE(manager->manualClient(), nullptr) << "the new run started";
-        pushCoded(41, 60);
+        pushCoded(41, 50);
+        // The cancelled run's stop finishes while the new run records: its
+        // session ends and it lets go of its recogniser, the last thing it does.
+        service().releaseHeld();
+        ASSERT_TRUE(pumpUntil([&] { return oldRecognizer.expired(); }));
+        EXPECT_NE(manager->manualClient(), nullptr) << "the new run is still the current one";
+        pushCoded(51, 60);
         EXPECT_EQ(manager->recType(), VLRecorderManager::kModeManual);
         onHighQueue([this] { manager->stopManualRecognize(); });
         ASSERT_TRUE(pumpUntil([this] { return listener->resultCount() >= 1 && manager->manualClient() == nullptr; }));
-        service().releaseHeld();
         settle();
         EXPECT_EQ(listener->resultCount(), 1u);
         if (!listener->results.empty()) {
             EXPECT_EQ(sessiontest::SessionTest::parse(listener->results[0]), second.songs);
         }
+        EXPECT_TRUE(sameAudio(readDocument(manager->fileName()), codedChunks(41, 60))) << "the new run kept recording";
         onHighQueue([this] { manager->cancelManualRecognize(); });
         manager->stopRecord();
     }
@@ -313,6 +322,44 @@ TEST_F(VLRecorderManagerTest, LevelFollowsTheMicrophone) {
     manager->stopRecord();
     EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
     EXPECT_EQ(manager->getAveragePower(), 0.0f);
+}
+
+// The listening screen opens and closes the microphone on its recorder queue
+// while its level timer reads the level on the main thread; two engines may
+// also reach for the one microphone at the same moment. Each opening gets a
+// fresh capture, so a Record freed under the reader takes its capture along.
+TEST_F(VLRecorderManagerTest, WorkersOpenAndCloseTheMicrophoneWhileTheMainThreadReadsTheLevel) {
+    platform::AudioDevices::shared().setCaptureMaker([] { return std::make_shared<platform::ManualCaptureSource>(); });
+    auto other = VLRecorderManager::create();
+    constexpr int kRounds = 20000;
+    std::atomic<int> running{2};
+    auto openAndClose = [&running](const std::shared_ptr<VLRecorderManager>& engine) {
+        return std::thread([&running, engine] {
+            for (int i = 0; i < kRounds; ++i) {
+                engine->startRecord();
+                engine->stopRecord();
+            }
+            --running;
+        });
+    };
+    std::thread first = openAndClose(manager);
+    std::thread second = openAndClose(other);
+    long reads = 0;
+    long outOfRange = 0;
+    while (running.load() > 0) {
+        for (const auto& engine : {manager, other}) {
+            const float level = engine->getAveragePower();
+            if (!(level >= 0.0f && level <= 1.0f)) ++outOfRange;
+            ++reads;
+        }
+    }
+    first.join();
+    second.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(outOfRange, 0);
+    EXPECT_FALSE(RecordSingleton::getInstance()->isRecording()) << "the last close let the microphone go";
+    manager->startRecord();
+    EXPECT_TRUE(RecordSingleton::getInstance()->isRecording()) << "and it opens again";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
 #include "player/Track.h"
+#include "recognition/FailedAnswer.h"
 #include "platform/foundation/JsonLimits.h"
 
 namespace {
@@ -16,7 +17,7 @@ HomeAnswer HomeAnswer::classify(const std::string& text) {
     HomeAnswer answer;
     auto json = parse(text);
     if (json.is_array()) answer.songs_ = arrayByReplacingNullsWithBlanks(json);
-    if (text.find("error") != std::string::npos) {
+    if (isFailedAnswer(text)) {
         answer.kind_ = Kind::Error;
         if (!answer.songs_.empty() && answer.songs_[0].is_object())
             answer.errorEvent_ = errorEventForCode(integerForKey(answer.songs_[0], "errorcode", 0));

@@ -9,8 +9,8 @@
 class Track;
 
 // What the home screen makes of one answer text of the recognition engine:
-// an error answer (any text containing "error"), an empty song list, one
-// song, several, or something that is not a JSON array at all.
+// an error answer (by the engine's one rule, isFailedAnswer), an empty song
+// list, one song, several, or something that is not a JSON array at all.
 class HomeAnswer {
 public:
     enum class Kind { Error, Empty, One, Many, NotAnArray };

@@ -127,6 +127,9 @@ public:
     const std::shared_ptr<RecorderView>& recorderView() const { return recorderView_; }
     // Returns once the engine calls queued so far have been made.
     void waitForQueuedEngineWork();
+    // Applies the screen's capture wish as a block of the recorder queue does
+    // when it runs; tests run one late, between two events of their choice.
+    void reconcileCaptureNow() { reconcileCapture(); }
     // The serial queue that carries the engine's start, stop and cancel, in
     // the order the screen asked (tests hold it to interleave events).
     std::shared_ptr<platform::DispatchQueue> engineQueue() const { return manualQueue_; }

@@ -12,6 +12,7 @@
 #include "platform/ui/Animation.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
+#include "recognition/FailedAnswer.h"
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/AutoResultCard.h"
 #include "screens/home/VLMainViewController.h"
@@ -149,7 +150,7 @@ void VLMainViewController::removeAutoRotation() {
 // MARK: automatic answers
 
 void VLMainViewController::onAutoRecorderResult(const std::optional<std::string>& answer) {
-    if (!answer || answer->find("error") != std::string::npos) return;
+    if (!answer || isFailedAnswer(*answer)) return;
     auto json = platform::parseUntrustedJson(*answer);
     if (!json.is_array() || json.size() != 1 || !json[0].is_object()) return;
     const auto& song = json[0];

@@ -22,7 +22,9 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
         {R"([{"error":"x","errorcode":40001}])", Kind::Error, "error_other"},
         {R"([{"error":"x"}])", Kind::Error, "error_other"},            // an absent code counts as 0
         {R"({"error":"x","errorcode":20001})", Kind::Error, std::nullopt},  // not an array: no code read
-        {R"([{"name":"The error of my ways"}])", Kind::Error, "error_other"},  // "error" anywhere counts
+        {R"([{"name":"Terror Harbour"}])", Kind::One, std::nullopt},  // a title is no failure
+        {R"([{"name":"a"},{"error":"x","errorcode":10002}])", Kind::Error, "error_other"},
+        {"[{'error':'json exception','errorcode':40003}]", Kind::Error, std::nullopt},  // the engine's last resort
         {"[]", Kind::Empty, std::nullopt},
         {R"([{"name":"a","md5sum":"m"}])", Kind::One, std::nullopt},
         {R"([{"name":"a"},{"name":"b"}])", Kind::Many, std::nullopt},

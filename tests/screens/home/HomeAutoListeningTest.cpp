@@ -177,6 +177,19 @@ TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {
     EXPECT_EQ(newResults, 2);
 }
 
+TEST_F(HomeAutoListeningTest, ASongWhoseTitleSaysErrorIsStoredAndAnnounced) {
+    showReady();
+    switchAuto();
+    const std::string terror = nlohmann::json::array({song("Terror Harbour")}).dump();
+    deliver(terror);
+    auto rows = history(DBHistory2Item::kAutoTable);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->result, terror);
+    ASSERT_EQ(screen->autoResultViews().size(), 1u);
+    EXPECT_EQ(screen->autoResultViews()[0]->titleLabel()->text(), "Terror Harbour");
+    switchAuto();
+}
+
 TEST_F(HomeAutoListeningTest, SwitchingOnAbandonsAManualRun) {
     showReady();
     startRun();
@@ -185,6 +198,38 @@ TEST_F(HomeAutoListeningTest, SwitchingOnAbandonsAManualRun) {
     screen->onAutoRecorderSwitcherChanged();
     EXPECT_EQ(screen->recordState(), HomeRecordState::kReady);
     EXPECT_EQ(screen->recorderManager()->recType(), VLRecorderManager::kModeAuto);
+}
+
+// A trip to the background and back queues a capture stop; automatic
+// listening starts and the screen goes away again before that block runs.
+// The late block finds a screen that does not want the capture, but the mode
+// still needs the microphone: it must stay open and keep feeding the mode.
+TEST_F(HomeAutoListeningTest, ALateCaptureBlockLeavesTheMicrophoneToAutomaticListening) {
+    showReady();
+    screen->enterBackGround();
+    screen->enterForeignGround();
+    ASSERT_TRUE(pumpUntil([this] { return screen->isCaptureOn() && screen->recordState() == HomeRecordState::kReady; }));
+    switchAuto();
+    auto manager = screen->recorderManager();
+    ASSERT_EQ(manager->recType(), VLRecorderManager::kModeAuto);
+    screen->enterBackGround();
+    advance(1);
+    screen->reconcileCaptureNow();  // the stop queued by the first trip, running late
+
+    EXPECT_TRUE(screen->isCaptureOn());
+    EXPECT_TRUE(RecordSingleton::getInstance()->isRecording());
+    EXPECT_TRUE(mic->isRunning());
+    auto recognizer = manager->autoClient();
+    ASSERT_TRUE(recognizer);
+    const auto before = recognizer->pendingChunks();
+    mic->pushConstant(5, 1000);
+    EXPECT_EQ(recognizer->pendingChunks(), before + 5) << "the mode still hears the microphone";
+    advance(1);
+    EXPECT_EQ(label(), "29:57");
+
+    // When the mode ends, the microphone closes, as the screen wished.
+    switchAuto();
+    EXPECT_TRUE(pumpUntil([this] { return !screen->isCaptureOn(); }, 2));
 }
 
 // The mode keeps the microphone while the screen is away; when it ends there

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "HomeTestSupport.h"
 #include "platform/foundation/Directories.h"
+#include "recognition/HttpZorvekClient.h"
+#include "recognition/VLManualRecognizer.h"
 #include "screens/home/NoResultPanel.h"
+#include "screens/home/RecordAnimationView.h"
 #include "storage/DatabaseQueue.h"
 
 using namespace hometest;
@@ -128,6 +134,22 @@ TEST_F(HomeListeningTest, AHistoryRowThatCannotBeWrittenIsLoggedAndSaidOnce) {
     EXPECT_TRUE(alertShown("label_history_not_kept"));
 }
 
+// A failure is an "error" object, not a title that happens to hold the word.
+TEST_F(HomeListeningTest, ASongWhoseTitleSaysErrorOpensItsScreenAndIsKept) {
+    setScript(nlohmann::json::array({song("Terror Harbour")}));
+    useShortMinimumInterval();
+    showReady();
+    startRun();
+    finishRun();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "single:img-Terror Harbour:recorder");
+    EXPECT_FALSE(screen->isNoResultShown());
+    EXPECT_TRUE(reported("single_result"));
+    EXPECT_FALSE(reported("no_result"));
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_EQ(history()[0]->result, nlohmann::json::array({song("Terror Harbour")}).dump());
+}
+
 TEST_F(HomeListeningTest, ARunWithoutANetworkLeavesAnUnrecognisedRowWithItsRecording) {
     setNetwork(0);
     show();
@@ -190,6 +212,99 @@ TEST_F(HomeListeningTest, TheRecordingLimitAndTheResultWaitBoundARun) {
     advance(0.4);
     EXPECT_EQ(screen->recordState(), kRecording);
     EXPECT_FALSE(screen->isTimerPending("minRecordTimer"));
+}
+
+// A configured pair that leaves less than a second of live listening (30 s
+// of pre-roll against 2 s in all, or 3 against 3) gives way to the built-in
+// 15 and 3: the run records for 12 s instead of searching at once.
+TEST_F(HomeListeningTest, AConfigurationWithoutListeningTimeKeepsTheBuiltInRecordingLimit) {
+    struct Case {
+        double recordTime, preRecordTime;
+    };
+    bool shown = false;
+    for (Case c : {Case{2, 30}, Case{3, 3}}) {
+        SCOPED_TRACE(c.recordTime);
+        platform::UserDefaults::standard().setObject("kConfigRecordTime", c.recordTime);
+        platform::UserDefaults::standard().setObject("kConfigPreRecordTime", c.preRecordTime);
+        platform::UserDefaults::standard().setObject("kConfigMinStartStopInterval", 0.5);
+        VLConfig::resetForTesting();
+        VLConfig::loadConfig();
+        if (!shown) showReady();
+        shown = true;
+        startRun();
+        advance(11.9);
+        EXPECT_EQ(screen->recordState(), kRecording);
+        advance(0.1);
+        EXPECT_EQ(screen->recordState(), kWaiting);
+        ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == kReady; }));
+        waitForTheEngineToLetGo();
+        advance(1);
+    }
+}
+
+// The run's answer reaches the main loop while the finger is on the cancel
+// button; the lift (cancel) and a tap on listen (a new run) are handled in
+// the same turn of the loop, before that answer's delivery, and the engine's
+// own cancel and start are still queued behind other work. The old answer
+// finds the screen listening again: it must find nobody, so it neither opens
+// its song screen nor stands for the new run.
+TEST_F(HomeListeningTest, AnAnswerAlreadyOnTheMainLoopAtACancelOpensNothing) {
+    useShortMinimumInterval();
+    showReady();
+    // The answer waits at the service until the finger is down.
+    server.recognition().fault("stop", standin::RecognitionService::Fault::Hold);
+    server.recognition().fault("result", standin::RecognitionService::Fault::Hold);
+    startRun();
+    auto manager = screen->recorderManager();
+    ASSERT_TRUE(manager->manualClient());
+    auto client = manager->manualClient()->client();
+    advance(VLConfig::currentConfig()->minStartStopInterval());
+    tapListen();
+    screen->waitForQueuedEngineWork();
+    ASSERT_EQ(screen->recordState(), kWaiting);
+    ASSERT_TRUE(pumpUntil([&] { return server.recognition().arrivals("stop") == 1; }));
+
+    auto cancel = screen->recordAnimationView()->cancelBtn();
+    const auto at = cancel->convertPointTo(cancel->bounds().center(), window.get());
+    window->touchDown(at);
+    loop().runOnce();
+
+    // Once the session's answer is taken (its worker let go), the next task
+    // posted to the main loop from another thread is that answer's delivery.
+    std::atomic<bool> answerQueued{false};
+    loop().setWakeHandler([&] {
+        if (!client->worker()) answerQueued = true;
+    });
+    server.recognition().releaseHeld();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answerQueued && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loop().setWakeHandler(nullptr);
+    ASSERT_TRUE(answerQueued);
+
+    std::promise<void> release;
+    screen->engineQueue()->async([held = release.get_future().share()] { held.wait(); });
+    window->touchUp(at);
+    EXPECT_TRUE(reported("cancel_rec"));
+    EXPECT_EQ(screen->recordState(), kReady);
+    auto listen = driver->findByTag(VLMainViewController::kListenButtonTag);
+    ASSERT_TRUE(listen);
+    const auto listenAt = listen->convertPointTo(listen->bounds().center(), window.get());
+    window->touchDown(listenAt);
+    window->touchUp(listenAt);
+    EXPECT_EQ(screen->recordState(), kRecording);
+    // The old answer's delivery runs, then the engine lets go of the old run.
+    EXPECT_TRUE(pumpUntil([&] { return manager->manualClient() == nullptr; }));
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    EXPECT_EQ(screen->recordState(), kRecording) << "the new run goes on";
+    release.set_value();
+    screen->waitForQueuedEngineWork();
+    pumpUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(screen->isNoResultShown());
+    EXPECT_EQ(screen->recordState(), kRecording);
+    EXPECT_TRUE(manager->manualClient()) << "the new run has its own session";
 }
 
 TEST_F(HomeListeningTest, TheCancelButtonAbandonsTheRunAndTheNoResultPanelLeadsToTheTaskComposer) {

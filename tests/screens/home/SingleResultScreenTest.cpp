@@ -426,7 +426,17 @@ TEST_F(SingleResultScreenTest, SnapshotsOfBothLayouts) {
     for (const char* language : {"zh-Hans", "en"}) {
         SCOPED_TRACE(language);
         auto screen = open(song("md5x"), true, language);
-        pumpUntil([&] { return screen->isChineseLayout() || !screen->isStoreSearchRunning(); });
+        // Everything the picture shows that comes over the network: the
+        // cover (resolved, fetched and decoded off the main thread), the
+        // counts (international layout) and the store's answers. A fixed
+        // stretch of real time is not enough on a busy machine.
+        ASSERT_TRUE(pumpUntil([&] {
+            auto cover = screen->coverImageView()->image();
+            return cover && cover->name() != SingleResultViewController::kCoverPlaceholder &&
+                   !screen->isStoreSearchRunning() && screen->isBuyLinkFinished() &&
+                   !screen->isHotSongsRequestRunning() &&
+                   (screen->isChineseLayout() || screen->numShareLabel()->text() == "56");
+        }));
         settle();
         EXPECT_TRUE(testsupport::matchesSnapshot(*screen->view(), kSnapshotDir,
                                                       std::string("song_screen_") + language, 1));
