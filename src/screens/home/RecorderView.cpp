@@ -1,5 +1,7 @@
 #include "screens/home/RecorderView.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Timer.h"
 #include "screens/home/AnimationView.h"
 
@@ -67,6 +69,25 @@ void RecorderView::startAnimation() {
     timer_ = platform::Timer::scheduled(kStaggerSeconds, true, [weak](const std::shared_ptr<platform::Timer>&) {
         if (auto self = weak.lock()) self->tick();
     });
+}
+
+void RecorderView::pauseAnimation() {
+    if (paused_) return;
+    paused_ = true;
+    pulseWhenResumed_ = timer_ != nullptr || std::any_of(layersArr_.begin(), layersArr_.end(), [](const auto& circle) {
+                            return circle->animationForKey("scale") != nullptr;
+                        });
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+    for (auto& circle : layersArr_) circle->removeAnimation("scale");
+}
+
+void RecorderView::resumeAnimation() {
+    if (!paused_) return;
+    paused_ = false;
+    if (pulseWhenResumed_ && window()) startAnimation();
 }
 
 void RecorderView::tick() {
