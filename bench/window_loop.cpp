@@ -51,6 +51,7 @@
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
+#include "standin/MusicService.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
 

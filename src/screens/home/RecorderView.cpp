@@ -74,9 +74,11 @@ void RecorderView::startAnimation() {
 void RecorderView::pauseAnimation() {
     if (paused_) return;
     paused_ = true;
-    pulseWhenResumed_ = timer_ != nullptr || std::any_of(layersArr_.begin(), layersArr_.end(), [](const auto& circle) {
-                            return circle->animationForKey("scale") != nullptr;
-                        });
+    // Gathered at the centre, the circles belong to the listening look, which
+    // brings them back itself; otherwise they pulse again when resumed.
+    pulseWhenResumed_ = std::none_of(layersArr_.begin(), layersArr_.end(), [](const auto& circle) {
+        return circle->animationForKey("position") != nullptr;
+    });
     if (timer_) {
         timer_->invalidate();
         timer_.reset();
@@ -87,7 +89,10 @@ void RecorderView::pauseAnimation() {
 void RecorderView::resumeAnimation() {
     if (!paused_) return;
     paused_ = false;
-    if (pulseWhenResumed_ && window()) startAnimation();
+    if (!pulseWhenResumed_) return;
+    // Not in the window yet (a tab on its way in): it starts when it arrives.
+    if (window()) startAnimation();
+    else animating_ = false;
 }
 
 void RecorderView::tick() {
