@@ -12,10 +12,15 @@
 // BM_StaticScreen:    the launched program on a tab with nothing moving.
 // BM_AnimatedHome:    the launched program on the home tab, its idle
 //                     circles pulsing, the listen button waiting.
+// BM_HomeAfterListening: the home tab after one listening cancelled 0.4 s
+//                     after the tap, the circles back and pulsing.
+// BM_SongScreen:      the song screen of a live result with its lyric
+//                     following the room's music, the player not playing.
 // BM_ScrollingTable:  a 10,000-row table scrolled a little every frame.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -37,12 +42,16 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "player/Track.h"
+#include "screens/home/SingleResultViewController.h"
 #include "shell/AreaWiring.h"
 #include "shell/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
+#include "standin/MusicService.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
 
@@ -159,11 +168,61 @@ void runProgramOnTab(benchmark::State& state, std::size_t tab) {
     measure(state, host);
 }
 
+void openWindowAndMeasure(benchmark::State& state) {
+    platform::SdlHost host(program().delegate->window());
+    if (!host.open("bench")) {
+        state.SkipWithError("SDL could not open a window (dummy driver)");
+        return;
+    }
+    measure(state, host);
+}
+
+void pump(double seconds) {
+    platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(seconds));
+}
+
+// Tap listen, cancel 0.4 s later, as a user trying it out does.
+void listenOnceAndCancel() {
+    auto& p = program();
+    p.delegate->viewController()->setSelectedIndex(WexTabBarController::kHomeIndex);
+    pump(0.3);
+    platform::TestDriver driver(p.delegate->window(), nullptr);
+    driver.tapTag(7101);
+    pump(0.4);
+    driver.tapTag(7105);
+    pump(1);
+}
+
 void BM_StaticScreen(benchmark::State& state) { runProgramOnTab(state, 4); }
 BENCHMARK(BM_StaticScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_AnimatedHome(benchmark::State& state) { runProgramOnTab(state, WexTabBarController::kHomeIndex); }
 BENCHMARK(BM_AnimatedHome)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HomeAfterListening(benchmark::State& state) {
+    listenOnceAndCancel();
+    openWindowAndMeasure(state);
+}
+BENCHMARK(BM_HomeAfterListening)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// A song with a lyric of a line every three seconds, found 20 s into it.
+void BM_SongScreen(benchmark::State& state) {
+    auto& p = program();
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    std::string lrc;
+    for (int i = 0; i < 60; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "[%02d:%02d.00]Line %d of the song\n", i * 3 / 60, i * 3 % 60, i);
+        lrc += line;
+    }
+    p.server->music().setLyrics(md5, lrc);
+    auto track = Track::create(std::string("Lantern Harbour"), std::string("Harbour Wren"), md5, std::nullopt,
+                               std::nullopt, 20000, std::string("recorder"), std::string(), true);
+    SingleResultViewController::presentSingleWithTrack(p.delegate->viewController(), track, true);
+    pump(1.5);  // the lyric's answer, the screen's slide
+    openWindowAndMeasure(state);
+}
+BENCHMARK(BM_SongScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Ten thousand rows of two labels each, as a long list shows them.
 class LongList : public platform::ViewController,

@@ -37,24 +37,30 @@ bool pumpFor(const std::function<bool()>& pred, double seconds) {
     return platform::RunLoop::main().runUntil(pred, platform::seconds(seconds));
 }
 
+// Runs the script's steps; pumpFor lets time pass in the headless loop or the window.
+int runScript(ZorvekAppDelegate& delegate, const std::string& file, platform::TestDriver& driver,
+              DriverScript::Hooks hooks) {
+    std::string error;
+    auto script = DriverScript::load(file, &error);
+    if (!script) {
+        std::fprintf(stderr, "zorvek: script not run: %s\n", error.c_str());
+        return 2;
+    }
+    hooks.background = [&] { delegate.applicationDidEnterBackground(); };
+    hooks.foreground = [&] { delegate.applicationWillEnterForeground(); };
+    std::string failed = script->run(driver, hooks, std::cout);
+    return failed.empty() ? 0 : 1;
+}
+
 int runHeadless(ZorvekAppDelegate& delegate, const ProgramOptions& options, const platform::Directories& directories) {
     auto snapshots = std::make_shared<platform::CairoSnapshotWriter>();
     platform::TestDriver driver(delegate.window(), snapshots);
     // Let what the start-up posted run (and quick answers arrive) before the picture.
     pumpFor([] { return false; }, options.runSeconds.value_or(0.5));
     if (options.script) {
-        std::string error;
-        auto script = DriverScript::load(*options.script, &error);
-        if (!script) {
-            std::fprintf(stderr, "zorvek: script not run: %s\n", error.c_str());
-            return 2;
-        }
         DriverScript::Hooks hooks;
-        hooks.background = [&] { delegate.applicationDidEnterBackground(); };
-        hooks.foreground = [&] { delegate.applicationWillEnterForeground(); };
         hooks.pumpFor = pumpFor;
-        std::string failed = script->run(driver, hooks, std::cout);
-        return failed.empty() ? 0 : 1;
+        return runScript(delegate, *options.script, driver, hooks);
     }
     std::filesystem::path path = options.snapshot ? std::filesystem::path(*options.snapshot)
                                                   : defaultSnapshotPath(directories);
@@ -128,6 +134,15 @@ int main(int argc, char** argv) {
     if (!host.open("Zorvek", icon)) {
         std::fprintf(stderr, "zorvek: no window could be opened; running headless\n");
         platform::endProcess(runHeadless(delegate, options, directories));
+    }
+    if (options.script) {
+        // The steps run in the window on the real clock: waiting serves the
+        // window, so it draws and costs what it costs a user.
+        platform::TestDriver driver(delegate.window(), std::make_shared<platform::CairoSnapshotWriter>());
+        DriverScript::Hooks hooks;
+        hooks.pumpFor = [&host](const std::function<bool()>& pred, double seconds) { return host.runUntil(pred, seconds); };
+        hooks.advance = [&host](double seconds) { host.runUntil([] { return false; }, seconds); };
+        platform::endProcess(runScript(delegate, *options.script, driver, hooks));
     }
     if (options.runSeconds) loop.addTimer(loop.now() + platform::seconds(*options.runSeconds), {}, [&host] { host.stop(); });
     host.run();

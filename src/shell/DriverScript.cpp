@@ -113,6 +113,10 @@ std::optional<DriverScript> DriverScript::parse(const std::string& text, std::st
             step.kind = Step::Kind::Background;
         } else if (word == "foreground" && rest.empty()) {
             step.kind = Step::Kind::Foreground;
+        } else if (word == "mark") {
+            if (rest.empty()) return fail("mark needs a text");
+            step.kind = Step::Kind::Mark;
+            step.text = rest;
         } else {
             return fail("unknown step '" + line + "'");
         }
@@ -164,7 +168,8 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
             case Kind::Return: label = "return"; result = driver.pressReturn(); break;
             case Kind::Advance:
                 label = "advance " + std::to_string(step.seconds);
-                driver.advance(step.seconds);
+                if (hooks.advance) hooks.advance(step.seconds);
+                else driver.advance(step.seconds);
                 break;
             case Kind::Wait:
                 label = "wait " + std::to_string(step.seconds);
@@ -189,13 +194,14 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
                 label = "foreground";
                 if (hooks.foreground) hooks.foreground();
                 break;
+            case Kind::Mark: label = "mark " + step.text; break;
         }
         if (!result) {
             std::string why = "line " + std::to_string(step.line) + ": " + label + ": " + result.error;
-            log << "zorvek: script stopped at " << why << "\n";
+            log << "zorvek: script stopped at " << why << std::endl;
             return why;
         }
-        log << "zorvek: " << label << "\n";
+        log << "zorvek: " << label << std::endl;
     }
     return "";
 }

@@ -24,10 +24,11 @@
 //   wait-for <text>        wait up to 10 s of real time until <text> shows
 //   snapshot <file.png>    write a picture of the screen
 //   background | foreground   the application leaves or comes back
+//   mark <text>            print the text (an outside observer times a stretch)
 class DriverScript {
 public:
     struct Step {
-        enum class Kind { TapText, TapTag, TapAt, Swipe, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground };
+        enum class Kind { TapText, TapTag, TapAt, Swipe, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground, Mark };
         Kind kind;
         std::string text;  // text, file, swipe direction
         double seconds = 0;
@@ -40,6 +41,9 @@ public:
         std::function<void()> foreground;
         // Pumps the run loop until pred holds or seconds of real time pass.
         std::function<bool(const std::function<bool()>& pred, double seconds)> pumpFor;
+        // Moves time on for "advance"; the driver's own advance when unset
+        // (a window on the real clock lets real time pass instead).
+        std::function<void(double seconds)> advance;
     };
 
     static constexpr double kWaitForSeconds = 10;
@@ -51,7 +55,8 @@ public:
 
     const std::vector<Step>& steps() const { return steps_; }
 
-    // Runs the steps in order, telling log about each; stops at the first
+    // Runs the steps in order, telling log about each as it ends (flushed, so
+    // a reader of the log sees it at once); stops at the first
     // step that fails and answers why ("" when every step ran).
     std::string run(platform::TestDriver& driver, const Hooks& hooks, std::ostream& log) const;
 

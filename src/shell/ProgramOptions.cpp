@@ -49,6 +49,8 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
             options.headless = true;
         } else if (arg == "--script") {
             if (next(value)) options.script = value;
+        } else if (arg == "--window") {
+            options.window = true;
         } else if (arg == "--snapshot") {
             if (next(value)) options.snapshot = value;
         } else {
@@ -56,13 +58,15 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
         }
         if (!options.error.empty()) break;
     }
-    if (options.error.empty() && options.script) options.headless = true;
+    if (options.error.empty() && options.window && !options.script) options.error = "--window needs --script";
+    if (options.error.empty() && options.script && !options.window) options.headless = true;
     return options;
 }
 
 std::string ProgramOptions::usage() {
     return "usage: zorvek [--home DIR] [--settings FILE] [--language LANG] [--network-type N]\n"
            "              [--audio-file FILE | --audio-device] [--headless [--script FILE] [--snapshot FILE]]\n"
+           "              [--script FILE --window]\n"
            "              [--run-seconds S]\n"
            "  --home DIR         data root (default $ZORVEK_HOME, else ~/.local/share/zorvek)\n"
            "  --settings FILE    settings file (default DIR/settings.json)\n"
@@ -72,6 +76,7 @@ std::string ProgramOptions::usage() {
            "  --audio-device     recognise from the default input device (the default)\n"
            "  --headless         no window: start, write a PNG of the start screen, exit\n"
            "  --script FILE      run the driver steps in FILE (implies --headless; see README)\n"
+           "  --window           with --script: run the steps in the window, in real time\n"
            "  --snapshot FILE    where --headless writes the start screen (default DIR/snapshots/start.png)\n"
            "  --run-seconds S    how long to serve the main loop (window: until closed; headless: 0.5)\n";
 }

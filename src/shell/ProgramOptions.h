@@ -14,6 +14,7 @@ struct ProgramOptions {
     std::optional<std::string> audioFile;     // --audio-file FILE: capture from this file, not the microphone
     bool headless = false;                    // --headless: no window, even with a display
     std::optional<std::string> script;        // --script FILE: driver steps to run (headless)
+    bool window = false;                      // --window: run the script in the window, on the real clock
     std::optional<std::string> snapshot;      // --snapshot FILE: where the headless start screen goes
     bool help = false;
     std::string error;                        // set when the arguments could not be read

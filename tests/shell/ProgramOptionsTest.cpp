@@ -16,3 +16,12 @@ TEST(ProgramOptionsTest, ReadsKnownOptionsAndRefusesTheRest) {
                                          {"--network-type", "9"}, {"--bogus"}, {"--run-seconds", "-1"}})
         EXPECT_FALSE(ProgramOptions::parse(bad).error.empty()) << bad[0];
 }
+
+TEST(ProgramOptionsTest, AScriptRunsHeadlessUnlessToldToUseTheWindow) {
+    EXPECT_TRUE(ProgramOptions::parse({"--script", "s.txt"}).headless);
+    auto windowed = ProgramOptions::parse({"--script", "s.txt", "--window"});
+    EXPECT_TRUE(windowed.error.empty()) << windowed.error;
+    EXPECT_FALSE(windowed.headless);
+    EXPECT_TRUE(windowed.window);
+    EXPECT_FALSE(ProgramOptions::parse({"--window"}).error.empty()) << "a window without a script has nothing to run";
+}

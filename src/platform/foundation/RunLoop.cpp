@@ -73,6 +73,14 @@ void RunLoop::wakeFromOtherThread() {
     if (handler) (*handler)();
 }
 
+std::vector<Duration> RunLoop::repeatingTimerIntervals() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Duration> intervals;
+    for (const auto& [id, timer] : timers_)
+        if (timer.interval > Duration::zero()) intervals.push_back(timer.interval);
+    return intervals;
+}
+
 std::optional<TimePoint> RunLoop::nextTimerFireTime() const {
     std::lock_guard guard(mutex_);
     TimePoint at{};

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 
@@ -50,6 +51,10 @@ public:
     // its own time, and running the tasks they post. Needs a ManualClock.
     void advance(Duration d);
     void advanceSeconds(double s) { advance(seconds(s)); }
+
+    // The intervals of the repeating timers now registered: what keeps
+    // waking the loop while nothing else happens.
+    std::vector<Duration> repeatingTimerIntervals() const;
 
     // When the earliest timer is due; nullopt without timers.
     std::optional<TimePoint> nextTimerFireTime() const;

@@ -279,7 +279,20 @@ void SdlHost::waitForEvents(unsigned ms) {
     wake_->posted = false;
 }
 
-void SdlHost::run() {
+void SdlHost::run() { serve({}); }
+
+bool SdlHost::runUntil(const std::function<bool()>& done, double seconds) {
+    auto& runLoop = RunLoop::main();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                    std::chrono::duration<double>(seconds));
+    // A timer at the deadline wakes the loop's sleep in time.
+    auto wake = runLoop.addTimer(runLoop.now() + platform::seconds(seconds), {}, [] {});
+    serve([&] { return done() || std::chrono::steady_clock::now() >= deadline; });
+    runLoop.cancelTimer(wake);
+    return done();
+}
+
+void SdlHost::serve(const std::function<bool()>& done) {
     if (!sdlWindow_) return;
     using Clock = std::chrono::steady_clock;
     // A frame at most every 16 ms, every 33 ms while only ambient animations
@@ -304,7 +317,7 @@ void SdlHost::run() {
         SDL_PushEvent(&e);
     });
     auto lastFrame = Clock::now() - std::chrono::seconds(1);
-    while (!quit_) {
+    while (!quit_ && !(done && done())) {
         ++stats_.turns;
         pumpEvents();
         if (loop.runOnce()) dirty_ = true;

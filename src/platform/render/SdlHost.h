@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,9 @@ public:
     void raise();
     // Runs the run loop and the window until the window is closed or stop().
     void run();
+    // Runs them until done() holds, seconds of real time pass, the window is
+    // closed or stop(); answers done(). A script steps the window this way.
+    bool runUntil(const std::function<bool()>& done, double seconds);
     void stop() { quit_ = true; }
     // After stop(): lets run() run again.
     void resume() { quit_ = false; }
@@ -75,6 +79,8 @@ public:
     static constexpr double kWheelStep = 40;
 
 private:
+    // What run() and runUntil() do: until stopped or done() holds.
+    void serve(const std::function<bool()>& done);
     void handle(const SDL_Event& event);
     void handleKey(View& focus, int sym, unsigned modifiers);
     void present();

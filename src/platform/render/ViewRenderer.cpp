@@ -135,7 +135,7 @@ AnimationPace animationPace(const View& root) {
     AnimationPace pace = AnimationPace::None;
     if (root.hasAnimations()) {
         pace = AnimationPace::Ambient;
-        for (const auto& key : root.animationKeys())
+        for (const auto& key : root.runningAnimationKeys())
             if (auto animation = root.animationForKey(key); animation && std::isfinite(animation->repeatCount))
                 return AnimationPace::Full;
     }

@@ -216,7 +216,12 @@ public:
     void removeAnimation(const std::string& key);
     void removeAllAnimations();
     std::shared_ptr<Animation> animationForKey(const std::string& key) const;
+    // Every attached animation, ended ones that hold their end value included.
     std::vector<std::string> animationKeys() const;
+    // The attached animations still moving: one that ended and holds its end
+    // value (removedOnCompletion off) draws the same every frame, so it asks
+    // for no more frames.
+    std::vector<std::string> runningAnimationKeys() const;
     bool hasAnimations() const;
 
     // The values drawn now: the model values with running animations applied.

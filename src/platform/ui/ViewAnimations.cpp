@@ -115,7 +115,7 @@ void ViewAnimations::dropFinishedProperties(double t) {
 }
 
 bool ViewAnimations::running(double t) const {
-    if (!layers.empty()) return true;
+    if (std::any_of(layers.begin(), layers.end(), [](const LayerEntry& l) { return !l.stopped; })) return true;
     return std::any_of(properties.begin(), properties.end(),
                        [t](const PropertyAnimation& a) { return t < a.start + a.duration; });
 }
@@ -231,6 +231,14 @@ std::vector<std::string> View::animationKeys() const {
     std::vector<std::string> keys;
     if (animations_)
         for (auto& l : animations_->layers) keys.push_back(l.key);
+    return keys;
+}
+
+std::vector<std::string> View::runningAnimationKeys() const {
+    std::vector<std::string> keys;
+    if (animations_)
+        for (auto& l : animations_->layers)
+            if (!l.stopped) keys.push_back(l.key);
     return keys;
 }
 

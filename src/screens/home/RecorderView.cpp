@@ -1,5 +1,7 @@
 #include "screens/home/RecorderView.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Timer.h"
 #include "screens/home/AnimationView.h"
 
@@ -67,6 +69,30 @@ void RecorderView::startAnimation() {
     timer_ = platform::Timer::scheduled(kStaggerSeconds, true, [weak](const std::shared_ptr<platform::Timer>&) {
         if (auto self = weak.lock()) self->tick();
     });
+}
+
+void RecorderView::pauseAnimation() {
+    if (paused_) return;
+    paused_ = true;
+    // Gathered at the centre, the circles belong to the listening look, which
+    // brings them back itself; otherwise they pulse again when resumed.
+    pulseWhenResumed_ = std::none_of(layersArr_.begin(), layersArr_.end(), [](const auto& circle) {
+        return circle->animationForKey("position") != nullptr;
+    });
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+    for (auto& circle : layersArr_) circle->removeAnimation("scale");
+}
+
+void RecorderView::resumeAnimation() {
+    if (!paused_) return;
+    paused_ = false;
+    if (!pulseWhenResumed_) return;
+    // Not in the window yet (a tab on its way in): it starts when it arrives.
+    if (window()) startAnimation();
+    else animating_ = false;
 }
 
 void RecorderView::tick() {

@@ -28,6 +28,11 @@ public:
     void closeAnimation();
     void openAnimation();
     void startAnimation();
+    // While the home screen is covered (another screen over it) the circles
+    // hold still and their timer stops; resume brings back the pulse that ran.
+    void pauseAnimation();
+    void resumeAnimation();
+    bool paused() const { return paused_; }
 
     const std::vector<std::shared_ptr<AnimationView>>& layersArr() const { return layersArr_; }
     const std::vector<platform::Point>& pointsArr() const { return pointsArr_; }  // offsets from the middle
@@ -50,6 +55,8 @@ private:
     std::vector<platform::Point> pointsArr_;
     std::vector<double> radiusArr_;
     bool animating_ = false;
+    bool paused_ = false;
+    bool pulseWhenResumed_ = false;
     std::shared_ptr<platform::Timer> timer_;
     int timerCount_ = 0;
 };

@@ -174,6 +174,7 @@ void VLMainViewController::viewDidLoad() {
 void VLMainViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
     AnalyticsUtils::beginPage(kPageName);
+    if (recorderView_) recorderView_->resumeAnimation();
     if (!VelmoPlayer::shareInstance()->isPlaying()) startRecorder();
     if (mRecorderManager_ && mRecorderManager_->recType() == 1) addAutoRotation();
 }
@@ -183,6 +184,8 @@ void VLMainViewController::viewDidDisappear(bool animated) {
     AnalyticsUtils::endPage(kPageName);
     stopRecorder();
     removeAutoRotation();
+    // Covered by another screen, the idle circles would pulse unseen.
+    if (recorderView_) recorderView_->pauseAnimation();
 }
 
 void VLMainViewController::enterBackGround() {

@@ -134,3 +134,32 @@ TEST_F(PartialRepaintTest, ASpinningPictureRepaintsOnlyItsCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+// A move that ended and holds its end value draws the same picture every
+// frame: it must not keep the window drawing at full pace. An endless pulse
+// beside it still asks for the ambient pace, a running move for full pace.
+TEST_F(PartialRepaintTest, AnEndedAnimationHoldingItsEndAsksForNoFrames) {
+    auto move = Animation::basic("position");
+    move->fromValue = Point{160, 284};
+    move->toValue = box->center();
+    move->duration = 0.25;
+    move->removedOnCompletion = false;
+    box->addAnimation(move, "tran");
+    EXPECT_EQ(animationPace(*window), AnimationPace::Full);
+    advance(1);
+    EXPECT_EQ(box->animationForKey("tran"), move) << "it stays attached";
+    EXPECT_FALSE(box->hasAnimations());
+    EXPECT_EQ(animationPace(*window), AnimationPace::None);
+
+    auto pulse = Animation::basic("transform.scale");
+    pulse->toValue = 1.2;
+    pulse->autoreverses = true;
+    pulse->repeatCount = Animation::kForever;
+    box->addAnimation(pulse, "scale");
+    EXPECT_EQ(animationPace(*window), AnimationPace::Ambient);
+    EXPECT_EQ(box->runningAnimationKeys(), std::vector<std::string>{"scale"});
+}
+
+}  // namespace

@@ -9,10 +9,14 @@
 
 #include "HomeTestSupport.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/ViewRenderer.h"
 #include "recognition/HttpZorvekClient.h"
 #include "recognition/VLManualRecognizer.h"
+#include "screens/home/AnimationView.h"
 #include "screens/home/NoResultPanel.h"
 #include "screens/home/RecordAnimationView.h"
+#include "screens/home/RecorderView.h"
 #include "storage/DatabaseQueue.h"
 
 using namespace hometest;
@@ -331,6 +335,32 @@ TEST_F(HomeListeningTest, TheCancelButtonAbandonsTheRunAndTheNoResultPanelLeadsT
     advance(0.4);
     EXPECT_EQ(opened, std::vector<std::string>{"task"});
     EXPECT_FALSE(screen->isNoResultShown());
+}
+
+// After a listening the circles fly back and pulse again: nothing may keep
+// the window drawing at full pace, and while another screen covers the home
+// screen the circles hold still with no timer left for them.
+TEST_F(HomeListeningTest, AfterAListeningTheCirclesOnlyPulseAndHoldStillWhileCovered) {
+    showReady();
+    startRun();
+    ASSERT_TRUE(driver->tapTag(VLMainViewController::kCancelButtonTag));
+    advance(3);
+    EXPECT_EQ(platform::animationPace(*window), platform::AnimationPace::Ambient);
+    const auto timersBefore = platform::RunLoop::main().repeatingTimerIntervals().size();
+
+    auto cover = std::make_shared<platform::ViewController>();
+    ASSERT_TRUE(screen->presentViewController(cover, false));
+    advance(1);
+    EXPECT_TRUE(screen->recorderView()->paused());
+    for (const auto& circle : screen->recorderView()->layersArr())
+        EXPECT_TRUE(circle->runningAnimationKeys().empty());
+    EXPECT_FALSE(screen->recorderView()->staggerRunning());
+    EXPECT_LE(platform::RunLoop::main().repeatingTimerIntervals().size(), timersBefore);
+
+    cover->dismissViewController(false);
+    advance(3);
+    EXPECT_FALSE(screen->recorderView()->paused());
+    EXPECT_EQ(platform::animationPace(*window), platform::AnimationPace::Ambient) << "the pulse is back";
 }
 
 // Background and foreground in quick succession queue capture starts and

@@ -78,6 +78,7 @@ TEST_F(ListeningAnimationsTest, ACirclePulsesGathersAndReturns) {
     EXPECT_EQ(point(circle->animationForKey("tran")->fromValue), (Point{160, 284}));
     advance(1);
     EXPECT_EQ(circle->presentation().frame.center(), (Point{30, 40}));
+    EXPECT_FALSE(circle->hasAnimations()) << "back in its place it holds still and asks for no frames";
 
     circle->cleanAnimation();
     EXPECT_FALSE(circle->hasAnimations());
