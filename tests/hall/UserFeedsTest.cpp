@@ -57,6 +57,8 @@ TEST_F(UserFeedsTest, TheFirstPageThenTheNextPageAfterTheLastFeed) {
         open(c.uid);
         EXPECT_EQ(screen->isOwnList(), c.own);
         waitForPages(1);
+        // Under load the answer may still be on its way back after the settle.
+        pumpUntil([&] { return ids().size() == 20; });
         EXPECT_EQ(ids(), range(c.uid, 25, 6));
         EXPECT_EQ(screen->table()->numberOfRows(0), 20);
         auto first = server->requestsTo(path()).at(0);
@@ -74,6 +76,7 @@ TEST_F(UserFeedsTest, TheFirstPageThenTheNextPageAfterTheLastFeed) {
 
         screen->footer()->beginRefreshing();
         waitForPages(2);
+        pumpUntil([&] { return ids().size() == 25; });
         EXPECT_EQ(server->requestsTo(path()).at(1).queryValue("max_id"), c.uid + std::string("-6"));
         auto all = range(c.uid, 25, 1);
         EXPECT_EQ(ids(), all) << "the next page is appended";
@@ -136,6 +139,7 @@ TEST_F(UserFeedsTest, RefusedOrFailedPagesKeepTheListShown) {
         c.misbehave();
         screen->header()->beginRefreshing();
         waitForPages(++pages);
+        pumpUntil([&] { return logins == c.logins && screen->header()->state() == QeRefreshStateIdle; });
         EXPECT_EQ(ids(), shown);
         EXPECT_EQ(logins, c.logins);
         EXPECT_EQ(screen->header()->state(), QeRefreshStateIdle);
