@@ -6,8 +6,17 @@
 //
 // BM_LoadToFirstFrame/0: the demo banner page (target under 100 ms).
 // BM_LoadToFirstFrame/1: a 200 KB page of paragraphs (target under 500 ms).
+//
+// BM_HostilePage/N: the main thread's work for one hostile page within the
+// size limit (bounding, parsing, layout at the screen's width, the first
+// frame's drawing), for the kinds of page that crashed or froze the program
+// before pages were bounded: 0 nested divisions (100,000 levels), 1 nested
+// divisions (3,000 levels), 2 a wide table just under 4 MB, 3 one long table
+// row of 3 MB, 4 many images (4 MB of img elements), 5 4 MB of plain words.
+// Target: under 50 ms each.
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +27,8 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/CairoPainter.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/WebView.h"
 #include "standin/StandinServer.h"
@@ -61,5 +72,46 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_LoadToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() + piece.size() <= bytes) out += piece;
+    return out;
+}
+
+std::string hostilePage(int kind) {
+    constexpr std::size_t kLimit = 4 * 1024 * 1024 - 64;
+    switch (kind) {
+        case 0: return repeated("<div>", 100000 * 5);
+        case 1: return repeated("<div>", 3000 * 5);
+        case 2: return "<table>" + repeated("<tr><td>cell</td><td>x</td></tr>", kLimit) + "</table>";
+        case 3: return "<table><tr>" + repeated("<td>x</td>", 3 * 1024 * 1024) + "</tr></table>";
+        case 4: return repeated("<img src=\"http://127.0.0.1:9/p.png\" width=\"20\" height=\"20\">", kLimit);
+        default: return repeated("word ", kLimit);
+    }
+}
+
+void BM_HostilePage(benchmark::State& state) {
+    const std::string html = hostilePage(int(state.range(0)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1008);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    double height = 0;
+    bool cut = false;
+    for (auto _ : state) {
+        platform::HtmlPage page(html, "", 1, {});
+        height = page.layout(320, {320, 504});
+        platform::CairoPainter painter(cr);
+        page.draw(painter, platform::Rect(0, 0, 320, 504));
+        cut = page.cut();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.counters["document_height"] = height;
+    state.counters["cut"] = cut;
+    state.counters["page_bytes"] = double(html.size());
+}
+BENCHMARK(BM_HostilePage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
