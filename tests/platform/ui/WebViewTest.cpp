@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "platform/ui/Painter.h"
+#include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
@@ -274,6 +277,42 @@ TEST_F(WebViewTest, HostilePagesAreCutToTheLimitsAndShowWhatCameFirst) {
         EXPECT_LE(shape.elements, limits.maxElements + 8);
         window->layoutTree();
         EXPECT_GT(web->documentHeight(), 0);
+    }
+}
+
+// A page's box at the far end of the int range (a huge CSS font size puts
+// one there): its text is placed below it, not wrapped round to the top.
+TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow) {
+    struct Recorder : Painter {
+        std::vector<Point> origins;
+        void drawTextRun(const std::string&, Point origin, const TextStyle&, Color) override {
+            origins.push_back(origin);
+        }
+        void save() override {}
+        void restore() override {}
+        void translate(double, double) override {}
+        void concat(const AffineTransform&) override {}
+        void clipRect(Rect, double) override {}
+        void multiplyAlpha(double) override {}
+        void fillRect(Rect, Color, double) override {}
+        void strokeRect(Rect, Color, double, double) override {}
+        void fillEllipse(Rect, Color) override {}
+        void strokeEllipse(Rect, Color, double) override {}
+        void drawLine(Point, Point, Color, double) override {}
+        void drawText(const std::string&, Rect, const Font&, Color, TextAlignment, int) override {}
+        void drawImage(const Image&, Rect) override {}
+    };
+    HtmlDocumentContainer container("");
+    litehtml::font_metrics metrics{};
+    const auto font = container.create_font("sans-serif", 16, 400, litehtml::fontStyleNormal, 0, &metrics);
+    {
+        Recorder painter;
+        container.setPainter(&painter);
+        const int height = metrics.height + 40;
+        container.draw_text(0, "W", font, litehtml::web_color(0, 0, 0), litehtml::position(0, INT_MAX - 10, 50, height));
+        container.setPainter(nullptr);
+        ASSERT_EQ(painter.origins.size(), 1u);
+        EXPECT_GT(painter.origins[0].y, double(INT_MAX) - 10);
     }
 }
 
