@@ -128,7 +128,7 @@ HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, double t
     for (int attempt = 0; attempt < 8; ++attempt) {
         BoundedHtml bounded = boundHtml(html, limits);
         cut_ = cut_ || bounded.cut;
-        document_ = litehtml::document::createFromUTF8(bounded.html.c_str(), &container_, &masterContext());
+        document_ = parse(bounded.html);
         const LayoutCost cost = layoutCost(document_, budget);
         if (cost.total <= budget) break;
         cut_ = true;
@@ -136,32 +136,54 @@ HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, double t
     }
 }
 
+std::shared_ptr<litehtml::document> HtmlPage::parse(const std::string& html) {
+    try {
+        return litehtml::document::createFromUTF8(html.c_str(), &container_, &masterContext());
+    } catch (const std::exception&) {
+        // The renderer throws on some malformed style sheets; such a page shows nothing.
+        return nullptr;
+    }
+}
+
+template <typename Work>
+void HtmlPage::guarded(Work work) {
+    if (!document_) return;
+    try {
+        work();
+    } catch (const std::exception&) {
+        document_.reset();
+        height_ = 0;
+    }
+}
+
 double HtmlPage::layout(double width, Size viewport) {
     width_ = width;
     viewport_ = viewport;
     container_.setViewportSize(viewport);
-    if (!document_) return height_ = 0;
-    document_->media_changed();
-    document_->render(int(std::floor(width)));
-    height_ = document_->height();
+    height_ = 0;
+    guarded([&] {
+        document_->media_changed();
+        document_->render(int(std::floor(width)));
+        height_ = document_->height();
+    });
     return height_;
 }
 
 void HtmlPage::draw(Painter& painter, Rect visible) {
-    if (!document_) return;
     container_.setPainter(&painter);
     litehtml::position clip(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
                             int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
-    document_->draw(0, 0, 0, &clip);
+    guarded([&] { document_->draw(0, 0, 0, &clip); });
     container_.setPainter(nullptr);
 }
 
 void HtmlPage::tap(Point point) {
-    if (!document_) return;
     litehtml::position::vector redraw;
     int x = int(std::lround(point.x)), y = int(std::lround(point.y));
-    document_->on_lbutton_down(x, y, x, y, redraw);
-    document_->on_lbutton_up(x, y, x, y, redraw);
+    guarded([&] {
+        document_->on_lbutton_down(x, y, x, y, redraw);
+        document_->on_lbutton_up(x, y, x, y, redraw);
+    });
 }
 
 std::string HtmlPage::text() const {

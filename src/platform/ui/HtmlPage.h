@@ -56,6 +56,11 @@ public:
     std::string text() const;
 
 private:
+    std::shared_ptr<litehtml::document> parse(const std::string& html);
+    // Runs work on the document; a renderer exception drops the document.
+    template <typename Work>
+    void guarded(Work work);
+
     HtmlDocumentContainer container_;
     std::shared_ptr<litehtml::document> document_;
     double width_ = 0;
