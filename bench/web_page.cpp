@@ -12,7 +12,9 @@
 // frame's drawing), for the kinds of page that crashed or froze the program
 // before pages were bounded: 0 nested divisions (100,000 levels), 1 nested
 // divisions (3,000 levels), 2 a wide table just under 4 MB, 3 one long table
-// row of 3 MB, 4 many images (4 MB of img elements), 5 4 MB of plain words.
+// row of 3 MB, 4 many images (4 MB of img elements), 5 4 MB of plain words,
+// 6 blocks of 250 nested divisions one after another, 7 tables nested 20
+// deep one after another, 8 a 200 KB style sheet over many elements.
 // Target: under 50 ms each.
 
 #include <benchmark/benchmark.h>
@@ -88,7 +90,13 @@ std::string hostilePage(int kind) {
         case 2: return "<table>" + repeated("<tr><td>cell</td><td>x</td></tr>", kLimit) + "</table>";
         case 3: return "<table><tr>" + repeated("<td>x</td>", 3 * 1024 * 1024) + "</tr></table>";
         case 4: return repeated("<img src=\"http://127.0.0.1:9/p.png\" width=\"20\" height=\"20\">", kLimit);
-        default: return repeated("word ", kLimit);
+        case 5: return repeated("word ", kLimit);
+        case 6: return repeated(repeated("<div>", 250 * 5) + "x" + repeated("</div>", 250 * 6), kLimit);
+        case 7:
+            return repeated(repeated("<table><tr><td>x", 20 * 16) + repeated("</td></tr></table>", 20 * 18), kLimit);
+        default:
+            return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
+                   repeated("<div><p>a <span>b</span></p></div>", kLimit);
     }
 }
 
@@ -112,6 +120,6 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/HtmlBounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -15,7 +16,8 @@ bool oneOf(const std::string& name, std::initializer_list<const char*> names) {
 }
 
 constexpr std::size_t kMaxAttributeBytes = 8 * 1024;
-constexpr std::size_t kMaxStyleBytes = 256 * 1024;
+// Parsing style sheets costs about a microsecond a byte.
+constexpr std::size_t kMaxStyleBytes = 8 * 1024;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -116,7 +118,7 @@ public:
         closeThrough(0);
     }
 
-    BoundedHtml result() { return {std::move(out_), cut_}; }
+    BoundedHtml result() { return {std::move(out_), cut_ || trimmed_}; }
 
 private:
     const std::string& top() const {
@@ -139,6 +141,7 @@ private:
         out_ += "</";
         out_ += stack_.back();
         out_ += '>';
+        if (stack_.back() == "table") --tablesOpen_;
         stack_.pop_back();
     }
 
@@ -148,17 +151,41 @@ private:
 
     bool spend(std::size_t elements) {
         elements_ += elements;
-        if (elements_ > limits_.maxElements) cut_ = true;
+        layoutCost_ += double(elements) * std::pow(kHtmlTableLayoutFactor, double(std::min<std::size_t>(tablesOpen_, 30)));
+        if (elements_ > limits_.maxElements || overBudget()) cut_ = true;
         return !cut_;
+    }
+
+    // Bytes of style sheet that still fit both the style limit and, with
+    // the elements written so far, the parsing budget.
+    std::size_t styleBytesAllowed() const {
+        if (styleBytes_ >= kMaxStyleBytes) return 0;
+        double allowed = double(kMaxStyleBytes - styleBytes_);
+        if (tagCost_ > 0) {
+            const double fitting =
+                (limits_.maxTagCost / tagCost_ - 1) * kHtmlStyleBytesPerTagUnit - double(styleBytes_);
+            allowed = std::min(allowed, std::max(fitting, 0.0));
+        }
+        return std::size_t(allowed);
+    }
+
+    // Whether parsing or laying out what was written so far would cost more
+    // than the limits allow.
+    bool overBudget() const {
+        const double parseCost = tagCost_ * (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
+        return parseCost > limits_.maxTagCost ||
+               layoutCost_ > double(limits_.maxElements) * kHtmlLayoutCostPerElement;
     }
 
     // Writes a start tag; false when a limit was reached (the page is cut).
     bool open(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes = {}) {
         const bool isVoidElement = isVoid(name);
         if (!isVoidElement && stack_.size() >= limits_.maxDepth) cut_ = true;
+        tagCost_ += 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
         if (cut_ || !spend(1)) return false;
         writeTag(name, attributes);
         if (!isVoidElement) stack_.push_back(name);
+        if (name == "table") ++tablesOpen_;
         return true;
     }
 
@@ -213,14 +240,18 @@ private:
             // parser reads it up to the same end tag.
             pendingRaw_ = false;
             if (!spend(1)) return;
-            // Style sheets have a budget of their own: matching every rule
-            // against every element is the cost that grows with them.
+            // Style sheets have a budget of their own: parsing them and
+            // matching every rule against every element is the cost that
+            // grows with them. Rules past it are left out (at a rule's end),
+            // and the page's content still shows.
             if (top() == "style") {
-                styleBytes_ += text.size();
-                if (styleBytes_ > kMaxStyleBytes) {
-                    cut_ = true;
-                    return;
+                const std::size_t allowed = styleBytesAllowed();
+                if (text.size() > allowed) {
+                    const std::size_t ruleEnd = text.substr(0, allowed).rfind('}');
+                    text = text.substr(0, ruleEnd == std::string_view::npos ? 0 : ruleEnd + 1);
+                    trimmed_ = true;
                 }
+                styleBytes_ += text.size();
             }
             for (char c : text)
                 if (c != '\0') out_ += c;
@@ -438,8 +469,12 @@ private:
     std::string out_;
     std::vector<std::string> stack_;
     std::size_t elements_ = 0;
+    double tagCost_ = 0;
+    double layoutCost_ = 0;
+    std::size_t tablesOpen_ = 0;  // each multiplies what an element inside weighs in layout
     std::size_t tokens_ = 0;
     std::size_t styleBytes_ = 0;
+    bool trimmed_ = false;  // style rules past the budget were left out
     bool cut_ = false;
     bool bodySeen_ = false;
     bool pendingRaw_ = false;

@@ -6,10 +6,30 @@
 
 namespace platform {
 
+// Parsing: levels of nesting above an element that cost as much as the
+// element itself, and bytes of the page's style sheets that do (every rule
+// is matched against every element).
+inline constexpr double kHtmlDepthPerTagUnit = 40;
+inline constexpr double kHtmlStyleBytesPerTagUnit = 4096;
+// Layout: the renderer lays a table's content out several times over to
+// find its column widths, so each level of tables multiplies the work of
+// what is inside it (measured: about threefold per level). The layout
+// budget, per element the limits allow, lets a page of that many elements
+// inside one table fit.
+inline constexpr double kHtmlTableLayoutFactor = 3;
+inline constexpr double kHtmlLayoutCostPerElement = 3;
+
 // What one page may hold once it is parsed.
 struct HtmlLimits {
     std::size_t maxDepth = 256;       // elements nested in one another
     std::size_t maxElements = 12000;  // elements, words and spaces (each is a box to lay out)
+    // What the parser may spend on elements (words and spaces aside): each
+    // element's style is matched against every rule, and rules that look
+    // at ancestors walk up the tree, so an element costs one unit, more
+    // the deeper it sits and the longer the page's style sheets are. The
+    // budget keeps parsing a page to a few tens of milliseconds of the
+    // main thread, while an article of several hundred paragraphs fits.
+    double maxTagCost = 1500;
 };
 
 struct BoundedHtml {

@@ -62,14 +62,6 @@ void collectText(const litehtml::element::ptr& root, std::string& out) {
     }
 }
 
-// The renderer lays a table's content out several times over to find its
-// column widths, so each level of tables multiplies the work of what is
-// inside it (measured: about threefold per level).
-constexpr double kTableFactor = 3;
-// The budget, per element the limits allow: a page of that many elements
-// inside one table still fits.
-constexpr double kCostPerElement = 3;
-
 struct LayoutCost {
     double total = 0;
     std::size_t elementsWithinBudget = 0;
@@ -89,7 +81,7 @@ LayoutCost layoutCost(const std::shared_ptr<litehtml::document>& document, doubl
         auto [element, weight] = std::move(pending.back());
         pending.pop_back();
         if (!element) continue;
-        if (isTable(element)) weight = std::min(weight * kTableFactor, 1e12);
+        if (isTable(element)) weight = std::min(weight * kHtmlTableLayoutFactor, 1e12);
         cost.total += weight;
         ++elements;
         if (cost.total <= budget) cost.elementsWithinBudget = elements;
@@ -124,7 +116,7 @@ HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, double t
     // page is bounded and made canonical before they see it. A page whose
     // layout would still cost too much (tables inside tables) is bounded
     // again, shorter, until it fits.
-    const double budget = double(limits.maxElements) * kCostPerElement;
+    const double budget = double(limits.maxElements) * kHtmlLayoutCostPerElement;
     for (int attempt = 0; attempt < 8; ++attempt) {
         BoundedHtml bounded = boundHtml(html, limits);
         cut_ = cut_ || bounded.cut;

@@ -280,6 +280,51 @@ TEST_F(WebViewTest, HostilePagesAreCutToTheLimitsAndShowWhatCameFirst) {
     }
 }
 
+// Pages within the element limit whose parsing alone took hundreds of
+// milliseconds: every element's style is matched against every rule, deep
+// elements and long style sheets cost more, and each level of tables
+// multiplies the layout. Each is bounded before the parser sees it, and
+// what came first still shows.
+TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimmed) {
+    auto count = [](const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    const HtmlLimits limits;
+    const std::string deepBlock = repeated("<div>", 250) + "x" + repeated("</div>", 250);
+    struct Case {
+        const char* name;
+        std::string html;
+        const char* tag;
+        std::size_t maxTags;
+    };
+    const std::vector<Case> cases = {
+        {"many images", repeated("<img src=\"a.png\">", 60000), "<img", std::size_t(limits.maxTagCost)},
+        // Elements 250 levels down cost several times one at the top.
+        {"deep blocks one after another", repeated(deepBlock, 100), "<div", std::size_t(limits.maxTagCost) / 3},
+        // Inside ten levels of tables an element weighs 3^10 in layout, past the budget.
+        {"tables in tables", repeated("<table><tr><td>x", 40), "<table", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundedHtml bounded = boundHtml(c.html, limits);
+        EXPECT_TRUE(bounded.cut);
+        EXPECT_GT(count(bounded.html, c.tag), 0u);
+        EXPECT_LE(count(bounded.html, c.tag), c.maxTags);
+    }
+
+    const std::string rule = "div p span { color: red }\n";
+    const BoundedHtml styled =
+        boundHtml("<style>" + repeated(rule, 20000) + "</style><p>After the style</p>", limits);
+    EXPECT_TRUE(styled.cut);
+    EXPECT_NE(styled.html.find("<p>After the style</p>"), std::string::npos);
+    const std::size_t styleBytes = styled.html.find("</style>") - styled.html.find("<style>") - 7;
+    EXPECT_GT(styleBytes, 0u);
+    EXPECT_LE(styleBytes, 8u * 1024);
+    EXPECT_EQ(styled.html[styled.html.find("</style>") - 1], '}');  // trimmed at a rule's end
+}
+
 // A page's box at the far end of the int range (a huge CSS font size puts
 // one there): its text is placed below it, not wrapped round to the top.
 TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow) {
