@@ -14,12 +14,15 @@
 // divisions (3,000 levels), 2 a wide table just under 4 MB, 3 one long table
 // row of 3 MB, 4 many images (4 MB of img elements), 5 4 MB of plain words,
 // 6 blocks of 250 nested divisions one after another, 7 tables nested 20
-// deep one after another, 8 a 200 KB style sheet over many elements.
-// Target: under 50 ms each.
+// deep one after another, 8 a 200 KB style sheet over many elements, 9 and
+// 10 divisions made tables by the page's style, nested 30 deep and side by
+// side. Target: under 50 ms each (and for each step on its own too).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -94,10 +97,18 @@ std::string hostilePage(int kind) {
         case 6: return repeated(repeated("<div>", 250 * 5) + "x" + repeated("</div>", 250 * 6), kLimit);
         case 7:
             return repeated(repeated("<table><tr><td>x", 20 * 16) + repeated("</td></tr></table>", 20 * 18), kLimit);
+        case 9:
+            return "<style>div { display: table }</style>" +
+                   repeated(repeated("<div>x", 30 * 6) + repeated("</div>", 30 * 6), kLimit);
+        case 10: return "<style>div { display: table }</style>" + repeated("<div>x</div>", kLimit);
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
     }
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_HostilePage(benchmark::State& state) {
@@ -107,19 +118,41 @@ void BM_HostilePage(benchmark::State& state) {
     cairo_scale(cr, 2, 2);
     double height = 0;
     bool cut = false;
+    std::size_t elements = 0;
+    // Each step is a turn of the main thread of its own; the scroll redraw
+    // (a frame halfway down the page) is timed apart from the total.
+    double parse = 0, layout = 0, firstFrame = 0, scrolledFrame = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         platform::HtmlPage page(html, "", 1, {});
+        parse += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
         height = page.layout(320, {320, 504});
+        layout += millisecondsSince(start);
         platform::CairoPainter painter(cr);
+        start = std::chrono::steady_clock::now();
         page.draw(painter, platform::Rect(0, 0, 320, 504));
+        firstFrame += millisecondsSince(start);
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        page.draw(painter, platform::Rect(0, height / 2, 320, 504));
+        scrolledFrame += millisecondsSince(start);
         cut = page.cut();
+        elements = page.shape().elements;
+        state.ResumeTiming();
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["parse_ms"] = parse / runs;
+    state.counters["layout_ms"] = layout / runs;
+    state.counters["frame_ms"] = firstFrame / runs;
+    state.counters["scrolled_frame_ms"] = scrolledFrame / runs;
+    state.counters["elements"] = double(elements);
     state.counters["document_height"] = height;
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/HtmlBounds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -24,6 +25,20 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool isVoid(const std::string& n) {
     return oneOf(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input", "link", "meta",
                      "param", "source", "track", "wbr"});
+}
+
+// Style that may make elements tables (display: table, table-cell, ...):
+// the renderer then adds boxes of its own around them.
+bool mentionsTable(std::string_view style) {
+    for (std::size_t at = style.find_first_of("tT"); at != std::string_view::npos;
+         at = style.find_first_of("tT", at + 1)) {
+        if (style.size() - at < 5) break;
+        bool match = true;
+        for (std::size_t i = 0; i < 5 && match; ++i)
+            match = char(std::tolower(static_cast<unsigned char>(style[at + i]))) == "table"[i];
+        if (match) return true;
+    }
+    return false;
 }
 
 bool isHeading(const std::string& n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
@@ -158,12 +173,13 @@ private:
 
     // Bytes of style sheet that still fit both the style limit and, with
     // the elements written so far, the parsing budget.
-    std::size_t styleBytesAllowed() const {
+    std::size_t styleBytesAllowed(bool tableStyled) const {
         if (styleBytes_ >= kMaxStyleBytes) return 0;
         double allowed = double(kMaxStyleBytes - styleBytes_);
         if (tagCost_ > 0) {
+            const double tags = tagCost_ * (tableStyled ? kHtmlStyledTableTagFactor : 1);
             const double fitting =
-                (limits_.maxTagCost / tagCost_ - 1) * kHtmlStyleBytesPerTagUnit - double(styleBytes_);
+                (limits_.maxTagCost / tags - 1) * kHtmlStyleBytesPerTagUnit - double(styleBytes_);
             allowed = std::min(allowed, std::max(fitting, 0.0));
         }
         return std::size_t(allowed);
@@ -172,7 +188,8 @@ private:
     // Whether parsing or laying out what was written so far would cost more
     // than the limits allow.
     bool overBudget() const {
-        const double parseCost = tagCost_ * (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
+        const double parseCost = tagCost_ * (tableStyled_ ? kHtmlStyledTableTagFactor : 1) *
+                                 (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
         return parseCost > limits_.maxTagCost ||
                layoutCost_ > double(limits_.maxElements) * kHtmlLayoutCostPerElement;
     }
@@ -182,6 +199,8 @@ private:
         const bool isVoidElement = isVoid(name);
         if (!isVoidElement && stack_.size() >= limits_.maxDepth) cut_ = true;
         tagCost_ += 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
+        for (const auto& [key, value] : attributes)
+            if (key == "style" && mentionsTable(value)) tableStyled_ = true;
         if (cut_ || !spend(1)) return false;
         writeTag(name, attributes);
         if (!isVoidElement) stack_.push_back(name);
@@ -245,13 +264,15 @@ private:
             // grows with them. Rules past it are left out (at a rule's end),
             // and the page's content still shows.
             if (top() == "style") {
-                const std::size_t allowed = styleBytesAllowed();
+                const bool tableStyled = tableStyled_ || mentionsTable(text);
+                const std::size_t allowed = styleBytesAllowed(tableStyled);
                 if (text.size() > allowed) {
                     const std::size_t ruleEnd = text.substr(0, allowed).rfind('}');
                     text = text.substr(0, ruleEnd == std::string_view::npos ? 0 : ruleEnd + 1);
                     trimmed_ = true;
                 }
                 styleBytes_ += text.size();
+                tableStyled_ = tableStyled_ || mentionsTable(text);
             }
             for (char c : text)
                 if (c != '\0') out_ += c;
@@ -474,7 +495,8 @@ private:
     std::size_t tablesOpen_ = 0;  // each multiplies what an element inside weighs in layout
     std::size_t tokens_ = 0;
     std::size_t styleBytes_ = 0;
-    bool trimmed_ = false;  // style rules past the budget were left out
+    bool trimmed_ = false;
+    bool tableStyled_ = false;  // the page's style makes elements of its own into tables  // style rules past the budget were left out
     bool cut_ = false;
     bool bodySeen_ = false;
     bool pendingRaw_ = false;

@@ -11,6 +11,9 @@ namespace platform {
 // is matched against every element).
 inline constexpr double kHtmlDepthPerTagUnit = 40;
 inline constexpr double kHtmlStyleBytesPerTagUnit = 4096;
+// A page whose style makes its own elements tables: the renderer wraps each
+// in boxes of its own, and every element costs this many times as much.
+inline constexpr double kHtmlStyledTableTagFactor = 4;
 // Layout: the renderer lays a table's content out several times over to
 // find its column widths, so each level of tables multiplies the work of
 // what is inside it (measured: about threefold per level). The layout

@@ -305,6 +305,11 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
         {"deep blocks one after another", repeated(deepBlock, 100), "<div", std::size_t(limits.maxTagCost) / 3},
         // Inside ten levels of tables an element weighs 3^10 in layout, past the budget.
         {"tables in tables", repeated("<table><tr><td>x", 40), "<table", 10},
+        // The renderer wraps elements the page's style makes tables in boxes of its own.
+        {"tables by a style sheet", "<style>div { display: TABLE }</style>" + repeated("<div>x</div>", 5000), "<div",
+         std::size_t(limits.maxTagCost) / 4 + 1},
+        {"table cells by a style attribute", repeated("<div style=\"display: table-cell\">x</div>", 5000), "<div",
+         std::size_t(limits.maxTagCost) / 4 + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
