@@ -6,9 +6,23 @@
 //
 // BM_LoadToFirstFrame/0: the demo banner page (target under 100 ms).
 // BM_LoadToFirstFrame/1: a 200 KB page of paragraphs (target under 500 ms).
+//
+// BM_HostilePage/N: the main thread's work for one hostile page within the
+// size limit (bounding, parsing, layout at the screen's width, the first
+// frame's drawing), for the kinds of page that crashed or froze the program
+// before pages were bounded: 0 nested divisions (100,000 levels), 1 nested
+// divisions (3,000 levels), 2 a wide table just under 4 MB, 3 one long table
+// row of 3 MB, 4 many images (4 MB of img elements), 5 4 MB of plain words,
+// 6 blocks of 250 nested divisions one after another, 7 tables nested 20
+// deep one after another, 8 a 200 KB style sheet over many elements, 9 and
+// 10 divisions made tables by the page's style, nested 30 deep and side by
+// side. Target: under 50 ms each (and for each step on its own too).
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +32,8 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/CairoPainter.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/WebView.h"
 #include "standin/StandinServer.h"
@@ -61,5 +77,82 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_LoadToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() + piece.size() <= bytes) out += piece;
+    return out;
+}
+
+std::string hostilePage(int kind) {
+    constexpr std::size_t kLimit = 4 * 1024 * 1024 - 64;
+    switch (kind) {
+        case 0: return repeated("<div>", 100000 * 5);
+        case 1: return repeated("<div>", 3000 * 5);
+        case 2: return "<table>" + repeated("<tr><td>cell</td><td>x</td></tr>", kLimit) + "</table>";
+        case 3: return "<table><tr>" + repeated("<td>x</td>", 3 * 1024 * 1024) + "</tr></table>";
+        case 4: return repeated("<img src=\"http://127.0.0.1:9/p.png\" width=\"20\" height=\"20\">", kLimit);
+        case 5: return repeated("word ", kLimit);
+        case 6: return repeated(repeated("<div>", 250 * 5) + "x" + repeated("</div>", 250 * 6), kLimit);
+        case 7:
+            return repeated(repeated("<table><tr><td>x", 20 * 16) + repeated("</td></tr></table>", 20 * 18), kLimit);
+        case 9:
+            return "<style>div { display: table }</style>" +
+                   repeated(repeated("<div>x", 30 * 6) + repeated("</div>", 30 * 6), kLimit);
+        case 10: return "<style>div { display: table }</style>" + repeated("<div>x</div>", kLimit);
+        default:
+            return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
+                   repeated("<div><p>a <span>b</span></p></div>", kLimit);
+    }
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_HostilePage(benchmark::State& state) {
+    const std::string html = hostilePage(int(state.range(0)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1008);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    double height = 0;
+    bool cut = false;
+    std::size_t elements = 0;
+    // Each step is a turn of the main thread of its own; the scroll redraw
+    // (a frame halfway down the page) is timed apart from the total.
+    double parse = 0, layout = 0, firstFrame = 0, scrolledFrame = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        platform::HtmlPage page(html, "", 1, {});
+        parse += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        height = page.layout(320, {320, 504});
+        layout += millisecondsSince(start);
+        platform::CairoPainter painter(cr);
+        start = std::chrono::steady_clock::now();
+        page.draw(painter, platform::Rect(0, 0, 320, 504));
+        firstFrame += millisecondsSince(start);
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        page.draw(painter, platform::Rect(0, height / 2, 320, 504));
+        scrolledFrame += millisecondsSince(start);
+        cut = page.cut();
+        elements = page.shape().elements;
+        state.ResumeTiming();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["parse_ms"] = parse / runs;
+    state.counters["layout_ms"] = layout / runs;
+    state.counters["frame_ms"] = firstFrame / runs;
+    state.counters["scrolled_frame_ms"] = scrolledFrame / runs;
+    state.counters["elements"] = double(elements);
+    state.counters["document_height"] = height;
+    state.counters["cut"] = cut;
+    state.counters["page_bytes"] = double(html.size());
+}
+BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "settings/ActivityViewController.h"
 
 #include "SettingsTestSupport.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/WebPageFetch.h"
 #include "standin/WebPageService.h"
 
@@ -65,6 +66,18 @@ TEST_F(ActivityViewControllerTest, EveryFailedLoadHidesTheOverlayAndShowsTheReas
         nav->popViewController(false);
         settle(1.5);
     }
+}
+
+TEST_F(ActivityViewControllerTest, ADeeplyNestedPageShowsWhatCameBeforeItsLimit) {
+    // 100,000 nested elements once ran the parser out of stack.
+    auto page = open(server->webPages().pageUrl("deep.html?levels=100000"), "Deep");
+    ASSERT_TRUE(loaded(page));
+    settle();
+    EXPECT_TRUE(toasts(page->view()).empty());
+    ASSERT_TRUE(page->webView()->hasPage());
+    EXPECT_TRUE(page->webView()->page()->cut());
+    EXPECT_TRUE(driver->findContainingText("Above the nesting"));
+    EXPECT_EQ(page->webView()->pageText().find("Deep inside"), std::string::npos);
 }
 
 TEST_F(ActivityViewControllerTest, ALoadThatTakesTooLongFailsOnTheClock) {

@@ -81,6 +81,14 @@ std::string WebPageService::bigPage(std::size_t kilobytes) {
     return out;
 }
 
+std::string WebPageService::deepPage(std::size_t levels) {
+    std::string out = "<html><head><title>Deep page</title></head><body><p>Above the nesting</p>";
+    out.reserve(out.size() + levels * 16);
+    for (std::size_t i = 0; i < levels; ++i) out += "<div>";
+    out += "Deep inside";
+    return out;
+}
+
 Answer WebPageService::page(const LoggedRequest& request) const {
     const std::string name = request.path.substr(std::string(kPrefix).size());
     if (name == "demo.html") return html(kDemoPage);
@@ -94,6 +102,18 @@ Answer WebPageService::page(const LoggedRequest& request) const {
         return html(bigPage(kb > 0 && kb < 100000 ? std::size_t(kb) : 200));
     }
     if (name == "plain.txt") return Answer::text("Just text, not a page.");
+    if (name.rfind("hop/", 0) == 0) {
+        // hop/N redirects to hop/N-1; hop/0 is a page.
+        long left = std::strtol(name.c_str() + 4, nullptr, 10);
+        if (left <= 0) return html(kMorePage);
+        Answer answer = Answer::text("", "text/html", 302);
+        answer.headers.push_back({"Location", std::to_string(left - 1)});
+        return answer;
+    }
+    if (name == "deep.html") {
+        long levels = std::strtol(request.queryValue("levels").value_or("1000").c_str(), nullptr, 10);
+        return html(deepPage(levels > 0 && levels < 10000000 ? std::size_t(levels) : 1000));
+    }
     if (name == "to-file") {
         Answer answer = Answer::text("", "text/html", 302);
         answer.headers.push_back({"Location", "file:///etc/passwd"});

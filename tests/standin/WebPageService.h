@@ -22,6 +22,8 @@ class StandinServer;
 //   GET pages/script.html    a page with script elements (inline and pages/script.js)
 //   GET pages/big.html?kb=N  a page of about N KB of paragraphs (default 200)
 //   GET pages/plain.txt      a plain-text body
+//   GET pages/hop/N          N redirects in a row (hop/N -> hop/N-1), then more.html's page
+//   GET pages/deep.html?levels=N  a page of N nested div elements (default 1000)
 //   GET pages/to-file        302 to a file: address
 //   GET pages/cover.png      the picture the demo page shows
 class WebPageService {
@@ -36,6 +38,8 @@ public:
     static std::string exampleHtml(int number);
     // A page of about kilobytes KB.
     static std::string bigPage(std::size_t kilobytes);
+    // "Above the nesting", then levels nested div elements around "Deep inside".
+    static std::string deepPage(std::size_t levels);
 
 private:
     Answer page(const LoggedRequest& request) const;

@@ -328,4 +328,31 @@ TEST_F(TaskComposerScreenTest, AnExamplePageShowsItsTextAtEightyPercent) {
     EXPECT_NE(page->pageText().find("咖啡馆"), std::string::npos);
 }
 
+TEST_F(TaskComposerScreenTest, AStoredDeeplyNestedExampleOpensEveryTime) {
+    // An example kept from an earlier answer is shown first each time the
+    // composer opens; one of 100,000 nested elements once crashed it.
+    auto stored = std::make_shared<DBTaskSampleItem>();
+    stored->sampleID = "deep";
+    stored->content = standin::WebPageService::deepPage(100000);
+    DBTaskTable::addSamples({stored}, *database->queue());
+    server->setJsonAnswer(TaskService::kAskNewsPath, nlohmann::json::array());
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+        push(composer);
+        waitForAnswers(TaskService::kAskNewsPath, std::size_t(opening + 1));
+        std::shared_ptr<platform::WebView> page;
+        pumpUntil([&] {
+            settle(0.05);
+            page = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPageView());
+            return page && page->hasPage() && !page->isLoading();
+        });
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->pageText().find("Above the nesting"), std::string::npos);
+        EXPECT_EQ(page->pageText().find("Deep inside"), std::string::npos);
+        nav->popViewController(false);
+        settle(0.5);
+    }
+}
+
 }  // namespace

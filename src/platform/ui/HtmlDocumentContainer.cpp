@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/ui/Image.h"
@@ -14,10 +15,14 @@ namespace platform {
 namespace {
 
 constexpr int kDefaultFontSize = 16;
+constexpr double kMaxFontSize = 1000;
 
 Color toColor(const litehtml::web_color& c) { return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0}; }
 
 Rect toRect(const litehtml::position& p) { return Rect(p.x, p.y, p.width, p.height); }
+
+// position::bottom() adds in int, which a page's sizes can overflow.
+double bottomOf(const litehtml::position& p) { return double(p.y) + double(p.height); }
 
 TextStyle::Family familyOf(const std::string& faces) {
     std::string lower = faces;
@@ -80,7 +85,9 @@ litehtml::uint_ptr HtmlDocumentContainer::create_font(const char* faceName, int 
                                                        litehtml::font_metrics* fm) {
     auto entry = std::make_unique<FontEntry>();
     entry->style.family = familyOf(faceName ? faceName : "");
-    entry->style.size = std::max(1.0, size * textSizeFactor_);
+    // A page may ask for any size; past this the text could not show anyway,
+    // and the metrics stay far inside int.
+    entry->style.size = std::clamp(size * textSizeFactor_, 1.0, kMaxFontSize);
     entry->style.weight = std::clamp(weight, 100, 1000);
     entry->style.italic = italic == litehtml::fontStyleItalic;
     entry->decoration = decoration;
@@ -119,7 +126,7 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr, const char* text, lite
                                       litehtml::web_color color, const litehtml::position& pos) {
     const FontEntry* f = font(handle);
     if (!f || !text) return;
-    const double baseline = pos.bottom() - std::lround(f->metrics.descent);
+    const double baseline = bottomOf(pos) - std::lround(f->metrics.descent);
     const double top = baseline - f->metrics.ascent;
     std::string run = text;
     Color c = toColor(color);
@@ -162,7 +169,9 @@ void HtmlDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const liteh
     int width = text_width(number.c_str(), marker.font);
     // The number's baseline sits where a bullet's bottom would.
     const int descent = int(std::lround(f->metrics.descent)), height = int(std::lround(f->metrics.height()));
-    litehtml::position pos(marker.pos.x - width, marker.pos.bottom() + descent - height, width, height);
+    const double top = bottomOf(marker.pos) + descent - height;
+    if (top < INT_MIN || top > INT_MAX || double(marker.pos.x) - width < INT_MIN) return;
+    litehtml::position pos(marker.pos.x - width, int(top), width, height);
     draw_text(hdc, number.c_str(), marker.font, marker.color, pos);
 }
 

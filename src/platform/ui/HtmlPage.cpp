@@ -1,9 +1,12 @@
 #include "platform/ui/HtmlPage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
+#include "platform/ui/HtmlBounds.h"
 #include "platform/ui/HtmlMasterStyle.h"
 #include "platform/ui/Painter.h"
 
@@ -19,26 +22,72 @@ litehtml::context& masterContext() {
     return context;
 }
 
-void collectText(const litehtml::element::ptr& element, std::string& out) {
-    if (!element) return;
-    // Spaces where a line wraps are skipped in drawing but still part of the text.
-    if (element->is_white_space() && element->get_children_count() == 0) {
-        out += ' ';
-        return;
+// Walks the tree with a stack of its own: a page's depth is bounded, but
+// the walk should not depend on that.
+void collectText(const litehtml::element::ptr& root, std::string& out) {
+    struct Visit {
+        litehtml::element::ptr element;
+        bool closing;
+    };
+    std::vector<Visit> pending{{root, false}};
+    while (!pending.empty()) {
+        Visit visit = std::move(pending.back());
+        pending.pop_back();
+        const auto& element = visit.element;
+        if (!element) continue;
+        if (visit.closing) {
+            out += ' ';
+            continue;
+        }
+        // Spaces where a line wraps are skipped in drawing but still part of the text.
+        if (element->is_white_space() && element->get_children_count() == 0) {
+            out += ' ';
+            continue;
+        }
+        if (!element->is_visible()) continue;
+        std::size_t children = element->get_children_count();
+        if (children == 0) {
+            std::string text;
+            element->get_text(text);
+            out += text;
+            continue;
+        }
+        const bool block = element->get_display() != litehtml::display_inline &&
+                           element->get_display() != litehtml::display_inline_block;
+        if (block) {
+            out += ' ';
+            pending.push_back({element, true});
+        }
+        for (std::size_t i = children; i-- > 0;) pending.push_back({element->get_child(int(i)), false});
     }
-    if (!element->is_visible()) return;
-    std::size_t children = element->get_children_count();
-    if (children == 0) {
-        std::string text;
-        element->get_text(text);
-        out += text;
-        return;
+}
+
+struct LayoutCost {
+    double total = 0;
+    std::size_t elementsWithinBudget = 0;
+};
+
+bool isTable(const litehtml::element::ptr& element) {
+    const auto display = element->get_display();
+    return display == litehtml::display_table || display == litehtml::display_inline_table;
+}
+
+LayoutCost layoutCost(const std::shared_ptr<litehtml::document>& document, double budget) {
+    LayoutCost cost;
+    if (!document) return cost;
+    std::vector<std::pair<litehtml::element::ptr, double>> pending{{document->root(), 1.0}};
+    std::size_t elements = 0;
+    while (!pending.empty()) {
+        auto [element, weight] = std::move(pending.back());
+        pending.pop_back();
+        if (!element) continue;
+        if (isTable(element)) weight = std::min(weight * kHtmlTableLayoutFactor, 1e12);
+        cost.total += weight;
+        ++elements;
+        if (cost.total <= budget) cost.elementsWithinBudget = elements;
+        for (int i = int(element->get_children_count()); i-- > 0;) pending.emplace_back(element->get_child(i), weight);
     }
-    const bool block = element->get_display() != litehtml::display_inline &&
-                       element->get_display() != litehtml::display_inline_block;
-    if (block) out += ' ';
-    for (std::size_t i = 0; i < children; ++i) collectText(element->get_child(int(i)), out);
-    if (block) out += ' ';
+    return cost;
 }
 
 std::string collapseSpaces(const std::string& text) {
@@ -58,39 +107,75 @@ std::string collapseSpaces(const std::string& text) {
 
 }  // namespace
 
-HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, double textSizeFactor, Callbacks callbacks)
+HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, double textSizeFactor, Callbacks callbacks,
+                   HtmlLimits limits)
     : container_(baseUrl, textSizeFactor) {
     container_.imageWanted = std::move(callbacks.imageWanted);
     container_.linkActivated = std::move(callbacks.linkActivated);
-    document_ = litehtml::document::createFromUTF8(html.c_str(), &container_, &masterContext());
+    // The parser and the renderer recurse once per level of the tree: the
+    // page is bounded and made canonical before they see it. A page whose
+    // layout would still cost too much (tables inside tables) is bounded
+    // again, shorter, until it fits.
+    const double budget = double(limits.maxElements) * kHtmlLayoutCostPerElement;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        BoundedHtml bounded = boundHtml(html, limits);
+        cut_ = cut_ || bounded.cut;
+        document_ = parse(bounded.html);
+        const LayoutCost cost = layoutCost(document_, budget);
+        if (cost.total <= budget) break;
+        cut_ = true;
+        limits.maxElements = std::min(cost.elementsWithinBudget * 9 / 10, limits.maxElements / 2);
+    }
+}
+
+std::shared_ptr<litehtml::document> HtmlPage::parse(const std::string& html) {
+    try {
+        return litehtml::document::createFromUTF8(html.c_str(), &container_, &masterContext());
+    } catch (const std::exception&) {
+        // The renderer throws on some malformed style sheets; such a page shows nothing.
+        return nullptr;
+    }
+}
+
+template <typename Work>
+void HtmlPage::guarded(Work work) {
+    if (!document_) return;
+    try {
+        work();
+    } catch (const std::exception&) {
+        document_.reset();
+        height_ = 0;
+    }
 }
 
 double HtmlPage::layout(double width, Size viewport) {
     width_ = width;
     viewport_ = viewport;
     container_.setViewportSize(viewport);
-    if (!document_) return height_ = 0;
-    document_->media_changed();
-    document_->render(int(std::floor(width)));
-    height_ = document_->height();
+    height_ = 0;
+    guarded([&] {
+        document_->media_changed();
+        document_->render(int(std::floor(width)));
+        height_ = document_->height();
+    });
     return height_;
 }
 
 void HtmlPage::draw(Painter& painter, Rect visible) {
-    if (!document_) return;
     container_.setPainter(&painter);
     litehtml::position clip(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
                             int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
-    document_->draw(0, 0, 0, &clip);
+    guarded([&] { document_->draw(0, 0, 0, &clip); });
     container_.setPainter(nullptr);
 }
 
 void HtmlPage::tap(Point point) {
-    if (!document_) return;
     litehtml::position::vector redraw;
     int x = int(std::lround(point.x)), y = int(std::lround(point.y));
-    document_->on_lbutton_down(x, y, x, y, redraw);
-    document_->on_lbutton_up(x, y, x, y, redraw);
+    guarded([&] {
+        document_->on_lbutton_down(x, y, x, y, redraw);
+        document_->on_lbutton_up(x, y, x, y, redraw);
+    });
 }
 
 std::string HtmlPage::text() const {
@@ -98,6 +183,26 @@ std::string HtmlPage::text() const {
     std::string raw;
     collectText(document_->root(), raw);
     return collapseSpaces(raw);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+HtmlPage::Shape HtmlPage::shape() const {
+    Shape shape;
+    if (!document_) return shape;
+    std::vector<std::pair<litehtml::element::ptr, std::size_t>> pending{{document_->root(), 1}};
+    while (!pending.empty()) {
+        auto [element, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (!element) continue;
+        ++shape.elements;
+        shape.depth = std::max(shape.depth, depth);
+        for (int i = 0, n = int(element->get_children_count()); i < n; ++i)
+            pending.emplace_back(element->get_child(i), depth + 1);
+    }
+    return shape;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/HtmlBounds.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 
 namespace platform {
@@ -23,7 +24,10 @@ public:
     };
 
     // html in UTF-8; baseUrl resolves relative addresses ("" for none).
-    HtmlPage(const std::string& html, const std::string& baseUrl, double textSizeFactor, Callbacks callbacks);
+    // The page is bounded by limits first (see boundHtml): deeper or longer
+    // pages are cut, and cut() says so.
+    HtmlPage(const std::string& html, const std::string& baseUrl, double textSizeFactor, Callbacks callbacks,
+             HtmlLimits limits = {});
     HtmlPage(const HtmlPage&) = delete;
     HtmlPage& operator=(const HtmlPage&) = delete;
 
@@ -39,16 +43,30 @@ public:
     // An image arrived; call layout() again, since its size may move things.
     void setImage(const std::string& url, std::shared_ptr<Image> image) { container_.setImage(url, std::move(image)); }
 
+    bool cut() const { return cut_; }
+    // How deep the parsed tree goes and how many elements (words and
+    // spaces included) it holds.
+    struct Shape {
+        std::size_t depth = 0;
+        std::size_t elements = 0;
+    };
+    Shape shape() const;
     std::string title() const { return container_.caption(); }
     // The visible text, whitespace collapsed (what the test driver reads).
     std::string text() const;
 
 private:
+    std::shared_ptr<litehtml::document> parse(const std::string& html);
+    // Runs work on the document; a renderer exception drops the document.
+    template <typename Work>
+    void guarded(Work work);
+
     HtmlDocumentContainer container_;
     std::shared_ptr<litehtml::document> document_;
     double width_ = 0;
     double height_ = 0;
     Size viewport_;
+    bool cut_ = false;
 };
 
 }  // namespace platform

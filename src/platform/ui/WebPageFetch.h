@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/HtmlBounds.h"
 
 namespace platform {
 
@@ -17,6 +18,7 @@ struct WebPageLimits {
     Duration timeout = seconds(30);       // the whole load, redirects included, on the run loop's clock
     std::size_t maxBytes = 4 * 1024 * 1024;  // of the page's body
     int maxRedirects = 5;
+    HtmlLimits html;  // what the page may hold once parsed (for HTML strings too)
 };
 
 // The result of a page load: the page as UTF-8 with the address it came

@@ -14,6 +14,8 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kMaxImageBytes = 2 * 1024 * 1024;
+// Pictures fetched for one page; a page of thousands of pictures shows the first ones.
+constexpr std::size_t kMaxImagesPerPage = 64;
 }  // namespace
 
 WebView::WebView(Rect frame) : View(frame) { setBackgroundColor(Color::white()); }
@@ -53,9 +55,19 @@ void WebView::loadRequest(const std::string& url) {
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
-    if (!begin({baseUrl, html, true})) return;
+    // The same size limit as a fetched page; the log keeps only what is shown.
+    const bool tooLarge = html.size() > limits_.maxBytes;
+    if (!begin({baseUrl, tooLarge ? std::string() : html, true})) return;
     std::weak_ptr<View> weak = weak_from_this();
     unsigned generation = generation_;
+    if (tooLarge) {
+        DispatchQueue::main()->async([weak, generation] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->generation_ != generation) return;
+            self->fail(WebPageFetch::describe("web_error_too_large"));
+        });
+        return;
+    }
     // A base address that is not a web address resolves nothing.
     std::string base = webaddress::isWeb(baseUrl) ? baseUrl : std::string();
     DispatchQueue::main()->async([weak, generation, html, base] {
@@ -108,7 +120,7 @@ void WebView::buildPage() {
     callbacks.linkActivated = [weak](const std::string& url) {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->openLink(url);
     };
-    page_ = std::make_shared<HtmlPage>(shownHtml_, shownBaseUrl_, textSizeFactor_, std::move(callbacks));
+    page_ = std::make_shared<HtmlPage>(shownHtml_, shownBaseUrl_, textSizeFactor_, std::move(callbacks), limits_.html);
     for (const auto& [url, image] : images_.ready) page_->setImage(url, image);
     documentView_->setPage(page_);
     scroll_->setContentOffset({0, 0});
@@ -140,6 +152,8 @@ void WebView::setTextSizeFactor(double factor) {
 
 void WebView::fetchImage(const std::string& url) {
     if (images_.ready.count(url) || images_.pending.count(url)) return;
+    if (images_.requested >= kMaxImagesPerPage) return;
+    ++images_.requested;
     HttpRequestSpec spec;
     spec.url = url;
     spec.timeout = limits_.timeout;
@@ -165,6 +179,7 @@ void WebView::fetchImage(const std::string& url) {
 void WebView::cancelImages() {
     for (auto& [url, request] : images_.pending) request->cancel();
     images_.pending.clear();
+    images_.requested = 0;
     ++images_.generation;  // answers already on their way are dropped
 }
 

@@ -64,6 +64,8 @@ public:
     // The shown page's visible text, whitespace collapsed.
     std::string pageText() const;
     bool hasPage() const { return page_ != nullptr; }
+    // The page shown (nullptr before one shows).
+    std::shared_ptr<const HtmlPage> page() const { return page_; }
     // Height of the laid-out document, in points (0 before a page shows).
     double documentHeight() const;
     const std::shared_ptr<ScrollView>& scrollView();
@@ -88,6 +90,7 @@ private:
         std::map<std::string, std::shared_ptr<Image>> ready;
         std::map<std::string, std::shared_ptr<HttpRequest>> pending;
         unsigned generation = 0;
+        std::size_t requested = 0;  // fetches started for the shown page
     };
 
     bool begin(Page page);

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "platform/ui/Painter.h"
+#include "platform/ui/HtmlDocumentContainer.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebPageFetch.h"
@@ -48,6 +55,15 @@ protected:
         return done;
     }
     static std::string describe(const char* key) { return "fail " + WebPageFetch::describe(key); }
+    // Waits for another thread without running the main loop's tasks.
+    static bool waitOffTheLoop(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 };
 
 TEST_F(WebViewTest, LoadsAPageFromTheServiceAndDrawsItsText) {
@@ -165,6 +181,189 @@ TEST_F(WebViewTest, ANewerLoadMakesTheOlderOnesAnswerMoot) {
     loop().runOnce();
     EXPECT_EQ(web->title(), "More songs");
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "start", "finish More songs"}));
+}
+
+TEST_F(WebViewTest, AtMostFiveRedirectsAreFollowed) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"hop/5", "finish More songs"},
+        {"hop/6", describe("web_error_redirect")},
+    };
+    for (const auto& [name, outcome] : cases) {
+        SCOPED_TRACE(name);
+        recorder->events.clear();
+        web->loadRequest(page(name));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", outcome}));
+    }
+    EXPECT_EQ(server.requestCount("/pages/hop/0"), 1u);
+    EXPECT_EQ(server.requestCount("/pages/hop/1"), 2u);
+}
+
+TEST_F(WebViewTest, AnHtmlStringOverTheSizeLimitFailsLikeALargePage) {
+    WebPageLimits limits;
+    limits.maxBytes = 1024;
+    web->setLimits(limits);
+    web->loadHTMLString(standin::WebPageService::bigPage(2), "");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", describe("web_error_too_large")}));
+    EXPECT_FALSE(web->hasPage());
+}
+
+TEST_F(WebViewTest, AStaleImageAnswerOfThePreviousPageLeavesTheNewRequestPending) {
+    const std::string picture = "<html><body><img src=\"cover.png\"></body></html>";
+    const std::string base = page("index.html");
+    server.hold("/pages/cover.png");
+    web->loadHTMLString(picture, base);
+    ASSERT_TRUE(pumpUntil([&] { return web->hasPage(); }));
+    ASSERT_TRUE(server.waitUntilHeld("/pages/cover.png"));
+    ASSERT_EQ(web->pendingImageCount(), 1u);
+    // The same page again: its load is queued behind nothing yet run. The
+    // first picture's answer then lands on the main queue after it.
+    std::atomic<int> wakes{0};
+    loop().setWakeHandler([&] { ++wakes; });
+    web->loadHTMLString(picture, base);
+    server.release("/pages/cover.png");
+    const bool answered = waitOffTheLoop([&] { return wakes.load() > 0; });
+    loop().setWakeHandler(nullptr);
+    ASSERT_TRUE(answered);
+    server.hold("/pages/cover.png");
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/pages/cover.png") == 2; }));
+    ASSERT_TRUE(server.waitUntilHeld("/pages/cover.png"));
+    loop().runOnce();
+    EXPECT_EQ(web->pendingImageCount(), 1u);
+    server.release("/pages/cover.png");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requestCount("/pages/cover.png"), 2u);
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Pages that crashed the parser or held the layout for seconds to minutes:
+// each shows what came before the limit it reached, and the parsed tree
+// stays within the limits.
+TEST_F(WebViewTest, HostilePagesAreCutToTheLimitsAndShowWhatCameFirst) {
+    std::string formatting;
+    for (int i = 0; i < 200; ++i) formatting += "<b class=\"c" + std::to_string(i) + "\">";
+    const std::string first = "<title>Hostile</title><p>Above the nesting</p>";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"nested divisions", first + repeated("<div>", 100000) + "Deep inside"},
+        {"nested tables", first + repeated("<table><tr><td>", 20000)},
+        {"misnested formatting", first + "<p>" + formatting + "</p>" + repeated("<p>x</p>", 50000)},
+        {"unclosed formatting around blocks", first + "<p>" + formatting + repeated("<div>x</div>", 20000)},
+        {"formatting across tables", first + repeated("<b><table></b></table>", 20000)},
+        {"wide table", first + "<table>" + repeated("<tr><td>x</td><td>y</td></tr>", 60000) + "</table>"},
+        {"long single row", first + "<table><tr>" + repeated("<td>x</td>", 200000) + "</tr></table>"},
+        {"many images", first + repeated("<img src=\"cover.png\" width=\"1\" height=\"1\">", 60000)},
+    };
+    const HtmlLimits limits;
+    for (const auto& [name, html] : cases) {
+        SCOPED_TRACE(name);
+        recorder->events.clear();
+        web->loadHTMLString(html, "");
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Hostile"}));
+        ASSERT_TRUE(web->page());
+        EXPECT_TRUE(web->page()->cut());
+        EXPECT_EQ(web->pageText().rfind("Above the nesting", 0), 0u) << web->pageText().substr(0, 80);
+        EXPECT_EQ(web->pageText().find("Deep inside"), std::string::npos);
+        const HtmlPage::Shape shape = web->page()->shape();
+        // The document and its body add two levels, a text node one more.
+        EXPECT_LE(shape.depth, limits.maxDepth + 3);
+        EXPECT_LE(shape.elements, limits.maxElements + 8);
+        window->layoutTree();
+        EXPECT_GT(web->documentHeight(), 0);
+    }
+}
+
+// Pages within the element limit whose parsing alone took hundreds of
+// milliseconds: every element's style is matched against every rule, deep
+// elements and long style sheets cost more, and each level of tables
+// multiplies the layout. Each is bounded before the parser sees it, and
+// what came first still shows.
+TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimmed) {
+    auto count = [](const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    const HtmlLimits limits;
+    const std::string deepBlock = repeated("<div>", 250) + "x" + repeated("</div>", 250);
+    struct Case {
+        const char* name;
+        std::string html;
+        const char* tag;
+        std::size_t maxTags;
+    };
+    const std::vector<Case> cases = {
+        {"many images", repeated("<img src=\"a.png\">", 60000), "<img", std::size_t(limits.maxTagCost)},
+        // Elements 250 levels down cost several times one at the top.
+        {"deep blocks one after another", repeated(deepBlock, 100), "<div", std::size_t(limits.maxTagCost) / 3},
+        // Inside ten levels of tables an element weighs 3^10 in layout, past the budget.
+        {"tables in tables", repeated("<table><tr><td>x", 40), "<table", 10},
+        // The renderer wraps elements the page's style makes tables in boxes of its own.
+        {"tables by a style sheet", "<style>div { display: TABLE }</style>" + repeated("<div>x</div>", 5000), "<div",
+         std::size_t(limits.maxTagCost) / 4 + 1},
+        {"table cells by a style attribute", repeated("<div style=\"display: table-cell\">x</div>", 5000), "<div",
+         std::size_t(limits.maxTagCost) / 4 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundedHtml bounded = boundHtml(c.html, limits);
+        EXPECT_TRUE(bounded.cut);
+        EXPECT_GT(count(bounded.html, c.tag), 0u);
+        EXPECT_LE(count(bounded.html, c.tag), c.maxTags);
+    }
+
+    const std::string rule = "div p span { color: red }\n";
+    const BoundedHtml styled =
+        boundHtml("<style>" + repeated(rule, 20000) + "</style><p>After the style</p>", limits);
+    EXPECT_TRUE(styled.cut);
+    EXPECT_NE(styled.html.find("<p>After the style</p>"), std::string::npos);
+    const std::size_t styleBytes = styled.html.find("</style>") - styled.html.find("<style>") - 7;
+    EXPECT_GT(styleBytes, 0u);
+    EXPECT_LE(styleBytes, 8u * 1024);
+    EXPECT_EQ(styled.html[styled.html.find("</style>") - 1], '}');  // trimmed at a rule's end
+}
+
+// A page's box at the far end of the int range (a huge CSS font size puts
+// one there): its text is placed below it, not wrapped round to the top.
+TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow) {
+    struct Recorder : Painter {
+        std::vector<Point> origins;
+        void drawTextRun(const std::string&, Point origin, const TextStyle&, Color) override {
+            origins.push_back(origin);
+        }
+        void save() override {}
+        void restore() override {}
+        void translate(double, double) override {}
+        void concat(const AffineTransform&) override {}
+        void clipRect(Rect, double) override {}
+        void multiplyAlpha(double) override {}
+        void fillRect(Rect, Color, double) override {}
+        void strokeRect(Rect, Color, double, double) override {}
+        void fillEllipse(Rect, Color) override {}
+        void strokeEllipse(Rect, Color, double) override {}
+        void drawLine(Point, Point, Color, double) override {}
+        void drawText(const std::string&, Rect, const Font&, Color, TextAlignment, int) override {}
+        void drawImage(const Image&, Rect) override {}
+    };
+    HtmlDocumentContainer container("");
+    litehtml::font_metrics metrics{};
+    const auto font = container.create_font("sans-serif", 16, 400, litehtml::fontStyleNormal, 0, &metrics);
+    {
+        Recorder painter;
+        container.setPainter(&painter);
+        const int height = metrics.height + 40;
+        container.draw_text(0, "W", font, litehtml::web_color(0, 0, 0), litehtml::position(0, INT_MAX - 10, 50, height));
+        container.setPainter(nullptr);
+        ASSERT_EQ(painter.origins.size(), 1u);
+        EXPECT_GT(painter.origins[0].y, double(INT_MAX) - 10);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,515 @@
+#include "platform/ui/HtmlBounds.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/ui/HtmlTokenizer.h"
+
+namespace platform {
+
+namespace {
+
+bool oneOf(const std::string& name, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
+constexpr std::size_t kMaxAttributeBytes = 8 * 1024;
+// Parsing style sheets costs about a microsecond a byte.
+constexpr std::size_t kMaxStyleBytes = 8 * 1024;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool isVoid(const std::string& n) {
+    return oneOf(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                     "param", "source", "track", "wbr"});
+}
+
+// Style that may make elements tables (display: table, table-cell, ...):
+// the renderer then adds boxes of its own around them.
+bool mentionsTable(std::string_view style) {
+    for (std::size_t at = style.find_first_of("tT"); at != std::string_view::npos;
+         at = style.find_first_of("tT", at + 1)) {
+        if (style.size() - at < 5) break;
+        bool match = true;
+        for (std::size_t i = 0; i < 5 && match; ++i)
+            match = char(std::tolower(static_cast<unsigned char>(style[at + i]))) == "table"[i];
+        if (match) return true;
+    }
+    return false;
+}
+
+bool isHeading(const std::string& n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
+
+bool isFormatting(const std::string& n) {
+    return oneOf(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+}
+
+// Start tags before which the parser closes an open paragraph.
+bool closesParagraph(const std::string& n) {
+    return isHeading(n) ||
+           oneOf(n, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
+                     "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol",
+                     "p", "section", "summary", "ul", "pre", "listing", "table", "hr", "li", "dd", "dt", "xmp"});
+}
+
+bool isTablePart(const std::string& n) {
+    return oneOf(n, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
+}
+
+bool isRowGroup(const std::string& n) { return oneOf(n, {"tbody", "thead", "tfoot"}); }
+
+// Elements that hold only table parts, where other content would be moved
+// out of the table by the parser.
+bool isTableContext(const std::string& n) { return n == "table" || isRowGroup(n) || n == "tr" || n == "colgroup"; }
+
+// Elements after which formatting starts afresh.
+bool isMarker(const std::string& n) { return oneOf(n, {"td", "th", "caption", "applet", "object", "marquee"}); }
+
+// Where a search for an open element to close stops.
+bool isScopeBoundary(const std::string& n) { return isMarker(n) || isTableContext(n); }
+
+// Elements that stop an item (li, dd, dt) from closing an earlier one.
+bool stopsItemClose(const std::string& n) {
+    return isHeading(n) || isScopeBoundary(n) ||
+           oneOf(n, {"aside", "article", "blockquote", "button", "center", "details", "dir", "dl", "fieldset",
+                     "figcaption", "figure", "footer", "header", "hgroup", "listing", "main", "menu", "nav", "ol",
+                     "pre", "section", "select", "summary", "ul"});
+}
+
+// Elements left out together with everything inside them.
+bool isDroppedWithContent(const std::string& n) {
+    return oneOf(n, {"script", "template", "svg", "math", "iframe", "noembed", "noframes", "xmp", "frameset"});
+}
+
+// Tags left out; their content stays.
+bool isDroppedTag(const std::string& n) {
+    return oneOf(n, {"html", "head", "form", "noscript", "ruby", "rb", "rtc", "rp", "rt", "frame", "isindex",
+                     "keygen", "menuitem", "plaintext"});
+}
+
+bool validName(const std::string& n) {
+    if (n.empty() || n.size() > 32) return false;
+    return std::all_of(n.begin(), n.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }) &&
+           n[0] >= 'a' && n[0] <= 'z';
+}
+
+bool validAttributeName(const std::string& n) {
+    if (n.empty() || n.size() > 64) return false;
+    return std::all_of(n.begin(), n.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':' || c == '.';
+    }) && !(n[0] >= '0' && n[0] <= '9') && n[0] != '-' && n[0] != '.';
+}
+
+class Builder {
+public:
+    Builder(HtmlLimits limits, std::size_t sizeHint) : limits_(limits) { out_.reserve(sizeHint + 64); }
+
+    void run(std::string_view html) {
+        out_ = "<!DOCTYPE html>";
+        HtmlTokenizer tokenizer(html);
+        while (!cut_) {
+            HtmlToken token = tokenizer.next();
+            if (token.kind == HtmlToken::Kind::End) break;
+            // Tokens that make no element (stray end tags, dropped tags)
+            // still cost a search of the open elements.
+            if (++tokens_ > limits_.maxElements * 8) {
+                cut_ = true;
+                break;
+            }
+            if (!skip_.empty()) {
+                skipped(token);
+                continue;
+            }
+            switch (token.kind) {
+                case HtmlToken::Kind::Text: text(token); break;
+                case HtmlToken::Kind::StartTag: start(token); break;
+                case HtmlToken::Kind::EndTag: end(token.name); break;
+                case HtmlToken::Kind::End: break;
+            }
+        }
+        closeThrough(0);
+    }
+
+    BoundedHtml result() { return {std::move(out_), cut_ || trimmed_}; }
+
+private:
+    const std::string& top() const {
+        static const std::string none;
+        return stack_.empty() ? none : stack_.back();
+    }
+
+    // Index of the nearest open element for which match holds, searching
+    // down from the current one and stopping where stop holds.
+    template <typename Match, typename Stop>
+    long find(Match match, Stop stop) const {
+        for (long i = long(stack_.size()) - 1; i >= 0; --i) {
+            if (match(stack_[std::size_t(i)])) return i;
+            if (stop(stack_[std::size_t(i)])) return -1;
+        }
+        return -1;
+    }
+
+    void closeTop() {
+        out_ += "</";
+        out_ += stack_.back();
+        out_ += '>';
+        if (stack_.back() == "table") --tablesOpen_;
+        stack_.pop_back();
+    }
+
+    void closeThrough(std::size_t index) {
+        while (stack_.size() > index) closeTop();
+    }
+
+    bool spend(std::size_t elements) {
+        elements_ += elements;
+        layoutCost_ += double(elements) * std::pow(kHtmlTableLayoutFactor, double(std::min<std::size_t>(tablesOpen_, 30)));
+        if (elements_ > limits_.maxElements || overBudget()) cut_ = true;
+        return !cut_;
+    }
+
+    // Bytes of style sheet that still fit both the style limit and, with
+    // the elements written so far, the parsing budget.
+    std::size_t styleBytesAllowed(bool tableStyled) const {
+        if (styleBytes_ >= kMaxStyleBytes) return 0;
+        double allowed = double(kMaxStyleBytes - styleBytes_);
+        if (tagCost_ > 0) {
+            const double tags = tagCost_ * (tableStyled ? kHtmlStyledTableTagFactor : 1);
+            const double fitting =
+                (limits_.maxTagCost / tags - 1) * kHtmlStyleBytesPerTagUnit - double(styleBytes_);
+            allowed = std::min(allowed, std::max(fitting, 0.0));
+        }
+        return std::size_t(allowed);
+    }
+
+    // Whether parsing or laying out what was written so far would cost more
+    // than the limits allow.
+    bool overBudget() const {
+        const double parseCost = tagCost_ * (tableStyled_ ? kHtmlStyledTableTagFactor : 1) *
+                                 (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
+        return parseCost > limits_.maxTagCost ||
+               layoutCost_ > double(limits_.maxElements) * kHtmlLayoutCostPerElement;
+    }
+
+    // Writes a start tag; false when a limit was reached (the page is cut).
+    bool open(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes = {}) {
+        const bool isVoidElement = isVoid(name);
+        if (!isVoidElement && stack_.size() >= limits_.maxDepth) cut_ = true;
+        tagCost_ += 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
+        for (const auto& [key, value] : attributes)
+            if (key == "style" && mentionsTable(value)) tableStyled_ = true;
+        if (cut_ || !spend(1)) return false;
+        writeTag(name, attributes);
+        if (!isVoidElement) stack_.push_back(name);
+        if (name == "table") ++tablesOpen_;
+        return true;
+    }
+
+    void writeTag(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
+        out_ += '<';
+        out_ += name;
+        for (const auto& [key, value] : attributes) {
+            if (!validAttributeName(key)) continue;
+            out_ += ' ';
+            out_ += key;
+            out_ += "=\"";
+            // Values longer than any address or style a page needs are cut.
+            for (char c : value.substr(0, kMaxAttributeBytes)) {
+                if (c == '"') out_ += "&quot;";
+                else if (c != '\0') out_ += c;
+            }
+            out_ += '"';
+        }
+        out_ += '>';
+    }
+
+    // The raw content of style, title and textarea, written with its end tag.
+    void rawElement(const HtmlToken& token) {
+        if (!open(token.name, token.attributes)) return;
+        pendingRaw_ = true;
+    }
+
+    void skipped(const HtmlToken& token) {
+        if (token.kind == HtmlToken::Kind::StartTag && token.name == skip_) ++skipDepth_;
+        if (token.kind == HtmlToken::Kind::EndTag && token.name == skip_ && --skipDepth_ == 0) skip_.clear();
+    }
+
+    void closeParagraph() {
+        long p = find([](const std::string& n) { return n == "p"; },
+                      [](const std::string& n) { return isScopeBoundary(n) || n == "button"; });
+        if (p >= 0) closeThrough(std::size_t(p));
+    }
+
+    // Opens what a table needs around content of kind name (td for content).
+    bool enterCell() {
+        if (top() == "colgroup") closeTop();
+        if (top() == "table" && !open("tbody")) return false;
+        if (isRowGroup(top()) && !open("tr")) return false;
+        if (top() == "tr" && !open("td")) return false;
+        return true;
+    }
+
+    void text(const HtmlToken& token) {
+        std::string_view text = token.text;
+        if (pendingRaw_) {
+            // Inside style, title or textarea: written as it came, since the
+            // parser reads it up to the same end tag.
+            pendingRaw_ = false;
+            if (!spend(1)) return;
+            // Style sheets have a budget of their own: parsing them and
+            // matching every rule against every element is the cost that
+            // grows with them. Rules past it are left out (at a rule's end),
+            // and the page's content still shows.
+            if (top() == "style") {
+                const bool tableStyled = tableStyled_ || mentionsTable(text);
+                const std::size_t allowed = styleBytesAllowed(tableStyled);
+                if (text.size() > allowed) {
+                    const std::size_t ruleEnd = text.substr(0, allowed).rfind('}');
+                    text = text.substr(0, ruleEnd == std::string_view::npos ? 0 : ruleEnd + 1);
+                    trimmed_ = true;
+                }
+                styleBytes_ += text.size();
+                tableStyled_ = tableStyled_ || mentionsTable(text);
+            }
+            for (char c : text)
+                if (c != '\0') out_ += c;
+            return;
+        }
+        if (token.rawText) {
+            // After plaintext: shown as it is.
+            if (!open("pre")) return;
+            writeText(text, true);
+            return;
+        }
+        const bool blank = std::all_of(text.begin(), text.end(), isSpace);
+        if (isTableContext(top()) && !blank && !enterCell()) return;
+        writeText(text, false);
+    }
+
+    void writeText(std::string_view text, bool literal) {
+        // Each word, space and ideograph becomes a box of its own; text past
+        // the budget is cut where the budget ends.
+        std::size_t end = 0;
+        bool inWord = false;
+        for (; end < text.size(); ++end) {
+            const unsigned char c = static_cast<unsigned char>(text[end]);
+            bool box = false;
+            if (isSpace(char(c)) || c >= 0xE0) {
+                box = true;
+                inWord = false;
+            } else if (!inWord && c < 0x80) {
+                box = true;
+                inWord = true;
+            }
+            if (box && !spend(1)) break;
+        }
+        // A cut never splits a UTF-8 sequence.
+        while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        for (char c : text.substr(0, end)) {
+            if (c == '<') out_ += "&lt;";
+            else if (c == '&' && literal) out_ += "&amp;";
+            else if (c != '\0') out_ += c;
+        }
+    }
+
+    void start(HtmlToken& token) {
+        std::string name = token.name;
+        if (pendingRaw_) pendingRaw_ = false;  // an empty raw element
+        if (name == "image") name = "img";
+        if (isDroppedWithContent(name)) {
+            // Raw text elements hand their whole content over as one token,
+            // which is skipped with the end tag that follows.
+            skip_ = name;
+            skipDepth_ = 1;
+            return;
+        }
+        if (name == "plaintext") {
+            closeParagraph();
+            return;  // its content arrives as raw text
+        }
+        if (name == "body") {
+            if (stack_.empty() && !bodySeen_ && spend(1)) {
+                bodySeen_ = true;
+                writeTag("body", token.attributes);
+            }
+            return;
+        }
+        if (isDroppedTag(name) || !validName(name)) return;
+        startIn(name, token);
+    }
+
+    void startIn(const std::string& name, const HtmlToken& token) {
+        if (cut_) return;
+        // Inside a select only options stay; anything else ends the select.
+        long select = find([](const std::string& n) { return n == "select"; },
+                           [](const std::string& n) { return n != "option" && n != "optgroup"; });
+        if (select >= 0) {
+            if (name == "option" || name == "optgroup") {
+                if (top() == "option") closeTop();
+                if (name == "optgroup" && top() == "optgroup") closeTop();
+                open(name, token.attributes);
+                return;
+            }
+            closeThrough(std::size_t(select));
+            if (name == "select") return;
+            return startIn(name, token);
+        }
+        if (isTableContext(top())) {
+            tableStart(name, token);
+            return;
+        }
+        if (isTablePart(name)) {
+            // In a cell or caption a table part ends it; outside tables it is ignored.
+            long cell = find([](const std::string& n) { return n == "td" || n == "th" || n == "caption"; },
+                             [](const std::string& n) { return n == "table"; });
+            if (cell < 0) return;
+            closeThrough(std::size_t(cell));
+            return startIn(name, token);
+        }
+        bodyStart(name, token);
+    }
+
+    void tableStart(const std::string& name, const HtmlToken& token) {
+        const std::string context = top();
+        if (context == "colgroup") {
+            if (name == "col") {
+                open(name, token.attributes);
+                return;
+            }
+            closeTop();
+            return startIn(name, token);
+        }
+        if (name == "style") {
+            rawElement(token);
+            return;
+        }
+        if (name == "table") {
+            // A table where a table part belongs ends the table.
+            long table = find([](const std::string& n) { return n == "table"; }, [](const std::string&) { return false; });
+            closeThrough(std::size_t(table));
+            return startIn(name, token);
+        }
+        if (context == "table") {
+            if (name == "caption" || name == "colgroup" || isRowGroup(name)) {
+                open(name, token.attributes);
+                return;
+            }
+            if (name == "col") {
+                if (open("colgroup")) open(name, token.attributes);
+                return;
+            }
+            if (name == "tr") {
+                if (open("tbody")) open(name, token.attributes);
+                return;
+            }
+            if (name == "td" || name == "th") {
+                if (open("tbody") && open("tr")) open(name, token.attributes);
+                return;
+            }
+        } else if (isRowGroup(context)) {
+            if (name == "tr") {
+                open(name, token.attributes);
+                return;
+            }
+            if (name == "td" || name == "th") {
+                if (open("tr")) open(name, token.attributes);
+                return;
+            }
+            if (isTablePart(name)) {
+                closeTop();
+                return startIn(name, token);
+            }
+        } else if (context == "tr") {
+            if (name == "td" || name == "th") {
+                open(name, token.attributes);
+                return;
+            }
+            if (isTablePart(name)) {
+                closeTop();
+                return startIn(name, token);
+            }
+        }
+        // Anything else goes into a cell of its own.
+        if (!enterCell()) return;
+        startIn(name, token);
+    }
+
+    void bodyStart(const std::string& name, const HtmlToken& token) {
+        if (closesParagraph(name)) closeParagraph();
+        if (isHeading(name) && isHeading(top())) closeTop();
+        if (name == "li" || name == "dd" || name == "dt") {
+            const bool list = name == "li";
+            long item = find(
+                [list](const std::string& n) { return list ? n == "li" : (n == "dd" || n == "dt"); },
+                [](const std::string& n) { return stopsItemClose(n); });
+            if (item >= 0) closeThrough(std::size_t(item));
+        }
+        if (name == "button" || name == "a" || name == "nobr") {
+            long same = find([&](const std::string& n) { return n == name; },
+                             [](const std::string& n) { return isScopeBoundary(n); });
+            if (same >= 0) closeThrough(std::size_t(same));
+        }
+        if (name == "option" || name == "optgroup") {
+            if (top() == "option") closeTop();
+        }
+        if (isFormatting(name)) {
+            // The parser keeps at most three alike in its list of formatting
+            // elements and treats a fourth specially; one more of a name
+            // inside three open ones is left out.
+            int alike = 0;
+            for (auto it = stack_.rbegin(); it != stack_.rend() && !isMarker(*it); ++it)
+                if (*it == name) ++alike;
+            if (alike >= 3) return;
+        }
+        if (name == "style" || name == "title" || name == "textarea") {
+            rawElement(token);
+            return;
+        }
+        open(name, token.attributes);
+    }
+
+    void end(std::string name) {
+        if (pendingRaw_) pendingRaw_ = false;
+        if (name == "image") name = "img";
+        if (name == "br") {
+            if (!isTableContext(top()) || enterCell()) open("br");
+            return;
+        }
+        if (!validName(name) || isVoid(name) || name == "body" || isDroppedTag(name)) return;
+        const bool tableEnd = name == "table" || isTablePart(name);
+        long index = find(
+            [&](const std::string& n) { return n == name || (isHeading(name) && isHeading(n)); },
+            [&](const std::string& n) { return tableEnd ? n == "table" : isScopeBoundary(n); });
+        if (index >= 0) closeThrough(std::size_t(index));
+    }
+
+    HtmlLimits limits_;
+    std::string out_;
+    std::vector<std::string> stack_;
+    std::size_t elements_ = 0;
+    double tagCost_ = 0;
+    double layoutCost_ = 0;
+    std::size_t tablesOpen_ = 0;  // each multiplies what an element inside weighs in layout
+    std::size_t tokens_ = 0;
+    std::size_t styleBytes_ = 0;
+    bool trimmed_ = false;
+    bool tableStyled_ = false;  // the page's style makes elements of its own into tables  // style rules past the budget were left out
+    bool cut_ = false;
+    bool bodySeen_ = false;
+    bool pendingRaw_ = false;
+    std::string skip_;
+    int skipDepth_ = 0;
+};
+
+}  // namespace
+
+BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
+    Builder builder(limits, html.size());
+    builder.run(html);
+    return builder.result();
+}
+
+}  // namespace platform

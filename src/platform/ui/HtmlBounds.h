@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Parsing: levels of nesting above an element that cost as much as the
+// element itself, and bytes of the page's style sheets that do (every rule
+// is matched against every element).
+inline constexpr double kHtmlDepthPerTagUnit = 40;
+inline constexpr double kHtmlStyleBytesPerTagUnit = 4096;
+// A page whose style makes its own elements tables: the renderer wraps each
+// in boxes of its own, and every element costs this many times as much.
+inline constexpr double kHtmlStyledTableTagFactor = 4;
+// Layout: the renderer lays a table's content out several times over to
+// find its column widths, so each level of tables multiplies the work of
+// what is inside it (measured: about threefold per level). The layout
+// budget, per element the limits allow, lets a page of that many elements
+// inside one table fit.
+inline constexpr double kHtmlTableLayoutFactor = 3;
+inline constexpr double kHtmlLayoutCostPerElement = 3;
+
+// What one page may hold once it is parsed.
+struct HtmlLimits {
+    std::size_t maxDepth = 256;       // elements nested in one another
+    std::size_t maxElements = 12000;  // elements, words and spaces (each is a box to lay out)
+    // What the parser may spend on elements (words and spaces aside): each
+    // element's style is matched against every rule, and rules that look
+    // at ancestors walk up the tree, so an element costs one unit, more
+    // the deeper it sits and the longer the page's style sheets are. The
+    // budget keeps parsing a page to a few tens of milliseconds of the
+    // main thread, while an article of several hundred paragraphs fits.
+    double maxTagCost = 1500;
+};
+
+struct BoundedHtml {
+    std::string html;  // canonical markup within the limits
+    bool cut = false;  // the page went past a limit and was cut there
+};
+
+// Rewrites a page, before the HTML parser sees it, into canonical markup
+// that stays within the limits: every element explicitly closed, table parts
+// only inside tables, no element that the parser would move, clone or close
+// on its own, scripts, comments, SVG and MathML left out. Because the parser
+// then builds exactly the tree written here, the limits hold for the parsed
+// document too, and the renderer (which walks the tree recursively) never
+// goes deeper than maxDepth plus the document's own two levels. A page that
+// goes past a limit is cut at that point: what came before shows. Runs in
+// time linear in the page's length times the depth limit, with no recursion.
+BoundedHtml boundHtml(std::string_view html, HtmlLimits limits = {});
+
+}  // namespace platform
