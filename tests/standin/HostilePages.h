@@ -12,10 +12,9 @@ namespace standin {
 // pages go.
 namespace hostilepages {
 
-// How deep the deep page nests. The page view's parser recursed once per
-// level; this stays where it holds until the page bounds are in, and is
-// the one number to raise (to 100 000) then.
-inline constexpr std::size_t kDeepLevels = 200;
+// How deep the deep page nests: far past the page view's nesting bound, so
+// the walk shows the page is cut rather than followed down.
+inline constexpr std::size_t kDeepLevels = 100000;
 
 std::string deep(std::size_t levels = kDeepLevels);
 std::string wideTable(std::size_t columns, std::size_t rows);
