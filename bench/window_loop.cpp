@@ -40,7 +40,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/AreaWiring.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"

@@ -26,7 +26,7 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "records/JsonUtils.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using accountscreens::localized;
 using platform::Rect;

@@ -9,7 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // What the followers list and the following list share: the list request
 // for one user, the rows with their follow buttons, and follow / unfollow.

@@ -23,7 +23,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Painter.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "storage/SocialDatabase.h"
 
 using accountscreens::localized;

@@ -12,7 +12,7 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "platform/foundation/Device.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 
 using platform::Rect;

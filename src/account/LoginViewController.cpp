@@ -18,8 +18,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
-#include "shell/BaseNavigationViewController.h"
-#include "shell/ShellColors.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/ShellColors.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 

@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The screen on which a user signs in, by e-mail and password or through one
 // of three social networks chosen by the device language. Its class

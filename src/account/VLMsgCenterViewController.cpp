@@ -23,8 +23,8 @@
 #include "platform/ui/Font.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
-#include "shell/VLController.h"
+#include "kit/ShellColors.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 
 using accountscreens::localized;

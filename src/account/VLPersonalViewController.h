@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The Personal tab: the signed-in user's header (photo, nickname, counts
 // with a new-follower dot, signature), a settings button with a news dot,

@@ -20,8 +20,8 @@
 #include "common/TokenUrl.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Overlay.h"
-#include "shell/ShellColors.h"
-#include "shell/VLController.h"
+#include "kit/ShellColors.h"
+#include "kit/VLController.h"
 
 using accountscreens::localized;
 using platform::Rect;

@@ -17,7 +17,7 @@
 #include "player/VelmoPlayer.h"
 #include "library/VelmoDownloadManager.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -23,7 +23,7 @@
 #include "platform/ui/ViewController.h"
 #include "recognition/AQPlayerManager.h"
 #include "share/VLShareMenuDelegate.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/TabShellDelegates.h"
 #include "storage/DBHallFeedSortTypeItem.h"
 
 class DBTaskItem;

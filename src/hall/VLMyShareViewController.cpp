@@ -12,7 +12,7 @@
 #include "player/VelmoPlayer.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Rect;
 

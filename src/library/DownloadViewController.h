@@ -12,7 +12,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 class TrackList;
 

@@ -18,7 +18,7 @@
 #include "player/VelmoPlayer.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 

@@ -19,7 +19,7 @@
 #include "platform/foundation/JsonLimits.h"
 #include "platform/ui/NavigationController.h"
 #include "recognition/RecordSingleton.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 

@@ -19,7 +19,7 @@
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/VelmoDatabase.h"
 
 using platform::Rect;

@@ -6,7 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "settings/SettingsServices.h"
 #include "share/ShareSettings.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::ControlState;

@@ -8,7 +8,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "settings/SettingsServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;

@@ -9,7 +9,7 @@
 #include "platform/ui/Image.h"
 #include "settings/EditLimit.h"
 #include "settings/SettingsServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;

@@ -6,7 +6,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Painter.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;

@@ -12,7 +12,7 @@
 #include "settings/MoreTableViewCell.h"
 #include "settings/SettingsServices.h"
 #include "settings/SleepCountdown.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;

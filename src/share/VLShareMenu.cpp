@@ -5,8 +5,8 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "share/VLShareFlow.h"
-#include "shell/ShellServices.h"
-#include "shell/VLController.h"
+#include "kit/ShellServices.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::ControlState;

@@ -36,7 +36,7 @@
 #include "settings/FeedbackReplyViewController.h"
 #include "settings/MoreSectionViewController.h"
 #include "share/VLShareMenu.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/VelmoDatabase.h"
 #include "tasks/TaskServices.h"
 #include "tasks/VLMyTaskViewController.h"

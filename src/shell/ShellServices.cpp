@@ -1,4 +1,4 @@
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 
 #include "discovery/NewsManager.h"
 #include "account/NoticeManager.h"

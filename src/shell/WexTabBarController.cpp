@@ -13,7 +13,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "storage/SocialDatabase.h"
 
 using platform::Rect;

@@ -22,7 +22,7 @@
 #include "hall/ShareContentViewController.h"
 #include "services/AppServices.h"
 #include "settings/FeedbackReplyViewController.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "standin/DiscoveryService.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"

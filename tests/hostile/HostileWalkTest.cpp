@@ -49,7 +49,7 @@
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/AccountService.h"

@@ -17,8 +17,8 @@
 #include "player/VelmoPlayer.h"
 #include "screens/home/ResultScreenServices.h"
 #include "services/AppServices.h"
-#include "shell/BaseNavigationViewController.h"
-#include "shell/ShellServices.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/ShellServices.h"
 #include "library/VelmoDownloadManager.h"
 #include "storage/SocialDatabase.h"
 

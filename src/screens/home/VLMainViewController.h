@@ -21,7 +21,7 @@
 #include "screens/home/HistoryViewDelegate.h"
 #include "screens/home/HomeRecordState.h"
 #include "screens/home/HomeRoutes.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/TabShellDelegates.h"
 
 class AutoResultCard;
 class NoResultPanel;

@@ -1,9 +1,9 @@
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 #include "common/ScreenClosing.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 
