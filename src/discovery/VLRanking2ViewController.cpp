@@ -15,7 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "services/AppServices.h"
 #include "kit/ShellColors.h"
 

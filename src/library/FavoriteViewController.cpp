@@ -10,7 +10,7 @@
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
 #include "library/SongListEditing.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"

@@ -10,7 +10,7 @@
 #include "library/LibraryServices.h"
 #include "library/LocalTableViewCell.h"
 #include "library/SongListEditing.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"

@@ -20,7 +20,7 @@
 #include "library/LibraryServices.h"
 #include "library/LocalListViewController.h"
 #include "library/MVListViewController.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/services/DeviceMediaLibrary.h"
 #include "platform/services/SystemUrlOpener.h"
 #include "player/VelmoPlayer.h"

@@ -18,7 +18,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "common/PixwellWebImageManager.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "hall/ShareContentViewController.h"
 #include "services/AppServices.h"
 #include "settings/FeedbackReplyViewController.h"

@@ -19,7 +19,7 @@
 #include "services/AppServices.h"
 #include "kit/BaseNavigationViewController.h"
 #include "kit/ShellServices.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "storage/SocialDatabase.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/VLMoreMenu.h"
 #include "hall/CommentDelegate.h"
 #include "hall/ShareContentDelegate.h"
-#include "library/VelmoDownloadDelegate.h"
+#include "services/VelmoDownloadDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/RemoteControlCenter.h"
