@@ -6,7 +6,7 @@
 
 #include "account/AccountScreenSupport.h"
 #include "account/LoginViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"

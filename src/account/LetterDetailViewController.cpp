@@ -8,7 +8,7 @@
 #include "account/LoginViewController.h"
 #include "account/MessageCell.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"

@@ -7,7 +7,7 @@
 #include "account/LetterDetailViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"

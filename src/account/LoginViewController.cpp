@@ -6,7 +6,7 @@
 
 #include "account/AccountForm.h"
 #include "account/RegisterViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLFindPasswordViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"

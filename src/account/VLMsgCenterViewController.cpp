@@ -11,7 +11,7 @@
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"

@@ -7,7 +7,7 @@
 #include "account/FocusViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLPersonalCell.h"
 #include "common/AnalyticsUtils.h"
 #include "common/PixwellImageViewLoader.h"

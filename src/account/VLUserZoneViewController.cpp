@@ -8,7 +8,7 @@
 #include "account/FocusViewController.h"
 #include "account/LetterDetailViewController.h"
 #include "account/LoginViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLPersonalCell.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
 #include "common/TimeUtils.h"

@@ -3,7 +3,7 @@
 #include "account/AccountRoutes.h"
 #include "account/LoginViewController.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/HttpUtils.h"
 #include "config/VLConfig.h"

@@ -2,7 +2,7 @@
 
 #include "discovery/NewsManager.h"
 #include "account/NoticeManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "player/VelmoPlayer.h"
 #include "share/VLShareMenu.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"

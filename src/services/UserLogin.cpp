@@ -1,4 +1,4 @@
-#include "account/UserLogin.h"
+#include "services/UserLogin.h"
 
 #include <nlohmann/json.hpp>
 
