@@ -29,7 +29,7 @@
 #include "player/LyricView.h"
 #include "player/Track.h"
 #include "player/VelmoPlayerDelegate.h"
-#include "screens/home/StoreLinkResolver.h"
+#include "services/StoreLinkResolver.h"
 #include "share/VLShareMenuDelegate.h"
 
 class ActivityView;
