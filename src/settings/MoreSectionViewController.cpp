@@ -2,6 +2,7 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -19,7 +20,6 @@ using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 
 const char* kNormalCell = "more cell normal";
