@@ -6,6 +6,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
+#include "platform/net/HttpScheme.h"
 
 namespace platform {
 
@@ -35,8 +36,6 @@ ContentRange parseContentRange(const std::string& text) {
     range.valid = true;
     return range;
 }
-
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 HttpError makeError(long code, std::string description) {
     HttpError error;
@@ -69,7 +68,7 @@ void FileDownloadOperation::start() {
     if (running_ || finished_ || cancelled_) return;
     running_ = true;
     paused_ = false;
-    if (!isWebAddress(url_)) {
+    if (!hasHttpScheme(url_)) {
         // Reported on a later turn, as every other outcome is.
         std::weak_ptr<FileDownloadOperation> weak = weak_from_this();
         DispatchQueue::main()->async([weak] {
