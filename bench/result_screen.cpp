@@ -2,8 +2,8 @@
 // text is read, the track made, the screen presented over a root screen,
 // laid out and drawn into a frame. The stand-in serves the screen's own
 // requests (cover, counts, hot songs, store search) on loopback; they are
-// started inside the measured span but not waited for, as on the phone the
-// screen shows before they answer. Target: under 100 ms.
+// started inside the measured span but not waited for: the screen shows
+// before they answer. Target: under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -17,7 +17,7 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/SharingService.h"
 #include "shell/AreaWiring.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"

@@ -2,7 +2,7 @@
 // clock starts when the page is asked for (loadRequest) and stops when its
 // first frame has been drawn (fetched, parsed, laid out by litehtml and
 // drawn with Cairo/Pango at the screen's scale into a 320 x 504 view).
-// Pictures on the page are fetched after that frame, as on the phone.
+// Pictures on the page are fetched after that frame: the text shows first.
 //
 // BM_LoadToFirstFrame/0: the demo banner page (target under 100 ms).
 // BM_LoadToFirstFrame/1: a 200 KB page of paragraphs (target under 500 ms).

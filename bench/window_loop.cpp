@@ -48,7 +48,7 @@
 #include "player/Track.h"
 #include "screens/home/SingleResultViewController.h"
 #include "shell/AreaWiring.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/MusicService.h"

@@ -21,7 +21,7 @@
 #include "shell/ProgramOptions.h"
 #include "recognition/RecordSingleton.h"
 #include "screens/home/SingleResultViewController.h"
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 #include "shell/ZorvekAppDelegate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 namespace {
 

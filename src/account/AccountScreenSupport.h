@@ -10,7 +10,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 // Small things the account screens share.
 namespace accountscreens {

@@ -6,8 +6,8 @@
 
 #include "account/AccountScreenSupport.h"
 #include "account/LoginViewController.h"
-#include "account/ProfilePhotoCache.h"
-#include "account/UserManager.h"
+#include "services/ProfilePhotoCache.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
@@ -27,7 +27,7 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "records/JsonUtils.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using accountscreens::localized;
 using platform::Rect;

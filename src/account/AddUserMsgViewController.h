@@ -13,7 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "records/TagItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The signed-in user's public profile: photo, nickname, sex, signature and
 // the chosen music-style tags. A commit checks the nickname with the service,

@@ -2,7 +2,7 @@
 
 #include "account/AccountScreenSupport.h"
 #include "account/DBNoticeTable.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/NullReplacement.h"
 #include "platform/dispatch/DispatchQueue.h"

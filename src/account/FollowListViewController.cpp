@@ -3,7 +3,7 @@
 #include "account/AccountScreenSupport.h"
 #include "account/FansTableCell.h"
 #include "account/LoginViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"

@@ -9,7 +9,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
+#include "services/UserInfoNotification.h"
 
 // What the followers list and the following list share: the list request
 // for one user, the rows with their follow buttons, and follow / unfollow.
@@ -21,7 +22,7 @@ class FollowListViewController : public BaseViewController,
 public:
     static constexpr const char* kFollowPath = "apptest/v1.php/sns/user/follow";
     static constexpr const char* kUnfollowPath = "apptest/v1.php/sns/user/unfollow";
-    static constexpr const char* kUpdateUserInfo = "kNotificationUpdateUserInfo";
+    static constexpr const char* kUpdateUserInfo = kNotificationUpdateUserInfo;
 
     void setObj_uid(std::string uid) { obj_uid_ = std::move(uid); }
     const std::string& obj_uid() const { return obj_uid_; }

@@ -8,7 +8,7 @@
 #include "account/LoginViewController.h"
 #include "account/MessageCell.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
@@ -23,7 +23,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Painter.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "storage/SocialDatabase.h"
 
 using accountscreens::localized;

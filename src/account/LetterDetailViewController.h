@@ -9,7 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "records/DBMsgItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The letters exchanged with one other user as chat bubbles, oldest at the
 // top, with a send bar that follows the keyboard. A sent letter shows up when

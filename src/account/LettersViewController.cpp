@@ -7,12 +7,12 @@
 #include "account/LetterDetailViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "platform/foundation/Device.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 
 using platform::Rect;

@@ -6,7 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 #include "records/DBMsgItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // A plain list of letter conversations, one row per other user; a tap opens
 // the conversation. No screen opens it today (the message centre shows the

@@ -6,7 +6,7 @@
 
 #include "account/AccountForm.h"
 #include "account/RegisterViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLFindPasswordViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
@@ -18,8 +18,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
-#include "shell/BaseNavigationViewController.h"
-#include "shell/ShellColors.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/ShellColors.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 

@@ -8,7 +8,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
+#include "services/UserInfoNotification.h"
 
 // The screen on which a user signs in, by e-mail and password or through one
 // of three social networks chosen by the device language. Its class
@@ -19,7 +20,7 @@ class LoginViewController : public BaseViewController, public platform::TextFiel
 public:
     static constexpr const char* kPageName = "loginPage";
     static constexpr const char* kUploadFavoriteNotification = "upload_favorite";
-    static constexpr const char* kUpdateUserInfoNotification = "kNotificationUpdateUserInfo";
+    static constexpr const char* kUpdateUserInfoNotification = kNotificationUpdateUserInfo;
     // The whole-text pattern an e-mail address must match (login, register, reset).
     static constexpr const char* kEmailPattern = "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}";
 

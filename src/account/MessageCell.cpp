@@ -4,7 +4,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

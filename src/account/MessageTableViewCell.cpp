@@ -2,7 +2,7 @@
 
 #include "account/AccountScreenSupport.h"
 #include "platform/ui/Font.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

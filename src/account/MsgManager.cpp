@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/DBMsgTable.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/DBNoticeTable.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"

@@ -7,7 +7,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using accountscreens::localized;
 using platform::Rect;

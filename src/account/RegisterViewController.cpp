@@ -3,7 +3,7 @@
 #include "account/AccountForm.h"
 #include "account/AddUserMsgViewController.h"
 #include "account/LoginViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"

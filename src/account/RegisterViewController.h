@@ -4,7 +4,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // Creates an account with an e-mail address and a password, signs in with
 // them and continues into the profile editor, on the login navigation.

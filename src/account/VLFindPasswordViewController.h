@@ -5,7 +5,7 @@
 #include "common/HttpUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // Asks the service to send a password-reset link to an e-mail address.
 class VLFindPasswordViewController : public BaseViewController, public platform::TextFieldDelegate {

@@ -11,7 +11,7 @@
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
 #include "account/MsgManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
@@ -23,8 +23,8 @@
 #include "platform/ui/Font.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
-#include "shell/VLController.h"
+#include "kit/ShellColors.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 
 using accountscreens::localized;

@@ -11,8 +11,8 @@
 #include "platform/ui/TableView.h"
 #include "records/DBMsgItem.h"
 #include "records/DBNoticeItem.h"
-#include "shell/BaseViewController.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/BaseViewController.h"
+#include "kit/TabShellDelegates.h"
 
 // The messages tab: the fetched notices and the letter conversations on two
 // pages switched in the bar. Taps open what a notice points to or the

@@ -3,7 +3,7 @@
 #include "account/AccountScreenSupport.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Painter.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

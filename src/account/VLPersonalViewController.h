@@ -8,7 +8,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
+#include "services/UserInfoNotification.h"
 
 // The Personal tab: the signed-in user's header (photo, nickname, counts
 // with a new-follower dot, signature), a settings button with a news dot,
@@ -19,7 +20,7 @@ class VLPersonalViewController : public BaseViewController,
 public:
     static constexpr const char* kPageName = "personalPage";
     static constexpr const char* kNotifyFanFormat = "notify_fan_%@";
-    static constexpr const char* kUpdateUserInfo = "kNotificationUpdateUserInfo";
+    static constexpr const char* kUpdateUserInfo = kNotificationUpdateUserInfo;
     static constexpr const char* kUpdateUserSubInfo = "kNotificationUpdateUserSubInfo";
     static constexpr const char* kCheckAppVersion = "check_app_version";
     static constexpr const char* kCheckNews = "check_news";

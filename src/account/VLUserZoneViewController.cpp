@@ -8,7 +8,7 @@
 #include "account/FocusViewController.h"
 #include "account/LetterDetailViewController.h"
 #include "account/LoginViewController.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "account/VLPersonalCell.h"
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
@@ -20,8 +20,8 @@
 #include "common/TokenUrl.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Overlay.h"
-#include "shell/ShellColors.h"
-#include "shell/VLController.h"
+#include "kit/ShellColors.h"
+#include "kit/VLController.h"
 
 using accountscreens::localized;
 using platform::Rect;

@@ -8,7 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // Another user's page: photo, nickname, follower and following counts,
 // signature, a send-letter and a follow button, and rows to that user's

@@ -91,8 +91,8 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
             [weakDownload](std::optional<std::string> text, std::optional<platform::Error> error, bool) {
                 auto target = weakDownload.lock();
                 if (!target) return;
-                if (text && platform::webaddress::isWeb(*text)) {
-                    target->changeURL(*text);
+                if (const auto imageUrl = text ? albumArtImageAddress(*text) : std::nullopt) {
+                    target->changeURL(*imageUrl);
                     return;
                 }
                 // An unresolved address would only fetch the resolution's

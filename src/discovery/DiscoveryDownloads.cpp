@@ -2,7 +2,7 @@
 
 #include "common/AnalyticsUtils.h"
 #include "discovery/DiscoveryRequests.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "services/AppServices.h"
 #include "storage/DBDownloadItem.h"
 

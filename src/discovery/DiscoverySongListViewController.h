@@ -8,7 +8,7 @@
 #include "common/HttpUtils.h"
 #include "discovery/SongOptionSheet.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 class TrackList;
 class RankViewCell;

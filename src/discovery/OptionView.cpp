@@ -3,7 +3,7 @@
 #include "discovery/DiscoveryRequests.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

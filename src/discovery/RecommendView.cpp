@@ -1,6 +1,6 @@
 #include "discovery/RecommendView.h"
 
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -15,7 +15,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "player/Track.h"
-#include "screens/home/StoreLinkResolver.h"
+#include "services/StoreLinkResolver.h"
 #include "platform/foundation/JsonLimits.h"
 #include "services/AppServices.h"
 

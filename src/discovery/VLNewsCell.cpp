@@ -5,7 +5,7 @@
 #include "common/TimeUtils.h"
 #include "discovery/DiscoveryRequests.h"
 #include "platform/ui/Painter.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "storage/DBNewsItem.h"
 
 using platform::Rect;

@@ -5,8 +5,8 @@
 #include "discovery/VLNewsCell.h"
 #include "platform/foundation/Device.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
-#include "shell/VLController.h"
+#include "kit/ShellColors.h"
+#include "kit/VLController.h"
 #include "storage/VelmoDatabase.h"
 
 using platform::Rect;

@@ -5,7 +5,7 @@
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 #include "storage/DBNewsItem.h"
 
 // The message box: the stored service messages, newest first. Opening one

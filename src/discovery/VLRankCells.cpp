@@ -6,7 +6,7 @@
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/VLRank.h"
 #include "platform/ui/EdgeInsets.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

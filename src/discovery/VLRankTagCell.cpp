@@ -2,7 +2,7 @@
 
 #include "common/PixwellImageViewLoader.h"
 #include "discovery/VLRankTag.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -15,9 +15,9 @@
 #include "platform/ui/NavigationController.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -9,7 +9,7 @@
 #include "discovery/VLRank.h"
 #include "discovery/VLRankTag.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 class TrackList;
 

@@ -10,8 +10,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "player/Track.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
-#include "shell/VLController.h"
+#include "kit/ShellColors.h"
+#include "kit/VLController.h"
 
 using platform::Rect;
 

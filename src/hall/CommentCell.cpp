@@ -1,6 +1,6 @@
 #include "hall/CommentCell.h"
 
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -8,7 +8,7 @@
 #include "common/HttpUtils.h"
 #include "records/CommentItem.h"
 #include "services/AppServices.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // Loading and adding comments the way both comment screens do: the request
 // goes out as `user`, and its answer is read only while the screen lives,

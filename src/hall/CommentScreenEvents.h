@@ -5,13 +5,14 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
+#include "services/UserInfoNotification.h"
 
 // The outside events both comment screens follow while shown: the user's
 // details changing (the list is asked for again) and the keyboard moving (the
 // editor bar rides on its top edge).
 class CommentScreenEvents {
 public:
-    static constexpr const char* kUpdateUserInfoNotification = "kNotificationUpdateUserInfo";
+    static constexpr const char* kUpdateUserInfoNotification = kNotificationUpdateUserInfo;
 
     // Observes both events for screen (reload on the user's details, follow
     // on the keyboard), in that order, while the tokens are kept.

@@ -14,7 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -13,7 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "records/CommentItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The comments on one object (a song from the song screen) and an editor
 // bar that adds one; after a comment it tells its delegate and closes.

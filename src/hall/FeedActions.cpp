@@ -6,7 +6,7 @@
 #include "hall/ShareContentViewController.h"
 #include "platform/ui/Animation.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 std::optional<SignedInUser> FeedActions::signedInUser() {
     return AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;

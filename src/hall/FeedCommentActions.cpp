@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "player/VelmoPlayer.h"
 #include "services/AppServices.h"
+#include "services/UserInfoNotification.h"
 
 void FeedCommentViewController::collectFeed() {
     auto user = FeedActions::signedInUser();
@@ -67,7 +68,7 @@ void FeedCommentViewController::commentFocusBtnClick() {
             page->focus_->setImage(FeedActions::followImage(now));
             page->toast(FeedActions::followText(now, page->feed_->userName.value_or("")));
             page->feed_->followed = now;
-            platform::NotificationCenter::defaultCenter().post("kNotificationUpdateUserInfo");
+            platform::NotificationCenter::defaultCenter().post(kNotificationUpdateUserInfo);
         },
         [weak](const platform::Error& error) {
             if (auto page = weak.lock()) page->failure(error);

@@ -1,6 +1,6 @@
 #include "hall/FeedCommentCell.h"
 
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -23,7 +23,7 @@
 #include "platform/ui/Painter.h"
 #include "player/VelmoPlayer.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

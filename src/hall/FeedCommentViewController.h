@@ -16,7 +16,7 @@
 #include "player/Track.h"
 #include "records/CommentItem.h"
 #include "records/DBFeedItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // One feed's page: the poster, the text, the cover with play and counts, the
 // feed's comments below, and an editor bar that adds one. It changes the

@@ -1,7 +1,7 @@
 #include "hall/HallTableViewCell.h"
 
 #include "platform/foundation/Localization.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

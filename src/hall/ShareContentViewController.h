@@ -9,7 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The feed composer: publishes one song into the hall with an optional text
 // of at most 139 characters, first-hand or as a repost of a feed.

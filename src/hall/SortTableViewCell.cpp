@@ -1,6 +1,6 @@
 #include "hall/SortTableViewCell.h"
 
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 SortTableViewCell::SortTableViewCell() : TableViewCell(Style::Default, kReuseIdentifier) {
     typeNameButton = std::make_shared<platform::Button>(platform::Rect(0, 0, 120, 44));

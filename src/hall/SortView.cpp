@@ -1,7 +1,7 @@
 #include "hall/SortView.h"
 
 #include "platform/ui/ImageView.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -10,7 +10,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "player/VelmoPlayer.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "records/DBTaskItem.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "tasks/TaskClipPlayback.h"
 
 using platform::Rect;

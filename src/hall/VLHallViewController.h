@@ -22,8 +22,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "recognition/AQPlayerManager.h"
+#include "services/UserInfoNotification.h"
 #include "share/VLShareMenuDelegate.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/TabShellDelegates.h"
 #include "storage/DBHallFeedSortTypeItem.h"
 
 class DBTaskItem;
@@ -51,7 +52,7 @@ public:
     static constexpr const char* kUnfollowPath = FeedActions::kUnfollowPath;
     static constexpr const char* kTaskListPath = "apptest/v2.php/sns/ask/get";
     static constexpr const char* kUpdateNoticeNotification = "update_notice";
-    static constexpr const char* kUpdateUserInfoNotification = "kNotificationUpdateUserInfo";
+    static constexpr const char* kUpdateUserInfoNotification = kNotificationUpdateUserInfo;
     static constexpr const char* kShowMusicPlayerNotification = "kNotificationShowMusicPlayer";
     static constexpr const char* kHallTable = "feedhall";
     static constexpr int kPageCount = 20;

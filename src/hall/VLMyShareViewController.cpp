@@ -12,7 +12,8 @@
 #include "player/VelmoPlayer.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
+#include "services/UserInfoNotification.h"
 
 using platform::Rect;
 
@@ -247,7 +248,7 @@ void VLMyShareViewController::onUserFollowClicked(HallTableViewDelegate&, const 
         [weak, weakSender, feed, wasFollowed](const std::string& bytes) {
             auto answer = ApiAnswer::parse(bytes);
             if (answer.ok() && answer.msg == "success") {
-                platform::NotificationCenter::defaultCenter().post("kNotificationUpdateUserInfo");
+                platform::NotificationCenter::defaultCenter().post(kNotificationUpdateUserInfo);
                 feed->followed = !wasFollowed;
                 auto screen = weak.lock();
                 if (!screen) return;

@@ -13,7 +13,7 @@
 #include "hall/ShareContentDelegate.h"
 #include "platform/ui/TableView.h"
 #include "share/VLShareMenuDelegate.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 class Track;
 class TrackList;

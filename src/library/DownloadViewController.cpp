@@ -14,7 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "player/AudioAddress.h"
 #include "player/Track.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Rect;
 

@@ -6,13 +6,13 @@
 
 #include "common/VLDeleteButton.h"
 #include "common/VLDeleteMenu.h"
-#include "library/VelmoDownloadDelegate.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadDelegate.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 class TrackList;
 

@@ -1,6 +1,6 @@
 #include "library/DownloadingCell.h"
 
-#include "library/VelmoDownloadJob.h"
+#include "services/VelmoDownloadJob.h"
 #include "platform/foundation/Device.h"
 
 DownloadingCell::DownloadingCell() : LibraryCheckCell(kReuseIdentifier, 320, kHeight) {

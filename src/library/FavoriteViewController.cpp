@@ -10,7 +10,7 @@
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
 #include "library/SongListEditing.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
@@ -18,7 +18,7 @@
 #include "player/VelmoPlayer.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 

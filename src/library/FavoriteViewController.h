@@ -13,7 +13,7 @@
 #include "records/FavoriteItem.h"
 #include "share/VLShareMenu.h"
 #include "share/VLShareMenuDelegate.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 class SocialDatabase;
 

@@ -20,7 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "recognition/FailedAnswer.h"
 #include "recognition/RecordSingleton.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 

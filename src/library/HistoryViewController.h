@@ -17,7 +17,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "recognition/RecorderDelegate.h"
-#include "screens/home/HistoryViewDelegate.h"
+#include "services/HistoryViewDelegate.h"
 #include "storage/DBHistory2Item.h"
 
 // The recognition history: manual recognitions and automatic ones side by

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
 #include "common/TimeUtils.h"
 #include "library/LibraryServices.h"
 #include "library/LocalTableViewCell.h"
 #include "library/SongListEditing.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
@@ -19,7 +19,7 @@
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/VelmoDatabase.h"
 
 using platform::Rect;

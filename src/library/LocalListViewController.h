@@ -15,7 +15,7 @@
 #include "share/VLShareMenu.h"
 #include "share/VLShareMenuDelegate.h"
 #include "library/SongMenuActions.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 #include "storage/DBLocalItem.h"
 
 class TrackList;

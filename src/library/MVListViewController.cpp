@@ -10,7 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 std::shared_ptr<MVListViewController> MVListViewController::goToMVList(const std::optional<std::string>& name,
                                                                        const std::optional<std::string>& artist) {

@@ -8,7 +8,7 @@
 #include "common/HttpUtils.h"
 #include "platform/ui/TableView.h"
 #include "records/YoutubeItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The music videos of one song, from the service's own search in "zh-Hans"
 // and from a public video site's search feed otherwise; a tap opens the

@@ -9,7 +9,6 @@
 #include "player/AudioAddress.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "platform/ui/WebAddress.h"
 
 using platform::Image;
 using platform::ImageView;
@@ -99,9 +98,9 @@ void VelmoFloatView::loadCover(const std::string& address) {
     coverRequest_ = HttpUtils::doGetString(address, [view, address](const std::string& text) {
         auto self = view();
         if (!self || self->coverAddress_ != address) return;
-        std::string imageUrl = text.substr(0, text.find_last_not_of(" \r\n\t") + 1);
-        if (!platform::webaddress::isWeb(imageUrl)) return;
-        self->coverRequest_ = HttpUtils::doGet(imageUrl, [view, address](const std::string& bytes) {
+        const auto imageUrl = albumArtImageAddress(text);
+        if (!imageUrl) return;
+        self->coverRequest_ = HttpUtils::doGet(*imageUrl, [view, address](const std::string& bytes) {
             auto self = view();
             if (!self || self->coverAddress_ != address) return;
             if (auto image = Image::fromData(bytes)) self->cover_->setImage(image);

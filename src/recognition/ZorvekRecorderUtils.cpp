@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "common/FileInside.h"
 #include "config/VLConfig.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Device.h"
@@ -40,14 +41,6 @@ const std::unordered_map<std::string, std::string>& phoneTypes() {
         {"i386", "Simulator"},              {"x86_64", "Simulator"},
     };
     return table;
-}
-
-// The file in the documents directory named by the last component of name;
-// nullopt for names that do not denote a file there ("", ".", "..").
-std::optional<std::filesystem::path> documentsFile(const std::string& name) {
-    const std::filesystem::path last = std::filesystem::path(name).filename();
-    if (last.empty() || last == "." || last == "..") return std::nullopt;
-    return platform::Directories::standard().documents() / last;
 }
 
 }  // namespace

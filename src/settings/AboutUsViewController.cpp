@@ -1,12 +1,13 @@
 #include "settings/AboutUsViewController.h"
 
 #include "common/AnalyticsUtils.h"
+#include "kit/ShellColors.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "settings/SettingsServices.h"
 #include "share/ShareSettings.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::ControlState;
@@ -14,7 +15,6 @@ using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 
 }  // namespace

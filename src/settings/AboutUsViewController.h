@@ -6,7 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "settings/ContactView.h"
 #include "share/SocialShareService.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The about screen: logo and version, two buttons that follow the maker's
 // microblog accounts through the sharing service, three contact rows and a

@@ -2,7 +2,7 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 void ActivityViewController::goToWebPage(const std::string& url, const std::string& title) {
     auto page = std::make_shared<ActivityViewController>();

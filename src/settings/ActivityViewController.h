@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ui/WebView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // One web page inside the application under the common bar: banners, the
 // message box and the music-video list open it with an address and a title.

@@ -5,17 +5,17 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/TimeUtils.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "settings/SettingsServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ui/Label.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // One piece of feedback the user sent and the service's reply, as two cards.
 // The message box opens it for a stored feedback reply; it changes nothing.

@@ -4,19 +4,19 @@
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
 #include "common/TextLimit.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/WhiteSpace.h"
 #include "platform/ui/Image.h"
 #include "settings/EditLimit.h"
 #include "settings/SettingsServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 
 std::string trimmed(const std::string& text) { return platform::trimmedWhiteSpace(text); }

@@ -6,7 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The feedback form: a suggestion (at most 299 characters), an optional way
 // to be contacted (at most 29), sent to the web API's feedback service with

@@ -3,17 +3,17 @@
 #include <algorithm>
 
 #include "common/AnalyticsUtils.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Painter.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 const Color kBackground = rgb(248, 248, 248);
 const Color kLine = rgb(222, 222, 222);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "settings/ExpandableTableView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The help screen: seven questions as headers of an expandable list, each
 // opening to its answer paragraphs. All texts are localization keys; the

@@ -13,7 +13,7 @@
 #include "settings/ActivityViewController.h"
 #include "settings/MoreSectionViewController.h"
 #include "settings/SettingsServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "platform/foundation/JsonLimits.h"
 #include "platform/ui/WebAddress.h"
 

@@ -2,6 +2,7 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -12,14 +13,13 @@
 #include "settings/MoreTableViewCell.h"
 #include "settings/SettingsServices.h"
 #include "settings/SleepCountdown.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const std::string& key) { return platform::Localization::shared().string(key); }
 
 const char* kNormalCell = "more cell normal";

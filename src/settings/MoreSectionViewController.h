@@ -16,7 +16,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "settings/SleepModeView.h"
 #include "settings/TopViewCell.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The settings screen: a band of service banners over a list of four
 // sections: automatic listening on Wi-Fi only and the sleep timer; help and

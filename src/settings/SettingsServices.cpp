@@ -1,6 +1,6 @@
 #include "settings/SettingsServices.h"
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/PixwellWebImageManager.h"
 #include "discovery/NewsManager.h"
 #include "platform/services/SystemUrlOpener.h"

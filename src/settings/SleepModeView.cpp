@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/ImageUtils.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 
 using platform::Color;
@@ -11,7 +12,6 @@ using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 const int kMinutes[] = {10, 30, 60, 90};
 
 }  // namespace

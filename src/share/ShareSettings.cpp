@@ -18,7 +18,6 @@ const std::map<std::string, std::string>& builtIn() {
         {"about.qq_group", "100000001"},
         {"about.web_site", "http://www.zorvek.example"},
         {"service.store_host", "itunes.example"},
-        {"service.store_review_host", "reviews.itunes.example"},
         {"keys.store_app_id", "000000001"},
         {"keys.store_app_name", "zorvek"},
     };
@@ -43,6 +42,5 @@ std::string ShareSettings::serviceQQ() { return value("about.service_qq"); }
 std::string ShareSettings::qqGroup() { return value("about.qq_group"); }
 std::string ShareSettings::webSite() { return value("about.web_site"); }
 std::string ShareSettings::storeHost() { return value("service.store_host"); }
-std::string ShareSettings::storeReviewHost() { return value("service.store_review_host"); }
 std::string ShareSettings::storeAppId() { return value("keys.store_app_id"); }
 std::string ShareSettings::storeAppName() { return value("keys.store_app_name"); }

@@ -19,10 +19,8 @@ public:
     static std::string serviceQQ();
     static std::string qqGroup();
     static std::string webSite();
-    // The store application: its host, its review host (systems before 7),
-    // the product's store id and store name.
+    // The store application: its host, the product's store id and store name.
     static std::string storeHost();
-    static std::string storeReviewHost();
     static std::string storeAppId();
     static std::string storeAppName();
 

@@ -2,11 +2,12 @@
 
 #include "common/ShareUtils.h"
 #include "common/SlidingPanel.h"
+#include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Image.h"
 #include "share/VLShareFlow.h"
-#include "shell/ShellServices.h"
-#include "shell/VLController.h"
+#include "kit/ShellServices.h"
+#include "kit/VLController.h"
 
 using platform::Color;
 using platform::ControlState;
@@ -14,7 +15,6 @@ using platform::Rect;
 
 namespace {
 
-Color rgb(double r, double g, double b) { return Color{r / 255, g / 255, b / 255, 1}; }
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 const Color kCaptionColor = rgb(134, 137, 137);
 

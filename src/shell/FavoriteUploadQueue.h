@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "records/FavoriteItem.h"
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 
 // Drains the signed-in user's pending likes and unlikes to the service, one
 // request at a time, in table order: a like (state 1) goes to "collect" and

@@ -1,8 +1,8 @@
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 
 #include "discovery/NewsManager.h"
 #include "account/NoticeManager.h"
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "player/VelmoPlayer.h"
 #include "share/VLShareMenu.h"
 

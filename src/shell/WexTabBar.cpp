@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Localization.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -13,7 +13,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "storage/SocialDatabase.h"
 
 using platform::Rect;
@@ -235,7 +235,10 @@ void WexTabBarController::remoteControlReceivedWithEvent(platform::RemoteControl
         case platform::RemoteControlEvent::Stop: player->stop(); break;
         case platform::RemoteControlEvent::NextTrack: player->next(); break;
         case platform::RemoteControlEvent::PreviousTrack: player->prev(); break;
-        case platform::RemoteControlEvent::TogglePlayPause: break;  // not handled, as on the phone build
+        // The desktop's PlayPause reaches the tab shell already resolved to Play
+        // or Pause by what is playing; a bare toggle is the song screen's to
+        // answer, as its own play button.
+        case platform::RemoteControlEvent::TogglePlayPause: break;
     }
 }
 

@@ -10,8 +10,8 @@
 #include "platform/ui/ViewController.h"
 #include "player/VelmoFloatView.h"
 #include "shell/FavoriteUploadQueue.h"
-#include "shell/ShellServices.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/ShellServices.h"
+#include "kit/TabShellDelegates.h"
 #include "shell/WexTabBar.h"
 
 // The root screen: the five tab screens over the custom tab bar. Beyond

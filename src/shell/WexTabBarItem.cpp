@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/Painter.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 using platform::Size;

@@ -19,8 +19,8 @@
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/SharingService.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/BaseNavigationViewController.h"
-#include "shell/VLController.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "storage/VelmoDatabase.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/ui/Window.h"
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 
 class WexTabBarController;
 class MainViewDelegate;

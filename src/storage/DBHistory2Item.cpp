@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/DictionaryAccessors.h"
+#include "common/FileInside.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
@@ -261,11 +262,10 @@ std::vector<DBHistory2TrackItem> DBHistory2Item::parseTracksFromResult(const std
 }
 
 bool DBHistory2Item::removeLocalFile() const {
-    const auto name = std::filesystem::path(path).filename();
     // Only a plain file name inside the documents directory is ever removed.
-    if (name.empty() || name == "." || name == "..") return false;
-    const auto file = platform::Directories::standard().documents() / name;
+    const auto file = documentsFile(path);
+    if (!file) return false;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    return std::filesystem::remove(file, ec) && !ec;
+    if (!std::filesystem::is_regular_file(*file, ec)) return false;
+    return std::filesystem::remove(*file, ec) && !ec;
 }

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "common/FileInside.h"
 #include "common/PinYin.h"
 #include "platform/foundation/Directories.h"
 #include "storage/DBDownloadItem.h"
@@ -115,8 +116,8 @@ std::vector<std::shared_ptr<DBLocalItem>> DBLocalItem::getAllLocal(DatabaseQueue
             // Downloaded files are found by name in today's caches directory,
             // wherever the directories lived when the row was written.
             if (!item->isFromItunes) {
-                const auto name = std::filesystem::path(item->path).filename();
-                item->path = (name.empty() || name == "." || name == "..") ? std::string() : (caches / name).string();
+                const auto file = fileInside(caches, item->path);
+                item->path = file ? file->string() : std::string();
             }
             items.push_back(item);
         }

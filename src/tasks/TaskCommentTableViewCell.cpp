@@ -7,7 +7,7 @@
 #include "records/DBTaskCommentItem.h"
 #include "records/DBTaskItem.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "tasks/TaskText.h"
 
 using platform::Rect;

@@ -11,7 +11,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "tasks/TaskText.h"
 
 using platform::Rect;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

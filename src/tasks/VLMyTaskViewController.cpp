@@ -7,7 +7,7 @@
 #include "platform/foundation/JsonLimits.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 #include "tasks/DBTaskTable.h"
 #include "tasks/TaskClipPlayback.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 #include "tasks/TaskRowMenu.h"
 
 class VLFloatMenu;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Painter.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 VLProgressView::VLProgressView(platform::Rect frame) : View(frame) { setBackgroundColor(platform::Color::clear()); }
 

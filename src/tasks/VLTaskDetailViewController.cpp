@@ -6,7 +6,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/ui/Keyboard.h"
 #include "services/AppServices.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskCommentTableViewCell.h"
 #include "tasks/TaskEditBar.h"

@@ -16,7 +16,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskCommentItem.h"
 #include "records/DBTaskItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 #include "tasks/TaskRowMenu.h"
 #include "tasks/TaskWaitingWindow.h"
 

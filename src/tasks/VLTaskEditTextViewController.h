@@ -10,7 +10,7 @@
 #include "platform/ui/WebView.h"
 #include "records/DBTaskItem.h"
 #include "records/DBTaskSampleItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 #include "tasks/TaskWaitingWindow.h"
 
 // Asking other users to name a song by a text alone (task type 1), with

@@ -9,7 +9,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Utf16.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "tasks/TaskPublisher.h"
 #include "tasks/TaskRequests.h"
 #include "tasks/TaskText.h"

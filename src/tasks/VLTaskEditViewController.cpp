@@ -7,7 +7,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/ui/Keyboard.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "tasks/TaskClipPlayback.h"
 #include "tasks/TaskEditBar.h"
 #include "tasks/TaskServices.h"

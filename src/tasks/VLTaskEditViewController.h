@@ -10,7 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 #include "tasks/TaskWaitingWindow.h"
 
 class VLProgressView;

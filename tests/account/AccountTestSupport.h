@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "platform/foundation/Error.h"
 #include "platform/services/SocialAuthService.h"
 #include "recognition/RecordSingleton.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "config/VLConfig.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
@@ -49,7 +49,7 @@
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/AccountService.h"

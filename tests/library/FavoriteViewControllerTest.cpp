@@ -1,6 +1,6 @@
 #include "library/LibraryScreenTest.h"
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 #include "common/VLMoreMenuButton.h"
 #include "library/FavoriteTableViewCell.h"
 #include "library/FavoriteViewController.h"

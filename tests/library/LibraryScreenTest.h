@@ -9,7 +9,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "standin/LibraryService.h"
 #include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "library/VelmoDownloadJob.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadJob.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -13,7 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Overlay.h"
 #include "settings/SettingsServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "support/AppTest.h"
 #include "support/app/ScreenHost.h"
 

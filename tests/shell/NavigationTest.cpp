@@ -1,5 +1,5 @@
-#include "shell/BaseNavigationViewController.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/BaseViewController.h"
 #include "shell/ShellTestSupport.h"
 #include "support/app/PlaceholderViewController.h"
 

@@ -15,7 +15,7 @@
 #include "platform/services/RemoteControlCenter.h"
 #include "platform/services/SharingService.h"
 #include "platform/ui/TestDriver.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"

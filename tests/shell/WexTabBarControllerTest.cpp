@@ -4,7 +4,7 @@
 #include "common/ShareUtils.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "shell/BaseNavigationViewController.h"
+#include "kit/BaseNavigationViewController.h"
 #include "support/app/PlaceholderViewController.h"
 #include "shell/ShellTestSupport.h"
 #include "support/MprisClient.h"

@@ -5,7 +5,7 @@
 #include "hall/VLHallViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/BaseNavigationViewController.h"
+#include "kit/BaseNavigationViewController.h"
 #include "shell/ShellTestSupport.h"
 #include "support/app/PlaceholderViewController.h"
 

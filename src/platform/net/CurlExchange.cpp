@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/net/CurlErrors.h"
+#include "platform/net/HttpScheme.h"
 #include "platform/net/TransportErrors.h"
 
 namespace platform {
@@ -81,11 +82,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->checkStop() ? 1 : 0;
 }
 
-bool isHttpUrl(const std::string& url) {
-    std::string head = lowerCase(std::string_view(url).substr(0, 8));
-    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
 bool isHeaderToken(const std::string& name) {
     if (name.empty()) return false;
     return std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -144,7 +140,7 @@ HttpResult performExchange(const HttpRequestSpec& spec, const StopCheck& shouldS
         result.error = transfer.stopError;
         return result;
     }
-    if (!isHttpUrl(spec.url)) {
+    if (!hasHttpScheme(spec.url)) {
         result.error = requestError(kURLErrorBadURL, "unsupported URL: only http and https are allowed");
         return result;
     }

@@ -6,6 +6,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
+#include "platform/net/HttpScheme.h"
 #include "platform/net/TransportErrors.h"
 
 namespace platform {
@@ -37,8 +38,6 @@ ContentRange parseContentRange(const std::string& text) {
     return range;
 }
 
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
-
 HttpError makeError(long code, const std::string& detail) { return transportError(code, detail); }
 
 }  // namespace
@@ -65,7 +64,7 @@ void FileDownloadOperation::start() {
     if (running_ || finished_ || cancelled_) return;
     running_ = true;
     paused_ = false;
-    if (!isWebAddress(url_)) {
+    if (!hasHttpScheme(url_)) {
         // Reported on a later turn, as every other outcome is.
         std::weak_ptr<FileDownloadOperation> weak = weak_from_this();
         DispatchQueue::main()->async([weak] {

@@ -20,7 +20,8 @@ Size Label::sizeThatFits(Size size) const {
 
 Rect Label::textRect() const {
     Rect b = bounds();
-    // Text sits in the middle of the label's height, as on the phone.
+    // Layouts size labels by the design's boxes, not by their text: text
+    // shorter than its box sits in the middle of the box's height.
     Size s = measureText(text_, font_, b.width(), numberOfLines_);
     double h = std::min(s.height, b.height());
     return Rect(b.minX(), b.minY() + (b.height() - h) / 2, b.width(), h);

@@ -2,7 +2,7 @@
 
 #include "common/AlbumArtAddress.h"
 #include "common/PixwellImageViewLoader.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -9,7 +9,7 @@
 #include "screens/home/MultiResultViewController.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/TextSearchViewController.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 HomeRoutes HomeRoutes::defaults() {
     HomeRoutes routes;

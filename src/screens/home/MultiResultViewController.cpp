@@ -13,7 +13,7 @@
 #include "player/Track.h"
 #include "screens/home/SingleResultViewController.h"
 #include "services/AppServices.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "tasks/VLTaskEditViewController.h"
 #include "platform/foundation/JsonLimits.h"
 

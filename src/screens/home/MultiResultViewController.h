@@ -12,7 +12,7 @@
 #include "screens/home/CoverFlowView.h"
 #include "screens/home/MultiResultCell.h"
 #include "screens/home/RateView.h"
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 // The candidates screen: the songs of an answer with several matches as
 // cards in a cover-flow pager, a strip of badges with each match rate, and a

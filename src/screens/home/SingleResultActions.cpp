@@ -10,7 +10,7 @@
 #include "hall/CommentViewController.h"
 #include "hall/ShareContentViewController.h"
 #include "library/MVListViewController.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Animation.h"

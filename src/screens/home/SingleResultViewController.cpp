@@ -17,9 +17,9 @@
 #include "player/VelmoPlayer.h"
 #include "screens/home/ResultScreenServices.h"
 #include "services/AppServices.h"
-#include "shell/BaseNavigationViewController.h"
-#include "shell/ShellServices.h"
-#include "library/VelmoDownloadManager.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/ShellServices.h"
+#include "services/VelmoDownloadManager.h"
 #include "storage/SocialDatabase.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/VLMoreMenu.h"
 #include "hall/CommentDelegate.h"
 #include "hall/ShareContentDelegate.h"
-#include "library/VelmoDownloadDelegate.h"
+#include "services/VelmoDownloadDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/RemoteControlCenter.h"
@@ -29,7 +29,7 @@
 #include "player/LyricView.h"
 #include "player/Track.h"
 #include "player/VelmoPlayerDelegate.h"
-#include "screens/home/StoreLinkResolver.h"
+#include "services/StoreLinkResolver.h"
 #include "share/VLShareMenuDelegate.h"
 
 class ActivityView;

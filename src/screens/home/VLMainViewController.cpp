@@ -12,7 +12,7 @@
 #include "screens/home/NoResultPanel.h"
 #include "screens/home/RecordAnimationView.h"
 #include "screens/home/RecorderView.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

@@ -18,10 +18,10 @@
 #include "recognition/AutoRecorderDelegate.h"
 #include "recognition/RecorderDelegate.h"
 #include "screens/home/AutoResultMemory.h"
-#include "screens/home/HistoryViewDelegate.h"
+#include "services/HistoryViewDelegate.h"
 #include "screens/home/HomeRecordState.h"
 #include "screens/home/HomeRoutes.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/TabShellDelegates.h"
 
 class AutoResultCard;
 class NoResultPanel;

@@ -16,7 +16,7 @@
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/AutoResultCard.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"

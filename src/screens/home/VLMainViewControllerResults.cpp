@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/AnalyticsUtils.h"
+#include "common/FileInside.h"
 #include "common/HttpUtils.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
@@ -27,9 +28,9 @@ std::string localized(const char* key) { return platform::Localization::shared()
 // The engine names the recording; only a plain file name in the documents
 // directory is accepted.
 std::optional<std::filesystem::path> documentFile(const std::string& name) {
-    std::filesystem::path file = std::filesystem::path(name).filename();
-    if (file.empty() || file == "." || file == ".." || file.string() != name) return std::nullopt;
-    return platform::Directories::standard().documents() / file;
+    auto file = documentsFile(name);
+    if (!file || file->filename().string() != name) return std::nullopt;
+    return file;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/TextSearchViewController.h"
 #include "screens/home/VLMainViewController.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/MusicService.h"

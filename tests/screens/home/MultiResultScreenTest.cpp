@@ -11,8 +11,8 @@ const std::filesystem::path kSnapshotDir = std::filesystem::path(__FILE__).paren
 #include "screens/home/MultiResultViewController.h"
 #include "tasks/VLTaskEditViewController.h"
 #include "screens/home/SingleResultViewController.h"
-#include "shell/BaseNavigationViewController.h"
-#include "shell/VLController.h"
+#include "kit/BaseNavigationViewController.h"
+#include "kit/VLController.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/Window.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 #include "storage/VelmoDatabase.h"
 #include "screens/home/ResultScreenServices.h"
 #include "services/AppServices.h"

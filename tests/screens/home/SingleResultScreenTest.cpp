@@ -15,7 +15,7 @@
 #include "screens/home/HotSongCell.h"
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 #include "standin/MusicService.h"
 #include "standin/SongScreenService.h"
 #include "share/VLShareMenu.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/HttpUtils.h"
-#include "screens/home/StoreLinkResolver.h"
+#include "services/StoreLinkResolver.h"
 #include "standin/StandinServer.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StoreService.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "screens/home/TextSearchCell.h"
 #include "screens/home/TextSearchViewController.h"
-#include "shell/BaseNavigationViewController.h"
+#include "kit/BaseNavigationViewController.h"
 #include "standin/SongScreenService.h"
 
 namespace {

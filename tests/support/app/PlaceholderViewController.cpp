@@ -1,7 +1,7 @@
 #include "support/app/PlaceholderViewController.h"
 
 #include "platform/foundation/Device.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 

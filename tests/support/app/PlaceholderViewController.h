@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/BaseViewController.h"
-#include "shell/TabShellDelegates.h"
+#include "kit/BaseViewController.h"
+#include "kit/TabShellDelegates.h"
 
 // A light screen for tests: its own bar with the screen's title and a short
 // note in the middle, standing in for screens a test does not exercise.

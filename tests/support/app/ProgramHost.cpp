@@ -14,7 +14,7 @@
 #include "recognition/VLRecorderManager.h"
 #include "screens/home/SingleResultViewController.h"
 #include "config/VLConfig.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "standin/MusicService.h"
 #include "storage/VelmoDatabase.h"
 

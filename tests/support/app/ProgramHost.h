@@ -8,7 +8,7 @@
 #include "player/VelmoPlayer.h"
 #include "screens/home/VLMainViewController.h"
 #include "services/AppServices.h"
-#include "shell/ShellServices.h"
+#include "kit/ShellServices.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
 #include "support/ScopedServices.h"

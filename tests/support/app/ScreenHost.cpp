@@ -7,7 +7,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Overlay.h"
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
 
 namespace testsupport {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 
 // The web-API exchanges of signing up, signing in and refreshing the
 // profile. Each completion runs exactly once, on the main thread; a failure

@@ -1,4 +1,4 @@
-#include "shell/VLController.h"
+#include "kit/VLController.h"
 
 #include "platform/foundation/RunLoop.h"
 

@@ -1,4 +1,4 @@
-#include "shell/BaseNavigationViewController.h"
+#include "kit/BaseNavigationViewController.h"
 
 BaseNavigationViewController::BaseNavigationViewController(platform::ConstructionKey,
                                                            std::shared_ptr<platform::ViewController> root)

@@ -1,9 +1,9 @@
-#include "shell/BaseViewController.h"
+#include "kit/BaseViewController.h"
 
 #include "common/ScreenClosing.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/ShellColors.h"
+#include "kit/ShellColors.h"
 
 using platform::Rect;
 
@@ -38,7 +38,8 @@ void BaseViewController::loadView() {
     navBar_->addSubview(title_);
     root->addSubview(navBar_);
 
-    // Touches pass through the overlay to the screen, as on the phone.
+    // The loading overlay only dims: it takes no touches, so the screen under
+    // it stays usable while a request runs.
     loadingWindow_ = std::make_shared<platform::View>(Rect(0, kNavBarHeight, width, height - 64));
     loadingWindow_->setTag(kLoadingWindowTag);
     loadingWindow_->setBackgroundColor(platform::Color{0, 0, 0, 0.35});

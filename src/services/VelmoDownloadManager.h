@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "library/VelmoDownloadDelegate.h"
-#include "library/VelmoDownloadJob.h"
+#include "services/VelmoDownloadDelegate.h"
+#include "services/VelmoDownloadJob.h"
 #include "storage/DBDownloadItem.h"
 
 // The one owner of every download of the process: keeps the records in

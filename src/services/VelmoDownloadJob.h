@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "library/VelmoDownloadDelegate.h"
+#include "services/VelmoDownloadDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/FileDownloadOperation.h"
 #include "platform/net/HttpClient.h"

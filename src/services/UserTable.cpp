@@ -1,4 +1,4 @@
-#include "account/UserTable.h"
+#include "services/UserTable.h"
 
 #include <cmath>
 #include <cstdio>

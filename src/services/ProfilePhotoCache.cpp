@@ -1,4 +1,4 @@
-#include "account/ProfilePhotoCache.h"
+#include "services/ProfilePhotoCache.h"
 
 #include "common/PixwellWebImageManager.h"
 

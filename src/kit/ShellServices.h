@@ -21,9 +21,9 @@ struct ShellUser {
 };
 
 // What the start-up and the tab shell ask of other areas, as named seams.
-// defaults() wires the areas the shell may reach; the recorder and the song
-// screen sit above the shell, so main() wires those and their defaults do
-// nothing. Tests replace single entries to watch or steer them.
+// defaults() wires the areas the shell may reach and lives with the shell,
+// the one place that knows every area; the recorder and the song screen are
+// wired by main(), so their defaults do nothing. Tests replace single entries to watch or steer them.
 struct ShellServices {
     // The service-message check (forced or not) and the new-version check,
     // with what they found.

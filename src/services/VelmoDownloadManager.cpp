@@ -1,4 +1,4 @@
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 
 #include <algorithm>
 #include <mutex>

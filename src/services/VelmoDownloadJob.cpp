@@ -1,11 +1,11 @@
-#include "library/VelmoDownloadJob.h"
+#include "services/VelmoDownloadJob.h"
 
 #include "common/AppSettings.h"
 #include "common/ApiAnswer.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/VLError.h"
-#include "library/VelmoDownloadManager.h"
+#include "services/VelmoDownloadManager.h"
 
 namespace {
 std::int64_t transferChunkSize = platform::FileDownloadOperation::kDefaultChunkSize;

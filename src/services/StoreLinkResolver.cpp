@@ -1,4 +1,4 @@
-#include "screens/home/StoreLinkResolver.h"
+#include "services/StoreLinkResolver.h"
 
 #include <algorithm>
 #include <cctype>

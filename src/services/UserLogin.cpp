@@ -1,8 +1,8 @@
-#include "account/UserLogin.h"
+#include "services/UserLogin.h"
 
 #include <nlohmann/json.hpp>
 
-#include "account/ProfilePhotoCache.h"
+#include "services/ProfilePhotoCache.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"

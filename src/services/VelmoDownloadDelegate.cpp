@@ -1,4 +1,4 @@
-#include "library/VelmoDownloadDelegate.h"
+#include "services/VelmoDownloadDelegate.h"
 
 // Out of line, so this file alone emits the protocol's type information.
 VelmoDownloadDelegate::~VelmoDownloadDelegate() = default;

@@ -1,10 +1,10 @@
-#include "account/UserManager.h"
+#include "services/UserManager.h"
 
 #include <cstdio>
 #include <mutex>
 
-#include "account/UserLogin.h"
-#include "account/UserTable.h"
+#include "services/UserLogin.h"
+#include "services/UserTable.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "storage/UserTokenStore.h"
