@@ -108,18 +108,28 @@ void FollowListViewController::loadData() {
             auto root = ApiAnswer::decode(bytes);
             if (root.is_array()) {
                 list->items_ = keepPeople(list->readItems(root));
-                list->table_->setAwaitingContent(false);
+                list->showListState(true);
                 list->table_->reloadData();
             } else if (ApiAnswer::parse(bytes).kind == ApiAnswer::Kind::NotLogin) {
                 LoginViewController::goToLogin(list);
+            } else {
+                list->showListState(false);
             }
         },
         [weak](const platform::Error& error) {
             auto list = weak.lock();
             if (!list) return;
             list->hideLoadingWindow();
+            list->showListState(false);
             HttpUtils::ShowAlertWithText(error.localizedDescription, list->view());
         });
+}
+
+// The list's own words once an answer has come: empty, or that loading
+// failed (a list that never came is no news that it is empty).
+void FollowListViewController::showListState(bool loaded) {
+    if (loaded || items_.empty()) table_->setEmptyText(localized(loaded ? "label_list_empty" : "label_load_fail"));
+    table_->setAwaitingContent(false);
 }
 
 std::shared_ptr<platform::TableViewCell> FollowListViewController::cellForRow(platform::TableView& table,

@@ -32,6 +32,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
 
+    void showListState(bool loaded);
     void loadData();
     void focusBtnClick(int row);
 

@@ -153,6 +153,9 @@ void VLMsgCenterViewController::viewWillAppear(bool animated) {
         loadLists();
         return;
     }
+    // Signed out there is no read to wait for: nobody's messages are here.
+    notifyTableView_->setAwaitingContent(false);
+    letterTableView_->setAwaitingContent(false);
     if (!loginOffered()) {
         loginOffered() = true;
         LoginViewController::goToLogin(shared_from_this());

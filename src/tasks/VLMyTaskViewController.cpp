@@ -143,8 +143,22 @@ void VLMyTaskViewController::requestPage(const std::string& maxId, Load load) {
             if (!screen) return;
             if (load == Load::Header) screen->header_->endRefreshing();
             if (load == Load::Footer) screen->footer_->endRefreshing();
+            if (load != Load::Footer) screen->showFirstPageFailed();
             screen->toast(error.localizedDescription);
         });
+}
+
+// A first page that did not come is no news that the list is empty: the
+// list says loading failed instead, until a page comes.
+void VLMyTaskViewController::showFirstPageFailed() {
+    if (!tasks_.empty()) return;
+    tableView_->setEmptyText(tasktext::localized("label_load_fail"));
+    tableView_->setAwaitingContent(false);
+}
+
+void VLMyTaskViewController::showFirstPageCame() {
+    tableView_->setEmptyText(tasktext::localized("label_list_empty"));
+    tableView_->setAwaitingContent(false);
 }
 
 void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
@@ -152,20 +166,25 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (load == Load::Footer) footer_->endRefreshing();
     const bool quiet = load == Load::Automatic;
     nlohmann::json top = bytes.empty() ? nlohmann::json() : platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
+    const bool firstPage = load != Load::Footer;
     if (!top.is_object()) {
+        if (firstPage) showFirstPageFailed();
         if (!quiet) toast(tasktext::localized("label_load_fail"));
         return;
     }
     if (!TaskRequests::successAnswer(bytes)) {
+        if (firstPage) showFirstPageFailed();
         toast(tasktext::localized("label_load_fail"));
         return;
     }
     auto data = top.find("data");
-    if (data == top.end() || !data->is_array()) return;
+    if (data == top.end() || !data->is_array()) {
+        if (firstPage) showFirstPageFailed();
+        return;
+    }
     auto page = JsonUtils::parseTaskArrayFromArray(*data);
-    const bool firstPage = load != Load::Footer;
     if (page.empty()) {
-        if (firstPage) tableView_->setAwaitingContent(false);
+        if (firstPage) showFirstPageCame();
         return;
     }
     if (isMyTask_) {
@@ -180,7 +199,7 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
         auto screen = weak.lock();
         if (!screen) return;
         if (firstPage) {
-            screen->tableView_->setAwaitingContent(false);
+            screen->showFirstPageCame();
             screen->firstPageArrived_ = true;
             screen->tasks_ = std::move(page);
         } else {

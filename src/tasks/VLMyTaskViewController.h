@@ -93,6 +93,8 @@ private:
     std::weak_ptr<VLMyTaskViewController> weakSelf() { return self(); }
     void requestPage(const std::string& maxId, Load load);
     void receivePage(const std::string& bytes, Load load);
+    void showFirstPageFailed();
+    void showFirstPageCame();
     void openDetail(int row);
     void closeMenu();
     void reloadOnMain();

@@ -121,13 +121,15 @@ TEST_F(TaskListScreenTest, NothingHereYetWaitsForTheServiceToSayTheListIsEmpty) 
     settle();
     EXPECT_TRUE(emptyTextShown()) << "the answer says the list is empty";
 
-    // A service that cannot be reached says nothing about the list either.
+    // A service that cannot be reached says nothing about the list either:
+    // the list says that loading failed.
     screen.reset();
     server->fail(TaskService::kGetPath, standin::Failure::Drop);
     open(true);
     waitForAnswers(TaskService::kGetPath, 2);
     settle();
-    EXPECT_FALSE(emptyTextShown());
+    ASSERT_TRUE(emptyTextShown());
+    EXPECT_EQ(screen->tableView()->emptyLabel()->text(), text("label_load_fail"));
 }
 
 TEST_F(TaskListScreenTest, PullsNeedASignedInUserAndAPullUpOnAnEmptyListSendsNothing) {
