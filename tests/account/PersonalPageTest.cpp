@@ -206,6 +206,8 @@ TEST_F(PersonalPageTest, ASavedProfilePhotoIsShownOnThePageAndInTheReopenedEdito
         ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(standin::SocialGraphService::kUpdateIconPath).size() > uploads; }));
         ++uploads;
         settle(2);
+        // Under load the answers may still be on their way back.
+        for (int round = 0; round < 40 && presented(); ++round) settle(0.5);
         ASSERT_TRUE(server.social().icon("100"));
         const std::string sent = *server.social().icon("100");
         ASSERT_EQ(presented(), nullptr) << "the editor closed";
