@@ -43,6 +43,20 @@ std::size_t nextCharacter(const std::string& utf8, std::size_t at) {
     return at;
 }
 
+void deleteBackward(const std::string& text, TextSelection& selection,
+                    const std::function<bool(std::size_t, std::size_t, const std::string&)>& replace) {
+    if (text.empty()) return;
+    selection.clampTo(text);
+    if (selection.hasSelection()) {
+        replace(selection.start(), selection.end() - selection.start(), "");
+        return;
+    }
+    const std::size_t caret = selection.caret();
+    if (caret == 0) return;
+    const std::size_t start = previousCharacter(text, caret);
+    replace(start, caret - start, "");
+}
+
 bool apply(EditCommand command, const std::string& text, TextSelection& selection,
            const std::function<bool(std::size_t, std::size_t, const std::string&)>& replace) {
     selection.clampTo(text);

@@ -58,6 +58,11 @@ std::size_t nextCharacter(const std::string& utf8, std::size_t at);
 bool apply(EditCommand command, const std::string& text, TextSelection& selection,
            const std::function<bool(std::size_t location, std::size_t length, const std::string&)>& replace);
 
+// Backspace: asks `replace` to remove the selection, or the character
+// before the caret.
+void deleteBackward(const std::string& text, TextSelection& selection,
+                    const std::function<bool(std::size_t location, std::size_t length, const std::string&)>& replace);
+
 // The selected text, when there is one.
 std::optional<std::string> selectedText(const std::string& text, const TextSelection& selection);
 

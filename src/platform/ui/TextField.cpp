@@ -82,15 +82,10 @@ void TextField::paste(const std::string& utf8) {
 
 void TextField::deleteBackward() {
     if (!isEnabled() || text_.empty()) return;
-    selection_.clampTo(text_);
-    if (selection_.hasSelection()) {
-        replace(selectedRange(), "");
-        return;
-    }
-    std::size_t caret = selection_.caret();
-    if (caret == 0) return;
-    std::size_t start = textediting::previousCharacter(text_, caret);
-    replace({start, caret - start}, "");
+    textediting::deleteBackward(text_, selection_, [this](std::size_t location, std::size_t length,
+                                                          const std::string& with) {
+        return replace({location, length}, with);
+    });
 }
 
 bool TextField::performEditCommand(EditCommand command) {
