@@ -1,12 +1,10 @@
 // A page from outside as the web view shows it: bounded and made canonical,
 // parsed, laid out at the screen's width and drawn. The parsed tree must
 // stay within the limits whatever the bytes are.
-#include <cairo.h>
-
 #include <cstdlib>
 
+#include "fuzz/DrawPage.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/render/CairoPainter.h"
 #include "platform/ui/HtmlPage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,15 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The document and its body add two levels, a text node one more, and
     // the renderer adds anonymous boxes of its own (tables).
     if (shape.depth > 2 * limits.maxDepth + 3 || shape.elements > 2 * limits.maxElements + 8) std::abort();
-    page.layout(320, {320, 504});
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
-    cairo_t* cr = cairo_create(surface);
-    {
-        platform::CairoPainter painter(cr);
-        page.draw(painter, platform::Rect(0, 0, 320, 504));
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    fuzzsupport::layOutAndDraw(page);
     page.text();
     return 0;
 }

@@ -2,12 +2,10 @@
 // a <style> element and the style attribute of elements of every kind the
 // container draws (text, lists, borders, backgrounds, tables), then the page
 // is laid out and drawn.
-#include <cairo.h>
-
 #include <cstdlib>
 
+#include "fuzz/DrawPage.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/render/CairoPainter.h"
 #include "platform/ui/HtmlPage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,14 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              "\">cell</td><td>other</td></tr></table><div style=\"" + attribute +
                              "\"><span>inline</span><img src=\"p.png\" style=\"" + attribute + "\"></div></body></html>";
     platform::HtmlPage page(html, "http://pages.test/", 1, {});
-    page.layout(320, {320, 504});
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
-    cairo_t* cr = cairo_create(surface);
-    {
-        platform::CairoPainter painter(cr);
-        page.draw(painter, platform::Rect(0, 0, 320, 504));
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    fuzzsupport::layOutAndDraw(page);
     return 0;
 }
