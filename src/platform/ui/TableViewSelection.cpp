@@ -1,0 +1,103 @@
+// The table's selection: selecting rows in code or by a tap, scrolling to a
+// row, and the touches that highlight a row and choose it.
+#include "platform/ui/TableView.h"
+
+namespace platform {
+
+void TableView::selectRow(std::optional<IndexPath> path, bool animated, ScrollPosition position) {
+    if (!allowsMultipleSelection_) {
+        for (const auto& p : selected_)
+            if (auto cell = cellForRow(p)) cell->setSelected(false, animated);
+        selected_.clear();
+    }
+    if (!path || !validPath(*path)) return;
+    selected_.insert(*path);
+    if (auto cell = cellForRow(*path)) cell->setSelected(true, animated);
+    if (position != ScrollPosition::None) scrollToRow(*path, position, animated);
+}
+
+void TableView::deselectRow(IndexPath path, bool animated) {
+    selected_.erase(path);
+    if (auto cell = cellForRow(path)) cell->setSelected(false, animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
+    if (selected_.empty()) return std::nullopt;
+    return *selected_.begin();
+}
+
+std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
+
+void TableView::scrollToRow(IndexPath path, ScrollPosition position, bool animated) {
+    if (!loaded_) reloadData();
+    if (!validPath(path)) return;
+    Rect r = rectForRow(path);
+    Rect b = bounds();
+    Point target = b.origin;
+    switch (position) {
+        case ScrollPosition::Top: target.y = r.minY(); break;
+        case ScrollPosition::Middle: target.y = r.midY() - b.height() / 2; break;
+        case ScrollPosition::Bottom: target.y = r.maxY() - b.height(); break;
+        case ScrollPosition::None: scrollRectToVisible(r, animated); return;
+    }
+    setContentOffset(clampedOffset(target), animated);
+}
+
+void TableView::selectFromTouch(IndexPath path) {
+    auto d = tableDelegate();
+    auto chosen = d ? d->willSelectRow(*this, path) : std::optional<IndexPath>(path);
+    if (!chosen || !validPath(*chosen)) return;
+    if (allowsMultipleSelection_ && selected_.contains(*chosen)) {
+        deselectRow(*chosen, false);
+        if (d) d->didDeselectRow(*this, *chosen);
+        return;
+    }
+    if (!allowsMultipleSelection_) {
+        auto previous = selected_;
+        for (const auto& p : previous) {
+            if (p == *chosen) continue;
+            deselectRow(p, false);
+            if (d) d->didDeselectRow(*this, p);
+        }
+    }
+    selected_.insert(*chosen);
+    if (auto cell = cellForRow(*chosen)) cell->setSelected(true);
+    if (d) d->didSelectRow(*this, *chosen);
+}
+
+// --- touches -------------------------------------------------------------
+
+void TableView::touchesBegan(const Touch& touch) {
+    touchedRow_.reset();
+    if (confirmRow_) {
+        // A touch anywhere but on the delete button only puts the button away.
+        hideDeleteConfirmation();
+        return;
+    }
+    bool selectable = editing_ ? allowsSelectionDuringEditing_ : allowsSelection_;
+    if (!selectable) return;
+    touchedRow_ = indexPathForRowAt(touch.locationIn(this));
+    if (touchedRow_)
+        if (auto cell = cellForRow(*touchedRow_)) cell->setHighlighted(true);
+}
+
+void TableView::touchesMoved(const Touch& touch) {
+    if (!touchedRow_) return;
+    if (indexPathForRowAt(touch.locationIn(this)) != touchedRow_) touchesCancelled(touch);
+}
+
+void TableView::touchesEnded(const Touch& touch) {
+    if (!touchedRow_) return;
+    auto row = *touchedRow_;
+    touchedRow_.reset();
+    if (auto cell = cellForRow(row)) cell->setHighlighted(false);
+    if (indexPathForRowAt(touch.locationIn(this)) == row) selectFromTouch(row);
+}
+
+void TableView::touchesCancelled(const Touch&) {
+    if (!touchedRow_) return;
+    if (auto cell = cellForRow(*touchedRow_)) cell->setHighlighted(false);
+    touchedRow_.reset();
+}
+
+}  // namespace platform
