@@ -1,0 +1,135 @@
+// The history's editing: the edit mode with its delete menu, marking rows,
+// swiping one away, and removing what was deleted from the database and, by
+// the history synchronisation, from the service.
+#include <algorithm>
+
+#include "common/HttpUtils.h"
+#include "library/HistoryViewController.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
+#include "storage/VLSyncUtils.h"
+#include "storage/VelmoDatabase.h"
+
+namespace {
+
+constexpr const char* kManual = DBHistory2Item::kManualTable;
+constexpr const char* kAuto = DBHistory2Item::kAutoTable;
+
+std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+
+}  // namespace
+
+void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
+    // The list changed on the main queue first, so the synchronisation that
+    // runs last finds every row marked.
+    platform::DispatchQueue::global()->async([automatic, removed] {
+        for (const auto& item : removed) {
+            VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1);
+            if (!automatic) item->removeLocalFile();
+        }
+        if (automatic)
+            VLSyncUtils::deleteAutoHistory();
+        else
+            VLSyncUtils::deleteManualHistory();
+    });
+}
+
+void HistoryViewController::commitEditingStyle(platform::TableView& table, platform::TableViewCell::EditingStyle style,
+                                               platform::IndexPath path) {
+    if (style != platform::TableViewCell::EditingStyle::Delete) return;
+    bool automatic = isAutoTable(table);
+    auto& rows = rowsOf(automatic);
+    if (path.row < 0 || size_t(path.row) >= rows.size()) return;
+    auto item = rows[size_t(path.row)];
+    rows.erase(rows.begin() + path.row);
+    table.reloadData();
+    setEmptyViews();
+    removeInBackground(automatic, {item});
+}
+
+void HistoryViewController::refreshDeleteCount() {
+    bool automatic = shownList() == 1;
+    const auto& rows = rowsOf(automatic);
+    unsigned marked = unsigned(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }));
+    deleteMenu(automatic)->setSelectCount(marked, unsigned(rows.size()));
+}
+
+void HistoryViewController::onEditButtonClicked() {
+    bool automatic = shownList() == 1;
+    auto shown = table(automatic);
+    if (editing_) {
+        leaveEditMode();
+        return;
+    }
+    if (shown->deleteConfirmationRow()) {
+        shown->hideDeleteConfirmation();
+        shown->setEditing(false, true);
+        return;
+    }
+    if (rowsOf(automatic).empty()) return;
+    editing_ = true;
+    segmentedControl_->setEnabled(false);
+    refreshDeleteCount();
+    editButton_->setTitle(localized("btn_cancel"));
+    shown->setEditing(true, true);
+    deleteMenu(automatic)->showAbove(shown);
+}
+
+void HistoryViewController::leaveEditMode() {
+    bool automatic = shownList() == 1;
+    auto shown = table(automatic);
+    editing_ = false;
+    segmentedControl_->setEnabled(true);
+    editButton_->setTitle(localized("local_edit"));
+    shown->setEditing(false, true);
+    deleteMenu(automatic)->hideBelow(shown);
+}
+
+void HistoryViewController::onCheckButtonClicked(bool automatic, int row) {
+    auto& rows = rowsOf(automatic);
+    if (row < 0 || size_t(row) >= rows.size()) return;
+    rows[size_t(row)]->checked = !rows[size_t(row)]->checked;
+    refreshDeleteCount();
+    table(automatic)->reloadRows({{0, row}}, false);
+}
+
+void HistoryViewController::onSelectAllButtonClicked(VLDeleteMenu&) {
+    bool automatic = shownList() == 1;
+    for (auto& row : rowsOf(automatic)) row->checked = true;
+    table(automatic)->reloadData();
+    refreshDeleteCount();
+}
+
+void HistoryViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
+    bool automatic = shownList() == 1;
+    for (auto& row : rowsOf(automatic)) row->checked = false;
+    table(automatic)->reloadData();
+    refreshDeleteCount();
+}
+
+void HistoryViewController::onDeleteButtonClicked(VLDeleteMenu&) {
+    const auto& rows = rowsOf(shownList() == 1);
+    if (std::none_of(rows.begin(), rows.end(), [](const auto& r) { return r->checked; })) {
+        HttpUtils::ShowAlertWithText(localized("label_nothing_selected"), view());
+        return;
+    }
+    alert_ = std::make_shared<platform::AlertView>(
+        localized("label_confirm_delete"), "",
+        std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<HistoryViewController>(shared_from_this())),
+        localized("btn_cancel"), std::vector<std::string>{localized("btn_ok")});
+    alert_->show();
+}
+
+void HistoryViewController::clickedButtonAtIndex(platform::AlertView&, int index) {
+    if (index != 1) return;
+    bool automatic = shownList() == 1;
+    auto& rows = rowsOf(automatic);
+    Rows removed;
+    for (const auto& row : rows)
+        if (row->checked) removed.push_back(row);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }), rows.end());
+    table(automatic)->reloadData();
+    setEmptyViews();
+    removeInBackground(automatic, removed);
+    leaveEditMode();
+}
