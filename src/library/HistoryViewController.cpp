@@ -6,18 +6,14 @@
 
 #include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
-#include "common/HttpUtils.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "library/HistoryViewCell.h"
-#include "library/LibraryServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Animation.h"
-#include "platform/foundation/JsonLimits.h"
 #include "platform/ui/NavigationController.h"
-#include "recognition/FailedAnswer.h"
 #include "recognition/RecordSingleton.h"
 #include "kit/VLController.h"
 #include "storage/VelmoDatabase.h"
@@ -28,12 +24,6 @@ namespace {
 
 constexpr const char* kManual = DBHistory2Item::kManualTable;
 constexpr const char* kAuto = DBHistory2Item::kAutoTable;
-
-// An answer that is not even JSON counts as a failure here too: the row and
-// its recording stay, rather than being dropped as an answer without songs.
-bool isFailedOrUnreadable(const std::string& answer) {
-    return platform::parseUntrustedJson(answer).is_discarded() || isFailedAnswer(answer);
-}
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
@@ -315,54 +305,6 @@ void HistoryViewController::didSelectRow(platform::TableView& table, platform::I
         return;
     }
     if (!automatic) recognizeAgain(path.row);
-}
-
-void HistoryViewController::recognizeAgain(int row) {
-    curIndex_ = row;
-    recognizing_ = true;
-    progress_ = HttpUtils::showProgressDialog(localized("label_recognizing_file"), view());
-    std::string path = normalHistorys_[size_t(row)]->path;
-    auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    std::weak_ptr<HistoryViewController> weak = self;
-    auto recognize = LibraryServices::shared().recognizeLocalData;
-    platform::DispatchQueue::global()->async([weak, path, recognize] {
-        if (recognize) recognize(path, std::weak_ptr<RecorderDelegate>(weak.lock()));
-        platform::DispatchQueue::main()->async([weak] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->recognizing_ = false;
-            HttpUtils::hideProgressDialog(std::exchange(screen->progress_, nullptr));
-        });
-    });
-}
-
-void HistoryViewController::onResult(const std::optional<std::string>& answer) {
-    if (curIndex_ < 0 || size_t(curIndex_) >= normalHistorys_.size()) return;
-    auto item = normalHistorys_[size_t(curIndex_)];
-    if (!answer || isFailedOrUnreadable(*answer)) {
-        HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
-        return;
-    }
-    auto tracks = DBHistory2Item::parseTracksFromResult(*answer);
-    item->removeLocalFile();
-    if (tracks.empty()) {
-        HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
-        VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1);
-        normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
-        normalTable_->reloadData();
-        setEmptyViews();
-        return;
-    }
-    VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer);
-    normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
-    normalTable_->reloadData();
-    setEmptyViews();
-    if (auto delegate = delegate_.lock()) {
-        if (tracks.size() == 1)
-            delegate->goSingleResult(*answer);
-        else
-            delegate->goMultiResult(*answer);
-    }
 }
 
 void HistoryViewController::clickBackButton() {
