@@ -2,20 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "common/AnalyticsUtils.h"
 #include "common/ScreenClosing.h"
 #include "common/ShareUtils.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/services/Pasteboard.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Painter.h"
 #include "player/VelmoPlayer.h"
-#include "screens/home/ResultScreenServices.h"
 #include "services/AppServices.h"
 #include "kit/BaseNavigationViewController.h"
 #include "kit/ShellServices.h"
@@ -296,197 +292,6 @@ void SingleResultViewController::refreshDownloadButton() {
         downloadButton_->setImage(image("music_download1@2x", {48, 48}));
         downloadButton_->setImage(image("music_download2@2x", {48, 48}), platform::ControlState::Highlighted);
     }
-}
-
-// --- the player ----------------------------------------------------------------------
-
-void SingleResultViewController::setUpMediaPlayer() {
-    auto player = this->player();
-    if (!player || !curTrack_) return;
-    if (auto current = player->track(); current && current->isEqual(*curTrack_)) {
-        if (player->isPlaying()) {
-            setupPlayBtnState(false);
-            return;
-        }
-        setupPlayBtnState(true);
-        if (!fromRecorder_) {
-            if (player->isPause())
-                player->resume();
-            else
-                player->play();
-        }
-        return;
-    }
-    player->stop();
-    setupPlayBtnState(true);
-    if (!trackList_ || trackList_->tracks().empty()) return;
-    player->setPlaylist(trackList_->tracks(), trackList_->trackIndex());
-    if (!fromRecorder_ && ResultScreenServices::shared().networkType() == 4) player->play();
-}
-
-void SingleResultViewController::setupPlayBtnState(bool showPlay) {
-    if (!playButton_) return;
-    if (chinese_) {
-        playButton_->setImage(image(showPlay ? "music_play1@2x" : "music_pause1@2x", {48, 48}));
-        playButton_->setImage(image(showPlay ? "music_play2@2x" : "music_pause2@2x", {48, 48}),
-                              platform::ControlState::Highlighted);
-    } else {
-        playButton_->setImage(image(showPlay ? "single_pause@2x" : "single_play@2x", {60, 60}));
-    }
-}
-
-void SingleResultViewController::showPlayerState() {
-    auto player = this->player();
-    auto current = player ? player->track() : nullptr;
-    // Compared by song: a track without feed id equals no track, itself included.
-    bool ours = current && curTrack_ && current->md5sum() == curTrack_->md5sum();
-    int state = ours ? player->playState() : int(VelmoPlayer::Idle);
-    if (state == VelmoPlayer::Loading)
-        startLoading();
-    else
-        stopLoading();
-    setupPlayBtnState(state != VelmoPlayer::Playing && state != VelmoPlayer::Loading);
-}
-
-void SingleResultViewController::onPlayButtonClicked() {
-    auto player = this->player();
-    if (!player) return;
-    if (chinese_) {
-        if (player->isPlaying() || player->playState() == VelmoPlayer::Loading) {
-            player->pause();
-        } else {
-            player->play();
-            stopLyricTimer();
-        }
-        return;
-    }
-    if (player->isPlaying() && player->track() && curTrack_ && player->track()->md5sum() == curTrack_->md5sum()) {
-        player->pause();
-        playButton_->setImage(image("single_pause@2x", {60, 60}));
-        return;
-    }
-    AnalyticsUtils::event("song_play");
-    if (!curTrack_) return;
-    player->stop();
-    if (trackList_ && !trackList_->tracks().empty())
-        player->setPlaylist(trackList_->tracks(), trackList_->trackIndex());
-    else
-        player->setPlaylist({curTrack_}, 0);
-    player->play();
-    playButton_->setImage(image("single_play@2x", {60, 60}));
-}
-
-void SingleResultViewController::onPrevButtonClicked() {
-    if (auto player = this->player()) player->prev();
-}
-
-void SingleResultViewController::onNextButtonClicked() {
-    if (auto player = this->player()) player->next();
-}
-
-void SingleResultViewController::remoteControlReceivedWithEvent(platform::RemoteControlEvent event) {
-    switch (event) {
-        case platform::RemoteControlEvent::Play:
-        case platform::RemoteControlEvent::Pause:
-        case platform::RemoteControlEvent::Stop:
-        case platform::RemoteControlEvent::TogglePlayPause: onPlayButtonClicked(); break;
-        case platform::RemoteControlEvent::NextTrack: onNextButtonClicked(); break;
-        case platform::RemoteControlEvent::PreviousTrack: onPrevButtonClicked(); break;
-    }
-}
-
-void SingleResultViewController::onSliderValueChanged() { thumbTouched_ = true; }
-
-void SingleResultViewController::onSliderReleased() {
-    thumbTouched_ = false;
-    auto player = this->player();
-    if (!player || !playSlider_ || !player->isPlaying()) return;
-    double duration = player->duration();
-    double target = std::min(playSlider_->value() * duration, duration - 2);
-    player->seekTo(std::max(0.0, target));
-}
-
-std::string SingleResultViewController::timeText(double seconds) {
-    long whole = seconds > 0 ? long(seconds) : 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
-
-void SingleResultViewController::refreshBufferingRatio(double ratio) {
-    bufferingRatio_ = std::clamp(ratio, 0.0, 1.0);
-    if (!bufferFill_) return;
-    auto frame = bufferFill_->frame();
-    bufferFill_->setFrame({frame.origin.x, frame.origin.y, bufferingRatio_ * 320, frame.size.height});
-}
-
-void SingleResultViewController::startLoading() {
-    if (!loadingImageView_ || !loadingImageView_->isHidden() || loadingImageView_->animationForKey("loading")) return;
-    auto spin = platform::Animation::basic("transform.rotation.z");
-    spin->fromValue = 0.0;
-    spin->toValue = -2 * M_PI;
-    spin->duration = 1.0;
-    spin->repeatCount = platform::Animation::kForever;
-    loadingImageView_->addAnimation(spin, "loading");
-    loadingImageView_->setTag(1);
-    loadingImageView_->setHidden(false);
-}
-
-void SingleResultViewController::stopLoading() {
-    if (!loadingImageView_ || loadingImageView_->isHidden()) return;
-    loadingImageView_->removeAllAnimations();
-    loadingImageView_->setTag(0);
-    loadingImageView_->setHidden(true);
-}
-
-void SingleResultViewController::onVelmoPlayerTrackChanged(const std::shared_ptr<Track>& track) {
-    setupPlayBtnState(true);
-    if (!track || (curTrack_ && track->isEqual(*curTrack_))) return;
-    curTrack_ = track;
-    fromRecorder_ = false;
-    stopLyricTimer();
-    refreshTrackUI();
-    refreshBufferingRatio(0);
-}
-
-void SingleResultViewController::onVelmoPlayerPlaying() {
-    stopLoading();
-    setupPlayBtnState(false);
-}
-
-void SingleResultViewController::onVelmoPlayerLoading() {
-    setupPlayBtnState(false);
-    startLoading();
-}
-
-void SingleResultViewController::onVelmoPlayerBuffering(float ratio) { refreshBufferingRatio(ratio); }
-
-void SingleResultViewController::onVelmoPlayerPause() {
-    stopLoading();
-    setupPlayBtnState(true);
-}
-
-void SingleResultViewController::onVelmoPlayerFinish() {
-    if (auto player = this->player(); player && currentTimeLabel_) currentTimeLabel_->setText(timeText(player->duration()));
-    setupPlayBtnState(true);
-}
-
-void SingleResultViewController::onVelmoPlayerError(const platform::Error& error) {
-    stopLoading();
-    setupPlayBtnState(true);
-    auto weak = weakSelf();
-    std::string text = error.localizedDescription;
-    platform::DispatchQueue::main()->async([weak, text] {
-        if (auto screen = weak.lock()) screen->toast(text);
-    });
-}
-
-void SingleResultViewController::onVelmoPlayerPercent(float percent, float position, float duration) {
-    if (!playSlider_ || thumbTouched_) return;
-    playSlider_->setValue(percent);
-    if (lrcView_) lrcView_->updateLyricWithTime(long(position));
-    if (currentTimeLabel_) currentTimeLabel_->setText(timeText(position));
-    if (totalTimeLabel_) totalTimeLabel_->setText(timeText(duration));
 }
 
 // --- small helpers -------------------------------------------------------------------
