@@ -136,7 +136,7 @@ struct Program {
         auto mic = std::make_shared<platform::ManualCaptureSource>();
         platform::AudioDevices::shared().setCaptureMaker([mic] { return mic; });
         AreaWiring::install();
-        delegate = std::make_unique<ZorvekAppDelegate>(ShellServices::defaults());
+        delegate = std::make_unique<ZorvekAppDelegate>(AreaWiring::shellServices());
         delegate->didFinishLaunchingWithOptions();
         loop.runUntil([] { return false; }, std::chrono::milliseconds(500));  // start-up answers
     }

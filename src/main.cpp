@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 
     // The areas reach each other through their seams, wired before any screen exists.
     AreaWiring::install();
-    auto services = ShellServices::defaults();
+    auto services = AreaWiring::shellServices();
     // Logins, statistics and reports send the device identifier from the recorder state.
     services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
     // The tab shell opens the song screen when a list asks and when the disc is tapped.

@@ -21,9 +21,8 @@ struct ShellUser {
 };
 
 // What the start-up and the tab shell ask of other areas, as named seams.
-// defaults() wires the areas the shell may reach and lives with the shell,
-// the one place that knows every area; the recorder and the song screen are
-// wired by main(), so their defaults do nothing. Tests replace single entries to watch or steer them.
+// The shell's AreaWiring::shellServices() fills them, being the one place
+// that knows every area; an area fills only its own entries.
 struct ShellServices {
     // The service-message check (forced or not) and the new-version check,
     // with what they found.
@@ -56,6 +55,4 @@ struct ShellServices {
     std::function<void(const std::string& md5sum, const std::string& title, const std::string& artist,
                        std::weak_ptr<platform::Object> delegate)>
         showShareMenu;
-
-    static ShellServices defaults();
 };

@@ -11,6 +11,7 @@
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/DiscoveryServices.h"
 #include "discovery/NewsManager.h"
+#include "account/NoticeManager.h"
 #include "discovery/SimilarSongViewController.h"
 #include "discovery/VLBanner.h"
 #include "hall/FeedCommentViewController.h"
@@ -39,6 +40,7 @@
 #include "settings/MoreSectionViewController.h"
 #include "settings/TopViewCell.h"
 #include "share/VLShareMenu.h"
+#include "kit/ShellServices.h"
 #include "kit/VLController.h"
 #include "storage/VelmoDatabase.h"
 #include "tasks/TaskServices.h"
@@ -236,5 +238,32 @@ DiscoveryServices AreaWiring::discoveryServices() {
         else
             MsgManager::sharedInstance()->APPCountDecrement();
     };
+    return s;
+}
+
+ShellServices AreaWiring::shellServices() {
+    ShellServices s;
+    s.checkNews = [](bool force) { NewsManager::sharedInstance().checkNews(force); };
+    s.checkVersion = [] { NewsManager::sharedInstance().checkVersion(); };
+    s.hasNewVersion = [] { return NewsManager::sharedInstance().hasNewVersion(); };
+    s.hasUnreadNews = [] { return NewsManager::sharedInstance().hasUnreadNews(); };
+    s.startNoticePoller = [] {
+        // The saved user comes back at launch, so rows written from now on
+        // carry the account's id; then the poller's timer starts.
+        UserManager::currentUser();
+        NoticeManager::sharedInstance()->reqFetchNotice();
+    };
+    s.setRecorderUuid = [](const std::string&) {};
+    s.enableStreamDigest = [] {};
+    s.currentUser = []() -> std::optional<ShellUser> {
+        auto user = UserManager::currentUser();
+        if (!user) return std::nullopt;
+        return ShellUser{user->userID(), user->token(), user->socialDatabase()};
+    };
+    s.player = [] { return VelmoPlayer::shareInstance(); };
+    s.presentSingleWithTrack = [](const auto&, const auto&) {};
+    s.presentSingleWithTrackList = [](const auto&, const auto&) {};
+    s.presentSingleFromPlayer = [](const auto&) {};
+    VLShareMenu::installInto(s);
     return s;
 }

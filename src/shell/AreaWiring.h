@@ -6,6 +6,7 @@ struct DiscoveryServices;
 struct HallServices;
 struct LibraryServices;
 struct ResultScreenServices;
+struct ShellServices;
 struct TaskServices;
 struct SignedInUser;
 class UserManager;
@@ -28,4 +29,8 @@ public:
     static LibraryServices libraryServices();
     static AccountRoutes accountRoutes();
     static DiscoveryServices discoveryServices();
+    // What the start-up and the tab shell ask of the areas. The recorder and
+    // the song screen are wired by main(), so here they do nothing; tests
+    // replace single entries to watch or steer them.
+    static ShellServices shellServices();
 };

@@ -11,6 +11,7 @@
 #include "player/VelmoFloatView.h"
 #include "shell/FavoriteUploadQueue.h"
 #include "kit/ShellServices.h"
+#include "shell/AreaWiring.h"
 #include "kit/TabShellDelegates.h"
 #include "shell/WexTabBar.h"
 
@@ -37,7 +38,7 @@ public:
     // Tags the items carry so the driver and scripts can find them.
     static constexpr int kItemTagBase = 9100;
 
-    explicit WexTabBarController(ShellServices services = ShellServices::defaults());
+    explicit WexTabBarController(ShellServices services = AreaWiring::shellServices());
     ~WexTabBarController() override;
 
     const std::vector<std::shared_ptr<platform::ViewController>>& viewControllers() const { return screens_; }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/ui/Window.h"
 #include "kit/ShellServices.h"
+#include "shell/AreaWiring.h"
 
 class WexTabBarController;
 class MainViewDelegate;
@@ -38,7 +39,7 @@ public:
     static constexpr const char* kTabImageNames[] = {"tab_explore", "tab_rank", "tab_home", "tab_news",
                                                      "tab_personal"};
 
-    explicit ZorvekAppDelegate(ShellServices services = ShellServices::defaults());
+    explicit ZorvekAppDelegate(ShellServices services = AreaWiring::shellServices());
 
     bool didFinishLaunchingWithOptions();
     void applicationDidEnterBackground();

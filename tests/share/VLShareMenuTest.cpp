@@ -6,6 +6,7 @@
 #include "share/VLShareFlow.h"
 #include "share/VLShareMenu.h"
 #include "kit/ShellServices.h"
+#include "shell/AreaWiring.h"
 #include "kit/VLController.h"
 #include "standin/ShareFeedbackService.h"
 #include "standin/WebApiBasics.h"
@@ -400,7 +401,7 @@ TEST_F(VLShareMenuTest, TheShellSeamShowsOneMenuOverTheRootAndMakesTheHallItsDel
     auto nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
     window->setRootViewController(nav);
     VLController::sharedInstance().setRootNavigationController(nav);
-    auto services = ShellServices::defaults();
+    auto services = AreaWiring::shellServices();
     auto hall = std::make_shared<HallOwner>();
     services.showShareMenu("md5h", "Hall Song", "Hall Artist",
                            std::static_pointer_cast<platform::ViewController>(hall));

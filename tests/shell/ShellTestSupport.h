@@ -16,6 +16,7 @@
 #include "platform/services/SharingService.h"
 #include "platform/ui/TestDriver.h"
 #include "kit/VLController.h"
+#include "shell/AreaWiring.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
@@ -37,7 +38,7 @@ protected:
         platform::UserDefaults::standard().reload();  // the preferred language follows the device's
         pointWebApiAt(server.baseUrl());
         testsupport::resetProgramServices();
-        services = ShellServices::defaults();
+        services = AreaWiring::shellServices();
         services.checkNews = [this](bool force) { calls.push_back(force ? "checkNews(YES)" : "checkNews(NO)"); };
         services.checkVersion = [this] { calls.push_back("checkVersion"); };
         services.startNoticePoller = [this] { calls.push_back("startNoticePoller"); };

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "screens/home/SingleResultViewController.h"
 #include "kit/ShellServices.h"
+#include "shell/AreaWiring.h"
 #include "kit/VLController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
@@ -33,7 +34,7 @@ class FloatingDiscTest : public ResultScreenTest {
 protected:
     void launchShell() {
         VLConfig::resetForTesting();
-        auto services = ShellServices::defaults();
+        auto services = AreaWiring::shellServices();
         services.player = [p = player] { return p; };
         services.checkNews = [](bool) {};
         services.checkVersion = [] {};

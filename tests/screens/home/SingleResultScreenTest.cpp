@@ -16,6 +16,7 @@
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
 #include "kit/ShellServices.h"
+#include "shell/AreaWiring.h"
 #include "standin/MusicService.h"
 #include "standin/SongScreenService.h"
 #include "share/VLShareMenu.h"
@@ -385,7 +386,7 @@ TEST_F(SingleResultScreenTest, EachReportRowSendsItsTypeAndATouchOutsideSendsNot
 
 TEST_F(SingleResultScreenTest, TheNotificationAndTheDiscOpenTheScreenThroughTheShellServices) {
     setLanguage("zh-Hans");
-    ShellServices services = ShellServices::defaults();
+    ShellServices services = AreaWiring::shellServices();
     SingleResultViewController::installInto(services);
     auto list = std::make_shared<TrackList>();
     list->setTracks({song("a", "A"), song("b", "B"), song("c", "C")});

@@ -15,6 +15,7 @@
 #include "screens/home/SingleResultViewController.h"
 #include "config/VLConfig.h"
 #include "kit/VLController.h"
+#include "shell/AreaWiring.h"
 #include "standin/MusicService.h"
 #include "storage/VelmoDatabase.h"
 
@@ -51,7 +52,7 @@ void ProgramHost::startPlayer() {
 }
 
 ShellServices ProgramHost::programServices() const {
-    auto services = ShellServices::defaults();
+    auto services = AreaWiring::shellServices();
     services.setRecorderUuid = [](const std::string& uuid) { RecordSingleton::getInstance()->setUuid(uuid); };
     services.player = [p = player] { return p; };
     SingleResultViewController::installInto(services);
