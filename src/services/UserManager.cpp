@@ -94,18 +94,7 @@ void restore() {
     installCurrent(user);
     user->setUserID(row->uid);
     user->setToken(token);
-    user->setUserName(row->nickname);
-    user->setDesc(row->desc);
-    user->setSex(row->sex);
-    user->setTag(row->type);
-    user->setIconUrl(row->icon);
-    user->setPhototime(row->phototime);
-    user->setLoginType(row->logintype);
-    user->setFanCount(row->fancnt);
-    user->setFollowCount(row->followcnt);
-    user->setCollectCount(row->collectcnt);
-    user->setTaskCount(row->taskcnt);
-    user->setShareCount(row->sharecnt);
+    user->setProfile(row->profile);
 }
 
 void ensureRestored() {
@@ -177,7 +166,7 @@ void UserManager::logInWithShareTypeInBackground(int platformType, const std::st
 
 void UserManager::updateUserInfoInBackground(Completion block) {
     ensureRestored();
-    UserLogin::fetchProfileAndInstall(userID_, token_, loginType_, /*refresh=*/true, std::move(block));
+    UserLogin::fetchProfileAndInstall(userID_, token_, profile_.loginType, /*refresh=*/true, std::move(block));
 }
 
 void UserManager::installAndSave(const std::shared_ptr<UserManager>& user) {
@@ -190,19 +179,8 @@ void UserManager::save() {
     UserTable::Row row;
     row.uid = userID_;
     row.token = "";  // the token itself lives in the protected store
-    row.nickname = userName_;
-    row.desc = desc_;
-    row.sex = sex_;
-    row.type = tag_;
-    row.icon = iconUrl_;
     row.time = UserTable::nowText();
-    row.phototime = phototime_;
-    row.logintype = loginType_;
-    row.fancnt = fanCount_;
-    row.followcnt = followCount_;
-    row.collectcnt = collectCount_;
-    row.taskcnt = taskCount_;
-    row.sharecnt = shareCount_;
+    row.profile = profile_;
     UserTable::save(row);
     if (!userID_.empty()) UserTokenStore::setToken(userID_, token_);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "services/UserProfile.h"
 
 class DatabaseQueue;
 class SocialDatabase;
@@ -71,34 +72,36 @@ public:
     void setUserID(std::string v) { userID_ = std::move(v); }
     const std::string& token() const { return token_; }
     void setToken(std::string v) { token_ = std::move(v); }
-    const std::string& userName() const { return userName_; }
-    void setUserName(std::string v) { userName_ = std::move(v); }
-    const std::string& desc() const { return desc_; }
-    void setDesc(std::string v) { desc_ = std::move(v); }
-    const std::string& sex() const { return sex_; }
-    void setSex(std::string v) { sex_ = std::move(v); }
+    const std::string& userName() const { return profile_.userName; }
+    void setUserName(std::string v) { profile_.userName = std::move(v); }
+    const std::string& desc() const { return profile_.desc; }
+    void setDesc(std::string v) { profile_.desc = std::move(v); }
+    const std::string& sex() const { return profile_.sex; }
+    void setSex(std::string v) { profile_.sex = std::move(v); }
     // JSON text of an array of {tag_id, tag_name}; empty when none.
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string v) { tag_ = std::move(v); }
-    const std::string& iconUrl() const { return iconUrl_; }
-    void setIconUrl(std::string v) { iconUrl_ = std::move(v); }
+    const std::string& tag() const { return profile_.tag; }
+    void setTag(std::string v) { profile_.tag = std::move(v); }
+    const std::string& iconUrl() const { return profile_.iconUrl; }
+    void setIconUrl(std::string v) { profile_.iconUrl = std::move(v); }
     const std::string& time() const { return time_; }
     void setTime(std::string v) { time_ = std::move(v); }
-    const std::string& phototime() const { return phototime_; }
-    void setPhototime(std::string v) { phototime_ = std::move(v); }
+    const std::string& phototime() const { return profile_.phototime; }
+    void setPhototime(std::string v) { profile_.phototime = std::move(v); }
     // "zorvek" for an e-mail account, else the network key.
-    const std::string& loginType() const { return loginType_; }
-    void setLoginType(std::string v) { loginType_ = std::move(v); }
-    std::uint32_t fanCount() const { return fanCount_; }
-    void setFanCount(std::uint32_t v) { fanCount_ = v; }
-    std::uint32_t followCount() const { return followCount_; }
-    void setFollowCount(std::uint32_t v) { followCount_ = v; }
-    std::uint32_t collectCount() const { return collectCount_; }
-    void setCollectCount(std::uint32_t v) { collectCount_ = v; }
-    std::uint32_t taskCount() const { return taskCount_; }
-    void setTaskCount(std::uint32_t v) { taskCount_ = v; }
-    std::uint32_t shareCount() const { return shareCount_; }
-    void setShareCount(std::uint32_t v) { shareCount_ = v; }
+    const std::string& loginType() const { return profile_.loginType; }
+    void setLoginType(std::string v) { profile_.loginType = std::move(v); }
+    std::uint32_t fanCount() const { return profile_.fanCount; }
+    void setFanCount(std::uint32_t v) { profile_.fanCount = v; }
+    std::uint32_t followCount() const { return profile_.followCount; }
+    void setFollowCount(std::uint32_t v) { profile_.followCount = v; }
+    std::uint32_t collectCount() const { return profile_.collectCount; }
+    void setCollectCount(std::uint32_t v) { profile_.collectCount = v; }
+    std::uint32_t taskCount() const { return profile_.taskCount; }
+    void setTaskCount(std::uint32_t v) { profile_.taskCount = v; }
+    std::uint32_t shareCount() const { return profile_.shareCount; }
+    void setShareCount(std::uint32_t v) { profile_.shareCount = v; }
+    // Every field above but the id, the token and the time, at once.
+    void setProfile(UserProfile v) { profile_ = std::move(v); }
 
     // The user's own database and its serialised queue; nullptr when the file
     // could not be opened (an id that cannot name a file).
@@ -136,18 +139,7 @@ public:
 private:
     std::string userID_;
     std::string token_;
-    std::string userName_;
-    std::string desc_;
-    std::string sex_;
-    std::string tag_;
-    std::string iconUrl_;
     std::string time_;
-    std::string phototime_;
-    std::string loginType_;
-    std::uint32_t fanCount_ = 0;
-    std::uint32_t followCount_ = 0;
-    std::uint32_t collectCount_ = 0;
-    std::uint32_t taskCount_ = 0;
-    std::uint32_t shareCount_ = 0;
+    UserProfile profile_;
     std::shared_ptr<SocialDatabase> socialDatabase_;
 };

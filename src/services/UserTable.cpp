@@ -28,18 +28,18 @@ std::optional<UserTable::Row> UserTable::latest() {
         Row row;
         row.uid = SqlUtils::text(stmt, "uid");
         row.token = SqlUtils::text(stmt, "token");
-        row.nickname = SqlUtils::text(stmt, "nickname");
-        row.desc = SqlUtils::text(stmt, "desc");
-        row.sex = SqlUtils::text(stmt, "sex");
-        row.type = SqlUtils::text(stmt, "type");
-        row.icon = SqlUtils::text(stmt, "icon");
-        row.phototime = SqlUtils::text(stmt, "phototime");
-        row.logintype = SqlUtils::text(stmt, "logintype");
-        row.fancnt = counter(stmt, "fancnt");
-        row.followcnt = counter(stmt, "followcnt");
-        row.collectcnt = counter(stmt, "collectcnt");
-        row.taskcnt = counter(stmt, "taskcnt");
-        row.sharecnt = counter(stmt, "sharecnt");
+        row.profile.userName = SqlUtils::text(stmt, "nickname");
+        row.profile.desc = SqlUtils::text(stmt, "desc");
+        row.profile.sex = SqlUtils::text(stmt, "sex");
+        row.profile.tag = SqlUtils::text(stmt, "type");
+        row.profile.iconUrl = SqlUtils::text(stmt, "icon");
+        row.profile.phototime = SqlUtils::text(stmt, "phototime");
+        row.profile.loginType = SqlUtils::text(stmt, "logintype");
+        row.profile.fanCount = counter(stmt, "fancnt");
+        row.profile.followCount = counter(stmt, "followcnt");
+        row.profile.collectCount = counter(stmt, "collectcnt");
+        row.profile.taskCount = counter(stmt, "taskcnt");
+        row.profile.shareCount = counter(stmt, "sharecnt");
         found = std::move(row);
     });
     return found;
@@ -53,10 +53,11 @@ bool UserTable::save(const Row& row) {
                                "phototime, logintype, fancnt, followcnt, collectcnt, taskcnt, sharecnt) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         int i = 1;
-        for (const std::string* text : {&row.uid, &row.token, &row.nickname, &row.desc, &row.sex, &row.type,
-                                        &row.icon, &row.time, &row.phototime, &row.logintype})
+        const UserProfile& p = row.profile;
+        for (const std::string* text : {&row.uid, &row.token, &p.userName, &p.desc, &p.sex, &p.tag, &p.iconUrl,
+                                        &row.time, &p.phototime, &p.loginType})
             stmt.bind(i++, *text);
-        for (std::uint32_t value : {row.fancnt, row.followcnt, row.collectcnt, row.taskcnt, row.sharecnt})
+        for (std::uint32_t value : {p.fanCount, p.followCount, p.collectCount, p.taskCount, p.shareCount})
             stmt.bind(i++, static_cast<std::int64_t>(value));
         saved = SqlUtils::run(stmt);
     });

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "services/UserProfile.h"
 
 // The main database's table "user": one row per signed-in account, the
 // newest "time" being the account to restore. Statements run synchronously
@@ -12,19 +13,8 @@ public:
     struct Row {
         std::string uid;
         std::string token;  // only rows of earlier versions still carry one
-        std::string nickname;
-        std::string desc;
-        std::string sex;
-        std::string type;
-        std::string icon;
         std::string time;
-        std::string phototime;
-        std::string logintype;
-        std::uint32_t fancnt = 0;
-        std::uint32_t followcnt = 0;
-        std::uint32_t collectcnt = 0;
-        std::uint32_t taskcnt = 0;
-        std::uint32_t sharecnt = 0;
+        UserProfile profile;
     };
 
     // The row with the latest time, or nothing.
