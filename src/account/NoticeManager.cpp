@@ -85,13 +85,17 @@ void NoticeManager::fetchNotice() {
     auto user = UserManager::currentUser();
     if (!user) return;
     std::weak_ptr<NoticeManager> weak = weak_from_this();
+    const std::string uid = user->userID();
     HttpUtils::doPost(
-        urlWithQuery(kIdsPath, {{"token", user->token()}}), {{"uid", user->userID()}},
-        [weak, user](const std::string& bytes) {
+        urlWithQuery(kIdsPath, {{"token", user->token()}}), {{"uid", uid}},
+        [weak, user, uid](const std::string& bytes) {
             auto self = weak.lock();
-            if (!self || bytes.empty()) return;
-            auto answer = ApiAnswer::decode(bytes);
-            if (!answer.is_object() || integerForKey(answer, "status") != 1) return;
+            if (!self) return;
+            auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
+            if (!answer.is_object() || integerForKey(answer, "status") != 1) {
+                self->settle(uid);
+                return;
+            }
             auto data = answer.find("data");
             if (data != answer.end() && data->is_array() && !data->empty()) {
                 auto ids = noticeIds(*data);
@@ -99,8 +103,20 @@ void NoticeManager::fetchNotice() {
                     DBNoticeTable::addNoticeID(ids, *user->socialDatabase()->queue());
             }
             self->pullNotice();
+            // A drain on its way settles when it ends.
+            if (!self->pulling_) self->settle(uid);
         },
-        [](const platform::Error&) {});
+        [weak, uid](const platform::Error&) {
+            if (auto self = weak.lock()) self->settle(uid);
+        });
+}
+
+void NoticeManager::settle(const std::string& userID) {
+    // Only the first end for a user is news; a user signed out meanwhile is none.
+    auto user = UserManager::currentUser();
+    if (!user || user->userID() != userID || settledUserID_ == userID) return;
+    settledUserID_ = userID;
+    platform::NotificationCenter::defaultCenter().post(kNoticesSettledNotification);
 }
 
 void NoticeManager::pullNotice() {
@@ -114,30 +130,43 @@ void NoticeManager::pullNotice() {
         return;
     }
     std::weak_ptr<NoticeManager> weak = weak_from_this();
+    const std::string uid = user->userID();
     HttpUtils::doPost(
-        urlWithQuery(kEntityPath, {{"token", user->token()}, {"ids", *ids}}), {{"uid", user->userID()}},
-        [weak, database, asked = askedIds(*ids)](const std::string& bytes) {
+        urlWithQuery(kEntityPath, {{"token", user->token()}, {"ids", *ids}}), {{"uid", uid}},
+        [weak, database, uid, asked = askedIds(*ids)](const std::string& bytes) {
             auto self = weak.lock();
             if (!self) return;
             self->pulling_ = false;
-            if (bytes.empty()) return;
-            auto answer = ApiAnswer::decode(bytes);
-            if (!answer.is_object() || integerForKey(answer, "status") != 1) return;
-            auto data = answer.find("data");
-            if (data == answer.end() || !data->is_array()) return;
-            // Only notices that were asked for settle a pending row; an answer
-            // that settles none must end the drain, or it would ask again at once
-            // for ever.
-            auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
-            std::erase_if(notices, [&asked](const auto& notice) { return !asked.contains(notice->noticeID); });
-            if (notices.empty()) return;
-            // A write that stored nothing (full disk, read-only or locked
-            // file) leaves the same rows pending: asking again would loop.
-            if (DBNoticeTable::markNoticePulled(notices, *database->queue()) == 0) return;
+            if (!self->storePulled(bytes, asked, *database)) {
+                self->settle(uid);
+                return;
+            }
             platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
             self->pullNotice();
+            if (!self->pulling_) self->settle(uid);
         },
-        [weak](const platform::Error&) {
-            if (auto self = weak.lock()) self->pulling_ = false;
+        [weak, uid](const platform::Error&) {
+            if (auto self = weak.lock()) {
+                self->pulling_ = false;
+                self->settle(uid);
+            }
         });
+}
+
+bool NoticeManager::storePulled(const std::string& bytes, const std::set<std::int64_t>& asked,
+                                SocialDatabase& database) {
+    if (bytes.empty()) return false;
+    auto answer = ApiAnswer::decode(bytes);
+    if (!answer.is_object() || integerForKey(answer, "status") != 1) return false;
+    auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array()) return false;
+    // Only notices that were asked for settle a pending row; an answer
+    // that settles none must end the drain, or it would ask again at once
+    // for ever.
+    auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
+    std::erase_if(notices, [&asked](const auto& notice) { return !asked.contains(notice->noticeID); });
+    if (notices.empty()) return false;
+    // A write that stored nothing (full disk, read-only or locked
+    // file) leaves the same rows pending: asking again would loop.
+    return DBNoticeTable::markNoticePulled(notices, *database.queue()) != 0;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "platform/foundation/Timer.h"
+
+class SocialDatabase;
 
 // The notice poller: from launch to the end of the process it asks the
 // service every 10 seconds for the ids of new notices of the signed-in user,
@@ -14,6 +19,10 @@ public:
     static constexpr const char* kIdsPath = "apptest/v2.php/sns/notice/getid_class_1";
     static constexpr const char* kEntityPath = "apptest/v2.php/sns/notice/get_notice_entity";
     static constexpr double kInterval = 10.0;
+    // Posted once the first id request for the signed-in user has ended
+    // (answered, refused or failed) and what it listed has been fetched:
+    // until then that user's notice list is still coming, not empty.
+    static constexpr const char* kNoticesSettledNotification = "notices_settled";
 
     // The one poller of the process.
     static const std::shared_ptr<NoticeManager>& sharedInstance();
@@ -26,6 +35,8 @@ public:
     void pullNotice();
 
     bool isPulling() const { return pulling_; }
+    // Whether a first id request for this user has ended since the process started.
+    bool hasSettled(const std::string& userID) const { return !userID.empty() && settledUserID_ == userID; }
     // Tests build their own poller; the program uses sharedInstance().
     NoticeManager() = default;
     ~NoticeManager();
@@ -33,6 +44,11 @@ public:
     NoticeManager& operator=(const NoticeManager&) = delete;
 
 private:
+    void settle(const std::string& userID);
+    // Stores the asked-for notices of a contents answer; false when it stored none.
+    static bool storePulled(const std::string& bytes, const std::set<std::int64_t>& asked, SocialDatabase& database);
+
     std::shared_ptr<platform::Timer> timer_;
     bool pulling_ = false;
+    std::string settledUserID_;
 };

@@ -11,6 +11,7 @@
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
 #include "account/MsgManager.h"
+#include "account/NoticeManager.h"
 #include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
@@ -142,6 +143,10 @@ void VLMsgCenterViewController::viewDidLoad() {
         MsgManager::kUpdateMsgNotification, [weak](const platform::Notification&) {
             if (auto centre = weak.lock()) centre->onMsgUpdate();
         });
+    noticesSettledObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        NoticeManager::kNoticesSettledNotification, [weak](const platform::Notification&) {
+            if (auto centre = weak.lock()) centre->onNoticesSettled();
+        });
 }
 
 void VLMsgCenterViewController::viewWillAppear(bool animated) {
@@ -174,15 +179,19 @@ void VLMsgCenterViewController::loadLists() {
     auto database = user->socialDatabase();
     DBNoticeTable::markAllNoticeRead(*database->queue());
     std::weak_ptr<VLMsgCenterViewController> weak = self();
-    platform::DispatchQueue::global()->async([weak, database] {
+    const std::string uid = user->userID();
+    platform::DispatchQueue::global()->async([weak, database, uid] {
         auto notices = DBNoticeTable::loadAllPulledNotices(*database->queue());
         auto letters = DBMsgTable::getAllMsgGroup(*database->queue());
-        platform::DispatchQueue::main()->async([weak, notices = std::move(notices), letters = std::move(letters)] {
+        platform::DispatchQueue::main()->async([weak, uid, notices = std::move(notices), letters = std::move(letters)] {
             auto centre = weak.lock();
             if (!centre) return;
             centre->notifyArr_ = notices;
             centre->letterArr_ = letters;
-            centre->notifyTableView_->setAwaitingContent(false);
+            // No notice fetched yet is no word on the list while the poller's
+            // first round for this user is still on its way.
+            centre->notifyTableView_->setAwaitingContent(notices.empty() &&
+                                                         !NoticeManager::sharedInstance()->hasSettled(uid));
             centre->letterTableView_->setAwaitingContent(false);
             centre->notifyTableView_->reloadData();
             centre->letterTableView_->reloadData();
@@ -195,6 +204,17 @@ void VLMsgCenterViewController::onMsgUpdate() {
     if (!user || !user->socialDatabase()) return;
     letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
     letterTableView_->reloadData();
+}
+
+void VLMsgCenterViewController::onNoticesSettled() {
+    // Only a page that is still waiting for its first notices fills here;
+    // a list already shown is renewed when the centre comes into view again.
+    if (!notifyTableView_ || !notifyTableView_->isAwaitingContent()) return;
+    auto user = UserManager::currentUser();
+    if (!user || !user->socialDatabase()) return;
+    notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
+    notifyTableView_->setAwaitingContent(false);
+    notifyTableView_->reloadData();
 }
 
 void VLMsgCenterViewController::reloadCurrentList() {

@@ -41,6 +41,9 @@ public:
     void msgDeleteBtnClick();
     void segmentedAction();
     void onMsgUpdate();
+    // The poller's first round for the user has ended: a notice page still
+    // waiting for it shows what came.
+    void onNoticesSettled();
     void notifyTableViewCheckBtnClick(int row);
     void letterTableViewCheckBtnClick(int row);
 
@@ -94,5 +97,6 @@ private:
     std::shared_ptr<platform::SegmentedControl> segmentedControl_;
     std::weak_ptr<MsgCenterViewDelegate> delegate_;
     std::shared_ptr<platform::ObserverToken> msgObserver_;
+    std::shared_ptr<platform::ObserverToken> noticesSettledObserver_;
     bool editMode_ = false;
 };

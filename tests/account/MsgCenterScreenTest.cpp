@@ -6,6 +6,7 @@
 #include "account/LetterDetailViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
+#include "account/NoticeManager.h"
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLUserZoneViewController.h"
 #include "platform/foundation/Device.h"
@@ -94,6 +95,53 @@ TEST_F(MsgCenterScreenTest, ComingIntoViewMarksNoticesReadAndLoadsBothPages) {
     auto letterRow = visibleCell<MessageLetterCell>(centre->letterTableView(), 0);
     ASSERT_TRUE(letterRow);
     EXPECT_FALSE(letterRow->letterIcon()->isHidden()) << "unread letters carry the mark";
+}
+
+// Signed in before the notice poller's first round for the user has ended,
+// the notice page does not say it is empty: it waits, then shows what the
+// round brought, or that nothing came.
+TEST_F(MsgCenterScreenTest, TheNoticePageWaitsForThePollersFirstRoundInsteadOfSayingItIsEmpty) {
+    me = signInAsMe();
+    server.account().setNoticeIds("100", {5});
+    server.account().setNoticeEntity(
+        5, {{"id", 5},
+            {"time", "1400000005"},
+            {"entity",
+             {{"type", 1},
+              {"master", {{"uid", "7"}, {"nickname", "Seven"}, {"photourl", "http://127.0.0.1:9/img/7.jpg"}}},
+              {"data", {{"feed", {{"fid", "f5"}, {"type", "1"}, {"content", {{"title", "a"}, {"md5sum", "m"}}}}}}}}}});
+    push(centre);
+    settle();
+    auto notices = centre->notifyTableView();
+    EXPECT_TRUE(centre->notifyArr().empty());
+    EXPECT_TRUE(notices->isAwaitingContent()) << "the first notices are on their way, not missing";
+
+    NoticeManager::sharedInstance()->fetchNotice();
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(0.05);
+        return !centre->notifyArr().empty();
+    }, 5));
+    settle();
+    EXPECT_FALSE(notices->isAwaitingContent());
+    auto row = visibleCell<MessageTableViewCell>(notices, 0);
+    ASSERT_TRUE(row) << "the notice that came is listed without leaving the page";
+    EXPECT_EQ(row->msgContent()->text(), "Seven");
+
+    // Another user with no notices: waiting until his round, then empty.
+    signIn("you@example.com", "101", "tok-101", "You");
+    server.social().addAccount("101", "tok-101");
+    nav->popToRootViewController(false);
+    settle();
+    push(centre);
+    settle();
+    EXPECT_TRUE(centre->notifyArr().empty());
+    EXPECT_TRUE(notices->isAwaitingContent());
+    NoticeManager::sharedInstance()->fetchNotice();
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(0.05);
+        return !notices->isAwaitingContent();
+    }, 5));
+    EXPECT_TRUE(centre->notifyArr().empty());
 }
 
 TEST_F(MsgCenterScreenTest, SignedOutOffersTheLoginOncePerRun) {

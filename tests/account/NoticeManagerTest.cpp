@@ -319,3 +319,38 @@ TEST_F(NoticeManagerTest, ADrainWhoseWriteFailsEndsAfterOneRequest) {
     EXPECT_FALSE(poller->isPulling());
     EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*queue), "1,2") << "the rows wait for a later tick";
 }
+
+// The first round for a user ends once: after its drain, or when its id
+// request fails; later rounds and nobody signed in post nothing more.
+TEST_F(NoticeManagerTest, TheFirstRoundForAUserSettlesOnceAfterItsDrainOrItsFailure) {
+    int settled = 0;
+    std::size_t pulledWhenSettled = 0;
+    std::shared_ptr<UserManager> user;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NoticeManager::kNoticesSettledNotification, [&](const auto&) {
+            ++settled;
+            pulledWhenSettled = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).size();
+        });
+    poller->reqFetchNotice();
+    tick();
+    EXPECT_EQ(settled, 0) << "nobody signed in";
+
+    user = signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {1, 2});
+    server.account().setNoticeEntity(1, shareEntity(1, "a"));
+    server.account().setNoticeEntity(2, shareEntity(2, "b"));
+    EXPECT_FALSE(poller->hasSettled("101"));
+    tick();
+    EXPECT_TRUE(poller->hasSettled("101"));
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(pulledWhenSettled, 2u) << "the round ends after what it listed was fetched";
+    tick();
+    EXPECT_EQ(settled, 1);
+
+    user = signIn("bob@example.com", "102", "tok-102");
+    server.fail(std::string("/") + NoticeManager::kIdsPath, standin::Failure::Drop, 1);
+    tick();
+    EXPECT_TRUE(poller->hasSettled("102")) << "a failed first request ends the round too";
+    EXPECT_FALSE(poller->hasSettled("101"));
+    EXPECT_EQ(settled, 2);
+}

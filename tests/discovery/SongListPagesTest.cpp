@@ -1,9 +1,12 @@
+#include <algorithm>
+
 #include "discovery/DiscoveryTestSupport.h"
 
 #include "discovery/ArtistDetailView.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/RankViewCell.h"
 #include "discovery/SimilarSongViewController.h"
+#include "platform/render/ViewRenderer.h"
 #include "player/Track.h"
 #include "standin/SongCatalogue.h"
 #include "standin/SongScreenService.h"
@@ -216,6 +219,21 @@ TEST_F(SongListPagesTest, BiographyOverlayLoadsOnceAndKeepsItsText) {
     ASSERT_TRUE(overlay);
     ASSERT_TRUE(pumpUntil([&] { return !overlay->isLoading(); }));
     EXPECT_EQ(overlay->detail()->text(), "A long story.");
+    {
+        // The page's own bar and title lie under the overlay's 90 % black
+        // layer: left of its close button and above its photo nothing is
+        // brighter than a tenth of white.
+        settle(0.5);
+        platform::ViewRenderer renderer{window->bounds().size};
+        renderer.render(*window);
+        double brightest = 0;
+        for (int y = 0; y < 116; ++y)
+            for (int x = 0; x < 510; ++x) {
+                auto c = renderer.pixel(x, y);
+                brightest = std::max({brightest, c.red, c.green, c.blue});
+            }
+        EXPECT_LE(brightest, 0.11) << "the page's title is not under the overlay";
+    }
     auto request = server->requestsTo(standin::DiscoveryService::kBiographyPath).at(0);
     EXPECT_EQ(request.queryValue("md5"), "(null)");
     EXPECT_EQ(request.queryValue("artist"), "The Band");

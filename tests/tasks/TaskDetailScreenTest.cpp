@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "TaskTestSupport.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/render/ViewRenderer.h"
+#include "support/window/WindowEvents.h"
 #include "tasks/TaskCommentTableViewCell.h"
 #include "tasks/TaskTableViewCell.h"
 #include "tasks/VLFloatMenu.h"
@@ -31,6 +37,39 @@ protected:
     }
     std::shared_ptr<TaskCommentTableViewCell> answerRow(int row) {
         return visibleCell<TaskCommentTableViewCell>(screen->tableView(), row);
+    }
+
+    // The icon square of the task row's play pill as the window draws it:
+    // '#' where a white glyph lightens the pill (whose red is 0), '.' elsewhere.
+    std::string pillIcon(const TaskTableViewCell& row) {
+        window->layoutIfNeeded();
+        platform::ViewRenderer renderer{window->bounds().size};
+        renderer.render(*window);
+        const auto origin = row.idleIcon()->convertPointTo({0, 0}, nullptr);
+        std::string mask;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 26; ++x) {
+                auto c = renderer.pixel(int(std::lround(origin.x * 2)) + x, int(std::lround(origin.y * 2)) + y);
+                mask += c.red > 0.45 ? '#' : '.';
+            }
+        return mask;
+    }
+    static long glyphPixels(const std::string& mask) { return long(std::count(mask.begin(), mask.end(), '#')); }
+
+    // Half a second of a tone, as the upload service keeps a sample.
+    static std::string speexSample() {
+        std::string pcm;
+        for (int i = 0; i < 4000; ++i) {
+            auto s = std::uint16_t(std::int16_t(8000 * std::sin(2 * M_PI * 440 * i / 8000.0)));
+            pcm.push_back(char(s & 0xff));
+            pcm.push_back(char(s >> 8));
+        }
+        SpeexWrapper speex;
+        speex.encodeInit(0);
+        speex.setQuality(10, 10);
+        std::string records;
+        speex.encode(std::string_view(pcm), records, true);
+        return records;
     }
 
     std::string aid;
@@ -321,6 +360,67 @@ TEST_F(TaskDetailScreenTest, ATaskJustPublishedPlaysTheLastRecordingUnderTheTagT
     settle();
     EXPECT_EQ(clipPlayer->state(), AQPlayerManager::Idle);
     EXPECT_EQ(musicPauses, 1);
+}
+
+// A click on the pill in the window: the pill shows the turning icon while
+// the sample is fetched, the speaker animation while it plays, and the play
+// icon again when it ends or cannot be fetched, each drawn so it can be seen.
+TEST_F(TaskDetailScreenTest, ClickingThePillShowsLoadingThenPlayingUntilTheSampleEndsOrFails) {
+    server->setAnswer("/clip.spx", standin::Answer::text(speexSample(), "audio/speex"));
+    server->hold("/clip.spx");
+    open(aid);
+    testsupport::WindowEvents events(window);
+    ASSERT_TRUE(events.isOpen()) << SDL_GetError();
+    auto row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    ASSERT_TRUE(row);
+    const std::string idle = pillIcon(*row);
+    EXPECT_GT(glyphPixels(idle), 20) << "the play icon cannot be told from the pill";
+
+    const auto pill = row->playButton();
+    const auto centre = pill->convertPointTo({pill->bounds().midX(), pill->bounds().midY()}, nullptr);
+    events.click(centre.x, centre.y);
+    ASSERT_TRUE(server->waitUntilHeld("/clip.spx"));
+    settle(0.25);
+    ASSERT_EQ(clipPlayer->state(), AQPlayerManager::Buffering);
+    EXPECT_EQ(musicPauses, 1);
+    row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    const std::string loading = pillIcon(*row);
+    EXPECT_GT(glyphPixels(loading), 10) << "nothing on the pill says the sample is being fetched";
+    EXPECT_NE(loading, idle);
+
+    server->release("/clip.spx");
+    ASSERT_TRUE(pumpUntil([&] { return clipPlayer->state() == AQPlayerManager::Playing; }));
+    settle(0.1);
+    row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    const std::string playing = pillIcon(*row);
+    EXPECT_GT(glyphPixels(playing), 20) << "nothing on the pill says the sample plays";
+    EXPECT_NE(playing, idle);
+    EXPECT_NE(playing, loading);
+    settle(1.0 / 3);
+    EXPECT_NE(pillIcon(*row), playing) << "the speaker does not move while the sample plays";
+
+    // The sample plays to its end: the pill shows the play icon again.
+    ASSERT_FALSE(outputs.empty());
+    outputs.back()->playQueued();
+    ASSERT_TRUE(pumpUntil([&] { return clipPlayer->state() == AQPlayerManager::Idle; }));
+    settle(0.1);
+    row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    EXPECT_EQ(pillIcon(*row), idle);
+
+    // A sample the service cannot give back: loading, then the play icon.
+    server->setAnswer("/gone.spx", standin::Answer::text("gone", "text/plain", 404));
+    task->streamUrl = server->url("gone.spx");
+    task->taskID = "gone";
+    screen->tableView()->reloadData();
+    settle(0.1);
+    events.click(centre.x, centre.y);
+    ASSERT_TRUE(pumpUntil([&] {
+        return server->requestCount("/gone.spx") > 0 && clipPlayer->state() == AQPlayerManager::Idle;
+    }));
+    settle(0.1);
+    row = visibleCell<TaskTableViewCell>(screen->tableView(), 0);
+    EXPECT_EQ(clipPlayer->currentTag(), "gone");
+    EXPECT_EQ(pillIcon(*row), idle);
 }
 
 TEST_F(TaskDetailScreenTest, LeavingTheScreenStopsTheClipAndPhotosOpenTheirUsersPages) {

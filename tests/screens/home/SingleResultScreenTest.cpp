@@ -10,6 +10,7 @@
 #include "library/MVListViewController.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/home/HotSongCell.h"
@@ -354,6 +355,45 @@ TEST_F(SingleResultScreenTest, EachActionOpensItsScreenForTheSong) {
     ASSERT_TRUE(tapped.ok) << tapped.error;
     settle();
     EXPECT_FALSE(overlay->superview());
+}
+
+// The artist overlay lies over the whole screen, the song screen's own top
+// bar and title included: under its 90 % black layer the white page keeps a
+// tenth of its light, and only the overlay's own name, photo, text and close
+// button are drawn brighter.
+TEST_F(SingleResultScreenTest, TheArtistOverlayDimsTheSongScreensTitleBarLikeTheRestOfThePage) {
+    auto screen = open(song("md5h1", "Hot 1", "The Band"), false, "en");
+    const auto title = screen->titleLabel();
+    ASSERT_TRUE(title);
+    // The title runs under the overlay's close button and photo: the part
+    // left of the one and above the other.
+    auto titleBox = title->convertRectTo(title->bounds(), nullptr);
+    titleBox.size.width = std::min(titleBox.width(), 255 - titleBox.minX());
+    titleBox.size.height = std::min(titleBox.height(), 58 - titleBox.minY());
+    auto row = driver->findByTag(SingleResultViewController::kRowTagBase + 2);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(driver->tap(row).ok);
+    settle();
+    auto overlay = screen->artistDetailView();
+    ASSERT_TRUE(overlay);
+
+    platform::ViewRenderer renderer{window->bounds().size};
+    renderer.render(*window);
+    auto brightest = [&](platform::Rect box) {
+        double most = 0;
+        for (int y = int(box.minY() * 2); y < int(box.maxY() * 2); ++y)
+            for (int x = int(box.minX() * 2); x < int(box.maxX() * 2); ++x) {
+                auto c = renderer.pixel(x, y);
+                most = std::max({most, c.red, c.green, c.blue});
+            }
+        return most;
+    };
+    // The title and the bar beside it, left of the close button.
+    EXPECT_LE(brightest(titleBox), 0.11) << "the song's title is not under the overlay's layer";
+    EXPECT_LE(brightest(platform::Rect(0, 20, 255, 40)), 0.11);
+    EXPECT_NEAR(brightest(platform::Rect(245, 388, 10, 8)), 0.1, 0.02) << "the page shows through by more than a tenth";
+    const auto name = overlay->name()->convertRectTo(overlay->name()->bounds(), nullptr);
+    EXPECT_GT(brightest(name), 0.9) << "the artist's name is not drawn over the layer";
 }
 
 TEST_F(SingleResultScreenTest, EachReportRowSendsItsTypeAndATouchOutsideSendsNothing) {
