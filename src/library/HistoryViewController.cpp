@@ -8,6 +8,7 @@
 #include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "library/HistoryViewCell.h"
@@ -346,16 +347,20 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
         return;
     }
     auto tracks = DBHistory2Item::parseTracksFromResult(*answer);
-    item->removeLocalFile();
     if (tracks.empty()) {
         HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
-        VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1);
+        // The recording goes only with its row.
+        if (VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1)) item->removeLocalFile();
         normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
         normalTable_->reloadData();
         setEmptyViews();
         return;
     }
-    VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer);
+    // A refused result keeps the row unrecognised with its recording; the answer is shown all the same.
+    if (VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer))
+        item->removeLocalFile();
+    else
+        NotKeptAlert::history(view());
     normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
     normalTable_->reloadData();
     setEmptyViews();
@@ -370,15 +375,29 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
 void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
     // The list changed on the main queue first, so the synchronisation that
     // runs last finds every row marked.
-    platform::DispatchQueue::global()->async([automatic, removed] {
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    platform::DispatchQueue::global()->async([weak, automatic, removed] {
+        bool refused = false;
         for (const auto& item : removed) {
-            VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1);
-            if (!automatic) item->removeLocalFile();
+            // A row the store refused to mark stays, and keeps its recording.
+            if (!VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1)) {
+                refused = true;
+            } else if (!automatic) {
+                item->removeLocalFile();
+            }
         }
         if (automatic)
             VLSyncUtils::deleteAutoHistory();
         else
             VLSyncUtils::deleteManualHistory();
+        if (refused) platform::DispatchQueue::main()->async([weak, automatic] {
+            auto screen = weak.lock();
+            if (!screen || !screen->isViewLoaded()) return;
+            screen->rowsOf(automatic) = VelmoDatabase::getAllDisplayableHistorys(automatic ? kAuto : kManual);
+            screen->table(automatic)->reloadData();
+            screen->setEmptyViews();
+            NotKeptAlert::change(screen->view());
+        });
     });
 }
 
