@@ -5,8 +5,8 @@
 
 #include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
-#include "common/NotKeptAlert.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "common/TimeUtils.h"
 #include "library/LibraryServices.h"
 #include "library/LocalTableViewCell.h"

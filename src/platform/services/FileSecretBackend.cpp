@@ -46,7 +46,6 @@ bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n == 0) errno = ENOSPC;  // nothing taken: the disk is full
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }

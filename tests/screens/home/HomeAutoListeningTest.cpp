@@ -4,9 +4,9 @@
 
 #include "HomeTestSupport.h"
 #include "screens/home/AutoResultCard.h"
+#include "storage/DatabaseQueue.h"
 #include "support/FakeNotificationServer.h"
 #include "support/PrivateSessionBus.h"
-#include "storage/DatabaseQueue.h"
 
 using namespace hometest;
 
