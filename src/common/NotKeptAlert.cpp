@@ -14,3 +14,7 @@ void NotKeptAlert::change(const std::shared_ptr<platform::View>& view) {
 platform::Error NotKeptAlert::changeError() {
     return {kErrorDomain, 0, platform::Localization::shared().string(kChangeKey)};
 }
+
+platform::Error NotKeptAlert::signInError() {
+    return {kErrorDomain, 0, platform::Localization::shared().string(kSignInKey)};
+}

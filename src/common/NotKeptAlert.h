@@ -13,6 +13,7 @@ class NotKeptAlert {
 public:
     static constexpr const char* kHistoryKey = "label_history_not_kept";
     static constexpr const char* kChangeKey = "label_change_not_kept";
+    static constexpr const char* kSignInKey = "label_login_not_kept";
     static constexpr const char* kErrorDomain = "com.zorvek.Zorvek.storage";
 
     // A recognition was shown but its history row was refused.
@@ -23,4 +24,7 @@ public:
     // The same for a service that reports through an error object (the
     // download manager tells its listeners, which show the text).
     static platform::Error changeError();
+    // A sign-in that holds for this run but whose record was refused: the
+    // next launch starts signed out.
+    static platform::Error signInError();
 };
