@@ -143,13 +143,15 @@ bool DBMsgTable::markAllAsRead(const std::string& objUserID, DatabaseQueue& queu
 
 bool DBMsgTable::removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgItem>>& letters,
                                        DatabaseQueue& queue) {
-    return queue.inTransaction([&](SQLite::Database& db, bool&) {
+    bool every = true;
+    const bool committed = queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "DELETE FROM msg WHERE objuid = ?");
         for (const auto& m : letters) {
             if (!m) continue;
             stmt.tryReset();  // a refused row must not end the batch
             SqlUtils::bindText(stmt, 1, m->objUserID);
-            SqlUtils::run(stmt);
+            every = SqlUtils::run(stmt) && every;
         }
     });
+    return committed && every;
 }

@@ -30,6 +30,7 @@ public:
     static bool hasNewMsg(DatabaseQueue& queue);
     static bool hasNewMsg(const std::string& objUserID, DatabaseQueue& queue);
     static bool markAllAsRead(const std::string& objUserID, DatabaseQueue& queue);
-    // Deletes whole conversations, one per given letter's objUserID.
+    // Deletes whole conversations, one per given letter's objUserID; false
+    // when any of them was refused (the others still go).
     static bool removeMsgsByObjUserID(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue);
 };

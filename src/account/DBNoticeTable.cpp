@@ -89,15 +89,17 @@ int DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeIt
 }
 
 bool DBNoticeTable::removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue) {
-    return queue.inTransaction([&](SQLite::Database& db, bool&) {
+    bool every = true;
+    const bool committed = queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "DELETE FROM notice WHERE noticeid = ?");
         for (const auto& n : notices) {
             if (!n) continue;
             stmt.tryReset();  // a refused row must not end the batch
             stmt.bind(1, n->noticeID);
-            SqlUtils::run(stmt);
+            every = SqlUtils::run(stmt) && every;
         }
     });
+    return committed && every;
 }
 
 bool DBNoticeTable::markAllNoticeRead(DatabaseQueue& queue) {

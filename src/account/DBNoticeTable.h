@@ -24,6 +24,7 @@ public:
     // The number of rows it filled: 0 when the write failed (the file full,
     // read-only or locked), so a caller never takes the notices as stored.
     static int markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
+    // false when any of them was refused (the others still go).
     static bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
     static bool markAllNoticeRead(DatabaseQueue& queue);
     static bool markNoticeRead(DatabaseQueue& queue, std::int32_t type);

@@ -230,14 +230,20 @@ void LoginViewController::afterLogin(bool success, const std::optional<platform:
         return;
     }
     runAfterLoginSteps();
-    platform::DispatchQueue::main()->async([weak] {
+    // Signed in for this run, but the record was refused: said over the
+    // screen the login returns to.
+    std::optional<std::string> notKept;
+    if (error) notKept = error->localizedDescription;
+    platform::DispatchQueue::main()->async([weak, notKept] {
         auto screen = weak.lock();
         if (!screen) return;
         auto navigation = screen->navigationController();
+        auto presenter = navigation ? navigation->presentingViewController() : screen->presentingViewController();
         if (navigation)
             navigation->dismissViewController(/*animated=*/true);
         else
             screen->dismissViewController(/*animated=*/true);
+        if (notKept && presenter && presenter->isViewLoaded()) HttpUtils::ShowAlertWithText(*notKept, presenter->view());
     });
 }
 

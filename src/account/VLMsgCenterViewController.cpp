@@ -17,6 +17,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TimeUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -364,12 +365,14 @@ void VLMsgCenterViewController::commitEditingStyle(platform::TableView& table, p
     if (!user || !user->socialDatabase()) return;
     if (&table == letterTableView_.get()) {
         if (path.row >= static_cast<int>(letterArr_.size())) return;
-        DBMsgTable::removeMsgsByObjUserID({letterArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue());
+        if (!DBMsgTable::removeMsgsByObjUserID({letterArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue()))
+            NotKeptAlert::change(view());
         letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
         letterTableView_->reloadData();
     } else {
         if (path.row >= static_cast<int>(notifyArr_.size())) return;
-        DBNoticeTable::removeNotices({notifyArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue());
+        if (!DBNoticeTable::removeNotices({notifyArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue()))
+            NotKeptAlert::change(view());
         notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
         notifyTableView_->reloadData();
     }
@@ -496,9 +499,9 @@ void VLMsgCenterViewController::onDeleteButtonClicked(VLDeleteMenu&) {
         return;
     }
     if (!user || !user->socialDatabase()) return;
-    if (letters)
-        DBMsgTable::removeMsgsByObjUserID(marked(letterArr_), *user->socialDatabase()->queue());
-    else
-        DBNoticeTable::removeNotices(marked(notifyArr_), *user->socialDatabase()->queue());
+    const bool removed = letters ? DBMsgTable::removeMsgsByObjUserID(marked(letterArr_), *user->socialDatabase()->queue())
+                                 : DBNoticeTable::removeNotices(marked(notifyArr_), *user->socialDatabase()->queue());
+    // Said once for the lot; the list read back shows what stayed.
+    if (!removed) NotKeptAlert::change(view());
     reloadCurrentList();
 }

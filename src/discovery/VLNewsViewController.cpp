@@ -1,5 +1,6 @@
 #include "discovery/VLNewsViewController.h"
 
+#include "common/NotKeptAlert.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
 #include "discovery/VLNewsCell.h"
@@ -202,9 +203,14 @@ void VLNewsViewController::clickNewsDeleteOK() {
 
 void VLNewsViewController::deleteChecked() {
     std::vector<std::shared_ptr<DBNewsItem>> kept;
-    for (const auto& news : newses_)
+    bool refused = false;
+    for (const auto& news : newses_) {
         // A message whose soft delete failed stays in the list.
-        if (!(news->checked && VelmoDatabase::markNewsDelete(news->sortkey))) kept.push_back(news);
+        if (news->checked && VelmoDatabase::markNewsDelete(news->sortkey)) continue;
+        refused = refused || news->checked;
+        kept.push_back(news);
+    }
+    if (refused) NotKeptAlert::change(view());
     newses_ = std::move(kept);
     tableView_->reloadData();
     setEditMode(false);

@@ -6,6 +6,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
+#include "common/NotKeptAlert.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
@@ -259,7 +260,12 @@ void FavoriteViewController::commitEditingStyle(platform::TableView& table, plat
     if (path.row < 0 || size_t(path.row) >= songs_.size()) return;
     AnalyticsUtils::event("delete_favorite");
     auto item = songs_[size_t(path.row)];
-    if (auto db = database()) db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0);
+    auto db = database();
+    // A refused deletion keeps the row where it is: the list shows what is stored.
+    if (db && !db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0)) {
+        NotKeptAlert::change(view());
+        return;
+    }
     songs_.erase(songs_.begin() + path.row);
     table.reloadData();
     platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
@@ -309,15 +315,18 @@ void FavoriteViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
 void FavoriteViewController::onDeleteButtonClicked(VLDeleteMenu&) {
     auto db = database();
     int chosen = 0;
+    bool refused = false;
     for (const auto& item : songs_) {
         if (!item->deleteChecked) continue;
         ++chosen;
-        if (db) db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0);
+        if (db && !db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0)) refused = true;
     }
     if (chosen == 0) {
         alert(localized("label_nothing_selected"));
         return;
     }
+    // Said once for the lot; the rows read back below show which stayed.
+    if (refused) NotKeptAlert::change(view());
     AnalyticsUtils::event("delete_favorite");
     readRows();
     allTableView_->reloadData();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "library/HistoryViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
@@ -22,15 +23,29 @@ std::string localized(const char* key) { return platform::Localization::shared()
 void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
     // The list changed on the main queue first, so the synchronisation that
     // runs last finds every row marked.
-    platform::DispatchQueue::global()->async([automatic, removed] {
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    platform::DispatchQueue::global()->async([weak, automatic, removed] {
+        bool refused = false;
         for (const auto& item : removed) {
-            VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1);
-            if (!automatic) item->removeLocalFile();
+            // A row the store refused to mark stays, and keeps its recording.
+            if (!VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1)) {
+                refused = true;
+            } else if (!automatic) {
+                item->removeLocalFile();
+            }
         }
         if (automatic)
             VLSyncUtils::deleteAutoHistory();
         else
             VLSyncUtils::deleteManualHistory();
+        if (refused) platform::DispatchQueue::main()->async([weak, automatic] {
+            auto screen = weak.lock();
+            if (!screen || !screen->isViewLoaded()) return;
+            screen->rowsOf(automatic) = VelmoDatabase::getAllDisplayableHistorys(automatic ? kAuto : kManual);
+            screen->table(automatic)->reloadData();
+            screen->setEmptyViews();
+            NotKeptAlert::change(screen->view());
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 // A stored recording that found nothing, recognised again: the progress
 // dialog while it runs, then the row updated or removed and the answer opened.
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "library/HistoryViewController.h"
 #include "library/LibraryServices.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -50,16 +51,20 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
         return;
     }
     auto tracks = DBHistory2Item::parseTracksFromResult(*answer);
-    item->removeLocalFile();
     if (tracks.empty()) {
         HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
-        VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1);
+        // The recording goes only with its row.
+        if (VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1)) item->removeLocalFile();
         normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
         normalTable_->reloadData();
         setEmptyViews();
         return;
     }
-    VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer);
+    // A refused result keeps the row unrecognised with its recording; the answer is shown all the same.
+    if (VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer))
+        item->removeLocalFile();
+    else
+        NotKeptAlert::history(view());
     normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
     normalTable_->reloadData();
     setEmptyViews();

@@ -6,6 +6,7 @@
 #include "services/UserManager.h"
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "common/TimeUtils.h"
 #include "library/LibraryServices.h"
 #include "library/LocalTableViewCell.h"
@@ -323,8 +324,11 @@ void LocalListViewController::commitEditingStyle(platform::TableView& table, pla
                                                  platform::IndexPath path) {
     if (style != platform::TableViewCell::EditingStyle::Delete) return;
     if (path.row < 0 || size_t(path.row) >= songs_.size()) return;
-    VelmoDatabase::removeSongFromLocal(songs_[size_t(path.row)]->md5sum);
-    songs_.erase(songs_.begin() + path.row);
+    // A refused removal keeps the row: the list shows what is stored.
+    if (VelmoDatabase::removeSongFromLocal(songs_[size_t(path.row)]->md5sum))
+        songs_.erase(songs_.begin() + path.row);
+    else
+        NotKeptAlert::change(view());
     table.reloadData();
     table.hideDeleteConfirmation();
     table.setEditing(false, true);
@@ -375,13 +379,20 @@ void LocalListViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
 }
 
 void LocalListViewController::onDeleteButtonClicked(VLDeleteMenu&) {
+    int chosen = 0;
     int removed = 0;
-    for (const auto& song : songs_)
-        if (song->deleteChecked && VelmoDatabase::removeSongFromLocal(song->md5sum)) ++removed;
-    if (removed == 0) {
+    for (const auto& song : songs_) {
+        if (!song->deleteChecked) continue;
+        ++chosen;
+        if (VelmoDatabase::removeSongFromLocal(song->md5sum)) ++removed;
+    }
+    if (chosen == 0) {
         alert(localized("label_nothing_selected"));
         return;
     }
+    // Said once for the lot; the rows the store kept stay listed and marked.
+    if (removed < chosen) NotKeptAlert::change(view());
+    if (removed == 0) return;
     readSongs();
     tableView_->reloadData();
     leaveEditMode();

@@ -262,11 +262,11 @@ double VelmoPlayer::duration() const {
     return stream_ ? stream_->duration() : 0;
 }
 
-void VelmoPlayer::setRepeatMode(long mode) {
+bool VelmoPlayer::setRepeatMode(long mode) {
     repeatMode_ = mode;
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(kRepeatModeKey, mode);
-    defaults.synchronize();
+    return defaults.synchronize();
 }
 
 // --- starting a track ----------------------------------------------------------

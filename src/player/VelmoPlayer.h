@@ -71,7 +71,8 @@ public:
     double duration() const;
     bool isPlaying() const { return playState() == Playing; }
     bool isPause() const { return playState() == Paused; }
-    void setRepeatMode(long mode);
+    // The mode is in force at once; false when it could not be stored for later runs.
+    bool setRepeatMode(long mode);
     long repeatMode() const { return repeatMode_; }
 
     std::shared_ptr<VelmoPlayerDelegate> delegate() const { return delegate_.lock(); }

@@ -7,6 +7,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "common/VLError.h"
 #include "common/VLPushUtils.h"
 #include "platform/services/SocialAuthService.h"
@@ -170,15 +171,19 @@ void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string
             user->setPhototime(stringForKey(answer, "photo_time"));
             user->setLoginType(loginType);
             auto previous = UserManager::currentUser();
+            bool kept = true;
             if (!refresh) {
-                UserManager::installAndSave(user);
+                kept = UserManager::installAndSave(user);
             } else if (!UserManager::installRefreshed(user, ticket)) {
                 failWith(block, VLError::errorWithCode(badAnswer));
                 return;
             }
             if (previous && previous->userID() == uid && previous->phototime() != user->phototime())
                 forgetCachedProfilePhoto(user->iconUrl());
-            succeed(block);
+            if (kept)
+                succeed(block);
+            else if (block)
+                block(true, NotKeptAlert::signInError());
         },
         passTransportError(block));
 }

@@ -169,20 +169,20 @@ void UserManager::updateUserInfoInBackground(Completion block) {
     UserLogin::fetchProfileAndInstall(userID_, token_, profile_.loginType, /*refresh=*/true, std::move(block));
 }
 
-void UserManager::installAndSave(const std::shared_ptr<UserManager>& user) {
+bool UserManager::installAndSave(const std::shared_ptr<UserManager>& user) {
     ensureRestored();
     installCurrent(user);
-    user->save();
+    return user->save();
 }
 
-void UserManager::save() {
+bool UserManager::save() {
     UserTable::Row row;
     row.uid = userID_;
     row.token = "";  // the token itself lives in the protected store
     row.time = UserTable::nowText();
     row.profile = profile_;
-    UserTable::save(row);
-    if (!userID_.empty()) UserTokenStore::setToken(userID_, token_);
+    const bool saved = UserTable::save(row);
+    return (userID_.empty() || UserTokenStore::setToken(userID_, token_)) && saved;
 }
 
 void UserManager::logOut() {

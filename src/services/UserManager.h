@@ -26,8 +26,10 @@ class SocialDatabase;
 // thread; other threads may call currentUser() and use the object they got.
 class UserManager : public platform::Object, public std::enable_shared_from_this<UserManager> {
 public:
-    // (success, error): (true, nullopt) or (false, the error). Called exactly
-    // once, on the main thread.
+    // (success, error): (true, nullopt) or (false, the error); a sign-in that
+    // holds for this run but whose record the store refused gives (true, the
+    // not-kept error) so the screen can say so. Called exactly once, on the
+    // main thread.
     using Completion = std::function<void(bool success, const std::optional<platform::Error>& error)>;
 
     static constexpr const char* kLoginTypeEmail = "zorvek";
@@ -60,8 +62,9 @@ public:
     // nothing and fails with -993.
     void updateUserInfoInBackground(Completion block);
     // Writes this object's row into table "user" and its token into the
-    // protected store; synchronous.
-    void save();
+    // protected store; synchronous. false when either was refused (logged
+    // where it failed).
+    bool save();
     // Signs out whoever is signed in (whatever object receives it): clears the
     // current user, every row of "user" and the stored tokens. The user's own
     // database file stays.
@@ -109,8 +112,8 @@ public:
     std::shared_ptr<DatabaseQueue> socialDatabaseQueue() const;
 
     // Installs the user as the current one (releasing the previous) and saves
-    // it: the end of every sign-in.
-    static void installAndSave(const std::shared_ptr<UserManager>& user);
+    // it: the end of every sign-in. false when the record was not kept.
+    static bool installAndSave(const std::shared_ptr<UserManager>& user);
 
     // A number that changes at every sign-in and sign-out, and only then: a
     // refresh installing the same user's newer profile leaves it alone.

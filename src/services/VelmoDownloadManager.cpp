@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "common/NotKeptAlert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/LyricLoader.h"
 #include "storage/DownloadFileLocation.h"
@@ -114,8 +115,20 @@ void VelmoDownloadManager::resume(const Entry& item) {
     item->job->startDownload();
 }
 
+bool VelmoDownloadManager::markRemoved(const Entry& item) {
+    item->removed = 1;
+    if (DBDownloadItem::markDownloadItemRemoved(*item)) return true;
+    item->removed = 0;
+    return false;
+}
+
 void VelmoDownloadManager::remove(const Entry& item) {
     if (!isHeld(item)) return;
+    // The row is marked first: one the store refused keeps its download and file.
+    if (!markRemoved(item)) {
+        tellChanged(NotKeptAlert::changeError());
+        return;
+    }
     allEntrys_.erase(*item->md5sum);
     if (item->state == DBDownloadItem::kStateDownloaded) {
         eraseFrom(downloadedEntrys_, item);
@@ -165,30 +178,38 @@ void VelmoDownloadManager::pauseAll() {
 
 void VelmoDownloadManager::removeDownloading(const std::vector<Entry>& given) {
     const std::vector<Entry> items = given;  // callers may pass the live list
+    std::optional<platform::Error> refused;
     for (auto& item : items) {
         if (!item) continue;
+        // A row the store refused to mark stays, and goes on downloading.
+        if (!markRemoved(item)) {
+            refused = NotKeptAlert::changeError();
+            continue;
+        }
         if (item->job) item->job->reqRemove();
         if (item->md5sum) allEntrys_.erase(*item->md5sum);
-        item->removed = 1;
-        DBDownloadItem::markDownloadItemRemoved(*item);
+        eraseFrom(downloadingEntrys_, item);
     }
-    for (auto& item : items) eraseFrom(downloadingEntrys_, item);
-    tellChanged(std::nullopt);
+    tellChanged(refused);
 }
 
 void VelmoDownloadManager::removeDownloaded(const std::vector<Entry>& given) {
     const std::vector<Entry> items = given;  // callers may pass the live list
+    std::optional<platform::Error> refused;
     for (auto& item : items) {
         if (!item) continue;
+        // A row the store refused to mark stays listed, with its file.
+        if (!markRemoved(item)) {
+            refused = NotKeptAlert::changeError();
+            continue;
+        }
         deleteDownloadedFile(*item);
         if (item->md5sum) allEntrys_.erase(*item->md5sum);
-        item->removed = 1;
-        DBDownloadItem::markDownloadItemRemoved(*item);
         VelmoDatabase::removeSongFromLocal(item->md5sum);
+        eraseFrom(downloadedEntrys_, item);
     }
-    for (auto& item : items) eraseFrom(downloadedEntrys_, item);
     VLSyncUtils::deleteDownload();
-    tellChanged(std::nullopt);
+    tellChanged(refused);
 }
 
 void VelmoDownloadManager::removeAllDownloading() { removeDownloading(std::vector<Entry>(downloadingEntrys_)); }
@@ -262,8 +283,10 @@ void VelmoDownloadManager::onProgress(const Entry& item) {
 void VelmoDownloadManager::onWaiting(const Entry& item) {
     item->state = DBDownloadItem::kStateWaiting;
     item->removed = 0;
-    DBDownloadItem::addOrReviveDownloadItem(*item);
-    tellChanged(std::nullopt);
+    // The download goes on; the user hears that its record was refused.
+    std::optional<platform::Error> refused;
+    if (!DBDownloadItem::addOrReviveDownloadItem(*item)) refused = NotKeptAlert::changeError();
+    tellChanged(refused);
 }
 
 void VelmoDownloadManager::onError(const Entry& item, const platform::Error& error) {
@@ -280,13 +303,14 @@ void VelmoDownloadManager::onEnd(const Entry& item) {
     // A file that was already there ends the download before any row was
     // made; the finished song still needs its row to be listed after a restart.
     item->removed = 0;
-    DBDownloadItem::addOrReviveDownloadItem(*item);
-    DBDownloadItem::updateDownloadItemDownloadState(*item);
+    const bool kept =
+        DBDownloadItem::addOrReviveDownloadItem(*item) && DBDownloadItem::updateDownloadItemDownloadState(*item);
     VelmoDatabase::addToLocalWithMD5(item->md5sum.value_or(""), item->title.value_or(""), item->album.value_or(""),
                                      item->artist.value_or(""), pathForDownloadedFile(*item).string());
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kLocalChangedNotification);
     center.post(kMusicDownloadedNotification);
-    tellChanged(std::nullopt);
+    // The file is there for this run; the user hears that its row was refused.
+    tellChanged(kept ? std::nullopt : std::optional(NotKeptAlert::changeError()));
     VLSyncUtils::pushDownload();
 }

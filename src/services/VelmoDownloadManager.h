@@ -77,6 +77,8 @@ public:
 private:
     void load();
     bool isHeld(const Entry& item) const;
+    // Marks the record removed; false (and the item unmarked) when the store refused.
+    bool markRemoved(const Entry& item);
     void ensureJob(const Entry& item);
     void prefetchLyric(const Entry& item);
     void tellChanged(const std::optional<platform::Error>& error);

@@ -3,6 +3,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "common/ScreenClosing.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
@@ -31,7 +32,11 @@ std::string MoreSectionViewController::productPageAddress() {
 void MoreSectionViewController::autoSearchValueChanged(platform::Switch& sender) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(kAutoSearchKey, sender.isOn() ? "on" : "off");
-    defaults.synchronize();
+    // In force for this run either way; the user hears that it was not kept.
+    if (!defaults.synchronize()) {
+        NotKeptAlert::change(view());
+        return;
+    }
     toast(sender.isOn() ? "label_auto_search_wifi" : "label_auto_search_3G");
 }
 

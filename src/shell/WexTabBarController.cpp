@@ -4,6 +4,7 @@
 
 #include "account/DBMsgTable.h"
 #include "account/DBNoticeTable.h"
+#include "common/NotKeptAlert.h"
 #include "common/ShareUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -362,7 +363,7 @@ void WexTabBarController::handlePanGesture(platform::GestureRecognizer& pan) {
     if (pan.state() == platform::GestureRecognizer::State::Ended) {
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObject(kFloatViewYKey, disc->frame().minY());
-        defaults.synchronize();
+        if (!defaults.synchronize()) NotKeptAlert::change(view());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "account/AccountTestSupport.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
+#include "common/NotKeptAlert.h"
 #include "common/VLError.h"
 #include "account/VLFindPasswordViewController.h"
 #include "platform/foundation/Localization.h"
@@ -14,7 +15,9 @@
 #include "platform/ui/Overlay.h"
 #include "standin/HistorySyncService.h"
 #include "standin/PushRegistrationService.h"
+#include "services/UserTable.h"
 #include "storage/DBHistory2Item.h"
+#include "storage/DatabaseQueue.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/app/ScreenHost.h"
 
@@ -180,6 +183,29 @@ TEST_F(LoginScreenTest, SuccessfulLoginRunsTheWholeSequenceThenCloses) {
     }
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
+}
+
+// The store refuses the sign-in record (a full disk, a read-only or locked
+// file; here a trigger): the user is signed in for this run, the cause is
+// logged, and the screen the login returns to says it was not kept.
+TEST_F(LoginScreenTest, ASignInWhoseRecordIsRefusedHoldsForThisRunAndSaysSo) {
+    server.account().addUser("ann@example.com", "secret1", "101", "tok-101", profile("ann"));
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TRIGGER refuse_user BEFORE INSERT ON user BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }));
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    typeInto(login->emailField(), "ann@example.com");
+    typeInto(login->passwordField(), "secret1");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(driver->tap(login->loginButton()));
+    ASSERT_TRUE(pumpUntil([&] { return !overlayTexts(home->view()).empty(); }));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+    EXPECT_EQ(overlayTexts(home->view()), std::vector<std::string>{text(NotKeptAlert::kSignInKey)});
+    ASSERT_TRUE(UserManager::currentUser());
+    EXPECT_EQ(UserManager::currentUser()->userID(), "101");
+    EXPECT_FALSE(UserTable::latest()) << "the next launch starts signed out";
 }
 
 TEST_F(LoginScreenTest, AFailedLoginShowsTheErrorAndStaysOpen) {

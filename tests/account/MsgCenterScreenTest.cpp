@@ -9,8 +9,10 @@
 #include "account/NoticeManager.h"
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLUserZoneViewController.h"
+#include "common/NotKeptAlert.h"
 #include "platform/foundation/Device.h"
 #include "records/DBTaskItem.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -240,6 +242,38 @@ TEST_F(MsgCenterScreenTest, SelectAllThenDeleteEmptiesThePageAndBringsTheTabBarB
     EXPECT_TRUE(DBNoticeTable::loadAllPulledNotices(*me->socialDatabase()->queue()).empty());
     EXPECT_EQ(tabs->calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(centre->notifyTableView()->frame(), platform::Rect(0, 0, 320, platform::Device::screenHeight() - 112));
+}
+
+// The store refuses the deletions (a full disk, a read-only or locked file;
+// here triggers): the cause is logged, each action is said once, and the
+// conversations and notices stay listed and stored.
+TEST_F(MsgCenterScreenTest, RefusedDeletionsAreSaidOnceAndKeepTheRows) {
+    me = signInAsMe();
+    addNotice(1, 3);
+    addNotice(2, 3);
+    addLetter("10", "300", "1400000010");
+    show();
+    auto& queue = *me->socialDatabase()->queue();
+    ASSERT_TRUE(queue.inDatabase([](SQLite::Database& db) {
+        for (const char* table : {"msg", "notice"})
+            db.exec(std::string("CREATE TRIGGER refuse_") + table + " BEFORE DELETE ON " + table +
+                    " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }));
+    const std::string notKept = text(NotKeptAlert::kChangeKey);
+    testing::internal::CaptureStderr();
+    centre->onSelectAllButtonClicked(*centre->notifyDeleteMenu());
+    centre->onDeleteButtonClicked(*centre->notifyDeleteMenu());
+    EXPECT_TRUE(showsMessage(notKept));
+    EXPECT_EQ(centre->notifyArr().size(), 2u);
+    settle(2);  // the message goes
+    showLetters();
+    centre->commitEditingStyle(*centre->letterTableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    EXPECT_TRUE(showsMessage(notKept));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+    EXPECT_EQ(centre->letterArr().size(), 1u);
+    EXPECT_EQ(DBNoticeTable::loadAllPulledNotices(queue).size(), 2u);
+    EXPECT_EQ(DBMsgTable::getConversation("300", queue).size(), 1u);
 }
 
 TEST_F(MsgCenterScreenTest, EditingAgainWhileTheDeleteBarSlidesAwayKeepsTheBarAndTheTabBarAway) {

@@ -1,5 +1,8 @@
 #include "discovery/DiscoveryTestSupport.h"
 
+#include "common/NotKeptAlert.h"
+#include "storage/DatabaseQueue.h"
+
 #include "discovery/VLNewsCell.h"
 #include "discovery/VLNewsViewController.h"
 #include "settings/ActivityViewController.h"
@@ -110,4 +113,28 @@ TEST_F(NewsScreenTest, ConfirmedDeletionHidesTheCheckedMessagesForGood) {
     EXPECT_EQ(screen->newses()[0]->sortkey, "200");
     EXPECT_FALSE(screen->tableView()->isEditing());
     EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), 1u);
+}
+
+// The store refuses the deletion (a full disk, a read-only or locked file;
+// here a trigger): the cause is logged, the user hears it once, and the
+// messages stay listed and stored.
+TEST_F(NewsScreenTest, ARefusedDeletionIsSaidOnceAndKeepsTheMessages) {
+    store();
+    auto screen = open();
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TRIGGER refuse_change BEFORE UPDATE ON vlnews BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }));
+    screen->clickNewsDeleteButton();
+    screen->clickCellCheckButton(0);
+    screen->clickCellCheckButton(2);
+    screen->clickNewsDeleteOK();
+    auto dialog = screen->confirmDialog();
+    ASSERT_TRUE(dialog);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(driver->tap(dialog->buttonAtIndex(dialog->firstOtherButtonIndex())));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+    EXPECT_EQ(overlayText(screen->view()), discovery::text(NotKeptAlert::kChangeKey));
+    EXPECT_EQ(screen->newses().size(), 3u);
+    EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), 3u);
 }

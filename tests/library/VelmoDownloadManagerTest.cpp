@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "common/NotKeptAlert.h"
+#include "platform/foundation/Localization.h"
 #include "standin/HistorySyncService.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DownloadFileLocation.h"
 
@@ -404,6 +407,54 @@ TEST_F(VelmoDownloadManagerTest, RemovingFinishedDownloadsDeletesFilesAndLocalRo
     EXPECT_TRUE(posted.empty());
     EXPECT_FALSE(std::filesystem::exists(fileOf("One", "A")));
     EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
+}
+
+// The store refuses the download records (a full disk, a read-only or locked
+// file; here triggers): each refused change reaches the listeners once as an
+// error with the not-kept text, and a refused removal keeps its entry and file.
+TEST_F(VelmoDownloadManagerTest, RefusedRecordsAreToldOnceAndRefusedRemovalsKeepTheirSongs) {
+    const std::string notKept = platform::Localization::shared().string(NotKeptAlert::kChangeKey);
+    auto told = [&] {
+        return std::count_if(listener->changes.begin(), listener->changes.end(),
+                             [&](const auto& c) { return c && c->localizedDescription == notKept; });
+    };
+    auto refuse = [](const std::string& when) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            db.exec("DROP TRIGGER IF EXISTS refuse_change");
+            db.exec("CREATE TRIGGER refuse_change " + when + " ON download BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        }));
+    };
+    writeFile(fileOf("One", "A"), "1");
+    writeFile(fileOf("Two", "A"), "2");
+    manager->start(record("m1", "One", "A"));
+    server->music().addSong("m3", bytes(50000), "m3.mp3");
+    auto unfinished = record("m3", "Three", "A");
+    manager->start(unfinished);
+    refuse("BEFORE INSERT");
+    testing::internal::CaptureStderr();
+    manager->start(record("m2", "Two", "A"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("disk is full"), std::string::npos);
+    EXPECT_EQ(told(), 1) << "the song is there but its record was refused";
+
+    refuse("BEFORE UPDATE");
+    listener->changes.clear();
+    const auto localRows = VelmoDatabase::getLocalCount();
+    manager->removeDownloaded({manager->entryFor(std::string("m1"))});
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(listener->changes.size(), 1u) << "said once";
+    EXPECT_TRUE(manager->entryFor(std::string("m1")));
+    EXPECT_TRUE(std::filesystem::exists(fileOf("One", "A")));
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), localRows);
+    manager->remove(manager->entryFor(std::string("m1")));
+    EXPECT_EQ(told(), 2);
+    EXPECT_TRUE(std::filesystem::exists(fileOf("One", "A")));
+    manager->removeDownloading({unfinished});
+    EXPECT_EQ(told(), 3);
+    EXPECT_EQ(md5s(manager->downloadingEntrys()), std::vector<std::string>{"m3"});
+
+    relaunch();
+    EXPECT_TRUE(manager->entryFor(std::string("m1")));
+    EXPECT_TRUE(manager->entryFor(std::string("m3")));
 }
 
 TEST_F(VelmoDownloadManagerTest, ReDownloadOfAFinishedSongWhoseFileIsGone) {

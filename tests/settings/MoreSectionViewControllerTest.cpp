@@ -1,5 +1,9 @@
 #include "settings/MoreSectionViewController.h"
 
+#include <filesystem>
+
+#include "common/NotKeptAlert.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/Track.h"
 #include "settings/AboutUsViewController.h"
@@ -96,6 +100,24 @@ TEST_F(MoreSectionViewControllerTest, AStoredOffKeepsTheSwitchOff) {
     open();
     EXPECT_FALSE(autoSearchSwitch()->isOn());
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("WiFi_auto_search"), "off");
+}
+
+// The preferences cannot be written (here their folder is a file): the
+// switch's change is in force for this run, logged, and said instead of its hint.
+TEST_F(MoreSectionViewControllerTest, ASettingThePreferencesRefuseIsSaidInsteadOfItsHint) {
+    open();
+    auto& defaults = platform::UserDefaults::standard();
+    const auto folder = defaults.filePath().parent_path();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(platform::writeFileAtomically(folder, "not a folder"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(driver->tap(autoSearchSwitch()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+    EXPECT_EQ(toasts(more->view()), std::vector<std::string>{text(NotKeptAlert::kChangeKey)});
+    EXPECT_EQ(defaults.stringForKey("WiFi_auto_search"), "off");
+    EXPECT_TRUE(defaults.hasUnsavedChanges());
+    std::filesystem::remove(folder);
 }
 
 TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {

@@ -1,6 +1,9 @@
 #include "platform/audio/FakeStreamingPlayer.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "common/NotKeptAlert.h"
 #include "common/ShareUtils.h"
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
@@ -333,6 +336,21 @@ TEST_F(WexTabBarControllerTest, TheDiscIsThePlayersDiscAndComesBackAtItsSavedHei
     platform::UserDefaults::standard().reload();
     launch();
     EXPECT_EQ(shell()->floatView()->frame(), platform::Rect(262, 300 - 30, 59, 60));
+}
+
+// The preferences cannot be written (here their folder is a file): the disc
+// stays where it was dragged for this run and the user hears it was not kept.
+TEST_F(WexTabBarControllerTest, ADiscPlaceThePreferencesRefuseIsSaid) {
+    launch();
+    auto disc = shell()->floatView();
+    disc->setHidden(false);
+    const auto folder = platform::UserDefaults::standard().filePath().parent_path();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(platform::writeFileAtomically(folder, "not a folder"));
+    ASSERT_TRUE(driver->drag(disc->center(), {290, 300}));
+    EXPECT_EQ(disc->frame().minY(), 300 - 30);
+    EXPECT_TRUE(driver->findByText(platform::Localization::shared().string(NotKeptAlert::kChangeKey)));
+    std::filesystem::remove(folder);
 }
 
 TEST_F(WexTabBarControllerTest, ShowFloatViewOutsideChineseAlwaysHides) {

@@ -83,7 +83,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    if (path.filename().empty()) return false;
+    if (path.filename().empty()) {
+        errno = EINVAL;
+        return false;
+    }
     std::filesystem::path dir = path.parent_path();
     if (!dir.empty()) {
         std::error_code ec;
@@ -100,10 +103,19 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (fd.get() < 0) return false;
     bool ok = writeAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    int cause = ok ? 0 : errno;
+    if (!fd.close() && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        cause = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
+        // The first failure is the cause the caller reports, not the clean-up's.
+        errno = cause;
         return false;
     }
     syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);

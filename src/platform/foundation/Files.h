@@ -9,7 +9,8 @@ namespace platform {
 
 std::optional<std::string> readFile(const std::filesystem::path& path);
 // Writes to a temporary file beside path, flushes it, then renames it over
-// path, so a crash never leaves a half-written file. false on failure.
+// path, so a crash never leaves a half-written file. false on failure, with
+// errno saying why (a full disk, a read-only or missing directory).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -210,6 +212,10 @@ bool UserDefaults::synchronize() {
         unsaved_ = false;
     }
     if (writeFileAtomically(path, bytes)) return true;
+    // The cause and the file only: the values may hold what must not be logged.
+    const std::string cause = std::strerror(errno);
+    std::fprintf(stderr, "preferences file %s: not written (%s); the changes stay in memory\n", path.c_str(),
+                 cause.c_str());
     std::lock_guard guard(mutex_);
     unsaved_ = true;
     return false;

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/DamagedFile.h"
@@ -32,6 +36,12 @@ Loaded load(const std::filesystem::path& path) {
     return {nlohmann::json::object(), bytes ? "not a JSON object" : "could not be read"};
 }
 
+// The file and the system's cause only: never what was being stored.
+bool notWritten(const std::filesystem::path& path, int cause) {
+    std::fprintf(stderr, "credential file %s: not written (%s)\n", path.c_str(), std::strerror(cause));
+    return false;
+}
+
 bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -56,12 +66,20 @@ bool save(const std::filesystem::path& path, const Loaded& loaded) {
     temp += ".tmp";
     ::unlink(temp.c_str());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return false;
+    if (fd < 0) return notWritten(path, errno);
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, root.dump()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    int cause = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return notWritten(path, cause);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/AnalyticsUtils.h"
+#include "common/NotKeptAlert.h"
 #include "discovery/ArtistDetailView.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/SimilarSongViewController.h"
@@ -84,6 +85,7 @@ void SingleResultViewController::onCollectButtonClicked() {
     const std::string key = md5sum.value_or("");
     auto& database = *user->socialDatabase;
     bool collected = false;
+    bool kept = true;
     switch (database.getFavoriteStatus(md5sum)) {
         case -1: {
             FavoriteItem item;
@@ -92,17 +94,22 @@ void SingleResultViewController::onCollectButtonClicked() {
             item.artist = curTrack_->artist();
             item.timeline = "";
             item.status = FavoriteItem::kStatusUploadPending;
-            database.addFavorite(item);
+            kept = database.addFavorite(item);
             collected = true;
             break;
         }
         case 0:
-            database.updateStatusByMD5sum(key, 0, 1);
+            kept = database.updateStatusByMD5sum(key, 0, 1);
             collected = true;
             break;
-        case 1: database.updateStatusByMD5sum(key, 1, 0); break;
-        case 2: database.updateStatusByMD5sum(key, 2, 0); break;
+        case 1: kept = database.updateStatusByMD5sum(key, 1, 0); break;
+        case 2: kept = database.updateStatusByMD5sum(key, 2, 0); break;
         default: break;
+    }
+    // Refused by the store: the button and the counts keep showing what is stored.
+    if (!kept) {
+        NotKeptAlert::change(view());
+        return;
     }
     auto& centre = platform::NotificationCenter::defaultCenter();
     centre.post(kUploadFavoriteNotification);
@@ -257,10 +264,13 @@ void SingleResultViewController::onMenuButtonClicked(unsigned type) {
             if (!player) break;
             // A stored mode may be any number; the step stays inside the three modes.
             long mode = ((player->repeatMode() + 1) % 3 + 3) % 3;
-            player->setRepeatMode(mode);
+            const bool kept = player->setRepeatMode(mode);
             if (moreMenu_) moreMenu_->refreshUI();
             static const char* const kTexts[] = {"btn_repeat_one", "btn_repeat_all", "btn_repeat_random"};
-            toastKey(kTexts[mode]);
+            if (kept)
+                toastKey(kTexts[mode]);
+            else
+                NotKeptAlert::change(view());
             break;
         }
         case VLMoreMenu::kShare: gotoShareWithStr(std::nullopt); break;

@@ -5,6 +5,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
+#include "common/NotKeptAlert.h"
 #include "common/ScreenClosing.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
@@ -136,7 +137,7 @@ void TextSearchViewController::addToHistory(const std::string& keyword) {
 void TextSearchViewController::clearHistory() {
     auto& defaults = platform::UserDefaults::standard();
     defaults.removeObject(kHistoryKey);
-    defaults.synchronize();
+    if (!defaults.synchronize()) NotKeptAlert::change(view());
     historyArr_.clear();
     contentFlag_ = kHistory;
     reload();

@@ -6,6 +6,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotifications.h"
@@ -167,7 +168,15 @@ void VLMainViewController::onAutoRecorderResult(const std::optional<std::string>
         self->showAutoResult(md5sum, title, artist);
         self->showAutoResultLocalNotification(title, artist);
     });
-    VelmoDatabase::addToHistory(DBHistory2Item::kAutoTable, "", *answer);
+    // The card and the notification announce the song either way; a refused
+    // row is said on screen as a manual run's is, and nothing is pushed.
+    if (!VelmoDatabase::addToHistory(DBHistory2Item::kAutoTable, "", *answer)) {
+        platform::DispatchQueue::main()->async([weak = weakSelf()] {
+            auto self = weak.lock();
+            if (self && self->isViewLoaded()) NotKeptAlert::history(self->view());
+        });
+        return;
+    }
     VLSyncUtils::pushAutoHistory();
     platform::NotificationCenter::defaultCenter().post(kAutoNewResultNotification);
 }

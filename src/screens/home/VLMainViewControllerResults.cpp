@@ -6,6 +6,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/FileInside.h"
 #include "common/HttpUtils.h"
+#include "common/NotKeptAlert.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Localization.h"
@@ -73,7 +74,7 @@ void VLMainViewController::onResult(const std::optional<std::string>& answer) {
     }
     // The answer is shown either way; the user hears once that it was not kept.
     if (!VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, "", text)) {
-        HttpUtils::ShowAlertWithText(localized("label_history_not_kept"), view());
+        NotKeptAlert::history(view());
         return;
     }
     VLSyncUtils::pushManualHistory();
@@ -91,7 +92,10 @@ void VLMainViewController::onSaveFile(const std::string& fileName, bool insertIn
     cancelTimer(searchTimer_);
     auto file = documentFile(fileName);
     const bool kept = file && VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, file->string(), std::nullopt);
-    HttpUtils::ShowAlertWithText(localized(kept ? "label_recorder_save_file" : "label_history_not_kept"), view());
+    if (kept)
+        HttpUtils::ShowAlertWithText(localized("label_recorder_save_file"), view());
+    else
+        NotKeptAlert::history(view());
     restoreUI();
     endRunState();
     runActive_ = false;

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/foundation/Files.h"
 #include "support/PlatformTest.h"
 
@@ -44,7 +46,10 @@ TEST_F(FilesTest, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
 TEST_F(FilesTest, AtomicWriteFailsCleanlyWhereNoFileCanBe) {
     auto blocker = dataRoot / "blocker";
     ASSERT_TRUE(writeFileAtomically(blocker, "file, not a directory"));
+    errno = 0;
     EXPECT_FALSE(writeFileAtomically(blocker / "child", "x"));
+    EXPECT_EQ(errno, ENOTDIR) << "the caller can say why";
     EXPECT_FALSE(writeFileAtomically(dataRoot / "", "x"));
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(readFile(blocker), "file, not a directory");
 }

@@ -98,6 +98,25 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptBesideTheNewOneAndLogged) {
     EXPECT_FALSE(fs::exists(defaults.filePath().string() + ".damaged-3")) << "a sound file is not set aside";
 }
 
+// The preferences cannot be written (here their folder is a file, which holds
+// even for root): the failure is logged with the file and the system's cause,
+// never with a value, and the change stays in force and unsaved.
+TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedWithItsCauseAndNoValue) {
+    const auto folder = defaults.filePath().parent_path();
+    fs::remove_all(folder);
+    ASSERT_TRUE(writeFileAtomically(folder, "not a folder"));
+    defaults.setObject("token", "secret-value-17");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(defaults.synchronize());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(defaults.filePath().string()), std::string::npos) << log;
+    EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-value-17"), std::string::npos) << log;
+    EXPECT_TRUE(defaults.hasUnsavedChanges());
+    EXPECT_EQ(defaults.stringForKey("token"), "secret-value-17");
+    fs::remove(folder);
+}
+
 TEST_F(UserDefaultsTest, DeeplyNestedStoredValueIsLeftOutAndSynchronizeStillWrites) {
     std::string deep(200000, '[');
     deep += std::string(200000, ']');

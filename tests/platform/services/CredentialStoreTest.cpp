@@ -100,3 +100,18 @@ TEST_F(CredentialStoreTest, EachDataRootIsItsOwnStore) {
     platform::Directories::standard().setRoot(dataRoot);
     EXPECT_EQ(store.secret("svc", "1"), "first root");
 }
+
+// The file cannot be written (here its folder is a file, which holds even for
+// root): the caller hears false and the log names the file and the cause,
+// never the secret.
+TEST_F(CredentialStoreTest, AFileThatCannotBeWrittenIsLoggedWithoutTheSecret) {
+    auto path = CredentialStore::filePath();
+    std::filesystem::create_directories(path.parent_path().parent_path());
+    ASSERT_TRUE(platform::writeFileAtomically(path.parent_path(), "not a folder"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.setSecret("svc", "1", "secret-17"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(path.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-17"), std::string::npos) << log;
+}

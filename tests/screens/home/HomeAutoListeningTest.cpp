@@ -4,6 +4,7 @@
 
 #include "HomeTestSupport.h"
 #include "screens/home/AutoResultCard.h"
+#include "storage/DatabaseQueue.h"
 #include "support/FakeNotificationServer.h"
 #include "support/PrivateSessionBus.h"
 
@@ -175,6 +176,32 @@ TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {
     deliver(one);
     EXPECT_EQ(history(DBHistory2Item::kAutoTable).size(), 2u);
     EXPECT_EQ(newResults, 2);
+}
+
+// The history refuses the automatic row (a full disk, a read-only or locked
+// file; here a trigger): the song is still announced, the cause is logged,
+// and the user hears it as after a manual run; nothing is pushed or reloaded.
+TEST_F(HomeAutoListeningTest, AnAutomaticRowThatCannotBeWrittenIsLoggedAndSaid) {
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec(std::string("CREATE TRIGGER refuse_row BEFORE INSERT ON ") + DBHistory2Item::kAutoTable +
+                " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }));
+    showReady();
+    switchAuto();
+    int newResults = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        VLMainViewController::kAutoNewResultNotification, [&](const auto&) { ++newResults; });
+    testing::internal::CaptureStderr();
+    deliver(nlohmann::json::array({song("Auto")}).dump());
+    loop().runOnce();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+    EXPECT_TRUE(history(DBHistory2Item::kAutoTable).empty());
+    EXPECT_EQ(newResults, 0);
+    ASSERT_EQ(screen->autoResultViews().size(), 1u) << "the song is announced all the same";
+    EXPECT_EQ(platform::LocalNotifications::shared().scheduled().size(), 1u);
+    EXPECT_TRUE(alertShown("label_history_not_kept"));
+    switchAuto();
 }
 
 TEST_F(HomeAutoListeningTest, ASongWhoseTitleSaysErrorIsStoredAndAnnounced) {

@@ -2,6 +2,7 @@
 
 #include "ResultScreenTestSupport.h"
 #include "account/LoginViewController.h"
+#include "common/NotKeptAlert.h"
 #include "discovery/ArtistDetailView.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/SimilarSongViewController.h"
@@ -20,6 +21,8 @@
 #include "shell/AreaWiring.h"
 #include "standin/MusicService.h"
 #include "standin/SongScreenService.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/SocialDatabase.h"
 #include "share/VLShareMenu.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
@@ -266,6 +269,57 @@ TEST_F(SingleResultScreenTest, RepeatModeCyclesThroughTheMenu) {
         EXPECT_GE(player->repeatMode(), VelmoPlayer::RepeatOne);
         EXPECT_LE(player->repeatMode(), VelmoPlayer::RepeatRandom);
     }
+}
+
+// The store refuses what the user just changed (a full disk, a read-only or
+// locked file; here a trigger, and a preferences folder that is a file): the
+// cause is logged, the user hears it once, and what was stored stays.
+TEST_F(SingleResultScreenTest, ARefusedCollectOrRepeatModeIsSaidAndWhatWasStoredStays) {
+    auto queue = SocialDatabase::openQueueForUser("u1");
+    auto social = std::make_shared<SocialDatabase>(queue, "u1");
+    app->currentUser = [&] { return std::optional<SignedInUser>(SignedInUser{"u1", "t1", "Me", "", social, queue}); };
+    int uploads = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "upload_favorite", [&](const platform::Notification&) { ++uploads; });
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    const std::string notKept = localized(NotKeptAlert::kChangeKey);
+    struct Case {
+        const char* what;
+        const char* refused;
+        int stored;  // the favourite's status before and after; -1 none
+    };
+    for (const Case& c : {Case{"collect", "BEFORE INSERT", -1}, Case{"uncollect", "BEFORE UPDATE", 2}}) {
+        SCOPED_TRACE(c.what);
+        if (c.stored >= 0) {
+            FavoriteItem item;
+            item.md5sum = "md5x";
+            item.status = std::uint32_t(c.stored);
+            ASSERT_TRUE(social->addFavorite(item));
+        }
+        ASSERT_TRUE(queue->inDatabase([&](SQLite::Database& db) {
+            db.exec(std::string("CREATE TRIGGER refuse_change ") + c.refused +
+                    " ON feedfavorite BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        }));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(driver->tap(screen->collectButton()).ok);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+        EXPECT_TRUE(shows(notKept));
+        EXPECT_EQ(social->getFavoriteStatus(std::string("md5x")), c.stored);
+        EXPECT_EQ(uploads, 0) << "nothing changed to send";
+        queue->inDatabase([](SQLite::Database& db) { db.exec("DROP TRIGGER refuse_change"); });
+        advance(2);  // the alert goes
+    }
+
+    auto& defaults = platform::UserDefaults::standard();
+    const auto folder = defaults.filePath().parent_path();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(platform::writeFileAtomically(folder, "not a folder"));
+    player->setRepeatMode(VelmoPlayer::RepeatOne);
+    screen->onMenuButtonClicked(VLMoreMenu::kRepeatMode);
+    EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatAll) << "in force for this run";
+    EXPECT_TRUE(shows(notKept));
+    std::filesystem::remove(folder);
 }
 
 // A download from the song screen goes to the process's download manager,

@@ -3,6 +3,8 @@
 #include "ResultScreenTestSupport.h"
 #include <functional>
 
+#include "common/NotKeptAlert.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/TransportErrors.h"
@@ -93,6 +95,19 @@ TEST_F(TextSearchScreenTest, TheHistoryIsSavedOnLeavingAndClearedAtOnce) {
     screen->clearHistory();
     EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(TextSearchViewController::kHistoryKey));
     EXPECT_TRUE(screen->historyArr().empty());
+}
+
+// The preferences cannot be written (here their folder is a file): clearing
+// the history is said not to have been kept.
+TEST_F(TextSearchScreenTest, AClearingThePreferencesRefuseIsSaid) {
+    platform::UserDefaults::standard().setObject(TextSearchViewController::kHistoryKey, {"old"});
+    openScreen();
+    const auto folder = platform::UserDefaults::standard().filePath().parent_path();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(platform::writeFileAtomically(folder, "not a folder"));
+    screen->clearHistory();
+    EXPECT_EQ(toastText(), platform::Localization::shared().string(NotKeptAlert::kChangeKey));
+    std::filesystem::remove(folder);
 }
 
 TEST_F(TextSearchScreenTest, KeywordsStopAtFortyNineCharacters) {
