@@ -40,6 +40,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/SdlHost.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TestDriver.h"
@@ -156,8 +157,24 @@ Program& program() {
     return instance;
 }
 
+void pump(double seconds) {
+    platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(seconds));
+}
+
+// Back to the tab shell itself: a case before may have left a screen over
+// it (the personal tab, signed out, presents the sign-in screen), and a tab
+// chosen under a covering screen stays unseen with its animations paused.
+void backToShell() {
+    auto nav = VLController::sharedInstance().rootNavigationController();
+    if (!nav) return;
+    if (nav->presentedViewController()) nav->dismissViewController(false);
+    nav->popToRootViewController(false);
+    pump(0.3);
+}
+
 void runProgramOnTab(benchmark::State& state, std::size_t tab) {
     auto& p = program();
+    backToShell();
     p.delegate->viewController()->setSelectedIndex(tab);
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
     platform::SdlHost host(p.delegate->window());
@@ -177,13 +194,10 @@ void openWindowAndMeasure(benchmark::State& state) {
     measure(state, host);
 }
 
-void pump(double seconds) {
-    platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(seconds));
-}
-
 // Tap listen, cancel 0.4 s later, as a user trying it out does.
 void listenOnceAndCancel() {
     auto& p = program();
+    backToShell();
     p.delegate->viewController()->setSelectedIndex(WexTabBarController::kHomeIndex);
     pump(0.3);
     platform::TestDriver driver(p.delegate->window(), nullptr);

@@ -185,6 +185,7 @@ void CairoPainter::drawImage(const Image& image, Rect rect) {
         return;
     }
     int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
+    if (drawPrescaled(pixels, rect, w, h)) return;
     cairo_save(cr_);
     cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
     cairo_clip(cr_);
@@ -195,6 +196,32 @@ void CairoPainter::drawImage(const Image& image, Rect rect) {
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cr_, alpha_.back());
     cairo_restore(cr_);
+}
+
+bool CairoPainter::drawPrescaled(cairo_surface_t* pixels, Rect rect, int width, int height) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    // Only where the picture lands on whole device pixels: then a copy scaled
+    // once is the very picture the filter would make in place.
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return false;
+    const int dx = int(std::lround(x0)), dy = int(std::lround(y0));
+    const int dw = int(std::lround(x1)) - dx, dh = int(std::lround(y1)) - dy;
+    if (dw == width && dh == height) return false;  // nothing to scale
+    cairo_surface_t* scaled = scaledImages_.scaled(pixels, dw, dh);
+    if (!scaled) return false;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, dx, dy, dw, dh);
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, scaled, dx, dy);
+    cairo_paint_with_alpha(cr_, alpha_.back());
+    cairo_restore(cr_);
+    return true;
 }
 
 }  // namespace platform

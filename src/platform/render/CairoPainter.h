@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "platform/render/ScaledImageCache.h"
 #include "platform/ui/Painter.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
@@ -47,10 +49,14 @@ private:
     void path(Rect rect, double radius);
     void ellipsePath(Rect rect);
     void drawPlaceholder(Rect rect);
+    // Draws a picture that lands scaled on whole device pixels from a copy
+    // scaled once; false (nothing drawn) when it does not.
+    bool drawPrescaled(cairo_surface_t* pixels, Rect rect, int width, int height);
 
     cairo_t* cr_;
     PangoLayout* layout_;
     std::vector<double> alpha_;
+    ScaledImageCache scaledImages_;
 };
 
 }  // namespace platform

@@ -255,7 +255,7 @@ private:
             painter_.translate(-w / 2 - p.boundsOrigin.x, -h / 2 - p.boundsOrigin.y);
         }
         if (p.alpha < 1) painter_.multiplyAlpha(p.alpha);
-        if (view.clipsToBounds()) painter_.clipRect(Rect(p.boundsOrigin.x, p.boundsOrigin.y, w, h), view.cornerRadius());
+        if (view.needsClip()) painter_.clipRect(Rect(p.boundsOrigin.x, p.boundsOrigin.y, w, h), view.cornerRadius());
         Rect box = drawContent(view, index, parent);
         painter_.restore();
         return box;

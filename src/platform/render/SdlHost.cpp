@@ -50,7 +50,16 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     Size points = renderer_.points();
     sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(points.width),
                                   int(points.height), SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-    if (sdlWindow_) sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
+    // Cairo draws every pixel on the processor; all a GL renderer would add
+    // is scaling the picture and showing it, and where GL is itself drawn in
+    // software (a virtual or remote display, no graphics driver) that costs
+    // several times the drawing. SDL's software renderer copies only what
+    // changed into the window. SDL_RENDER_DRIVER in the environment still
+    // picks another. Its window pixels go to the display directly: SDL
+    // would otherwise show them through a GL texture too.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdlWindow_) sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdlWindow_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
     if (sdlRenderer_)
         texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      renderer_.pixelWidth(), renderer_.pixelHeight());

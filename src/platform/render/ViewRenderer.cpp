@@ -89,7 +89,7 @@ void ViewRenderer::drawView(const View& view) {
         painter_->translate(-w / 2 - p.boundsOrigin.x, -h / 2 - p.boundsOrigin.y);
     }
     if (p.alpha < 1) painter_->multiplyAlpha(p.alpha);
-    if (view.clipsToBounds()) painter_->clipRect(Rect(p.boundsOrigin.x, p.boundsOrigin.y, w, h), view.cornerRadius());
+    if (view.needsClip()) painter_->clipRect(Rect(p.boundsOrigin.x, p.boundsOrigin.y, w, h), view.cornerRadius());
     view.draw(*painter_);
     for (auto& child : view.subviews()) drawView(*child);
     view.drawBorder(*painter_);

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Painter.h"
@@ -353,6 +354,8 @@ void View::draw(Painter& painter) const {
     Color c = animations_ ? presentation().backgroundColor : backgroundColor_;
     if (c.alpha > 0) painter.fillRect(bounds(), c, cornerRadius_);
 }
+
+bool View::drawsOnlyBackground() const { return typeid(*this) == typeid(View); }
 
 void View::drawBorder(Painter& painter) const {
     if (borderWidth_ <= 0 || borderColor_.alpha <= 0) return;

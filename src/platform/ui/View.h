@@ -194,6 +194,14 @@ public:
     // after this, then drawBorder() on top of them.
     virtual void draw(Painter& painter) const;
     void drawBorder(Painter& painter) const;
+    // Whether draw() paints nothing but that background: true for a plain
+    // view; a subclass that keeps the default drawing may say so too.
+    virtual bool drawsOnlyBackground() const;
+    // Whether the renderer must clip to the bounds: a view that clips but
+    // draws only its background, rounded already, and holds no subviews
+    // would gain nothing from it but the cost (a rounded clip makes every
+    // pixel of the fill go through a mask).
+    bool needsClip() const { return clipsToBounds_ && !(subviews_.empty() && drawsOnlyBackground()); }
 
     // --- animations -------------------------------------------------------------
     // Changes made inside `changes` to frame, bounds, centre, alpha,

@@ -34,6 +34,9 @@ public:
 
     AnimationView(platform::ConstructionKey, platform::Rect frame);
 
+    // Only its round background: clipping it to the circle changes nothing.
+    bool drawsOnlyBackground() const override { return true; }
+
 private:
     double effectiveDuration() const { return duration_ > 0 ? duration_ : kDefaultDuration; }
     // Where the circles gather, in the superview's space.
