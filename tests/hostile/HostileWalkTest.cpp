@@ -179,10 +179,13 @@ protected:
     void backToTab(std::size_t index) {
         closeAlerts();
         auto shell = delegate->viewController();
+        // Screens are presented over the window's root (the navigation
+        // controller holding the shell), not over the shell itself.
+        auto root = delegate->window()->rootViewController();
         for (int i = 0; i < 6; ++i) {
-            auto top = std::shared_ptr<platform::ViewController>(shell);
+            auto top = root;
             while (top->presentedViewController()) top = top->presentedViewController();
-            if (top == shell) break;
+            if (top == root) break;
             if (auto presenting = top->presentingViewController()) presenting->dismissViewController(false);
             settle(0.5);
         }
