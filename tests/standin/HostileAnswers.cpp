@@ -198,6 +198,8 @@ Answer HostileAnswers::mutate(const LoggedRequest& request, Answer answer) {
     } else if (answer.contentType.rfind("text/html", 0) == 0 && !answer.body.empty()) {
         answer.body = hostilepages::pick(answer.body, random);
         kind = "hostile page";
+    } else if (scope_ == Scope::PagesAndPictures) {
+        return answer;
     } else {
         auto parsed = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
         if (!parsed.is_discarded() && !answer.body.empty())

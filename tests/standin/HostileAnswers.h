@@ -36,7 +36,11 @@ public:
     };
     static const char* name(Mutation mutation);
 
-    explicit HostileAnswers(std::uint64_t seed) : seed_(seed) {}
+    // What is damaged: every answer, or only pictures and pages (the answers
+    // that lead to them stay whole, so the screens showing them are reached).
+    enum class Scope { Everything, PagesAndPictures };
+
+    explicit HostileAnswers(std::uint64_t seed, Scope scope = Scope::Everything) : seed_(seed), scope_(scope) {}
 
     // The damaged answer; the status stays.
     Answer mutate(const LoggedRequest& request, Answer answer);
@@ -47,6 +51,7 @@ public:
 
 private:
     std::uint64_t seed_;
+    Scope scope_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint64_t> requestsPerPath_;
     std::map<std::string, std::size_t> tally_;
