@@ -91,18 +91,17 @@ constexpr std::size_t kPersonalTab = 4;
 constexpr double kTitleBarBottom = 64;
 
 // The longest the main thread may work in one go on what it was sent, in
-// its own CPU time: far above the ~50 ms aim (a loaded test machine, the
-// sanitizers), far below a freeze.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kLongestStepSeconds = 2.5;
-#elif defined(__has_feature)
+// its own CPU time: above the ~50 ms aim (a loaded test machine), far below
+// a freeze; sanitizers slow everything down several times.
+#if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double kLongestStepSeconds = 2.5;
-#else
-constexpr double kLongestStepSeconds = 0.5;
+#define ZORVEK_WALK_SANITIZED 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZORVEK_WALK_SANITIZED)
+constexpr double kLongestStepSeconds = 1.0;
 #else
-constexpr double kLongestStepSeconds = 0.5;
+constexpr double kLongestStepSeconds = 0.25;
 #endif
 
 std::vector<std::uint64_t> seedsToWalk() {
@@ -325,7 +324,10 @@ protected:
                 auto candidates = tappables();
                 if (candidates.empty()) break;
                 auto target = candidates[std::size_t(i) * candidates.size() / kTapsPerTab % candidates.size()];
+                platform::RunLoop::main().resetLongestStep();
+                const double started = threadCpuSeconds();
                 auto tapped = driver->tap(target);
+                const double tapSeconds = threadCpuSeconds() - started;
                 if (std::getenv("ZORVEK_HOSTILE_DEBUG"))
                     std::cout << "tab " << tab << " of " << count << " tap " << typeid(*target).name() << " '"
                               << target->accessibilityText() << "' " << tapped.error << std::endl;
@@ -334,6 +336,7 @@ protected:
                 settle();
                 expectReadableTexts("tab " + std::to_string(tab) + " tap " + std::to_string(i));
                 expectSomethingShown("tab " + std::to_string(tab) + " tap " + std::to_string(i));
+                expectResponsive("tab " + std::to_string(tab) + " tap " + std::to_string(i), tapSeconds);
                 visited.insert(frontScreen());
                 if (std::getenv("ZORVEK_HOSTILE_DEBUG")) std::cout << "  -> " << frontScreen() << std::endl;
                 backToTab(tab);

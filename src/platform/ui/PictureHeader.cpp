@@ -18,7 +18,13 @@ const char* loaderType(std::string_view bytes) {
 struct Watch {
     std::optional<PictureHeader> header;
     std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
+    bool enough = false;          // the header is all that is wanted
 };
+
+// Bytes handed to a loader at a time: a header comes in the first piece,
+// and a loader told to stop is not fed the rest (a loader given a size of
+// zero still inflates every row it is fed).
+constexpr std::size_t kFeedPiece = 4096;
 
 // Asking for a size of zero makes each loader give up before it allocates
 // the picture's pixels.
@@ -26,7 +32,10 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     auto* watch = static_cast<Watch*>(data);
     if (!watch->header) watch->header = PictureHeader{width, height};
     bool fits = width > 0 && height > 0 && withinPixelBudget(PictureHeader{width, height}, watch->maxPixels);
-    if (watch->maxPixels == 0 || !fits) gdk_pixbuf_loader_set_size(loader, 0, 0);
+    if (watch->maxPixels == 0 || !fits) {
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        watch->enough = true;
+    }
 }
 
 // Feeds the bytes to a loader of their type; the loader is closed either
@@ -37,8 +46,13 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &watch);
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    bool ok = true;
+    for (std::size_t at = 0; ok && !watch.enough && at < bytes.size(); at += kFeedPiece) {
+        const auto piece = bytes.substr(at, kFeedPiece);
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(piece.data()), piece.size(), nullptr);
+    }
+    // A loader stopped early reports the picture as cut short; that is no fault here.
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !watch.enough;
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) g_object_ref(pixbuf);
     g_object_unref(loader);
