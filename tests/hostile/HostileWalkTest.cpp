@@ -54,7 +54,12 @@
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/VLMainViewController.h"
+#include "account/FansListViewController.h"
+#include "account/FocusViewController.h"
+#include "account/VLUserZoneViewController.h"
 #include "discovery/VLNewsViewController.h"
+#include "discovery/VLRankTag.h"
+#include "discovery/VLRanking2ViewController.h"
 #include "discovery/VLRankingViewController.h"
 #include "kit/VLController.h"
 #include "library/MVListViewController.h"
@@ -68,6 +73,7 @@
 #include "standin/HostileAnswers.h"
 #include "standin/HostilePages.h"
 #include "standin/LibraryService.h"
+#include "standin/SocialGraphService.h"
 #include "standin/TaskService.h"
 #include "standin/WebPageService.h"
 #include "standin/MusicService.h"
@@ -513,5 +519,61 @@ TEST_P(HostileWalkTest, PagesAndPictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HostileWalkTest, ::testing::ValuesIn(seedsToWalk()));
+
+// Lists of records the walk seldom reaches (it taps only a few rows of
+// each tab), opened on purpose with every answer damaged one way: the
+// parameter is the mutation.
+class HostileListsTest : public HostileWalkTest {};
+
+TEST_P(HostileListsTest, ListsReadDamagedRecords) {
+    using standin::SocialGraphService;
+    const auto mutation = static_cast<standin::HostileAnswers::Mutation>(GetParam());
+    const auto people = nlohmann::json::array({SocialGraphService::item("200", "Her", 1),
+                                               SocialGraphService::item("201", "Ann", 3),
+                                               SocialGraphService::item("202", "Bob", 2)});
+    server.social().setFollowers("100", people);
+    server.social().setFollowing("100", people);
+    server.social().setFollowers("200", people);
+    server.account().setProfile("200", {{"following_cnt", 4}, {"followed_by_cnt", "9"}, {"feed", 3}, {"ask", 0}});
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 1; i <= 5; ++i)
+        entries.push_back({{"md5", "m" + std::to_string(i)}, {"title", "Song " + std::to_string(i)},
+                           {"artist", "Band"}, {"tendency", i % 3 - 1}});
+    server.discovery().addChart({7, "Chart", "Long description", "", 1, "", entries});
+    signIn();
+    launchHostile();
+    hostile->only(mutation);
+    auto& nav = VLController::sharedInstance();
+
+    auto list = [&](std::shared_ptr<FollowListViewController> screen) {
+        screen->setObj_uid("");
+        nav.pushViewController(screen);
+        return 0.0;
+    };
+    visit("followers", [&] { return list(std::make_shared<FansListViewController>()); }, "FansListViewController");
+    backToTab(kChartTab);
+    visit("following", [&] { return list(std::make_shared<FocusViewController>()); }, "FocusViewController");
+    backToTab(kChartTab);
+    visit("user page", [&] {
+        VLUserZoneViewController::goToVLUserZoneWithNameIconUrl("Her", "200", std::nullopt);
+        return 0.0;
+    }, "VLUserZoneViewController");
+    backToTab(kChartTab);
+    visit("chart", [&] {
+        auto tag = std::make_shared<VLRankTag>();
+        tag->tagID = 7;
+        tag->desc1 = "Chart";
+        tag->tagType = 1;
+        tag->tagUrl = server.discovery().chartUrl(7);
+        nav.pushViewController(VLRanking2ViewController::initWithRankTag(tag));
+        return 0.0;
+    }, "VLRanking2ViewController");
+    backToTab(kChartTab);
+    expectNothingStoredLost();
+    EXPECT_GT(hostile->tally()[standin::HostileAnswers::name(mutation)], 0u) << "no answer was damaged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mutations, HostileListsTest,
+                         ::testing::Range<std::uint64_t>(0, std::uint64_t(standin::HostileAnswers::Mutation::Count)));
 
 }  // namespace

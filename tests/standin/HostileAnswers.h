@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "standin/Answer.h"
@@ -42,6 +43,10 @@ public:
 
     explicit HostileAnswers(std::uint64_t seed, Scope scope = Scope::Everything) : seed_(seed), scope_(scope) {}
 
+    // From now on every JSON answer gets this one mutation (the place in
+    // the answer is still picked at random).
+    void only(Mutation mutation);
+
     // The damaged answer; the status stays.
     Answer mutate(const LoggedRequest& request, Answer answer);
     Answer operator()(const LoggedRequest& request, Answer answer) { return mutate(request, std::move(answer)); }
@@ -52,6 +57,7 @@ public:
 private:
     std::uint64_t seed_;
     Scope scope_;
+    std::optional<Mutation> only_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint64_t> requestsPerPath_;
     std::map<std::string, std::size_t> tally_;
