@@ -45,20 +45,24 @@ bool mentionsTable(std::string_view style) {
 // without an end running to the end of the sheet. The renderer removes
 // comments itself, but an unended one (or one that a removal joins
 // together, "a//**/*b") at the sheet's second byte sends it round the same
-// place for ever; without comments there is nothing for it to remove.
-std::string withoutComments(std::string_view sheet) {
+// place for ever; without comments there is nothing for it to remove. NUL
+// bytes, which the page's writer leaves out, go first, so that none of
+// them keeps a "/" and a "*" apart here only to join them there.
+std::string withoutComments(std::string_view raw) {
+    std::string sheet(raw);
+    std::erase(sheet, '\0');
     std::string out;
     out.reserve(sheet.size());
     for (std::size_t at = 0; at < sheet.size();) {
         const std::size_t start = sheet.find("/*", at);
-        if (start == std::string_view::npos) {
+        if (start == std::string::npos) {
             out.append(sheet.substr(at));
             break;
         }
         out.append(sheet.substr(at, start - at));
         out += ' ';
         const std::size_t end = sheet.find("*/", start + 2);
-        at = end == std::string_view::npos ? sheet.size() : end + 2;
+        at = end == std::string::npos ? sheet.size() : end + 2;
     }
     return out;
 }

@@ -21,10 +21,12 @@ struct Watch {
     bool enough = false;          // the header is all that is wanted
 };
 
-// Bytes handed to a loader at a time: a header comes in the first piece,
-// and a loader told to stop is not fed the rest (a loader given a size of
-// zero still inflates every row it is fed).
-constexpr std::size_t kFeedPiece = 4096;
+// Bytes handed to a loader at a time: small ones until the header is
+// known, since a loader given a size of zero still inflates every row it
+// is fed (a piece of a bomb holds megabytes of rows), and a loader told to
+// stop is fed nothing more; then larger ones for the pixels.
+constexpr std::size_t kHeaderPiece = 32;
+constexpr std::size_t kPixelPiece = 64 * 1024;
 
 // Asking for a size of zero makes each loader give up before it allocates
 // the picture's pixels.
@@ -47,9 +49,10 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
     if (!loader) return nullptr;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &watch);
     bool ok = true;
-    for (std::size_t at = 0; ok && !watch.enough && at < bytes.size(); at += kFeedPiece) {
-        const auto piece = bytes.substr(at, kFeedPiece);
+    for (std::size_t at = 0; ok && !watch.enough && at < bytes.size();) {
+        const auto piece = bytes.substr(at, watch.header ? kPixelPiece : kHeaderPiece);
         ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(piece.data()), piece.size(), nullptr);
+        at += piece.size();
     }
     // A loader stopped early reports the picture as cut short; that is no fault here.
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !watch.enough;

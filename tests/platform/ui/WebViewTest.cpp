@@ -337,11 +337,12 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
 TEST(HtmlBoundsTest, StyleSheetsReachTheRendererWithoutComments) {
     struct Case {
         const char* name;
-        const char* sheet;
+        std::string sheet;
         const char* kept;
     };
     const Case cases[] = {
         {"unended at the second byte", "a/*", "a "},
+        {"made by leaving out a NUL", std::string("a/\0*", 4), "a "},
         {"unended after a rule", "p{color:red} /* note", "p{color:red}  "},
         {"joined by the removal", "a//**/*b{color:red}", "a/ *b{color:red}"},
         {"ended", "p{color:red}/* x */b{color:blue}", "p{color:red} b{color:blue}"},
@@ -349,11 +350,11 @@ TEST(HtmlBoundsTest, StyleSheetsReachTheRendererWithoutComments) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const BoundedHtml bounded = boundHtml(std::string("<style>") + c.sheet + "</style><p>x</p>", HtmlLimits{});
+        const BoundedHtml bounded = boundHtml("<style>" + c.sheet + "</style><p>x</p>", HtmlLimits{});
         const auto start = bounded.html.find("<style>") + 7;
         const std::string sheet = bounded.html.substr(start, bounded.html.find("</style>") - start);
         ASSERT_EQ(sheet, c.kept);  // otherwise the page below would never be made
-        HtmlPage page(std::string("<style>") + c.sheet + "</style><p>x</p>", "http://pages.test/", 1, {});
+        HtmlPage page("<style>" + c.sheet + "</style><p>x</p>", "http://pages.test/", 1, {});
         EXPECT_EQ(page.text(), "x");
     }
 }
