@@ -9,12 +9,19 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SanitizerSupport.h"
 #include "platform/foundation/Settings.h"
 
 namespace fuzzsupport {
 
 namespace {
 std::filesystem::path madeRoot;
+
+// The sanitizers' default options (the committed suppressions of the system
+// libraries' own caches) live in the platform's library; nothing else of a
+// fuzz program uses that part of it, so it is named here to be linked in.
+// Without it every input that first loads a font "leaks" fontconfig's cache.
+[[gnu::used]] bool (*const keepSanitizerDefaults)() = &platform::sanitizer::leaksFound;
 }
 
 const std::filesystem::path& dataRoot() {

@@ -7,7 +7,9 @@
 // (ZORVEK_HOSTILE_SEEDS="s1 s2 ..." chooses them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -22,8 +24,10 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FakeStreamingPlayer.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf8.h"
@@ -37,6 +41,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -49,11 +54,28 @@
 #include "screens/home/ResultScreenServices.h"
 #include "screens/home/SingleResultViewController.h"
 #include "screens/home/VLMainViewController.h"
+#include "account/FansListViewController.h"
+#include "account/FocusViewController.h"
+#include "account/VLUserZoneViewController.h"
+#include "discovery/VLNewsViewController.h"
+#include "discovery/VLRankTag.h"
+#include "discovery/VLRanking2ViewController.h"
+#include "discovery/VLRankingViewController.h"
 #include "kit/VLController.h"
+#include "library/MVListViewController.h"
+#include "player/Track.h"
+#include "tasks/VLTaskEditTextViewController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/AccountService.h"
+#include "standin/DemoWebPages.h"
+#include "standin/DiscoveryService.h"
 #include "standin/HostileAnswers.h"
+#include "standin/HostilePages.h"
+#include "standin/LibraryService.h"
+#include "standin/SocialGraphService.h"
+#include "standin/TaskService.h"
+#include "standin/WebPageService.h"
 #include "standin/MusicService.h"
 #include "standin/StandinServer.h"
 #include "storage/DBHistory2Item.h"
@@ -67,8 +89,26 @@ namespace {
 constexpr int kTapsPerTab = 8;
 constexpr const char* kStoredPaths[] = {"kept-1.spx", "kept-2.spx", "kept-3.spx"};
 constexpr const char* kStoredDefault = "hostile.walk.kept";
+// Tabs the visits start from. Not the home tab: tapping it again while it
+// is shown starts a listening, which hides the tab bar.
+constexpr std::size_t kChartTab = 1;
+constexpr std::size_t kPersonalTab = 4;
 // Screens draw their title bars (status bar and title) above this line.
 constexpr double kTitleBarBottom = 64;
+
+// The longest the main thread may work in one go on what it was sent, in
+// its own CPU time: above the ~50 ms aim (a loaded test machine), far below
+// a freeze; sanitizers slow everything down several times.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZORVEK_WALK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZORVEK_WALK_SANITIZED)
+constexpr double kLongestStepSeconds = 1.0;
+#else
+constexpr double kLongestStepSeconds = 0.25;
+#endif
 
 std::vector<std::uint64_t> seedsToWalk() {
     std::vector<std::uint64_t> seeds;
@@ -113,7 +153,7 @@ protected:
 
     void signIn() {
         server.account().addUser("walker@example.com", "secret1", "100", "tok-walk",
-                                 {{"nickname", "Walker"}, {"sex", 1}});
+                                 {{"nickname", "Walker"}, {"sex", 1}, {"photourl", server.webPages().pageUrl("cover.png")}});
         bool done = false, ok = false;
         UserManager::logInWithEmailInBackground("walker@example.com", "secret1",
                                                 [&](bool success, const std::optional<platform::Error>&) {
@@ -125,9 +165,9 @@ protected:
     }
 
     // The program's own wiring, as main() does it, then every answer damaged.
-    void launchHostile() {
+    void launchHostile(standin::HostileAnswers::Scope scope = standin::HostileAnswers::Scope::Everything) {
         auto services = programServices();
-        hostile = std::make_shared<standin::HostileAnswers>(GetParam());
+        hostile = std::make_shared<standin::HostileAnswers>(GetParam(), scope);
         server.setAnswerMutator([h = hostile](const standin::LoggedRequest& request, standin::Answer answer) {
             return h->mutate(request, std::move(answer));
         });
@@ -179,10 +219,13 @@ protected:
     void backToTab(std::size_t index) {
         closeAlerts();
         auto shell = delegate->viewController();
+        // Screens are presented over the window's root (the navigation
+        // controller holding the shell), not over the shell itself.
+        auto root = delegate->window()->rootViewController();
         for (int i = 0; i < 6; ++i) {
-            auto top = std::shared_ptr<platform::ViewController>(shell);
+            auto top = root;
             while (top->presentedViewController()) top = top->presentedViewController();
-            if (top == shell) break;
+            if (top == root) break;
             if (auto presenting = top->presentingViewController()) presenting->dismissViewController(false);
             settle(0.5);
         }
@@ -191,7 +234,9 @@ protected:
                 nav->popToRootViewController(false);
         if (auto root = VLController::sharedInstance().rootNavigationController())
             root->popToRootViewController(false);
-        driver->tapTag(WexTabBarController::kItemTagBase + int(index));
+        auto tapped = driver->tapTag(WexTabBarController::kItemTagBase + int(index));
+        if (std::getenv("ZORVEK_HOSTILE_DEBUG") && !tapped.error.empty())
+            std::cout << "tab " << index << " could not be tapped: " << tapped.error << std::endl;
         settle();
     }
 
@@ -285,7 +330,10 @@ protected:
                 auto candidates = tappables();
                 if (candidates.empty()) break;
                 auto target = candidates[std::size_t(i) * candidates.size() / kTapsPerTab % candidates.size()];
+                platform::RunLoop::main().resetLongestStep();
+                const double started = threadCpuSeconds();
                 auto tapped = driver->tap(target);
+                const double tapSeconds = threadCpuSeconds() - started;
                 if (std::getenv("ZORVEK_HOSTILE_DEBUG"))
                     std::cout << "tab " << tab << " of " << count << " tap " << typeid(*target).name() << " '"
                               << target->accessibilityText() << "' " << tapped.error << std::endl;
@@ -294,11 +342,75 @@ protected:
                 settle();
                 expectReadableTexts("tab " + std::to_string(tab) + " tap " + std::to_string(i));
                 expectSomethingShown("tab " + std::to_string(tab) + " tap " + std::to_string(i));
+                expectResponsive("tab " + std::to_string(tab) + " tap " + std::to_string(i), tapSeconds);
                 visited.insert(frontScreen());
                 if (std::getenv("ZORVEK_HOSTILE_DEBUG")) std::cout << "  -> " << frontScreen() << std::endl;
                 backToTab(tab);
             }
         }
+    }
+
+    // The main thread never stood still for long on what it was sent: its
+    // longest task or timer since the last look, and the tap itself.
+    void expectResponsive(const std::string& where, double tapSeconds = 0) {
+        auto& loop = platform::RunLoop::main();
+        const double longest = std::max(platform::toSeconds(loop.longestStep()), tapSeconds);
+        if (std::getenv("ZORVEK_HOSTILE_DEBUG")) std::cout << where << ": longest step " << longest << " s" << std::endl;
+        EXPECT_LT(longest, kLongestStepSeconds) << where << ", " << frontScreen() << ": the main thread stood still for "
+                                                << longest << " s";
+        loop.resetLongestStep();
+    }
+
+    static double threadCpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+
+    // Taps the view; the CPU time the tap took on the main thread.
+    double timedTap(const std::shared_ptr<platform::View>& view) {
+        const double started = threadCpuSeconds();
+        driver->tap(view);
+        return threadCpuSeconds() - started;
+    }
+
+    // What the screens that show pages and pictures are sent: pages and
+    // pictures of the stand-in (each swapped for a hostile one on the way),
+    // and example texts of the composer that are hostile pages themselves.
+    void servePagesAndPictures() {
+        auto& pages = server.webPages();
+        standin::CatalogueSong song{"a1b2c3", "Night Song", "Walker Band", "Album", 0, 0, 0, 0};
+        standin::addDemoWebPages(server, {song});
+        standin::addDemoPageBanner(server);
+        const std::string picture = pages.pageUrl("cover.png");
+        nlohmann::json samples = nlohmann::json::array();
+        const std::string hostileSamples[] = {standin::hostilepages::deep(),
+                                              standin::hostilepages::wideTable(400, 3),
+                                              standin::hostilepages::manyPictures(24, picture)};
+        int id = 0;
+        for (const auto& html : hostileSamples)
+            samples.push_back({{"id", "hostile" + std::to_string(++id)},
+                               {"content", platform::base64Encode(html)},
+                               {"time", "1700000000"}});
+        server.tasks().setSamples(samples);
+        ASSERT_TRUE(VelmoDatabase::addSystemMessage("100", "Page", "d", "1", pages.pageUrl("news.html"), "t"));
+    }
+
+    // Opens one screen that shows pages or pictures and lets everything it
+    // fetched arrive; it must be the screen in front, alive and responsive.
+    void visit(const std::string& where, const std::function<double()>& open, const std::string& expectedScreen) {
+        platform::RunLoop::main().resetLongestStep();
+        const double tapSeconds = open();
+        for (int i = 0; i < 4; ++i) settle();
+        EXPECT_NE(frontScreen().find(expectedScreen), std::string::npos)
+            << where << ": " << frontScreen() << " is in front";
+        visited.insert(frontScreen());
+        expectReadableTexts(where);
+        expectResponsive(where, tapSeconds);
+    }
+
+    std::shared_ptr<platform::View> firstRowOf(const std::shared_ptr<platform::TableView>& table) {
+        return table ? std::static_pointer_cast<platform::View>(table->cellForRow({0, 0})) : nullptr;
     }
 
     void expectNothingStoredLost() {
@@ -343,6 +455,125 @@ TEST_P(HostileWalkTest, SignedIn) {
     EXPECT_FALSE(hostile->tally().empty()) << "no answer was damaged";
 }
 
+// Every screen that shows a page or a picture, reached on purpose while
+// every page and picture is a hostile one (deep, wide, endless rows,
+// decompression bombs, cut files) and the answers leading there are whole.
+TEST_P(HostileWalkTest, PagesAndPictures) {
+    servePagesAndPictures();
+    signIn();
+    launchHostile(standin::HostileAnswers::Scope::PagesAndPictures);
+    auto& nav = VLController::sharedInstance();
+    const std::string picture = server.webPages().pageUrl("cover.png");
+
+    // The chart tab's banners (pictures), and the first banner's page.
+    backToTab(kChartTab);
+    expectResponsive("chart tab");
+    auto ranking = std::dynamic_pointer_cast<VLRankingViewController>(frontController());
+    ASSERT_TRUE(ranking);
+    ASSERT_TRUE(pumpUntil([&] { return !ranking->banners().empty(); }));
+    visit("banner page", [&] { return timedTap(ranking->bannerScrollView()); }, "ActivityViewController");
+
+    // A service message's page.
+    backToTab(kChartTab);
+    std::shared_ptr<VLNewsViewController> news;
+    visit("message box", [&] {
+        news = std::make_shared<VLNewsViewController>();
+        nav.pushViewController(news);
+        return 0.0;
+    }, "VLNewsViewController");
+    visit("service message page", [&] { return timedTap(firstRowOf(news->tableView())); }, "ActivityViewController");
+
+    // A music video's cover (a picture) and page.
+    backToTab(kChartTab);
+    std::shared_ptr<MVListViewController> videos;
+    visit("video list", [&] {
+        videos = MVListViewController::goToMVList("Night Song", "Walker Band");
+        return 0.0;
+    }, "MVListViewController");
+    visit("video page", [&] { return timedTap(firstRowOf(videos->tableView())); }, "ActivityViewController");
+
+    // The text composer's example pages, hostile pages themselves.
+    backToTab(kChartTab);
+    visit("text composer", [&] {
+        nav.pushViewController(VLTaskEditTextViewController::initWithTaskItem(nullptr));
+        return 0.0;
+    }, "VLTaskEditTextViewController");
+
+    // A song's album art.
+    backToTab(kChartTab);
+    visit("song screen", [&] {
+        auto track = Track::create("Night Song", "Walker Band", "a1b2c3", std::nullopt, picture, 0, "src_walk",
+                                   std::nullopt, true);
+        SingleResultViewController::presentSingleWithTrack(delegate->window()->rootViewController(), track, false);
+        return 0.0;
+    }, "SingleResultViewController");
+
+    // The signed-in user's photo on the personal tab.
+    backToTab(kPersonalTab);
+    visit("personal tab", [] { return 0.0; }, "VLPersonalViewController");
+
+    expectNothingStoredLost();
+    report();
+    EXPECT_GT(hostile->tally()["hostile page"], 0u) << "no page was damaged";
+    EXPECT_GT(hostile->tally()["hostile picture"], 0u) << "no picture was damaged";
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, HostileWalkTest, ::testing::ValuesIn(seedsToWalk()));
+
+// Lists of records the walk seldom reaches (it taps only a few rows of
+// each tab), opened on purpose with every answer damaged one way: the
+// parameter is the mutation.
+class HostileListsTest : public HostileWalkTest {};
+
+TEST_P(HostileListsTest, ListsReadDamagedRecords) {
+    using standin::SocialGraphService;
+    const auto mutation = static_cast<standin::HostileAnswers::Mutation>(GetParam());
+    const auto people = nlohmann::json::array({SocialGraphService::item("200", "Her", 1),
+                                               SocialGraphService::item("201", "Ann", 3),
+                                               SocialGraphService::item("202", "Bob", 2)});
+    server.social().setFollowers("100", people);
+    server.social().setFollowing("100", people);
+    server.social().setFollowers("200", people);
+    server.account().setProfile("200", {{"following_cnt", 4}, {"followed_by_cnt", "9"}, {"feed", 3}, {"ask", 0}});
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 1; i <= 5; ++i)
+        entries.push_back({{"md5", "m" + std::to_string(i)}, {"title", "Song " + std::to_string(i)},
+                           {"artist", "Band"}, {"tendency", i % 3 - 1}});
+    server.discovery().addChart({7, "Chart", "Long description", "", 1, "", entries});
+    signIn();
+    launchHostile();
+    hostile->only(mutation);
+    auto& nav = VLController::sharedInstance();
+
+    auto list = [&](std::shared_ptr<FollowListViewController> screen) {
+        screen->setObj_uid("");
+        nav.pushViewController(screen);
+        return 0.0;
+    };
+    visit("followers", [&] { return list(std::make_shared<FansListViewController>()); }, "FansListViewController");
+    backToTab(kChartTab);
+    visit("following", [&] { return list(std::make_shared<FocusViewController>()); }, "FocusViewController");
+    backToTab(kChartTab);
+    visit("user page", [&] {
+        VLUserZoneViewController::goToVLUserZoneWithNameIconUrl("Her", "200", std::nullopt);
+        return 0.0;
+    }, "VLUserZoneViewController");
+    backToTab(kChartTab);
+    visit("chart", [&] {
+        auto tag = std::make_shared<VLRankTag>();
+        tag->tagID = 7;
+        tag->desc1 = "Chart";
+        tag->tagType = 1;
+        tag->tagUrl = server.discovery().chartUrl(7);
+        nav.pushViewController(VLRanking2ViewController::initWithRankTag(tag));
+        return 0.0;
+    }, "VLRanking2ViewController");
+    backToTab(kChartTab);
+    expectNothingStoredLost();
+    EXPECT_GT(hostile->tally()[standin::HostileAnswers::name(mutation)], 0u) << "no answer was damaged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mutations, HostileListsTest,
+                         ::testing::Range<std::uint64_t>(0, std::uint64_t(standin::HostileAnswers::Mutation::Count)));
 
 }  // namespace

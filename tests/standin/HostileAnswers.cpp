@@ -189,6 +189,10 @@ Answer HostileAnswers::mutate(const LoggedRequest& request, Answer answer) {
                       nth};
     std::mt19937_64 random(seq);
     auto mutation = static_cast<Mutation>(random() % static_cast<int>(Mutation::Count));
+    {
+        std::lock_guard lock(mutex_);
+        if (only_) mutation = *only_;
+    }
     // Pictures and pages get damage of their own kind: what costs a decoder
     // or a layout far more than its bytes.
     const char* kind = nullptr;
@@ -198,6 +202,8 @@ Answer HostileAnswers::mutate(const LoggedRequest& request, Answer answer) {
     } else if (answer.contentType.rfind("text/html", 0) == 0 && !answer.body.empty()) {
         answer.body = hostilepages::pick(answer.body, random);
         kind = "hostile page";
+    } else if (scope_ == Scope::PagesAndPictures) {
+        return answer;
     } else {
         auto parsed = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
         if (!parsed.is_discarded() && !answer.body.empty())
@@ -209,6 +215,11 @@ Answer HostileAnswers::mutate(const LoggedRequest& request, Answer answer) {
     std::lock_guard lock(mutex_);
     ++tally_[kind];
     return answer;
+}
+
+void HostileAnswers::only(Mutation mutation) {
+    std::lock_guard lock(mutex_);
+    only_ = mutation;
 }
 
 std::map<std::string, std::size_t> HostileAnswers::tally() const {

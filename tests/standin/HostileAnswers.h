@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "standin/Answer.h"
@@ -36,7 +37,15 @@ public:
     };
     static const char* name(Mutation mutation);
 
-    explicit HostileAnswers(std::uint64_t seed) : seed_(seed) {}
+    // What is damaged: every answer, or only pictures and pages (the answers
+    // that lead to them stay whole, so the screens showing them are reached).
+    enum class Scope { Everything, PagesAndPictures };
+
+    explicit HostileAnswers(std::uint64_t seed, Scope scope = Scope::Everything) : seed_(seed), scope_(scope) {}
+
+    // From now on every JSON answer gets this one mutation (the place in
+    // the answer is still picked at random).
+    void only(Mutation mutation);
 
     // The damaged answer; the status stays.
     Answer mutate(const LoggedRequest& request, Answer answer);
@@ -47,6 +56,8 @@ public:
 
 private:
     std::uint64_t seed_;
+    Scope scope_;
+    std::optional<Mutation> only_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint64_t> requestsPerPath_;
     std::map<std::string, std::size_t> tally_;

@@ -1,8 +1,20 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 namespace platform {
+
+namespace {
+
+Duration threadCpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
+
+}  // namespace
 
 RunLoop& RunLoop::main() {
     static RunLoop loop;
@@ -137,8 +149,26 @@ bool RunLoop::runDueTimer() {
             timers_.erase(earliest);
         }
     }
-    (*task)();
+    runStep(*task);
     return true;
+}
+
+void RunLoop::runStep(Task& task) {
+    const Duration started = threadCpuTime();
+    task();
+    const Duration took = threadCpuTime() - started;
+    std::lock_guard guard(mutex_);
+    longestStep_ = std::max(longestStep_, took);
+}
+
+Duration RunLoop::longestStep() const {
+    std::lock_guard guard(mutex_);
+    return longestStep_;
+}
+
+void RunLoop::resetLongestStep() {
+    std::lock_guard guard(mutex_);
+    longestStep_ = {};
 }
 
 bool RunLoop::runOnce() {
@@ -148,7 +178,7 @@ bool RunLoop::runOnce() {
         batch.swap(tasks_);
     }
     bool ran = !batch.empty();
-    for (auto& task : batch) task();
+    for (auto& task : batch) runStep(task);
     // Timers fire one at a time so that one cancelled by an earlier one stays silent.
     int guardCount = 0;
     while (runDueTimer()) {
@@ -231,6 +261,7 @@ void RunLoop::reset() {
         tasks.swap(tasks_);
         timers.swap(timers_);
         stopRequested_ = false;
+        longestStep_ = {};
     }
 }
 

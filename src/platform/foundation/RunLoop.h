@@ -63,6 +63,12 @@ public:
     // can wake up for it. Set from the main thread.
     void setWakeHandler(std::function<void()> handler);
 
+    // The main thread's CPU time in its longest task or timer since the last
+    // reset: how long the screen would have stood still. CPU time, so that
+    // a busy machine's waits do not count.
+    Duration longestStep() const;
+    void resetLongestStep();
+
     void run();   // until stop()
     void stop();  // thread-safe
 
@@ -90,6 +96,9 @@ private:
     bool stopRequested_ = false;
     std::shared_ptr<const std::function<void()>> wakeHandler_;
     void wakeFromOtherThread();
+    // Runs one task or timer on the main thread, timing it.
+    void runStep(Task& task);
+    Duration longestStep_{};
 };
 
 }  // namespace platform

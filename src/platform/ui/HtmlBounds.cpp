@@ -41,6 +41,32 @@ bool mentionsTable(std::string_view style) {
     return false;
 }
 
+// A style sheet with its comments made spaces, left to right, a comment
+// without an end running to the end of the sheet. The renderer removes
+// comments itself, but an unended one (or one that a removal joins
+// together, "a//**/*b") at the sheet's second byte sends it round the same
+// place for ever; without comments there is nothing for it to remove. NUL
+// bytes, which the page's writer leaves out, go first, so that none of
+// them keeps a "/" and a "*" apart here only to join them there.
+std::string withoutComments(std::string_view raw) {
+    std::string sheet(raw);
+    std::erase(sheet, '\0');
+    std::string out;
+    out.reserve(sheet.size());
+    for (std::size_t at = 0; at < sheet.size();) {
+        const std::size_t start = sheet.find("/*", at);
+        if (start == std::string::npos) {
+            out.append(sheet.substr(at));
+            break;
+        }
+        out.append(sheet.substr(at, start - at));
+        out += ' ';
+        const std::size_t end = sheet.find("*/", start + 2);
+        at = end == std::string::npos ? sheet.size() : end + 2;
+    }
+    return out;
+}
+
 bool isHeading(const std::string& n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
 
 bool isFormatting(const std::string& n) {
@@ -263,7 +289,10 @@ private:
             // matching every rule against every element is the cost that
             // grows with them. Rules past it are left out (at a rule's end),
             // and the page's content still shows.
+            std::string sheet;
             if (top() == "style") {
+                sheet = withoutComments(text);
+                text = sheet;
                 const bool tableStyled = tableStyled_ || mentionsTable(text);
                 const std::size_t allowed = styleBytesAllowed(tableStyled);
                 if (text.size() > allowed) {

@@ -18,7 +18,15 @@ const char* loaderType(std::string_view bytes) {
 struct Watch {
     std::optional<PictureHeader> header;
     std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
+    bool enough = false;          // the header is all that is wanted
 };
+
+// Bytes handed to a loader at a time: small ones until the header is
+// known, since a loader given a size of zero still inflates every row it
+// is fed (a piece of a bomb holds megabytes of rows), and a loader told to
+// stop is fed nothing more; then larger ones for the pixels.
+constexpr std::size_t kHeaderPiece = 32;
+constexpr std::size_t kPixelPiece = 64 * 1024;
 
 // Asking for a size of zero makes each loader give up before it allocates
 // the picture's pixels.
@@ -26,7 +34,10 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     auto* watch = static_cast<Watch*>(data);
     if (!watch->header) watch->header = PictureHeader{width, height};
     bool fits = width > 0 && height > 0 && withinPixelBudget(PictureHeader{width, height}, watch->maxPixels);
-    if (watch->maxPixels == 0 || !fits) gdk_pixbuf_loader_set_size(loader, 0, 0);
+    if (watch->maxPixels == 0 || !fits) {
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        watch->enough = true;
+    }
 }
 
 // Feeds the bytes to a loader of their type; the loader is closed either
@@ -37,8 +48,14 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &watch);
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    bool ok = true;
+    for (std::size_t at = 0; ok && !watch.enough && at < bytes.size();) {
+        const auto piece = bytes.substr(at, watch.header ? kPixelPiece : kHeaderPiece);
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(piece.data()), piece.size(), nullptr);
+        at += piece.size();
+    }
+    // A loader stopped early reports the picture as cut short; that is no fault here.
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !watch.enough;
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) g_object_ref(pixbuf);
     g_object_unref(loader);

@@ -330,6 +330,35 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
     EXPECT_EQ(styled.html[styled.html.find("</style>") - 1], '}');  // trimmed at a rule's end
 }
 
+// The renderer removes a style sheet's comments itself, and goes round for
+// ever on one without an end near the sheet's start, or on one its own
+// removal joins together. Sheets reach it without comments: each is a
+// space, an unended one runs to the sheet's end, and the rules around stay.
+TEST(HtmlBoundsTest, StyleSheetsReachTheRendererWithoutComments) {
+    struct Case {
+        const char* name;
+        std::string sheet;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"unended at the second byte", "a/*", "a "},
+        {"made by leaving out a NUL", std::string("a/\0*", 4), "a "},
+        {"unended after a rule", "p{color:red} /* note", "p{color:red}  "},
+        {"joined by the removal", "a//**/*b{color:red}", "a/ *b{color:red}"},
+        {"ended", "p{color:red}/* x */b{color:blue}", "p{color:red} b{color:blue}"},
+        {"an end without a start", "p{color:red}*/", "p{color:red}*/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundedHtml bounded = boundHtml("<style>" + c.sheet + "</style><p>x</p>", HtmlLimits{});
+        const auto start = bounded.html.find("<style>") + 7;
+        const std::string sheet = bounded.html.substr(start, bounded.html.find("</style>") - start);
+        ASSERT_EQ(sheet, c.kept);  // otherwise the page below would never be made
+        HtmlPage page("<style>" + c.sheet + "</style><p>x</p>", "http://pages.test/", 1, {});
+        EXPECT_EQ(page.text(), "x");
+    }
+}
+
 // A page's box at the far end of the int range (a huge CSS font size puts
 // one there): its text is placed below it, not wrapped round to the top.
 TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow) {
