@@ -9,18 +9,12 @@ namespace platform {
 namespace {
 
 constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kGenerationKey = "zorvek-bus-generation";
 
 struct ConnectAttempt {
     SessionBus* bus;
     std::uint64_t generation;
 };
-
-gboolean runTask(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
-}
-
-void deleteTask(gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); }
 
 }  // namespace
 
@@ -51,8 +45,35 @@ void SessionBus::runOnBusThread(std::function<void()> task) {
             g_main_context_pop_thread_default(context);
         });
     });
-    auto owned = std::make_unique<std::function<void()>>(std::move(task));
-    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runTask, owned.release(), deleteTask);
+    // On the bus thread itself the task runs at once, as before any queue.
+    if (g_main_context_is_owner(context_)) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard guard(tasksMutex_);
+        tasks_.push_back(std::move(task));
+    }
+    // One source per task, each taking the oldest, so tasks posted from
+    // several threads run once each in the order they were queued.
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer bus) {
+            static_cast<SessionBus*>(bus)->runNextTask();
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        this, nullptr);
+}
+
+void SessionBus::runNextTask() {
+    std::function<void()> task;
+    {
+        std::lock_guard guard(tasksMutex_);
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();
 }
 
 void SessionBus::configureFromEnvironmentLocked() {
@@ -132,19 +153,19 @@ void SessionBus::connected(std::uint64_t generation, GDBusConnection* connection
     }
     connection_ = connection;
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    struct ClosedGuard {
-        SessionBus* bus;
-        std::uint64_t generation;
-    };
-    g_signal_connect_data(
-        connection, "closed",
-        G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer data) {
-            auto* guard = static_cast<ClosedGuard*>(data);
-            guard->bus->closed(guard->generation);
-        }),
-        std::make_unique<ClosedGuard>(ClosedGuard{this, generation}).release(),
-        [](gpointer data, GClosure*) { std::unique_ptr<ClosedGuard>(static_cast<ClosedGuard*>(data)); },
-        GConnectFlags(0));
+    // The connection carries its generation as a plain number and the handler
+    // holds only the bus, so nothing is left for GLib to free: it drops the
+    // handler on whichever thread lets the connection go, out of our sight.
+    static_assert(sizeof(gpointer) >= sizeof(std::uint64_t));
+    g_object_set_data(G_OBJECT(connection), kGenerationKey,
+                      reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(generation)));
+    g_signal_connect(connection, "closed",
+                     G_CALLBACK(+[](GDBusConnection* closedConnection, gboolean, GError*, gpointer bus) {
+                         auto generation = reinterpret_cast<std::uintptr_t>(
+                             g_object_get_data(G_OBJECT(closedConnection), kGenerationKey));
+                         static_cast<SessionBus*>(bus)->closed(generation);
+                     }),
+                     this);
     for (auto& observer : observers) (*observer)(connection);
     for (auto& work : pending) work(connection);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,7 @@ private:
     ~SessionBus();
     void configureFromEnvironmentLocked();
     void runOnBusThread(std::function<void()> task);
+    void runNextTask();
     void connected(std::uint64_t generation, GDBusConnection* connection);
     void closed(std::uint64_t generation);
 
@@ -66,6 +68,12 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<Work> pending_;
     std::vector<std::shared_ptr<Work>> observers_;
+    // Tasks on their way to the bus thread. Each is queued and taken under
+    // tasksMutex_, so the hand-off between threads is ordered by our own lock;
+    // GLib's main context only says when to take the next. Its own locking
+    // would do, but is out of the race detector's sight.
+    std::mutex tasksMutex_;
+    std::deque<std::function<void()>> tasks_;
     // Touched on the bus thread only.
     GDBusConnection* connection_ = nullptr;
 };

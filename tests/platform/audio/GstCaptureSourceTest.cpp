@@ -97,8 +97,10 @@ TEST_F(GstCaptureSourceTest, MissingOrUndecodableFileFailsToStart) {
 TEST_F(GstCaptureSourceTest, StopEndsDeliveryAtOnceAndAllowsARestart) {
     auto wav = dataRoot / "short.wav";
     ASSERT_TRUE(audiotest::writeSineWav(wav, 8000, 1, 0.25, 300, 0.3));
-    auto source = GstCaptureSource::file(wav, true);
+    // Made before the source, so the source (still looping at the end) is
+    // stopped before the collector it delivers to goes.
     Collector got;
+    auto source = GstCaptureSource::file(wav, true);
     ASSERT_TRUE(source->start(got.handler()));
     // The file holds 4 chunks; a looping source goes on past its end.
     ASSERT_TRUE(waitFor([&] { return got.count() >= 6; }, 5));

@@ -348,9 +348,11 @@ TEST_F(HttpClientTest, RefusesOtherSchemesDirectlyAndThroughRedirects) {
 }
 
 TEST_F(HttpClientTest, FollowsHttpRedirects) {
-    server->route("GET", "old", [this](const standin::LoggedRequest&) {
+    // The handler runs on the stand-in's worker: it keeps the address, not
+    // the fixture, which the main thread resets at the end.
+    server->route("GET", "old", [location = server->url("new")](const standin::LoggedRequest&) {
         Answer answer = Answer::text("moved", "text/plain", 302);
-        answer.headers.push_back({"Location", server->url("new")});
+        answer.headers.push_back({"Location", location});
         return answer;
     });
     server->route("GET", "new", [](const standin::LoggedRequest&) { return Answer::text("here"); });
