@@ -82,7 +82,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return out;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly) {
     if (path.filename().empty()) {
         errno = EINVAL;
         return false;
@@ -98,7 +100,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     // Our files are the user's own: new ones are private, a replaced one keeps its mode.
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+    if (!ownerOnly && ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
 
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (fd.get() < 0) return false;
@@ -120,6 +122,16 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    return writeAtomically(path, bytes, /*ownerOnly=*/false);
+}
+
+bool writePrivateFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    return writeAtomically(path, bytes, /*ownerOnly=*/true);
 }
 
 }  // namespace platform

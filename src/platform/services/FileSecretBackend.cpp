@@ -42,16 +42,6 @@ bool notWritten(const std::filesystem::path& path, int cause) {
     return false;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Atomic replace, with the temporary file created owner-only from the start,
 // so the secrets are never readable by others even for a moment.
 bool save(const std::filesystem::path& path, const Loaded& loaded) {
@@ -62,25 +52,7 @@ bool save(const std::filesystem::path& path, const Loaded& loaded) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     ::chmod(path.parent_path().c_str(), S_IRWXU);
-    auto temp = path;
-    temp += ".tmp";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return notWritten(path, errno);
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, root.dump()) && ::fsync(fd) == 0;
-    int cause = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        cause = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return notWritten(path, cause);
-    }
+    if (!platform::writePrivateFileAtomically(path, root.dump())) return notWritten(path, errno);
     return true;
 }
 

@@ -41,6 +41,11 @@ TEST_F(FilesTest, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
     ASSERT_TRUE(writeFileAtomically(shared, "y"));
     EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A secret's file ends owner-only even where an older copy was readable by others.
+    ASSERT_TRUE(writePrivateFileAtomically(shared, "secret"));
+    EXPECT_EQ(readFile(shared), "secret");
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(FilesTest, AtomicWriteFailsCleanlyWhereNoFileCanBe) {
