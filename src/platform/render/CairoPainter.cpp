@@ -12,7 +12,8 @@
 
 namespace platform {
 
-CairoPainter::CairoPainter(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {
+CairoPainter::CairoPainter(cairo_t* cr)
+    : cr_(cr), layout_(pango_cairo_create_layout(cr)), layouts_(pango_layout_get_context(layout_)) {
     textlayout::prepareContext(pango_layout_get_context(layout_));
     pango_layout_context_changed(layout_);
     alpha_.reserve(64);
@@ -115,15 +116,10 @@ void CairoPainter::drawLine(Point from, Point to, Color color, double lineWidth)
 void CairoPainter::drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                             TextAlignment alignment, int maxLines) {
     if (utf8.empty() || color.alpha <= 0 || rect.width() <= 0) return;
-    textlayout::configure(layout_, utf8, font, rect.width(), maxLines, alignment);
-    if (maxLines <= 0 && rect.height() > 0) {
-        // As many lines as the height holds, the last one ellipsised.
-        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(layout_, int(rect.height() * PANGO_SCALE));
-    }
+    PangoLayout* layout = layouts_.layout(utf8, font, rect.width(), maxLines, alignment, rect.height());
     setColor(color);
     cairo_move_to(cr_, rect.minX(), rect.minY());
-    pango_cairo_show_layout(cr_, layout_);
+    pango_cairo_show_layout(cr_, layout);
     cairo_new_path(cr_);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/render/ScaledImageCache.h"
+#include "platform/render/TextLayoutCache.h"
 #include "platform/ui/Painter.h"
 
 typedef struct _cairo cairo_t;
@@ -55,6 +56,9 @@ private:
 
     cairo_t* cr_;
     PangoLayout* layout_;
+    // Plain text (the most drawn) comes laid out from here; styled and
+    // linked text, rarer, is laid out afresh in layout_.
+    TextLayoutCache layouts_;
     std::vector<double> alpha_;
     ScaledImageCache scaledImages_;
 };

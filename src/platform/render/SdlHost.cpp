@@ -326,12 +326,19 @@ void SdlHost::serve(const std::function<bool()>& done) {
         SDL_PushEvent(&e);
     });
     auto lastFrame = Clock::now() - std::chrono::seconds(1);
+    // The tree's animations change only through work the loop runs, input
+    // and drawing; a turn that did none of these keeps the last pace rather
+    // than walking the whole tree again. An animation that ran out meanwhile
+    // costs at most one look, which finds it gone.
+    AnimationPace pace = AnimationPace::None;
+    bool paceStale = true;
     while (!quit_ && !(done && done())) {
         ++stats_.turns;
         pumpEvents();
         if (loop.runOnce()) dirty_ = true;
         auto now = Clock::now();
-        const AnimationPace pace = animationPace(*window_);
+        if (paceStale || dirty_ || exposed_) pace = animationPace(*window_);
+        paceStale = false;
         bool look = dirty_ || exposed_ || pace != AnimationPace::None || now - lastFrame >= kRestingLook;
         auto interval = !dirty_ && !exposed_ && pace == AnimationPace::Ambient ? kAmbientFrameInterval
                                                                                : kFrameInterval;
@@ -339,6 +346,7 @@ void SdlHost::serve(const std::function<bool()>& done) {
             dirty_ = false;
             drawFrame();
             lastFrame = now;
+            paceStale = true;
             continue;
         }
         // Asleep until the next frame, the next timer or the next resting

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -111,12 +112,20 @@ Size measureText(const std::string& utf8, const Font& font, double maxWidth, int
     // as the layout is, and forgotten wholesale when there are many).
     constexpr std::size_t kRemembered = 4096;
     thread_local std::unordered_map<std::string, Size> measured;
+    // The numbers go in as their bytes: formatting them as text on every
+    // call cost more than the lookup.
     std::string key;
-    key.reserve(utf8.size() + 48);
-    key.append(utf8).push_back('\0');
-    key.append(std::to_string(font.size)).push_back(font.bold ? 'b' : 'r');
-    key.append(std::to_string(maxWidth)).push_back('/');
-    key.append(std::to_string(maxLines));
+    key.reserve(utf8.size() + 2 * sizeof(double) + sizeof(int) + 1);
+    auto appendBytes = [&key](const auto& value) {
+        char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        key.append(bytes, sizeof value);
+    };
+    appendBytes(font.size);
+    appendBytes(maxWidth);
+    appendBytes(maxLines);
+    key.push_back(font.bold ? 'b' : 'r');
+    key.append(utf8);
     if (auto found = measured.find(key); found != measured.end()) return found->second;
     if (measured.size() >= kRemembered) measured.clear();
     Size size = measureUncached(utf8, font, maxWidth, maxLines);

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/render/CairoPainter.h"
 #include "platform/render/ScaledImageCache.h"
+#include "platform/render/TextLayoutCache.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 
@@ -159,3 +164,85 @@ TEST_F(DrawingCostTest, TheScaledCopiesAreReusedAndBounded) {
 }
 
 }  // namespace
+
+// Text drawn from a kept layout, frame after frame and between other texts,
+// gives exactly the pixels of text laid out afresh for one drawing.
+TEST_F(DrawingCostTest, TextFromAKeptLayoutDrawsTheFreshPixels) {
+    struct Case {
+        std::string text;
+        Rect rect;
+        Font font;
+        TextAlignment alignment;
+        int maxLines;
+        Color color;
+    };
+    const std::vector<Case> cases = {
+        {"长按歌词可以分享", Rect(100, 5, 120, 20), Font::system(13), TextAlignment::Center, 1, {1, 0, 0, 0.55}},
+        {"Lantern Harbour", Rect(10.25, 40.5, 200, 22), Font::boldSystem(17), TextAlignment::Left, 1, Color::white()},
+        {"A line long enough to wrap and then end in an ellipsis when the box runs out of room",
+         Rect(20, 70, 140, 40), Font::system(14), TextAlignment::Right, 0, Color::gray(0.3)},
+        {"Two lines at most, whatever the text holds beyond them, so the rest is cut", Rect(5, 120, 150, 80),
+         Font::system(15), TextAlignment::Left, 2, {0.2, 0.6, 1, 1}},
+    };
+    auto fresh = [](const Case& c) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 440);
+        cairo_t* cr = cairo_create(s);
+        cairo_scale(cr, 2, 2);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        textlayout::prepareContext(pango_layout_get_context(layout));
+        pango_layout_context_changed(layout);
+        textlayout::configure(layout, c.text, c.font, c.rect.width(), c.maxLines, c.alignment);
+        if (c.maxLines <= 0) {
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout, int(c.rect.height() * PANGO_SCALE));
+        }
+        cairo_set_source_rgba(cr, c.color.red, c.color.green, c.color.blue, c.color.alpha);
+        cairo_move_to(cr, c.rect.minX(), c.rect.minY());
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        return s;
+    };
+    cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 440);
+    cairo_t* cr = cairo_create(kept);
+    cairo_scale(cr, 2, 2);
+    {
+        CairoPainter painter(cr);
+        for (int frame = 0; frame < 3; ++frame) {
+            for (const auto& c : cases) {
+                cairo_save(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                painter.drawText(c.text, c.rect, c.font, c.color, c.alignment, c.maxLines);
+                cairo_surface_flush(kept);
+                cairo_surface_t* expected = fresh(c);
+                EXPECT_EQ(pngOf(kept), pngOf(expected)) << c.text << " frame " << frame;
+                cairo_surface_destroy(expected);
+            }
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(kept);
+}
+
+TEST_F(DrawingCostTest, KeptTextLayoutsAreReusedAndBounded) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    {
+        TextLayoutCache cache(context);
+        PangoLayout* first = cache.layout("tip", Font::system(13), 120, 1, TextAlignment::Center, 20);
+        EXPECT_EQ(cache.layout("tip", Font::system(13), 120, 1, TextAlignment::Center, 20), first);
+        // The height of a one-line box does not matter; anything else does.
+        EXPECT_EQ(cache.layout("tip", Font::system(13), 120, 1, TextAlignment::Center, 30), first);
+        EXPECT_EQ(cache.size(), 1u);
+        EXPECT_NE(cache.layout("tip", Font::boldSystem(13), 120, 1, TextAlignment::Center, 20), first);
+        EXPECT_NE(cache.layout("tip", Font::system(13), 121, 1, TextAlignment::Center, 20), first);
+        EXPECT_NE(cache.layout("tip", Font::system(13), 120, 0, TextAlignment::Center, 20), first);
+        EXPECT_NE(cache.layout("tip", Font::system(13), 120, 1, TextAlignment::Left, 20), first);
+        EXPECT_NE(cache.layout("tap", Font::system(13), 120, 1, TextAlignment::Center, 20), first);
+        for (int i = 0; i < 200; ++i) cache.layout(std::to_string(i), Font::system(13), 120, 1, TextAlignment::Left, 0);
+        EXPECT_EQ(cache.size(), TextLayoutCache::kMaxEntries);
+    }
+    g_object_unref(context);
+}

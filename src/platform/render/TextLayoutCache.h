@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Font.h"
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoContext PangoContext;
+
+namespace platform {
+
+// Pango layouts already laid out for the texts a window draws. Laying text
+// out (itemizing, finding fallback faces, shaping) costs far more than
+// drawing its glyphs, and a window draws the same label in the same font
+// and width frame after frame (a line fading in and out, a list scrolled a
+// little); a layout kept from one frame draws the very same glyphs in the
+// next. Holds a bounded number of recent layouts.
+class TextLayoutCache {
+public:
+    explicit TextLayoutCache(PangoContext* context);
+    ~TextLayoutCache();
+    TextLayoutCache(const TextLayoutCache&) = delete;
+    TextLayoutCache& operator=(const TextLayoutCache&) = delete;
+
+    static constexpr std::size_t kMaxEntries = 64;
+
+    // A layout of utf8 as the painter's text drawing configures it (height:
+    // the box's height in points, used when maxLines is 0), owned by the
+    // cache and valid until the next call.
+    PangoLayout* layout(const std::string& utf8, const Font& font, double width, int maxLines,
+                        TextAlignment alignment, double height);
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string key;
+        PangoLayout* layout = nullptr;
+        std::uint64_t lastUse = 0;
+    };
+
+    PangoContext* context_;
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+}  // namespace platform
