@@ -16,6 +16,7 @@
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
+#include "SurfacePixels.h"
 
 using namespace platform;
 
@@ -39,27 +40,9 @@ protected:
         cairo_destroy(cr);
         return s;
     }
-    static std::string pngOf(cairo_surface_t* s) {
-        std::string bytes;
-        cairo_surface_write_to_png_stream(
-            s,
-            [](void* out, const unsigned char* data, unsigned int n) {
-                static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &bytes);
-        return bytes;
-    }
+    static std::string pngOf(cairo_surface_t* s) { return surfacepixels::pngBytes(s); }
     static long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
-        int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-        int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-        long differing = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w * 4; ++x)
-                if (std::abs(int(cairo_image_surface_get_data(a)[y * sa + x]) -
-                             int(cairo_image_surface_get_data(b)[y * sb + x])) > 1)
-                    ++differing;
-        return differing;
+        return surfacepixels::differingChannels(a, b, 1);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
+#include "SurfacePixels.h"
 
 using namespace platform;
 
@@ -51,15 +52,7 @@ protected:
 
     // Pixels that differ by more than a hair between the two surfaces.
     static long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
-        int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-        int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-        long differing = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w * 4; ++x)
-                if (std::abs(int(cairo_image_surface_get_data(a)[y * sa + x]) -
-                             int(cairo_image_surface_get_data(b)[y * sb + x])) > 2)
-                    ++differing;
-        return differing;
+        return surfacepixels::differingChannels(a, b, 2);
     }
 
     std::shared_ptr<Window> window = std::make_shared<Window>();

@@ -13,6 +13,7 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
+#include "SurfacePixels.h"
 
 using namespace platform;
 
@@ -46,14 +47,7 @@ std::string pngOf(int w, int h, Color c) {
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
     cairo_paint(cr);
     cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* out, const unsigned char* data, unsigned int n) {
-            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
+    std::string bytes = surfacepixels::pngBytes(s);
     cairo_surface_destroy(s);
     return bytes;
 }
