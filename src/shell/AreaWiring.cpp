@@ -48,6 +48,19 @@
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 
+namespace {
+
+// The hall's and the charts' screens are counted by the message poller, which
+// polls at once when the first of them appears.
+void countAppScreen(bool visible) {
+    if (visible)
+        MsgManager::sharedInstance()->APPCountIncrement();
+    else
+        MsgManager::sharedInstance()->APPCountDecrement();
+}
+
+}  // namespace
+
 void AreaWiring::install() {
     AppServices::shared() = appServices();
     ResultScreenServices::shared() = resultScreenServices();
@@ -126,12 +139,7 @@ HallServices AreaWiring::hallServices() {
     s.openTextTaskComposer = [] {
         VLController::sharedInstance().pushViewController(VLTaskEditTextViewController::initWithTaskItem(nullptr));
     };
-    s.appScreenVisible = [](bool visible) {
-        if (visible)
-            MsgManager::sharedInstance()->APPCountIncrement();
-        else
-            MsgManager::sharedInstance()->APPCountDecrement();
-    };
+    s.appScreenVisible = countAppScreen;
     return s;
 }
 
@@ -232,12 +240,7 @@ DiscoveryServices AreaWiring::discoveryServices() {
                                                 platform::Image::named(placeholder, frame.size));
         return page;
     };
-    s.appScreenVisible = [](bool visible) {
-        if (visible)
-            MsgManager::sharedInstance()->APPCountIncrement();
-        else
-            MsgManager::sharedInstance()->APPCountDecrement();
-    };
+    s.appScreenVisible = countAppScreen;
     return s;
 }
 
