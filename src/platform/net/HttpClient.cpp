@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlExchange.h"
+#include "platform/net/ExchangeInFlight.h"
 #include "platform/net/TransportErrors.h"
 
 namespace platform {
@@ -31,15 +32,20 @@ std::shared_ptr<HttpRequest> HttpClient::send(HttpRequestSpec spec, Completion c
     std::optional<TimePoint> deadline;
     if (spec.timeout > Duration::zero()) deadline = RunLoop::main().now() + spec.timeout;
 
+    auto inFlight = std::make_shared<ExchangeInFlight>(spec.url);
     DispatchQueue::global()->async([request, spec = std::move(spec), completion = std::move(completion),
-                                    completionQueue = std::move(completionQueue), deadline]() mutable {
+                                    completionQueue = std::move(completionQueue), deadline,
+                                    inFlight = std::move(inFlight)]() mutable {
         StopCheck shouldStop = [&request, deadline]() -> std::optional<HttpError> {
             if (request->isCancelled()) return cancelledError();
             if (deadline && RunLoop::main().now() >= *deadline) return timedOutError();
             return std::nullopt;
         };
         HttpResult result = performExchange(spec, shouldStop);
-        completionQueue->async([request, completion = std::move(completion), result = std::move(result)]() mutable {
+        // The exchange stays in flight until the block that delivers its
+        // result has run (or was dropped) and let go of it.
+        completionQueue->async([request, completion = std::move(completion), result = std::move(result),
+                                inFlight = std::move(inFlight)]() mutable {
             // A cancel that lands after the transfer but before delivery still
             // wins: whoever cancelled no longer expects the answer.
             if (request->isCancelled()) result = HttpResult{std::nullopt, cancelledError()};

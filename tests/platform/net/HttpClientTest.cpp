@@ -8,10 +8,12 @@
 #include <memory>
 #include <thread>
 
+#include "platform/net/ExchangeInFlight.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransportErrors.h"
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 using platform::HttpClient;
 using platform::HttpRequestSpec;
@@ -275,8 +277,13 @@ TEST_F(HttpClientTest, ACancelAfterTheTransferButBeforeDeliveryWins) {
     server->route("GET", "quick", [](const standin::LoggedRequest&) { return Answer::text("the answer"); });
     Outcome outcome = start(getSpec("quick"));
     // The main loop is not pumped: once the exchange has ended, its delivery waits there.
-    ASSERT_TRUE(server->waitForRequests("quick"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<bool> deliveryQueued{false};
+    loop().setWakeHandler([&] { deliveryQueued = true; });
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
+    while (!deliveryQueued && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loop().setWakeHandler(nullptr);
+    ASSERT_TRUE(deliveryQueued);
     EXPECT_EQ(*outcome.calls, 0);
     outcome.request->cancel();
     HttpResult result = finish(outcome);
@@ -299,10 +306,32 @@ TEST_F(HttpClientTest, TimeOutRunsOnTheRunLoopClock) {
     EXPECT_EQ(*outcome.calls, 0) << "still inside its time-out";
 
     advance(2);
-    ASSERT_TRUE(pumpUntil([&] { return *outcome.calls > 0; }, 2));
+    ASSERT_TRUE(pumpUntil([&] { return *outcome.calls > 0; }));
     ASSERT_TRUE(outcome.result->error);
     EXPECT_EQ(outcome.result->error->code, platform::kURLErrorTimedOut);
     server->release("slow");
+}
+
+// Whoever caused requests can wait until their answers were handled: an
+// exchange counts, whatever its query, until its completion has run.
+TEST_F(HttpClientTest, AnExchangeIsInFlightUntilItsCompletionHasRun) {
+    using platform::ExchangeInFlight;
+    server->hold("slow");
+    const std::string url = server->url("slow");
+    std::size_t duringCompletion = 0;
+    auto calls = std::make_shared<int>(0);
+    auto request = HttpClient::shared()->send(getSpec("slow?a=1"), [&, calls](HttpResult) {
+        duringCompletion = ExchangeInFlight::count(url);
+        ++*calls;
+    });
+    EXPECT_EQ(ExchangeInFlight::count(url), 1u);
+    EXPECT_EQ(ExchangeInFlight::count(server->url("other")), 0u);
+    ASSERT_TRUE(server->waitUntilHeld("slow"));
+    EXPECT_EQ(ExchangeInFlight::count(url), 1u) << "while the answer is awaited";
+    server->release("slow");
+    ASSERT_TRUE(pumpUntil([&] { return *calls > 0; }));
+    EXPECT_EQ(duringCompletion, 1u) << "while its completion runs";
+    EXPECT_EQ(ExchangeInFlight::count(url), 0u) << "once it has run";
 }
 
 TEST_F(HttpClientTest, TransportFailuresAreErrors) {
