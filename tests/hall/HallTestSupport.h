@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/RealTimeBound.h"
 #include "support/ScopedServices.h"
 #include "support/app/ScreenHost.h"
 
@@ -86,14 +88,19 @@ protected:
             pumpUntil([] { return false; }, 0.02);
         }
     }
+    // Until pred holds: the clock moves on in small steps (10 s at most, far
+    // below the web requests' time-out) while answers come in real time, for
+    // as long as a slow build may need.
     bool waitFor(const std::function<bool()>& pred) {
-        for (int i = 0; i < 200; ++i) {
-            if (pred()) return true;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
+        for (int step = 0; !pred(); ++step) {
+            if (std::chrono::steady_clock::now() > until) return pred();
             window->layoutIfNeeded();
-            advance(0.05);
+            if (step < 200) advance(0.05);
             pumpUntil(pred, 0.02);
         }
-        return pred();
+        return true;
     }
     // Whether a text overlay with the localized text of the key covers the view now.
     static bool showsToast(const std::shared_ptr<platform::View>& view, const std::string& key) {

@@ -27,9 +27,15 @@ protected:
         push(screen);
     }
     const char* path() const { return screen->isOwnList() ? HallService::kMyFeedsPath : HallService::kSomeoneFeedsPath; }
+    // Until the page has been asked for and its answer handled: the pull
+    // that asked is at rest again. The footer comes to rest a moment after its
+    // answer, on the clock, and ignores another pull until then.
     void waitForPages(std::size_t pages) {
         ASSERT_TRUE(server->waitForRequests(path(), pages));
-        settle(0.5);
+        ASSERT_TRUE(waitFor([&] { return atRest(); })) << "page " << pages;
+    }
+    bool atRest() const {
+        return screen->header()->state() == QeRefreshStateIdle && screen->footer()->state() == QeRefreshStateIdle;
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
@@ -57,8 +63,6 @@ TEST_F(UserFeedsTest, TheFirstPageThenTheNextPageAfterTheLastFeed) {
         open(c.uid);
         EXPECT_EQ(screen->isOwnList(), c.own);
         waitForPages(1);
-        // Under load the answer may still be on its way back after the settle.
-        pumpUntil([&] { return ids().size() == 20; });
         EXPECT_EQ(ids(), range(c.uid, 25, 6));
         EXPECT_EQ(screen->table()->numberOfRows(0), 20);
         auto first = server->requestsTo(path()).at(0);
@@ -76,7 +80,6 @@ TEST_F(UserFeedsTest, TheFirstPageThenTheNextPageAfterTheLastFeed) {
 
         screen->footer()->beginRefreshing();
         waitForPages(2);
-        pumpUntil([&] { return ids().size() == 25; });
         EXPECT_EQ(server->requestsTo(path()).at(1).queryValue("max_id"), c.uid + std::string("-6"));
         auto all = range(c.uid, 25, 1);
         EXPECT_EQ(ids(), all) << "the next page is appended";
@@ -161,8 +164,7 @@ TEST_F(UserFeedsTest, ANextPageOvertakenByARefreshIsDropped) {
     screen->header()->beginRefreshing();
     settle(0.3);
     server->release(HallService::kSomeoneFeedsPath);
-    ASSERT_TRUE(server->waitForRequests(HallService::kSomeoneFeedsPath, 3));
-    settle(1);
+    waitForPages(3);
     EXPECT_EQ(ids(), range("9", 25, 6));
 }
 
