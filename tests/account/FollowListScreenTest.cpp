@@ -11,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Painter.h"
 #include "storage/SocialDatabase.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -224,7 +225,8 @@ TEST_F(FollowListScreenTest, OpeningTheFollowersListMarksFollowNoticesRead) {
     DBNoticeTable::markNoticePulled({notice}, *db->queue());
     ASSERT_TRUE(DBNoticeTable::hasUnreadNotice(*db->queue()));
     open<FansListViewController>(SocialGraphService::kFollowersPath);
-    ASSERT_TRUE(pumpUntil([&] { return !DBNoticeTable::hasUnreadNotice(*db->queue()); }, 5));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !DBNoticeTable::hasUnreadNotice(*db->queue()); }, testsupport::realTimeBound(5)));
 }
 
 TEST(WrapContentButtonTest, GrowsLeftwardsByTheLastTitleOnly) {

@@ -9,6 +9,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Keyboard.h"
 #include "storage/SocialDatabase.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -110,8 +111,9 @@ TEST_F(LetterScreenTest, EmptyTextAndEmptyAnswerSayWhy) {
     server.fail(SocialGraphService::kSendLetterPath, standin::Failure::EmptyBody, 1);
     type(screen, "hello");
     screen->send();
-    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(SocialGraphService::kSendLetterPath).size() == 1; }, 10));
-    EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_send_msg_fail")); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(SocialGraphService::kSendLetterPath).size() == 1; },
+                          testsupport::realTimeBound(10)));
+    EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_send_msg_fail")); }, testsupport::realTimeBound(5)));
     EXPECT_EQ(screen->postTextField()->text(), "hello");
 }
 

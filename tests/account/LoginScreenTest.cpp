@@ -18,6 +18,7 @@
 #include "services/UserTable.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
+#include "support/RealTimeBound.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/app/ScreenHost.h"
 
@@ -171,7 +172,7 @@ TEST_F(LoginScreenTest, SuccessfulLoginRunsTheWholeSequenceThenCloses) {
         << "the push registration is brought up to date";
 
     settle();
-    pumpUntil([&] { return home->presentedViewController() == nullptr; }, 1);
+    pumpUntil([&] { return home->presentedViewController() == nullptr; }, testsupport::realTimeBound(1));
     settle();
     EXPECT_EQ(home->presentedViewController(), nullptr);
     auto reports = platform::AnalyticsService::shared().reports();

@@ -14,6 +14,7 @@
 #include "records/DBTaskItem.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ TEST_F(MsgCenterScreenTest, NoticeTapsOpenByType) {
 
     server.setJsonAnswer(kOneTaskPath, {{"status", 0}, {"data", nlohmann::json::array()}});
     centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(2)});
-    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(kOneTaskPath).size() == 1; }, 10));
-    EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_load_fail")); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(kOneTaskPath).size() == 1; }, testsupport::realTimeBound(10)));
+    EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_load_fail")); }, testsupport::realTimeBound(5)));
     auto request = server.requestsTo(kOneTaskPath).front();
     EXPECT_EQ(request.queryValue("aid"), "55");
     EXPECT_EQ(request.queryValue("token"), "tok-me");
@@ -193,7 +194,7 @@ TEST_F(MsgCenterScreenTest, NoticeTapsOpenByType) {
     app->openTaskDetail = [&](const std::shared_ptr<DBTaskItem>& task) { opened = task; };
     server.setJsonAnswer(kOneTaskPath, {{"status", 1}, {"data", nlohmann::json::array({{{"ask", {{"aid", "55"}, {"text", "la la"}}}, {"user", {{"uid", "200"}}}}})}});
     centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(2)});
-    ASSERT_TRUE(pumpUntil([&] { return opened != nullptr; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return opened != nullptr; }, testsupport::realTimeBound(10)));
     EXPECT_EQ(opened->taskID, "55");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "support/AnswersHandled.h"
 
 using accounttest::AccountTest;
 
@@ -234,7 +235,7 @@ TEST_F(NoticeManagerTest, IdAnswersThatAreRefusedOrMalformedStoreNothingPending)
         server.setJsonAnswer(idsPath, c.answer);
         server.hold(std::string("/") + NoticeManager::kEntityPath);  // keeps pending rows pending
         poller->fetchNotice();
-        ASSERT_TRUE(server.waitForRequests(idsPath, 1));
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, 1); }));
         for (int i = 0; i < 20; ++i) pumpUntil([] { return false; }, 0.02);
         EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), c.pending);
         server.clearAnswer(idsPath);

@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImagePickerController.h"
 #include "standin/AccountService.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(PersonalPageTest, SignedOutRowsAndButtons) {
 TEST_F(PersonalPageTest, MoreFollowersLightTheDotUntilTheListIsOpened) {
     auto me = signInAsMe();
     push(page);
-    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(AccountService::kDisplayInfoPath).size() >= 2; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(AccountService::kDisplayInfoPath).size() >= 2; },
+                          testsupport::realTimeBound(10)));
     settle();
     EXPECT_EQ(page->header()->nickName()->text(), "Me");
     EXPECT_EQ(page->header()->followerCount()->text(), "7");
@@ -97,7 +99,8 @@ TEST_F(PersonalPageTest, MoreFollowersLightTheDotUntilTheListIsOpened) {
     changed["followed_by_cnt"] = 9;
     server.account().setProfile("100", changed);
     platform::NotificationCenter::defaultCenter().post(VLPersonalViewController::kUpdateUserInfo);
-    ASSERT_TRUE(pumpUntil([&] { return page->header()->followerCount()->text() == "9"; }, 10));
+    ASSERT_TRUE(
+        pumpUntil([&] { return page->header()->followerCount()->text() == "9"; }, testsupport::realTimeBound(10)));
     EXPECT_FALSE(page->header()->newFollowerDot()->isHidden());
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(VLPersonalViewController::notifyFanKey("100")));
 
@@ -175,7 +178,8 @@ TEST_F(PersonalPageTest, ASavedProfilePhotoIsShownOnThePageAndInTheReopenedEdito
     platform::Settings::shared().set(platform::ImagePickerController::kFolderSetting, pictures.string());
     signInAsMe();
     push(page);
-    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(AccountService::kDisplayInfoPath).size() >= 2; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(AccountService::kDisplayInfoPath).size() >= 2; },
+                          testsupport::realTimeBound(10)));
     settle();
     // The modal editor is presented by the page's navigation.
     auto presented = [&] {
@@ -211,11 +215,13 @@ TEST_F(PersonalPageTest, ASavedProfilePhotoIsShownOnThePageAndInTheReopenedEdito
         ASSERT_TRUE(server.social().icon("100"));
         const std::string sent = *server.social().icon("100");
         ASSERT_EQ(presented(), nullptr) << "the editor closed";
-        EXPECT_TRUE(pumpUntil([&] { return shows(page->header()->photo(), sent); }, 5)) << "the page shows the new photo";
+        EXPECT_TRUE(pumpUntil([&] { return shows(page->header()->photo(), sent); }, testsupport::realTimeBound(5)))
+            << "the page shows the new photo";
 
         auto reopened = openEditor();
         ASSERT_TRUE(reopened);
-        EXPECT_TRUE(pumpUntil([&] { return shows(reopened->photo(), sent); }, 5)) << "so does the reopened editor";
+        EXPECT_TRUE(pumpUntil([&] { return shows(reopened->photo(), sent); }, testsupport::realTimeBound(5)))
+            << "so does the reopened editor";
         nav->dismissViewController(false);
         settle();
     }

@@ -3,6 +3,7 @@
 #include "AccountScreenTestSupport.h"
 #include "account/AddUserMsgViewController.h"
 #include "account/VLPersonalViewController.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ protected:
         editor->clickAddUserMsgCommitButton();
         waitForAnswers(SocialGraphService::kCheckNicknamePath, checks + 1);
         ++checks;
-        pumpUntil([&] { return server.requestsTo(SocialGraphService::kUpdateProfilePath).size() > before; }, 2);
+        pumpUntil([&] { return server.requestsTo(SocialGraphService::kUpdateProfilePath).size() > before; },
+                  testsupport::realTimeBound(2));
         settle(0.5);
     }
 
@@ -209,7 +211,7 @@ TEST_F(StylePickerTest, AFailedListRequestSaysWhyAndTheButtonWorksAgain) {
     present();
     server.fail(SocialGraphService::kTagListPath, standin::Failure::Drop, 1);
     editor->addCategoryBtnClick();
-    ASSERT_TRUE(pumpUntil([&] { return !editor->isAddingCategory(); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isAddingCategory(); }, testsupport::realTimeBound(10)));
     EXPECT_FALSE(editor->categoryView());
     openPanel();
     EXPECT_TRUE(editor->categoryView());

@@ -12,6 +12,8 @@
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageRedraw.h"
+#include "support/AnswersHandled.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -115,7 +117,8 @@ protected:
     }
 
     void waitForIconRequest(std::size_t n) {
-        ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(SocialGraphService::kUpdateIconPath).size() >= n; }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return testsupport::answersHandled(server, SocialGraphService::kUpdateIconPath, n); }));
         settle(0.3);
         pumpUntil([] { return false; }, 0.1);
         settle(0.2);
@@ -196,7 +199,7 @@ TEST_F(ProfilePhotoTest, AFailedUploadKeepsThePhotoMarkedNewAndTheNextCommitSend
         c.breakIt(server);
         commit();
         waitForIconRequest(++requests);
-        pumpUntil([&] { return showsMessage(text("label_update_failed")); }, 5);
+        pumpUntil([&] { return showsMessage(text("label_update_failed")); }, testsupport::realTimeBound(5));
         EXPECT_TRUE(showsMessage(text("label_update_failed"))) << c.name;
         EXPECT_TRUE(editor->hasNewPhoto()) << c.name;
         EXPECT_EQ(UserManager::currentUser()->userName(), "Neo") << c.name << ": the profile fields stay stored";
@@ -305,7 +308,7 @@ TEST_F(ProfilePhotoTest, APhotoPickedWhileAnUploadIsOnItsWayStaysNewAndTheEditor
     ASSERT_TRUE(pumpUntil([&] { return editor->photo()->image() != firstShown; }));
     const std::string second = editor->photo()->image()->encoded();
     server.release(SocialGraphService::kUpdateIconPath);
-    pumpUntil([&] { return showsMessage(text("label_update_success")); }, 5);
+    pumpUntil([&] { return showsMessage(text("label_update_success")); }, testsupport::realTimeBound(5));
     settle(2);
     ASSERT_TRUE(server.social().icon("100"));
     EXPECT_NE(*server.social().icon("100"), second) << "the first photo was the one sent";

@@ -17,6 +17,7 @@
 #include "storage/UserTokenStore.h"
 #include "storage/VLSyncUtils.h"
 #include "standin/HistorySyncService.h"
+#include "support/RealTimeBound.h"
 
 using accounttest::AccountTest;
 using accounttest::Outcome;
@@ -59,7 +60,8 @@ public:
     }
     bool waitUntilArrived(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ >= count; });
+        return changed_.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(10)),
+                                 [&] { return arrived_ >= count; });
     }
     void open(std::size_t n) {
         std::lock_guard guard(mutex_);

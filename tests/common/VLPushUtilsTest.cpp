@@ -1,6 +1,7 @@
 #include "common/VLPushUtils.h"
 #include "platform/foundation/UserDefaults.h"
 #include "standin/StandinServer.h"
+#include "support/AnswersHandled.h"
 #include "support/AppTest.h"
 
 class VLPushUtilsTest : public testsupport::AppTest {
@@ -37,7 +38,7 @@ TEST_F(VLPushUtilsTest, RegistersOncePerUserAndAgainForAnotherUser) {
 TEST_F(VLPushUtilsTest, AFailedRegistrationIsTriedAgainAtTheNextSignIn) {
     server.fail(path, standin::Failure::ServerError, 1);
     VLPushUtils::checkPushInfo(std::string("u1"));
-    ASSERT_TRUE(server.waitForRequests(path, 1));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, path, 1); }));
     pumpUntil([] { return false; }, 0.1);
     EXPECT_FALSE(platform::UserDefaults::standard().hasKey("pushUserID"));
     signIn("u1", 2);

@@ -14,6 +14,8 @@
 #include "platform/ui/ImageView.h"
 #include "player/Track.h"
 #include "settings/ActivityViewController.h"
+#include "support/AnswersHandled.h"
+#include "support/RealTimeBound.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;
@@ -40,8 +42,10 @@ protected:
         tab.viewWillAppear(false);
     }
     void waitForAnswers(std::size_t banners, std::size_t charts) {
-        ASSERT_TRUE(server->waitForRequests(standin::DiscoveryService::kBannerPath, banners));
-        ASSERT_TRUE(server->waitForRequests(standin::DiscoveryService::kChartListPath, charts));
+        ASSERT_TRUE(pumpUntil([&] {
+            return testsupport::answersHandled(*server, standin::DiscoveryService::kBannerPath, banners) &&
+                   testsupport::answersHandled(*server, standin::DiscoveryService::kChartListPath, charts);
+        }));
         settle(0.2);
     }
 
@@ -188,7 +192,9 @@ TEST_F(ChartTabTest, TheFirstBannerAnswerToLandIsKept) {
     server->setAnswerMutator([gate, first, later](const standin::LoggedRequest& request, standin::Answer answer) {
         if (request.path != standin::DiscoveryService::kBannerPath) return answer;
         if (gate->served++ == 0) return standin::Answer::json(first);
-        for (int i = 0; i < 1000 && !gate->firstLanded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto until = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(5));
+        while (!gate->firstLanded && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gate->laterSent = true;
         return standin::Answer::json(later);
     });

@@ -9,6 +9,7 @@
 #include "discovery/RankViewCell.h"
 #include "player/Track.h"
 #include "settings/TopViewCell.h"
+#include "support/AnswersHandled.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
 using discoverytest::DiscoveryTest;
@@ -106,7 +107,7 @@ TEST_F(FirstGenerationChartTest, AnEmptyChartListIsAskedForAgain) {
     server->setJsonAnswer("/apptest/v1.php/new_ranking/get", json::array());
     auto screen = std::make_shared<RankViewController>();
     show(screen);
-    ASSERT_TRUE(server->waitForRequests("/apptest/v1.php/new_ranking/get"));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, "/apptest/v1.php/new_ranking/get"); }));
     settle(0.3);
     EXPECT_TRUE(screen->tables().empty());
     EXPECT_FALSE(screen->chartScrollView()->isScrollEnabled());

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "recognition/ZorvekRecorderUtils.h"
+#include "support/AnswersHandled.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;
@@ -199,7 +200,8 @@ TEST_F(NewsManagerTest, VersionAnswersOfAnotherFormChangeNothing) {
         server->setAnswer(standin::DiscoveryService::kVersionPath, standin::Answer::text(body));
         const auto before = server->requestCount(standin::DiscoveryService::kVersionPath);
         news().checkVersion();
-        ASSERT_TRUE(server->waitForRequests(standin::DiscoveryService::kVersionPath, before + 1));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return testsupport::answersHandled(*server, standin::DiscoveryService::kVersionPath, before + 1); }));
         settle(0.2);
     }
     EXPECT_EQ(defaults.stringForKey(NewsManager::kNewVersionKey), "99");

@@ -12,6 +12,7 @@
 #include "standin/SongScreenService.h"
 #include "standin/StoreService.h"
 #include "storage/DBDownloadItem.h"
+#include "support/RealTimeBound.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;
@@ -48,7 +49,7 @@ protected:
     std::shared_ptr<Page> open(std::shared_ptr<Page> page) {
         nav = show(std::make_shared<platform::ViewController>());
         nav->pushViewController(page, false);
-        pumpUntil([&] { return !page->isRequestRunning() && !page->songs().empty(); }, 5);
+        pumpUntil([&] { return !page->isRequestRunning() && !page->songs().empty(); }, testsupport::realTimeBound(5));
         settle(0.3);
         return page;
     }

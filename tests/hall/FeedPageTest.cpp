@@ -2,6 +2,7 @@
 
 #include "HallTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/AnswersHandled.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(FeedPageTest, SupportsACommentOncePerVisit) {
     ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
     page->commentSupportBtnClick(0);
     page->commentSupportBtnClick(0);
-    ASSERT_TRUE(server->waitForRequests(HallService::kCommentLovePath, 1));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, HallService::kCommentLovePath, 1); }));
     settle(0.5);
     EXPECT_EQ(server->requestCount(HallService::kCommentLovePath), 1u);
     EXPECT_EQ(page->commentArr().front()->commentScore, "5");

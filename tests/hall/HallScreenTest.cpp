@@ -1,6 +1,7 @@
 #include "hall/VLHallViewController.h"
 
 #include "HallTestSupport.h"
+#include "support/AnswersHandled.h"
 #include "support/snapshot/SnapshotMatcher.h"
 #include "hall/SortTableViewCell.h"
 #include "platform/foundation/Localization.h"
@@ -158,7 +159,7 @@ TEST_F(HallScreenTest, RefreshFailureKeepsTheList) {
     open();
     server->fail(HallService::kSquarePath, standin::Failure::Drop);
     screen->loadNewShareData(*screen->shareHeader());
-    ASSERT_TRUE(server->waitForRequests(HallService::kSquarePath, 2));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, HallService::kSquarePath, 2); }));
     settle(2);
     EXPECT_EQ(rows(), 3);
     EXPECT_FALSE(screen->shareHeader()->isRefreshing());

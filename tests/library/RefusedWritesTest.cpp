@@ -11,6 +11,7 @@
 #include "shell/AreaWiring.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
         auto holding = [&] {
             return driver->findAll([&](const platform::View& v) { return v.accessibilityText() == text; }).size();
         };
-        pumpUntil([&] { return holding() > 0; }, 2);
+        pumpUntil([&] { return holding() > 0; }, testsupport::realTimeBound(2));
         return holding();
     }
 

@@ -10,6 +10,7 @@
 #include "player/LyricView.h"
 #include "player/PlayerTestSupport.h"
 #include "storage/DownloadFileLocation.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(RealPlaybackTest, PlaysASongFromTheStandInToItsEndWhileTheLyricFollows) {
 
     double ms = millisecondsToPlaying(follower);
     std::cout << "[ timing ] VelmoPlayer, http on loopback with the address fetch, play to playing: " << ms << " ms\n";
-    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") > 0; }, 15));
+    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") > 0; }, testsupport::realTimeBound(15)));
     EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
     EXPECT_EQ(follower->withoutPercents().back(), "pause");  // random mode stops after the song
     // Ticks at about 1 s and 2 s (and one on the duration): lines "two" and "three" come up in turn.
@@ -100,8 +101,9 @@ TEST_F(RealPlaybackTest, TimeFromPlayToPlaying) {
 
     std::cout << "[ timing ] VelmoPlayer, play to playing: local file " << file << " ms, http on loopback " << http
               << " ms\n";
-    EXPECT_LT(file, 2000);
-    EXPECT_LT(http, 2000);
+    // A bound against a stall, not a speed target: the figures are printed above.
+    EXPECT_LT(file, testsupport::realTimeBound(2000));
+    EXPECT_LT(http, testsupport::realTimeBound(2000));
 }
 
 }  // namespace

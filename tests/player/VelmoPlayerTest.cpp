@@ -2,6 +2,7 @@
 
 #include "common/VLError.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/AnswersHandled.h"
 
 #include <chrono>
 #include <thread>
@@ -373,7 +374,8 @@ TEST_F(VelmoPlayerTest, AnAddressArrivingAfterAPauseOrStopStartsNothing) {
         };
         player->play();
         delegate->whenLoading = nullptr;
-        ASSERT_TRUE(server->waitForRequests("/zorvekData/getmp3Link.php", asked + 1));
+        ASSERT_TRUE(
+            pumpUntil([&] { return testsupport::answersHandled(*server, "/zorvekData/getmp3Link.php", asked + 1); }));
         pumpUntil([] { return false; }, 0.3);  // the address has arrived
         EXPECT_EQ(streams->streams().size(), made);
         EXPECT_FALSE(player->isPlaying());

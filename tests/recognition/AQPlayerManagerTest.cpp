@@ -19,6 +19,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 using platform::AudioSession;
 using platform::ManualPcmOutput;
@@ -239,7 +240,7 @@ TEST_F(AQPlayerManagerTest, TwoRequestsForOneClipKeepAWholeDecodedClip) {
     };
     platform::writeFileAtomically(AQPlayerManager::encodedClipPath("c"), encoded);
     manager->startUrl("http://127.0.0.1:1/c.spx", "c");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
     while (!decoding() && !std::filesystem::exists(AQPlayerManager::pcmClipPath("c")) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -8,6 +8,7 @@
 #include "recognition/HttpZorvekOperation.h"
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ TEST_F(HttpZorvekOperationTest, FailuresDeliverNothingButNilAndZero) {
             ASSERT_TRUE(server.waitUntilHeld("/slow"));
             advance(5);
         }
-        ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.what;
+        ASSERT_EQ(running.wait_for(testsupport::realTimeBound(std::chrono::seconds(10))), std::future_status::ready)
+            << c.what;
         EXPECT_EQ(delivery.calls, 1) << c.what;
         EXPECT_EQ(delivery.body, std::nullopt) << c.what;
         EXPECT_EQ(delivery.status, 0) << c.what;
@@ -86,7 +88,7 @@ TEST_F(HttpZorvekOperationTest, CancelFromAnotherThreadReturnsPromptlyWithoutCal
     ASSERT_TRUE(server.waitUntilHeld("/held"));
     EXPECT_TRUE(operation.isExecuting());
     operation.cancel();
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(running.wait_for(testsupport::realTimeBound(std::chrono::seconds(2))), std::future_status::ready);
     EXPECT_TRUE(operation.isFinished());
     EXPECT_EQ(delivery.calls, 0);
     server.release("/held");

@@ -6,6 +6,7 @@
 #include "recognition/HttpWrapper.h"
 #include "recognition/HttpZorvekWorker.h"
 #include "SessionTestSupport.h"
+#include "support/RealTimeBound.h"
 
 using namespace sessiontest;
 using standin::RecognitionService;
@@ -19,7 +20,7 @@ protected:
     std::future<void> stopInBackground(HttpZorvekClient& client) {
         return std::async(std::launch::async, [&client] { client.stopRecognize(); });
     }
-    static bool finishes(std::future<void>& stop, double realSeconds = 10) {
+    static bool finishes(std::future<void>& stop, double realSeconds = testsupport::realTimeBound(10)) {
         return stop.wait_for(std::chrono::duration<double>(realSeconds)) == std::future_status::ready;
     }
     static int errorCode(const nlohmann::json& answer) {

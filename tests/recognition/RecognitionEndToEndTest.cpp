@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "platform/audio/GstCaptureSource.h"
 #include "recognition/ZorvekRecorderUtils.h"
+#include "support/RealTimeBound.h"
 
 using namespace enginetest;
 using standin::RecognitionService;
@@ -72,12 +73,15 @@ TEST_F(RecognitionEndToEndTest, ManualRunFromTheFileCapture) {
     platform::AudioDevices::shared().setCaptureMaker([capture] { return capture; });
 
     manager->startRecord();
-    ASSERT_TRUE(pumpUntil([&] { return capture->chunks >= 56; }, 15)) << "3.5 s of listening";
+    ASSERT_TRUE(pumpUntil([&] { return capture->chunks >= 56; }, testsupport::realTimeBound(15)))
+        << "3.5 s of listening";
     onHighQueue([this] { manager->startManualRecognize(true); });
     const int atTap = capture->chunks;
-    ASSERT_TRUE(pumpUntil([&] { return capture->chunks >= atTap + 24; }, 15)) << "1.5 s of live sound";
+    ASSERT_TRUE(pumpUntil([&] { return capture->chunks >= atTap + 24; }, testsupport::realTimeBound(15)))
+        << "1.5 s of live sound";
     onHighQueue([this] { manager->stopManualRecognize(); });
-    ASSERT_TRUE(pumpUntil([this] { return listener->resultCount() == 1 && listener->savedCount() == 1; }, 15));
+    ASSERT_TRUE(pumpUntil([this] { return listener->resultCount() == 1 && listener->savedCount() == 1; },
+                          testsupport::realTimeBound(15)));
     manager->stopRecord();
 
     EXPECT_EQ(parse(listener->results[0]), script.songs);

@@ -16,6 +16,7 @@
 #include "recognition/RecordSingleton.h"
 #include "recognition/SingletonDelegate.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 using platform::AudioSession;
 
@@ -218,7 +219,8 @@ TEST_F(RecordTest, TheLastReferenceDroppedOnTheCaptureThreadLetsTheCaptureGoElse
     source->deliverOne();
     {
         std::unique_lock lock(gate->mutex);
-        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->inHandler; }));
+        ASSERT_TRUE(gate->changed.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(10)),
+                                           [&] { return gate->inHandler; }));
     }
     std::weak_ptr<OwnerOfTheMicrophone> ownerGone = owner;
     owner.reset();  // the capture thread now holds the last reference

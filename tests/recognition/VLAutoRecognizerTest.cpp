@@ -52,7 +52,7 @@ protected:
             recognizer->doRecognizeWithBuffer(chunk.data(), chunk.size());
         }
     }
-    bool waitFor(const std::function<bool()>& pred) { return pumpUntil(pred, 10); }
+    bool waitFor(const std::function<bool()>& pred) { return pumpUntil(pred); }
 
     RecognitionService::Script script;
     std::shared_ptr<VLAutoRecognizer> recognizer = std::make_shared<VLAutoRecognizer>();

@@ -9,6 +9,7 @@
 #include "recognition/HttpZorvekClient.h"
 #include "recognition/HttpZorvekWorker.h"
 #include "recognition/VLManualRecognizer.h"
+#include "support/RealTimeBound.h"
 
 using namespace enginetest;
 using standin::RecognitionService;
@@ -206,7 +207,8 @@ TEST_F(VLRecorderManagerTest, ACancelledRunsLateStopNeitherDeliversNorTouchesThe
         } else {
             // The main loop is not pumped: the answer is taken and waits to be
             // handed over on the main thread.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline =
+                std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
             while (clientA->worker() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_EQ(clientA->worker(), nullptr);

@@ -11,6 +11,7 @@
 #include "settings/FeedbackViewController.h"
 #include "settings/HelperViewController.h"
 #include "SettingsTestSupport.h"
+#include "support/AnswersHandled.h"
 
 using namespace settingstest;
 
@@ -281,7 +282,7 @@ TEST_F(MoreSectionViewControllerTest, TheVersionAnswerChoosesTheDialog) {
         server->clearLog();
         auto before = more->lastAlert();
         more->checkVersion();
-        ASSERT_TRUE(server->waitForRequests(kVersionPath));
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, kVersionPath); }));
         settle();
         if (c.message.empty()) {
             EXPECT_EQ(more->lastAlert(), before);

@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "kit/BaseNavigationViewController.h"
 #include "shell/ShellTestSupport.h"
+#include "support/AnswersHandled.h"
 #include "support/app/PlaceholderViewController.h"
 
 using shelltest::ShellTest;
@@ -120,7 +121,7 @@ TEST_F(ZorvekAppDelegateTest, FailedStatisticsUploadKeepsTheQueue) {
     ASSERT_TRUE(VelmoDatabase::addUserStatistic("1", std::string("md5a")));
     server.fail(kStatisticPath, standin::Failure::Drop);
     launch();
-    ASSERT_TRUE(server.waitForRequests(kStatisticPath));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, kStatisticPath); }));
     pumpUntil([] { return false; }, 0.5);
     EXPECT_EQ(VelmoDatabase::getUserStatistic().size(), 1u);
 }

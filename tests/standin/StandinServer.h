@@ -16,6 +16,7 @@
 #include "standin/AccountRegistry.h"
 #include "standin/Answer.h"
 #include "standin/LoggedRequest.h"
+#include "support/RealTimeBound.h"
 
 namespace httplib {
 class Server;
@@ -90,14 +91,17 @@ public:
     void release(const std::string& path);
     // Waits in real time until count requests to path are being held.
     bool waitUntilHeld(const std::string& path, size_t count = 1,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10)));
 
     // The request log.
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsTo(const std::string& path) const;
     size_t requestCount(const std::string& path) const;
-    bool waitForRequests(const std::string& path, size_t count = 1,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits in real time, without running the main loop, until count
+    // requests to path have come (their answers may still be on their way).
+    bool waitForRequests(
+        const std::string& path, size_t count = 1,
+        std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10))) const;
     void clearLog();
 
     // What the built-in web-API routes kept.

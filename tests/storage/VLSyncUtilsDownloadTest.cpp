@@ -11,6 +11,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/DownloadFileLocation.h"
 #include "storage/VLSyncTest.h"
+#include "support/AnswersHandled.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedPullChangesNothing) {
         resetServerPath(HistorySyncService::kGetPath);
         failure.apply(server, HistorySyncService::kGetPath);
         VLSyncUtils::pullDownload();
-        ASSERT_TRUE(server.waitForRequests(HistorySyncService::kGetPath, 1)) << failure.what;
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, 1); }))
+            << failure.what;
         settle();
         EXPECT_EQ(rows(), 0) << failure.what;
     }

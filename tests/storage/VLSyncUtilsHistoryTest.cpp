@@ -10,6 +10,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/VelmoDatabase.h"
 #include "storage/VLSyncTest.h"
+#include "support/AnswersHandled.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(VLSyncUtilsHistoryTest, PullStoresEveryFetchedEntryAsAnAnsweredRow) {
 
     // The next pull asks for what lies beyond the highest id held.
     VLSyncUtils::pullManualHistory();
-    ASSERT_TRUE(server.waitForRequests(HistorySyncService::kGetPath, 2));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, 2); }));
     settle();
     EXPECT_EQ(server.requestsTo(HistorySyncService::kGetPath)[1].queryValue("max_id"), std::to_string(second));
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u);
@@ -189,7 +190,8 @@ TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPullStoresNothing) {
         resetServerPath(HistorySyncService::kGetPath);
         failure.apply(server, HistorySyncService::kGetPath);
         VLSyncUtils::pullManualHistory();
-        ASSERT_TRUE(server.waitForRequests(HistorySyncService::kGetPath, 1)) << failure.what;
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, 1); }))
+            << failure.what;
         settle();
         EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys(kManual).empty()) << failure.what;
     }

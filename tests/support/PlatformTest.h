@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/RealTimeBound.h"
 
 namespace testsupport {
 
@@ -21,7 +22,10 @@ protected:
 
     platform::RunLoop& loop() { return platform::RunLoop::main(); }
     void advance(double seconds) { loop().advanceSeconds(seconds); }
-    bool pumpUntil(const std::function<bool()>& pred, double realSeconds = 10) {
+    // Runs the loop until pred holds or realSeconds have passed. As a wait,
+    // leave the bound to its default or pass it through realTimeBound(): a
+    // slow build must not run out of it.
+    bool pumpUntil(const std::function<bool()>& pred, double realSeconds = realTimeBound(kWaitSeconds)) {
         return loop().runUntil(pred, platform::seconds(realSeconds));
     }
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/RealTimeBound.h"
 #include "tasks/DBTaskTable.h"
 #include "tasks/VLProgressView.h"
 #include "tasks/VLTaskDetailViewController.h"
@@ -147,7 +148,7 @@ TEST_F(TaskComposerScreenTest, AFailedUploadSaysSoAndKeepsNoRecord) {
     composer->textField()->setText("hummed tune");
     composer->sendButtonClicked();
     waitForAnswers(TaskService::kUploadPath);
-    pumpUntil([&] { return !composer->waitingWindow().isShowing(); }, 5);
+    pumpUntil([&] { return !composer->waitingWindow().isShowing(); }, testsupport::realTimeBound(5));
     EXPECT_TRUE(showsMessage(text("task_publish_fail")));
     EXPECT_FALSE(composer->recordID());
     EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);

@@ -8,6 +8,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/render/ViewRenderer.h"
+#include "support/RealTimeBound.h"
 #include "support/window/WindowEvents.h"
 #include "tasks/TaskCommentTableViewCell.h"
 #include "tasks/TaskTableViewCell.h"
@@ -266,7 +267,7 @@ TEST_F(TaskDetailScreenTest, RefusalsAndTransportFailuresShowTheirMessagesAndKee
     settle(2);
     screen->sendButtonClicked();
     waitForAnswers(TaskService::kAddAnswerPath, 2);
-    pumpUntil([&] { return !screen->waitingWindow().isShowing(); }, 5);
+    pumpUntil([&] { return !screen->waitingWindow().isShowing(); }, testsupport::realTimeBound(5));
     EXPECT_FALSE(screen->waitingWindow().isShowing());
     EXPECT_EQ(screen->textField()->text(), "song A");
     EXPECT_FALSE(showsMessage(text("task_send_fail")));

@@ -12,6 +12,7 @@
 #include "WavWriter.h"
 #include <fstream>
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 using platform::GstCaptureSource;
 
@@ -35,7 +36,7 @@ struct Collector {
 };
 
 bool waitFor(const std::function<bool()>& pred, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::realTimeBound(seconds));
     while (!pred()) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

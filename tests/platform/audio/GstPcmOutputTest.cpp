@@ -4,6 +4,7 @@
 
 #include "platform/audio/GstPcmOutput.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 using platform::GstPcmOutput;
 
@@ -20,12 +21,12 @@ TEST_F(GstPcmOutputTest, PlaysBuffersAtRealPaceAndStopsAfterTheLast) {
     EXPECT_FALSE(out->currentSampleTime());
     ASSERT_TRUE(out->start());
     EXPECT_TRUE(out->sinkName() == "autoaudiosink" || out->sinkName() == "fakesink") << out->sinkName();
-    ASSERT_TRUE(pumpUntil([&] { return played >= 1; }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return played >= 1; }, testsupport::realTimeBound(5)));
     auto midway = out->currentSampleTime();
     ASSERT_TRUE(midway);
     EXPECT_GE(*midway, 800);
     out->stop(false);
-    ASSERT_TRUE(pumpUntil([&] { return !states.empty() && !states.back(); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return !states.empty() && !states.back(); }, testsupport::realTimeBound(5)));
     EXPECT_EQ(played, 3);
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
     EXPECT_FALSE(out->isRunning());
@@ -41,6 +42,6 @@ TEST_F(GstPcmOutputTest, ImmediateStopEndsAtOnceAndTheNullSinkCanBeForced) {
     out->stop(true);
     EXPECT_FALSE(out->isRunning());
     EXPECT_FALSE(out->currentSampleTime());
-    ASSERT_TRUE(pumpUntil([&] { return states.size() == 2; }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return states.size() == 2; }, testsupport::realTimeBound(5)));
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
 }

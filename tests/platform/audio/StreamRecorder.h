@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/StreamingPlayer.h"
+#include "support/RealTimeBound.h"
 
 namespace audiotest {
 
@@ -24,7 +25,8 @@ public:
     }
     ~StreamRecorder() { stream_.setObserver(nullptr); }
 
-    bool waitFor(platform::StreamStatus status, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    bool waitFor(platform::StreamStatus status,
+                 std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10))) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
             for (auto s : statuses_)

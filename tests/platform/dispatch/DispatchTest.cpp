@@ -9,6 +9,7 @@
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/foundation/Timer.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 using namespace platform;
 
@@ -108,7 +109,7 @@ TEST_F(DispatchTest, GroupWaitsForEveryBlockThenNotifies) {
     for (int i = 0; i < 8; ++i) group->async(DispatchQueue::concurrent("com.zorvek.search"), [&] { ++done; });
     bool notified = false;
     group->notify(DispatchQueue::main(), [&] { notified = true; });
-    EXPECT_TRUE(group->wait(seconds(5)) || pumpUntil([&] { return done == 8; }));
+    EXPECT_TRUE(group->wait(seconds(testsupport::realTimeBound(5))) || pumpUntil([&] { return done == 8; }));
     ASSERT_TRUE(pumpUntil([&] { return notified; }));
     EXPECT_EQ(done.load(), 8);
 }

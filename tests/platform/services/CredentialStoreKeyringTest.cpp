@@ -10,6 +10,7 @@
 #include "platform/services/SecretServiceBackend.h"
 #include "platform/services/KeyringDaemon.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RealTimeBound.h"
 #include "support/ScopedEnv.h"
 #include "support/PlatformTest.h"
 
@@ -165,7 +166,7 @@ TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFile
     ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
     servicestest::KeyringDaemon daemon(bus.address(), dataRoot / "desktop");
     ASSERT_TRUE(daemon.started()) << "gnome-keyring-daemon did not start";
-    ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", 10000));
+    ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", int(testsupport::realTimeBound(10000))));
 
     ASSERT_TRUE(file->store("svc", "1", "kept while headless"));
     auto keyring = std::make_shared<platform::SecretServiceBackend>();

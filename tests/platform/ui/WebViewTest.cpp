@@ -18,6 +18,7 @@
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
 using namespace platform;
@@ -57,7 +58,7 @@ protected:
     static std::string describe(const char* key) { return "fail " + WebPageFetch::describe(key); }
     // Waits for another thread without running the main loop's tasks.
     static bool waitOffTheLoop(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -49,6 +49,7 @@
 #include "standin/WebApiBasics.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/RealTimeBound.h"
 #include "support/app/ProgramHost.h"
 
 namespace approad {
@@ -165,7 +166,7 @@ protected:
         ASSERT_FALSE(server.requestsTo(kAlbumArtPath).empty());
         EXPECT_EQ(server.requestsTo(kAlbumArtPath).at(0).queryValue("md5").value_or(""),
                   kHeard.md5sum);
-        EXPECT_TRUE(pumpUntil([&] { return player->isPlaying(); }, 8))
+        EXPECT_TRUE(pumpUntil([&] { return player->isPlaying(); }, testsupport::realTimeBound(8)))
             << "player state " << player->playState() << ", errors " << player->errorCount() << ", stream links asked "
             << server.requestCount(standin::MusicService::kStreamLinkPath);
         ASSERT_TRUE(player->track());

@@ -7,6 +7,7 @@
 #include "storage/DatabaseQueue.h"
 #include "support/FakeNotificationServer.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RealTimeBound.h"
 
 using namespace hometest;
 
@@ -256,7 +257,7 @@ TEST_F(HomeAutoListeningTest, ALateCaptureBlockLeavesTheMicrophoneToAutomaticLis
 
     // When the mode ends, the microphone closes, as the screen wished.
     switchAuto();
-    EXPECT_TRUE(pumpUntil([this] { return !screen->isCaptureOn(); }, 2));
+    EXPECT_TRUE(pumpUntil([this] { return !screen->isCaptureOn(); }, testsupport::realTimeBound(2)));
 }
 
 // The mode keeps the microphone while the screen is away; when it ends there
@@ -275,7 +276,7 @@ TEST_F(HomeAutoListeningTest, TheModeEndingWhileTheScreenIsAwayClosesTheMicropho
 
         advance(1799);
         EXPECT_FALSE(screen->autoRecorderSwitcher()->isOn());
-        EXPECT_TRUE(pumpUntil([this] { return !screen->isCaptureOn(); }, 2));
+        EXPECT_TRUE(pumpUntil([this] { return !screen->isCaptureOn(); }, testsupport::realTimeBound(2)));
         EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
         tearDownScreen();
     }

@@ -18,6 +18,7 @@
 #include "screens/home/RecordAnimationView.h"
 #include "screens/home/RecorderView.h"
 #include "storage/DatabaseQueue.h"
+#include "support/RealTimeBound.h"
 
 using namespace hometest;
 
@@ -280,7 +281,7 @@ TEST_F(HomeListeningTest, AnAnswerAlreadyOnTheMainLoopAtACancelOpensNothing) {
         if (!client->worker()) answerQueued = true;
     });
     server.recognition().releaseHeld();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
     while (!answerQueued && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     loop().setWakeHandler(nullptr);

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "screens/home/AppRoadTestSupport.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 class QuickReversalTest : public approad::AppRoadTest {};
 }  // namespace
 
 TEST_F(QuickReversalTest, AListenCancelledAtOnceGivesTheTabBarBack) {
-    ASSERT_TRUE(pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, 5));
-    ASSERT_TRUE(pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, 5));
+    ASSERT_TRUE(
+        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
+    ASSERT_TRUE(
+        pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, testsupport::realTimeBound(5)));
     auto listen = driver->tapTag(WexTabBarController::kItemTagBase + int(WexTabBarController::kHomeIndex));
     ASSERT_TRUE(listen.ok) << listen.error;
     driver->advance(0.05);

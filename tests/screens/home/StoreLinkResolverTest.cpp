@@ -6,6 +6,7 @@
 #include "standin/SongCatalogue.h"
 #include "standin/StoreService.h"
 #include "support/AppTest.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(StoreLinkResolverTest, ALookAlikeHostIsFollowedButNeverOpened) {
     std::vector<std::string> opened;
     auto resolver = StoreLinkResolver::start(affiliateLink(), server.store().storeHost(),
                                              [&](const std::string& url) { opened.push_back(url); });
-    ASSERT_TRUE(pumpUntil([&] { return resolver->isFinished(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return resolver->isFinished(); }, testsupport::realTimeBound(20)));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(StoreLinkResolver::hostOf(resolver->lastRedirect()), "127.0.0.20");
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "screens/home/AppRoadTestSupport.h"
+#include "support/RealTimeBound.h"
 #include "support/window/WindowEvents.h"
 
 namespace {
@@ -44,12 +45,15 @@ protected:
 }  // namespace
 
 TEST_F(WindowRoadTest, ClickingListenStartsListeningAndClickingATabSwitchesToIt) {
-    ASSERT_TRUE(pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, 5));
-    ASSERT_TRUE(pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, 5));
+    ASSERT_TRUE(
+        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
+    ASSERT_TRUE(
+        pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, testsupport::realTimeBound(5)));
 
     click(VLMainViewController::kListenButtonTag);
     EXPECT_TRUE(home->isListeningLookShown()) << "the click did not reach the listen button";
-    EXPECT_TRUE(pumpUntil([&] { return home->recordState() == HomeRecordState::kRecording; }, 5));
+    EXPECT_TRUE(
+        pumpUntil([&] { return home->recordState() == HomeRecordState::kRecording; }, testsupport::realTimeBound(5)));
 
     settle(0.5);
     click(VLMainViewController::kCancelButtonTag);
@@ -80,7 +84,8 @@ TEST_F(WindowRoadTest, TypedTextReachesTheSearchFieldAndTheWheelScrollsTheResult
     events->key(SDLK_RETURN);  // puts the keyboard away
     EXPECT_FALSE(field->isFirstResponder());
     click(TextSearchViewController::kSearchButtonTag);
-    ASSERT_TRUE(pumpUntil([&] { return driver->findByText(approad::kHeard.name) != nullptr; }, 5))
+    ASSERT_TRUE(
+        pumpUntil([&] { return driver->findByText(approad::kHeard.name) != nullptr; }, testsupport::realTimeBound(5)))
         << "the search did not run";
 
     auto list = driver->findByClass<platform::TableView>();

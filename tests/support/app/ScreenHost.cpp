@@ -9,6 +9,8 @@
 #include "platform/ui/Overlay.h"
 #include "kit/VLController.h"
 #include "storage/SocialDatabase.h"
+#include "support/AnswersHandled.h"
+#include "support/RealTimeBound.h"
 
 namespace testsupport {
 
@@ -84,7 +86,7 @@ void ScreenHost::push(const std::shared_ptr<platform::ViewController>& screen) {
 
 void ScreenHost::waitForAnswers(const std::string& path, std::size_t n) {
     ASSERT_TRUE(answering_) << "no stand-in answers";
-    ASSERT_TRUE(pumpUntil([&] { return answering_->requestCount(path) >= n; }, 10)) << path;
+    ASSERT_TRUE(pumpUntil([&] { return answersHandled(*answering_, path, n); }, realTimeBound(kWaitSeconds))) << path;
     settle(0.2);
     pumpUntil([] { return false; }, 0.1);
     settle(0.2);
