@@ -298,3 +298,43 @@ float floatForKey(const nlohmann::json& dictionary, std::string_view key, float 
     }
     return defaultValue;
 }
+
+bool hasIdentifierForKey(const nlohmann::json& dictionary, std::string_view key) {
+    const Json* value = valueForKey(dictionary, key);
+    if (value == nullptr) {
+        return false;
+    }
+    if (value->is_string()) {
+        return !value->get_ref<const std::string&>().empty();
+    }
+    return value->is_number_integer();
+}
+
+bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key) {
+    const Json* value = valueForKey(dictionary, key);
+    if (value == nullptr || !(value->is_string() || value->is_number())) {
+        return false;
+    }
+    const std::string text = stringForKey(dictionary, key);
+    constexpr std::size_t kLongest = 20;
+    if (text.empty() || text.size() > kLongest) {
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size() && isDigit(text[at])) {
+        ++at;
+    }
+    if (at == 0) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
+        }
+        if (at == fraction) {
+            return false;
+        }
+    }
+    return at == text.size();
+}

@@ -37,3 +37,16 @@ bool boolForKey(const nlohmann::json& dictionary, std::string_view key, bool def
 // fraction and exponent, after white space) or of a number.
 float floatForKey(const nlohmann::json& dictionary, std::string_view key);
 float floatForKey(const nlohmann::json& dictionary, std::string_view key, float defaultValue);
+
+// Tests a record needs before it is kept: lists of the service's records
+// keep only elements that name what they are and, where a list orders or
+// resumes by time, carry a time it can use.
+
+// True when the value under key can be an id: a text that is not empty, or
+// a whole number. Null, a boolean, a fraction, an array or an object is no id.
+bool hasIdentifierForKey(const nlohmann::json& dictionary, std::string_view key);
+
+// True when the value under key is seconds since 1970 as the service writes
+// them: a text or a number whose text is decimal digits with an optional
+// fraction ("1400000000", "1400000000.25"), at most 20 characters.
+bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key);

@@ -239,7 +239,9 @@ std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromDataV1
         return comments;
     }
     for (const Json& element : *list) {
-        if (!element.is_object()) {
+        // A comment is known by its id (a support names it); an element
+        // without one is damage and would be a row of nothing.
+        if (!element.is_object() || !hasIdentifierForKey(element, "cid")) {
             continue;
         }
         auto comment = std::make_shared<CommentItem>();
@@ -407,7 +409,9 @@ std::vector<std::shared_ptr<DBTaskCommentItem>> JsonUtils::parseTaskCommentArray
         return answers;
     }
     for (const Json& element : *list) {
-        if (!element.is_object()) {
+        // An answer is known by its id (paging and adopting name it); nulls
+        // were made empty texts above, so a null id is no id either.
+        if (!element.is_object() || !hasIdentifierForKey(element, "id")) {
             continue;
         }
         auto answer = std::make_shared<DBTaskCommentItem>();
