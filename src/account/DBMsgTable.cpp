@@ -89,7 +89,7 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
             m->msgID = stringForKey(element, "mid");
             m->userName = nickname;
             m->userIconUrl = icon;
-            m->content = stringForKey(element, "contents");
+            m->content = boundedStringForKey(element, "contents");
             m->postTime = stringForKey(element, "time");
             if (stringForKey(element, "uid") == signedInUserID) {
                 m->sendByMe = true;

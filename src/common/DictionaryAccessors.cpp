@@ -305,7 +305,11 @@ bool hasIdentifierForKey(const nlohmann::json& dictionary, std::string_view key)
         return false;
     }
     if (value->is_string()) {
-        return !value->get_ref<const std::string&>().empty();
+        // The service's ids are numbers or hexadecimal digests; a text far
+        // longer is damage, and as a key or a file name it would cost dearly.
+        constexpr std::size_t kLongest = 64;
+        const auto& text = value->get_ref<const std::string&>();
+        return !text.empty() && text.size() <= kLongest;
     }
     return value->is_number_integer();
 }
@@ -337,4 +341,18 @@ bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key) {
         }
     }
     return at == text.size();
+}
+
+std::string boundedStringForKey(const nlohmann::json& dictionary, std::string_view key, std::size_t longestBytes) {
+    std::string text = stringForKey(dictionary, key);
+    if (text.size() <= longestBytes) {
+        return text;
+    }
+    // Back up over continuation bytes (10xxxxxx) to the start of a character.
+    std::size_t end = longestBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    text.resize(end);
+    return text;
 }

@@ -250,7 +250,7 @@ std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromDataV1
         comment->commentObjID = text(element, "obj_id");
         comment->commentScore = text(element, "score");
         comment->commentTime = text(element, "time");
-        comment->commentContent = text(element, "contents");
+        comment->commentContent = boundedStringForKey(element, "contents");
         if (const Json* user = objectAt(element, "user")) {
             comment->commentIconUrl = text(*user, "icon_url");
             if (const Json* info = objectAt(*user, "private_info")) {
@@ -428,7 +428,7 @@ std::vector<std::shared_ptr<DBTaskCommentItem>> JsonUtils::parseTaskCommentArray
             answer->targetUserName = text(*target, "nickname");
             answer->targetIconUrl = text(*target, "photourl");
         }
-        answer->content = text(element, "text");
+        answer->content = boundedStringForKey(element, "text");
         answer->postTime = text(element, "time");
         answers.push_back(std::move(answer));
     }

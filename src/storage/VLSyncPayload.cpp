@@ -87,7 +87,7 @@ std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::readPulled
         entry.timestamp = text(song, "timestamp");
         // An id of 0 or less would read as "never sent" (or "pushed from here")
         // and be pushed back; a row without a song cannot be shown or played.
-        if (entry.id <= 0 || entry.md5sum.empty()) continue;
+        if (entry.id <= 0 || !hasIdentifierForKey(song, "md5sum")) continue;
         // A history row without a time would list out of order, under a date
         // that never was.
         if (needsTime && !hasSecondsForKey(song, "timestamp")) continue;

@@ -37,7 +37,7 @@ public:
 
     // The entries of an accepted pull answer whose "data" is an array; nullopt
     // when the answer is not accepted. Elements that are not objects, and
-    // entries without a positive id or a song id, are skipped; at most
+    // entries without a positive id or a song id (1 to 64 bytes), are skipped; at most
     // kMostPulled entries are kept.
     static std::optional<std::vector<PulledEntry>> pulledEntries(const std::string& bytes);
     // The same for a recognition history, whose rows are ordered and dated by

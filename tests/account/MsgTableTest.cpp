@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/DBMsgTable.h"
+#include "common/DictionaryAccessors.h"
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
 
@@ -88,6 +89,8 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
         R"({"mid":"7","contents":"nobody","time":"1400000300"})",
         R"({"mid":"7","uid":"","contents":"nobody","time":"1400000300"})",
         R"({"mid":"7","uid":"me","contents":"to nobody","time":"1400000300"})",
+        R"({"mid":"7","uid":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef+","contents":"x",
+            "time":"1400000300"})",
         R"({"mid":"7","uid":"ann","contents":"no time","time":null})",
         R"({"mid":"7","uid":"ann","contents":"bad time","time":"12abc"})",
         R"({"mid":"7","uid":"ann","contents":"bad time","time":"zzz"})",
@@ -101,6 +104,12 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
         ASSERT_EQ(letters.size(), 1u);
         EXPECT_EQ(*letters[0]->msgID, "2");
     }
+    auto longLetter = good;
+    longLetter["contents"] = std::string(300 * 1024, 'w');
+    auto cut = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({longLetter})), false, db->userID());
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0]->content->size(), kLongestRecordText) << "a text no person could have typed is cut";
+
     auto all = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({1, good, "x", nlohmann::json::object()})),
                                         false, db->userID());
     DBMsgTable::addMsgItem(all, *db->queue());

@@ -183,6 +183,8 @@ TEST(DictionaryAccessors, IdentifiersAndSecondsAreReadStrictly) {
         {"1e30", false, false},          {R"("12abc")", true, false},
         {R"("1.")", true, false},        {R"(".5")", true, false},
         {R"("123456789012345678901")", true, false},
+        {R"("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef")", true, false},
+        {R"("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0")", false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.valueJson ? row.valueJson : "(absent)");
@@ -192,6 +194,18 @@ TEST(DictionaryAccessors, IdentifiersAndSecondsAreReadStrictly) {
     }
     EXPECT_FALSE(hasIdentifierForKey(Json::array({1}), "v"));
     EXPECT_FALSE(hasSecondsForKey(Json("1400000000"), "v"));
+}
+
+TEST(DictionaryAccessors, BoundedTextsAreCutBetweenCharacters) {
+    std::string accents;
+    for (int i = 0; i < 5; ++i) accents += "\xC3\xA9";  // five two-byte characters
+    const Json dictionary = {{"t", accents}, {"n", 12345}, {"a", Json::array()}};
+    EXPECT_EQ(boundedStringForKey(dictionary, "t", 10), accents);
+    EXPECT_EQ(boundedStringForKey(dictionary, "t", 5), accents.substr(0, 4)) << "never half a character";
+    EXPECT_EQ(boundedStringForKey(dictionary, "t", 1), "");
+    EXPECT_EQ(boundedStringForKey(dictionary, "n", 3), "123");
+    EXPECT_EQ(boundedStringForKey(dictionary, "a", 3), "");
+    EXPECT_EQ(boundedStringForKey({{"t", std::string(kLongestRecordText + 9, 'x')}}, "t").size(), kLongestRecordText);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
         1, "x", nullptr, nlohmann::json::array(), nlohmann::json::object(),
         {{"id", 8}}, {{"id", 8}, {"songinfo", nullptr}}, {{"id", 8}, {"songinfo", "p1"}},
         entry(nullptr, "p1", "1"), entry(0, "p1", "1"), entry(-1, "p1", "1"), entry("8x", "p1", "1"),
-        entry(8, nullptr, "1"), entry(8, "", "1"), entry(8, {{"v", 1}}, "1"),
+        entry(8, nullptr, "1"), entry(8, "", "1"), entry(8, {{"v", 1}}, "1"), entry(8, std::string(65, 'a'), "1"),
         entry(8, "p1", nullptr), entry(8, "p1", ""), entry(8, "p1", "12abc"), entry(8, "p1", {{"v", 1}}),
         entry(8, "p1", 1e30), entry(8, "p1", true),
     };

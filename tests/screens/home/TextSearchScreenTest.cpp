@@ -168,6 +168,7 @@ TEST_F(TextSearchScreenTest, OnlyResultsThatNameASongBecomeRows) {
         {{"name", "Empty key"}, {"md5sum", ""}},
         {{"name", "Object key"}, {"md5sum", {{"v", 1}}}},
         {{"name", "Flag key"}, {"md5sum", true}},
+        {{"name", "Huge key"}, {"md5sum", std::string(65, 'a')}},
     };
     openScreen();
     for (const auto& element : damaged) {
