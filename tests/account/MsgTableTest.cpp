@@ -78,7 +78,8 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
                                                      {"user_info", {{"nickname", "Ann"}}},
                                                      {"message", {{"contents", letters}}}}}}}}};
     };
-    ASSERT_TRUE(DBMsgTable::addMsgItem(DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({kept})), true, db->userID()), *db->queue()));
+    const auto first = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({kept})), true, db->userID());
+    ASSERT_TRUE(DBMsgTable::addMsgItem(first, *db->queue()));
     const char* const damaged[] = {
         "1", "null", "\"x\"", "[]", "{}",
         R"({"uid":"ann","contents":"no id","time":"1400000300"})",
@@ -99,8 +100,9 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
     };
     for (const char* element : damaged) {
         SCOPED_TRACE(element);
-        auto letters = DBMsgTable::parseMsgJSON(
-            answerOf(nlohmann::json::array({nlohmann::json::parse(element), good, nlohmann::json::parse(element)})), false, db->userID());
+        const auto damage = nlohmann::json::parse(element);
+        auto letters =
+            DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({damage, good, damage})), false, db->userID());
         ASSERT_EQ(letters.size(), 1u);
         EXPECT_EQ(*letters[0]->msgID, "2");
     }
