@@ -205,8 +205,8 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
         server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {element, good, element}}});
         VLSyncUtils::pullManualHistory();
         ++expected;
+        // The answer's rows are all written in one turn of the loop.
         ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected; }));
-        settle();
         auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
         ASSERT_EQ(rows.size(), expected);
         for (const auto& row : rows) {
@@ -227,7 +227,6 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", many}});
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected + 100; }));
-    settle();
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), expected + 100);
 }
 
