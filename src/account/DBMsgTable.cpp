@@ -42,6 +42,18 @@ bool exists(DatabaseQueue& queue, const char* sql, const std::optional<std::stri
     return found;
 }
 
+// A letter is stored only when it names itself, the other user of its
+// conversation and when it was written: a row without an id takes the key
+// every later letter without one needs, a row without the other user is a
+// conversation with nobody, and the newest stored time is what the next
+// poll asks after, so a time that is no time would hide every later letter.
+bool isLetter(const nlohmann::json& element, const std::string& signedInUserID) {
+    if (!element.is_object() || !hasIdentifierForKey(element, "mid") || !hasSecondsForKey(element, "time"))
+        return false;
+    const bool byMe = stringForKey(element, "uid") == signedInUserID;
+    return hasIdentifierForKey(element, byMe ? "obj_uid" : "uid");
+}
+
 }  // namespace
 
 std::string DBMsgTable::getTimeLine(DatabaseQueue& queue) {
@@ -72,11 +84,12 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
         const auto icon = stringForKey(entry, "icon_url");
         const auto nickname = stringForKey(*userInfo, "nickname");
         for (const auto& element : *list) {
+            if (!isLetter(element, signedInUserID)) continue;
             auto m = std::make_shared<DBMsgItem>();
             m->msgID = stringForKey(element, "mid");
             m->userName = nickname;
             m->userIconUrl = icon;
-            m->content = stringForKey(element, "contents");
+            m->content = boundedStringForKey(element, "contents");
             m->postTime = stringForKey(element, "time");
             if (stringForKey(element, "uid") == signedInUserID) {
                 m->sendByMe = true;

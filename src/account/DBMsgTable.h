@@ -17,7 +17,9 @@ public:
     // posttime of the newest letter, or "0" when none is stored.
     static std::string getTimeLine(DatabaseQueue& queue);
     // The letters of the service's list answer; stores nothing. firstFetch is
-    // true exactly when the request was sent with the timeline "0".
+    // true exactly when the request was sent with the timeline "0". Elements
+    // without a letter id, the other user's id or a time in seconds are
+    // skipped; a letter's text is cut at kLongestRecordText.
     static std::vector<std::shared_ptr<DBMsgItem>> parseMsgJSON(const nlohmann::json& answer, bool firstFetch,
                                                                 const std::string& signedInUserID);
     // One transaction; a letter already stored keeps its row.

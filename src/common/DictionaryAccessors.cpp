@@ -298,3 +298,61 @@ float floatForKey(const nlohmann::json& dictionary, std::string_view key, float 
     }
     return defaultValue;
 }
+
+bool hasIdentifierForKey(const nlohmann::json& dictionary, std::string_view key) {
+    const Json* value = valueForKey(dictionary, key);
+    if (value == nullptr) {
+        return false;
+    }
+    if (value->is_string()) {
+        // The service's ids are numbers or hexadecimal digests; a text far
+        // longer is damage, and as a key or a file name it would cost dearly.
+        constexpr std::size_t kLongest = 64;
+        const auto& text = value->get_ref<const std::string&>();
+        return !text.empty() && text.size() <= kLongest;
+    }
+    return value->is_number_integer();
+}
+
+bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key) {
+    const Json* value = valueForKey(dictionary, key);
+    if (value == nullptr || !(value->is_string() || value->is_number())) {
+        return false;
+    }
+    const std::string text = stringForKey(dictionary, key);
+    constexpr std::size_t kLongest = 20;
+    if (text.empty() || text.size() > kLongest) {
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size() && isDigit(text[at])) {
+        ++at;
+    }
+    if (at == 0) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
+        }
+        if (at == fraction) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+std::string boundedStringForKey(const nlohmann::json& dictionary, std::string_view key, std::size_t longestBytes) {
+    std::string text = stringForKey(dictionary, key);
+    if (text.size() <= longestBytes) {
+        return text;
+    }
+    // Back up over continuation bytes (10xxxxxx) to the start of a character.
+    std::size_t end = longestBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    text.resize(end);
+    return text;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,3 +38,25 @@ bool boolForKey(const nlohmann::json& dictionary, std::string_view key, bool def
 // fraction and exponent, after white space) or of a number.
 float floatForKey(const nlohmann::json& dictionary, std::string_view key);
 float floatForKey(const nlohmann::json& dictionary, std::string_view key, float defaultValue);
+
+// Tests a record needs before it is kept: lists of the service's records
+// keep only elements that name what they are and, where a list orders or
+// resumes by time, carry a time it can use.
+
+// True when the value under key can be an id: a text of 1 to 64 bytes, or a
+// whole number. Null, a boolean, a fraction, an array or an object is no id.
+bool hasIdentifierForKey(const nlohmann::json& dictionary, std::string_view key);
+
+// True when the value under key is seconds since 1970 as the service writes
+// them: a text or a number whose text is decimal digits with an optional
+// fraction ("1400000000", "1400000000.25"), at most 20 characters.
+bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key);
+
+// The longest text of a record that a row lays out. People type at most 140
+// characters into comments, answers and letters; a service text far past
+// that is damage, and laying it out would hold the main thread.
+inline constexpr std::size_t kLongestRecordText = 4096;
+
+// stringForKey cut to at most longestBytes, never inside a character.
+std::string boundedStringForKey(const nlohmann::json& dictionary, std::string_view key,
+                                std::size_t longestBytes = kLongestRecordText);

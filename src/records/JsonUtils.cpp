@@ -239,7 +239,9 @@ std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromDataV1
         return comments;
     }
     for (const Json& element : *list) {
-        if (!element.is_object()) {
+        // A comment is known by its id (a support names it); an element
+        // without one is damage and would be a row of nothing.
+        if (!element.is_object() || !hasIdentifierForKey(element, "cid")) {
             continue;
         }
         auto comment = std::make_shared<CommentItem>();
@@ -248,7 +250,7 @@ std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromDataV1
         comment->commentObjID = text(element, "obj_id");
         comment->commentScore = text(element, "score");
         comment->commentTime = text(element, "time");
-        comment->commentContent = text(element, "contents");
+        comment->commentContent = boundedStringForKey(element, "contents");
         if (const Json* user = objectAt(element, "user")) {
             comment->commentIconUrl = text(*user, "icon_url");
             if (const Json* info = objectAt(*user, "private_info")) {
@@ -407,7 +409,9 @@ std::vector<std::shared_ptr<DBTaskCommentItem>> JsonUtils::parseTaskCommentArray
         return answers;
     }
     for (const Json& element : *list) {
-        if (!element.is_object()) {
+        // An answer is known by its id (paging and adopting name it); nulls
+        // were made empty texts above, so a null id is no id either.
+        if (!element.is_object() || !hasIdentifierForKey(element, "id")) {
             continue;
         }
         auto answer = std::make_shared<DBTaskCommentItem>();
@@ -424,7 +428,7 @@ std::vector<std::shared_ptr<DBTaskCommentItem>> JsonUtils::parseTaskCommentArray
             answer->targetUserName = text(*target, "nickname");
             answer->targetIconUrl = text(*target, "photourl");
         }
-        answer->content = text(element, "text");
+        answer->content = boundedStringForKey(element, "text");
         answer->postTime = text(element, "time");
         answers.push_back(std::move(answer));
     }

@@ -32,7 +32,8 @@ public:
     static std::vector<std::shared_ptr<DBFeedItem>> parseFeedArrayFromDataV1(const std::string& bytes);
     // One feed: an object of type 1 with a data object, else nullptr.
     static std::shared_ptr<DBFeedItem> parseSingleFeedFromDataV1(const std::string& bytes);
-    // Comments under the answer's "ordinary_area".
+    // Comments under the answer's "ordinary_area"; elements without a "cid"
+    // are no comments and are skipped, and a text is cut at kLongestRecordText.
     static std::vector<std::shared_ptr<CommentItem>> parseCommentArrayFromDataV1(const std::string& bytes);
 
     // The public video site's search feed.
@@ -53,7 +54,8 @@ public:
     static std::vector<std::shared_ptr<DBTaskItem>> parseTaskArrayFromArray(const nlohmann::json& array);
     // The first task of a {"status":1,"data":[...]} answer, else nullptr.
     static std::shared_ptr<DBTaskItem> parseSingleTaskFromData(const std::string& bytes);
-    // A task's answers, nulls read as empty texts.
+    // A task's answers, nulls read as empty texts; elements without an "id"
+    // are no answers and are skipped, and a text is cut at kLongestRecordText.
     static std::vector<std::shared_ptr<DBTaskCommentItem>> parseTaskCommentArrayFromData(const std::string& bytes);
     // Example texts whose "content" travels as Base64 of UTF-8 text.
     static std::vector<std::shared_ptr<DBTaskSampleItem>> parseTaskSampleArrayFromArray(const nlohmann::json& array);

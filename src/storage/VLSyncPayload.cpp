@@ -1,5 +1,6 @@
 #include "storage/VLSyncPayload.h"
 
+#include "common/DictionaryAccessors.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/JsonLimits.h"
 
@@ -61,6 +62,15 @@ std::string VLSyncPayload::deleteData(const std::vector<std::string>& md5sums) {
 bool VLSyncPayload::isAccepted(const std::string& bytes) { return statusIsOne(parseObject(bytes)); }
 
 std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::pulledEntries(const std::string& bytes) {
+    return readPulled(bytes, false);
+}
+
+std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::pulledHistoryEntries(const std::string& bytes) {
+    return readPulled(bytes, true);
+}
+
+std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::readPulled(const std::string& bytes,
+                                                                                bool needsTime) {
     auto root = parseObject(bytes);
     if (!statusIsOne(root)) return std::nullopt;
     std::vector<PulledEntry> entries;
@@ -77,8 +87,14 @@ std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::pulledEntr
         entry.timestamp = text(song, "timestamp");
         // An id of 0 or less would read as "never sent" (or "pushed from here")
         // and be pushed back; a row without a song cannot be shown or played.
-        if (entry.id <= 0 || entry.md5sum.empty()) continue;
+        if (entry.id <= 0 || !hasIdentifierForKey(song, "md5sum")) continue;
+        // A history row without a time would list out of order, under a date
+        // that never was.
+        if (needsTime && !hasSecondsForKey(song, "timestamp")) continue;
         entries.push_back(std::move(entry));
+        // The service sends no more than was asked for; a longer list is
+        // damage, and storing all of it would hold the thread that stores it.
+        if (entries.size() == kMostPulled) break;
     }
     return entries;
 }

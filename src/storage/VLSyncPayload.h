@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,18 @@ public:
 
     // True only for a JSON object whose integer "status" is 1.
     static bool isAccepted(const std::string& bytes);
+    // The most entries one pull asks for ("count"), and so the most it keeps.
+    static constexpr std::size_t kMostPulled = 100;
+
     // The entries of an accepted pull answer whose "data" is an array; nullopt
     // when the answer is not accepted. Elements that are not objects, and
-    // entries without a positive id or a song id, are skipped.
+    // entries without a positive id or a song id (1 to 64 bytes), are skipped; at most
+    // kMostPulled entries are kept.
     static std::optional<std::vector<PulledEntry>> pulledEntries(const std::string& bytes);
+    // The same for a recognition history, whose rows are ordered and dated by
+    // their time: entries without a time in seconds are skipped as well.
+    static std::optional<std::vector<PulledEntry>> pulledHistoryEntries(const std::string& bytes);
+
+private:
+    static std::optional<std::vector<PulledEntry>> readPulled(const std::string& bytes, bool needsTime);
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
@@ -25,6 +26,9 @@ VLSyncUtils::CurrentUserProvider provider;                // guarded by provider
 VLSyncUtils::SyncDownloadedHandler syncDownloadedHandler;  // guarded by providerMutex
 
 std::array<std::atomic<bool>, 6> inFlight{};
+
+static_assert(std::string_view(VLSyncUtils::kPullCount) == "100" && VLSyncPayload::kMostPulled == 100,
+              "a pull keeps no more entries than it asks for");
 
 std::atomic<bool>& flag(VLSyncUtils::Operation operation) { return inFlight[static_cast<size_t>(operation)]; }
 
@@ -105,7 +109,7 @@ void VLSyncUtils::pullHistory(const char* table, const char* type) {
     post(kGetPath, *user, {{"type", type}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user->userID}}, {},
          [table = std::string(table), userID = user->userID](const std::optional<std::string>& body) {
              if (!body) return;
-             auto entries = VLSyncPayload::pulledEntries(*body);
+             auto entries = VLSyncPayload::pulledHistoryEntries(*body);
              if (!entries) return;
              for (const auto& entry : *entries)
                  VelmoDatabase::addToHistoryFromServer(table, entry.md5sum, entry.title, entry.artist, entry.md5sum,

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/DBMsgTable.h"
+#include "common/DictionaryAccessors.h"
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
 
@@ -60,6 +61,66 @@ TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
 
     for (const char* bad : {R"({"contents":[]})", R"({"contents":[1]})", R"({"contents":{}})", "[]"})
         EXPECT_TRUE(DBMsgTable::parseMsgJSON(nlohmann::json::parse(bad), true, db->userID()).empty()) << bad;
+}
+
+// Damaged letters are never stored: each would be a conversation row with
+// nobody, take the key of later letters, or move the timeline the next poll
+// asks after. Letters already stored stay as they were.
+TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
+    auto db = social();
+    const auto kept = nlohmann::json::parse(
+        R"({"mid":"1","uid":"ann","obj_uid":"me","contents":"kept","time":"1400000100","status":true})");
+    const auto good = nlohmann::json::parse(
+        R"({"mid":"2","uid":"ann","obj_uid":"me","contents":"new","time":1400000200,"status":true})");
+    auto answerOf = [](const nlohmann::json& letters) {
+        return nlohmann::json{{"status", 1},
+                              {"contents", {{{"c1", {{"icon_url", "http://i/1"},
+                                                     {"user_info", {{"nickname", "Ann"}}},
+                                                     {"message", {{"contents", letters}}}}}}}}};
+    };
+    const auto first = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({kept})), true, db->userID());
+    ASSERT_TRUE(DBMsgTable::addMsgItem(first, *db->queue()));
+    const char* const damaged[] = {
+        "1", "null", "\"x\"", "[]", "{}",
+        R"({"uid":"ann","contents":"no id","time":"1400000300"})",
+        R"({"mid":null,"uid":"ann","contents":"null id","time":"1400000300"})",
+        R"({"mid":"","uid":"ann","contents":"empty id","time":"1400000300"})",
+        R"({"mid":{"a":1},"uid":"ann","contents":"object id","time":"1400000300"})",
+        R"({"mid":"1","uid":"ann","contents":"same id, no time"})",
+        R"({"mid":"7","contents":"nobody","time":"1400000300"})",
+        R"({"mid":"7","uid":"","contents":"nobody","time":"1400000300"})",
+        R"({"mid":"7","uid":"me","contents":"to nobody","time":"1400000300"})",
+        R"({"mid":"7","uid":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef+","contents":"x",
+            "time":"1400000300"})",
+        R"({"mid":"7","uid":"ann","contents":"no time","time":null})",
+        R"({"mid":"7","uid":"ann","contents":"bad time","time":"12abc"})",
+        R"({"mid":"7","uid":"ann","contents":"bad time","time":"zzz"})",
+        R"({"mid":"7","uid":"ann","contents":"bad time","time":1e30})",
+        R"({"mid":"7","uid":"ann","contents":"bad time","time":[1400000300]})",
+    };
+    for (const char* element : damaged) {
+        SCOPED_TRACE(element);
+        const auto damage = nlohmann::json::parse(element);
+        auto letters =
+            DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({damage, good, damage})), false, db->userID());
+        ASSERT_EQ(letters.size(), 1u);
+        EXPECT_EQ(*letters[0]->msgID, "2");
+    }
+    auto longLetter = good;
+    longLetter["contents"] = std::string(300 * 1024, 'w');
+    auto cut = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({longLetter})), false, db->userID());
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0]->content->size(), kLongestRecordText) << "a text no person could have typed is cut";
+
+    auto all = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({1, good, "x", nlohmann::json::object()})),
+                                        false, db->userID());
+    DBMsgTable::addMsgItem(all, *db->queue());
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "1400000200");
+    auto conversation = DBMsgTable::getConversation("ann", *db->queue());
+    ASSERT_EQ(conversation.size(), 2u);
+    EXPECT_EQ(*conversation[0]->content, "kept");
+    EXPECT_EQ(*conversation[1]->content, "new");
+    EXPECT_EQ(DBMsgTable::getAllMsgGroup(*db->queue()).size(), 1u);
 }
 
 }  // namespace

@@ -166,4 +166,46 @@ TEST(DictionaryAccessors, AnythingButAnObjectGivesTheDefault) {
     EXPECT_EQ(stringForKey(Json(Json::value_t::discarded), "v"), "");
 }
 
+// What a record must carry before a list keeps it: an id, and a time in seconds.
+TEST(DictionaryAccessors, IdentifiersAndSecondsAreReadStrictly) {
+    struct Row {
+        const char* valueJson;  // nullptr: the key is absent
+        bool identifier;
+        bool seconds;
+    };
+    const Row rows[] = {
+        {R"("42")", true, true},         {"42", true, true},
+        {R"("1400000000.25")", true, true}, {"1400000000.5", false, true},
+        {R"("a1b2")", true, false},      {R"("")", false, false},
+        {nullptr, false, false},         {"null", false, false},
+        {"true", false, false},          {"[1]", false, false},
+        {R"({"id":1})", false, false},   {"-5", true, false},
+        {"1e30", false, false},          {R"("12abc")", true, false},
+        {R"("1.")", true, false},        {R"(".5")", true, false},
+        {R"("123456789012345678901")", true, false},
+        {R"("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef")", true, false},
+        {R"("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0")", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.valueJson ? row.valueJson : "(absent)");
+        const Json dictionary = dictionaryOf(row.valueJson);
+        EXPECT_EQ(hasIdentifierForKey(dictionary, "v"), row.identifier);
+        EXPECT_EQ(hasSecondsForKey(dictionary, "v"), row.seconds);
+    }
+    EXPECT_FALSE(hasIdentifierForKey(Json::array({1}), "v"));
+    EXPECT_FALSE(hasSecondsForKey(Json("1400000000"), "v"));
+}
+
+TEST(DictionaryAccessors, BoundedTextsAreCutBetweenCharacters) {
+    std::string accents;
+    for (int i = 0; i < 5; ++i) accents += "\xC3\xA9";  // five two-byte characters
+    const Json dictionary = {{"t", accents}, {"n", 12345}, {"a", Json::array()}};
+    EXPECT_EQ(boundedStringForKey(dictionary, "t", 10), accents);
+    EXPECT_EQ(boundedStringForKey(dictionary, "t", 5), accents.substr(0, 4)) << "never half a character";
+    EXPECT_EQ(boundedStringForKey(dictionary, "t", 1), "");
+    EXPECT_EQ(boundedStringForKey(dictionary, "n", 3), "123");
+    EXPECT_EQ(boundedStringForKey(dictionary, "a", 3), "");
+    EXPECT_EQ(boundedStringForKey({{"t", std::string(kLongestRecordText + 9, 'x')}}, "t").size(), kLongestRecordText);
+}
+
 }  // namespace

@@ -57,6 +57,13 @@
 #include "account/FansListViewController.h"
 #include "account/FocusViewController.h"
 #include "account/VLUserZoneViewController.h"
+#include "account/LetterDetailViewController.h"
+#include "account/VLMsgCenterViewController.h"
+#include "hall/FeedCommentViewController.h"
+#include "records/JsonUtils.h"
+#include "screens/home/TextSearchViewController.h"
+#include "storage/VLSyncUtils.h"
+#include "tasks/VLTaskDetailViewController.h"
 #include "discovery/VLNewsViewController.h"
 #include "discovery/VLRankTag.h"
 #include "discovery/VLRanking2ViewController.h"
@@ -70,6 +77,8 @@
 #include "standin/AccountService.h"
 #include "standin/DemoWebPages.h"
 #include "standin/DiscoveryService.h"
+#include "standin/HallService.h"
+#include "standin/HistorySyncService.h"
 #include "standin/HostileAnswers.h"
 #include "standin/HostilePages.h"
 #include "standin/LibraryService.h"
@@ -78,6 +87,7 @@
 #include "standin/WebPageService.h"
 #include "standin/MusicService.h"
 #include "standin/StandinServer.h"
+#include "common/DictionaryAccessors.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
@@ -430,6 +440,9 @@ protected:
         std::cout << std::endl;
     }
 
+    // Services the program's own stand-in does not hold; declared before the
+    // server so they outlive it and no late request reaches one that has gone.
+    std::shared_ptr<standin::HallService> hall;
     standin::StandinServer server;
     std::set<std::string> visited;
     std::shared_ptr<standin::HostileAnswers> hostile;
@@ -569,6 +582,91 @@ TEST_P(HostileListsTest, ListsReadDamagedRecords) {
         return 0.0;
     }, "VLRanking2ViewController");
     backToTab(kChartTab);
+    expectNothingStoredLost();
+    EXPECT_GT(hostile->tally()[standin::HostileAnswers::name(mutation)], 0u) << "no answer was damaged";
+}
+
+// The lists of the tasks, the hall, the letters, the text search and the
+// synchronised history, each read from answers damaged the same way.
+TEST_P(HostileListsTest, MoreListsReadDamagedRecords) {
+    const auto mutation = static_cast<standin::HostileAnswers::Mutation>(GetParam());
+    hall = std::make_shared<standin::HallService>(server);
+    const std::pair<const char*, const char*> people[] = {{"100", "Walker"}, {"200", "Her"}, {"201", "Ann"}};
+    for (const auto& [uid, name] : people) server.tasks().addUser({uid, "", name, ""});
+    const std::string aid = server.tasks().addTask("100", 1, "which song goes la la la");
+    const std::string first = server.tasks().addAnswer(aid, "200", "song A");
+    server.tasks().addAnswer(aid, "201", "song B", first);
+    for (const char* cid : {"c1", "c2", "c3"})
+        hall->addComment("feed", "f1", {{"cid", cid}, {"uid", "200"}, {"obj_id", "f1"}, {"score", 1},
+                                        {"time", 1700000000}, {"contents", std::string("comment ") + cid},
+                                        {"user", {{"icon_url", ""}, {"private_info", {{"nickname", "Her"}}}}}});
+    server.account().setUserFacts("200", "Her", "");
+    server.account().addLetter({"m1", "200", "100", "hello", "1700000000"});
+    server.account().addLetter({"m2", "100", "200", "hi", "1700000100"});
+    for (const char* md5sum : {"s1", "s2", "s3"}) server.catalogue().add({md5sum, "Song", "Band", "Album", 0, 0, 0, 0});
+    for (const char* type : {"active_search", "auto_search", "download"})
+        for (const char* md5sum : {"h1", "h2", "h3"}) server.historySync().addEntry("100", type, md5sum, "1700000000");
+    signIn();
+    launchHostile();
+    hostile->only(mutation);
+    auto& nav = VLController::sharedInstance();
+    auto push = [&](std::shared_ptr<platform::ViewController> screen) {
+        nav.pushViewController(std::move(screen));
+        return 0.0;
+    };
+
+    visit("task answers", [&] {
+        auto tasks = JsonUtils::parseTaskArrayFromArray(nlohmann::json::array({server.tasks().task(aid)}));
+        auto screen = std::make_shared<VLTaskDetailViewController>();
+        screen->setTask(tasks.empty() ? nullptr : tasks.front());
+        return push(screen);
+    }, "VLTaskDetailViewController");
+    backToTab(kChartTab);
+    visit("feed comments", [&] {
+        auto feed = std::make_shared<DBFeedItem>();
+        feed->feedID = "f1";
+        feed->userID = "200";
+        feed->userName = "Her";
+        feed->musicID = "s1";
+        feed->musicTitle = "Song";
+        auto page = std::make_shared<FeedCommentViewController>();
+        page->setFeed(feed);
+        return push(page);
+    }, "FeedCommentViewController");
+    backToTab(kChartTab);
+    visit("letters", [&] { return push(std::make_shared<VLMsgCenterViewController>()); }, "VLMsgCenterViewController");
+    backToTab(kChartTab);
+    visit("conversation", [&] {
+        auto screen = std::make_shared<LetterDetailViewController>();
+        screen->setObjUserID("200");
+        screen->setObjUserName("Her");
+        return push(screen);
+    }, "LetterDetailViewController");
+    backToTab(kChartTab);
+    visit("text search", [&] {
+        auto screen = std::make_shared<TextSearchViewController>();
+        push(screen);
+        settle();
+        screen->textField()->setText("Song");
+        screen->startSearch();
+        return 0.0;
+    }, "TextSearchViewController");
+    backToTab(kChartTab);
+
+    // What the synchronisation writes: whole rows only, and the rows held stay.
+    VLSyncUtils::pullManualHistory();
+    VLSyncUtils::pullAutoHistory();
+    VLSyncUtils::pullDownload();
+    for (int i = 0; i < 4; ++i) settle();
+    expectResponsive("history synchronisation");
+    for (const char* table : {DBHistory2Item::kManualTable, DBHistory2Item::kAutoTable})
+        for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(table)) {
+            if (row->serverID <= 0) continue;  // not fetched
+            EXPECT_TRUE(hasSecondsForKey(nlohmann::json{{"t", row->time}}, "t"))
+                << table << ": a fetched row's time " << row->time.substr(0, 40);
+            ASSERT_EQ(row->tracks.size(), 1u) << table << ": a fetched row holds one song";
+            EXPECT_FALSE(row->tracks.front().md5.empty()) << table << ": a fetched row without its song";
+        }
     expectNothingStoredLost();
     EXPECT_GT(hostile->tally()[standin::HostileAnswers::name(mutation)], 0u) << "no answer was damaged";
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/Crypto.h"
+#include "common/DictionaryAccessors.h"
 #include "records/JsonUtils.h"
 
 namespace {
@@ -377,6 +378,46 @@ TEST(JsonUtils, NoticesReadTheFieldsTheirTypeNames) {
     EXPECT_EQ(notices[9]->musicID, nullopt);  // content not an object
 
     EXPECT_TRUE(JsonUtils::parseNoticeArrayFromArray(Json()).empty());
+}
+
+// Damaged elements of a comment list or a task's answer list: none is a
+// record (each would be a row of nothing), and the good one among them keeps
+// its place.
+TEST(JsonUtils, CommentsAndTaskAnswersKeepOnlyElementsWithAnId) {
+    const char* const damaged[] = {
+        "1", "\"x\"", "null", "[]", "{}",
+        R"({"ID": "7", "TEXT": "t", "CONTENTS": "c"})",
+        R"({"cid": null, "id": null, "text": "t", "contents": "c"})",
+        R"({"cid": "", "id": "", "text": "t", "contents": "c"})",
+        R"({"cid": {"v": 1}, "id": [7], "text": "t", "contents": "c"})",
+        R"({"cid": true, "id": false, "text": "t", "contents": "c"})",
+        R"({"cid": 1.5, "id": 2.5, "text": "t", "contents": "c"})",
+        R"({"cid": "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef+",
+            "id": "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef+", "text": "t", "contents": "c"})",
+    };
+    const string good = R"({"cid": "c1", "id": 41, "text": "the answer", "contents": "the comment"})";
+    for (const char* element : damaged) {
+        SCOPED_TRACE(element);
+        const string list = string("[") + element + ", " + good + ", " + element + "]";
+        auto comments = JsonUtils::parseCommentArrayFromDataV1(R"({"ordinary_area": )" + list + "}");
+        ASSERT_EQ(comments.size(), 1u);
+        EXPECT_EQ(comments[0]->commentID, "c1");
+        EXPECT_EQ(comments[0]->commentContent, "the comment");
+        auto answers = JsonUtils::parseTaskCommentArrayFromData(R"({"status": 1, "data": )" + list + "}");
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0]->commentID, "41");
+        EXPECT_EQ(answers[0]->content, "the answer");
+    }
+
+    // A text no person could have typed is cut before a row lays it out.
+    const string huge(300 * 1024, 'w');
+    const nlohmann::json long_ = {{"cid", "c2"}, {"id", "42"}, {"text", huge}, {"contents", huge}};
+    auto comments = JsonUtils::parseCommentArrayFromDataV1(Json{{"ordinary_area", Json::array({long_})}}.dump());
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0]->commentContent->size(), kLongestRecordText);
+    auto answers = JsonUtils::parseTaskCommentArrayFromData(Json{{"status", 1}, {"data", Json::array({long_})}}.dump());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->content->size(), kLongestRecordText);
 }
 
 // Whatever the bytes, the operations that take an answer give an empty

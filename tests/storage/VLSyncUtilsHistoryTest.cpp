@@ -180,6 +180,57 @@ TEST_F(VLSyncUtilsHistoryTest, AFetchedEntryAlreadyHeldBecomesASecondRow) {
     for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kManual)) EXPECT_EQ(row->serverID, 7);
 }
 
+// Damaged entries of a pull store no row, and the rows already held stay as
+// they were; one answer stores no more than the 100 entries asked for.
+TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
+    addRow(kManual, "held", 1'700'000'001.0);
+    const auto before = VelmoDatabase::getAllDisplayableHistorys(kManual);
+    ASSERT_EQ(before.size(), 1u);
+    auto entry = [](nlohmann::json id, nlohmann::json md5sum, nlohmann::json timestamp) {
+        nlohmann::json song = {{"md5sum", md5sum}, {"title", "T"}, {"artist", "A"}, {"timestamp", timestamp}};
+        return nlohmann::json{{"id", id}, {"songinfo", song}};
+    };
+    const nlohmann::json good = entry(9, "good", "1600000000.5");
+    const nlohmann::json damaged[] = {
+        1, "x", nullptr, nlohmann::json::array(), nlohmann::json::object(),
+        {{"id", 8}}, {{"id", 8}, {"songinfo", nullptr}}, {{"id", 8}, {"songinfo", "p1"}},
+        entry(nullptr, "p1", "1"), entry(0, "p1", "1"), entry(-1, "p1", "1"), entry("8x", "p1", "1"),
+        entry(8, nullptr, "1"), entry(8, "", "1"), entry(8, {{"v", 1}}, "1"), entry(8, std::string(65, 'a'), "1"),
+        entry(8, "p1", nullptr), entry(8, "p1", ""), entry(8, "p1", "12abc"), entry(8, "p1", {{"v", 1}}),
+        entry(8, "p1", 1e30), entry(8, "p1", true),
+    };
+    std::size_t expected = before.size();
+    for (const auto& element : damaged) {
+        SCOPED_TRACE(element.dump());
+        resetServerPath(HistorySyncService::kGetPath);
+        server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {element, good, element}}});
+        VLSyncUtils::pullManualHistory();
+        ++expected;
+        // The answer's rows are all written in one turn of the loop.
+        ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected; }));
+        auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
+        ASSERT_EQ(rows.size(), expected);
+        for (const auto& row : rows) {
+            ASSERT_EQ(row->tracks.size(), 1u);
+            EXPECT_TRUE(row->tracks[0].md5 == "good" || row->tracks[0].md5 == "held") << row->tracks[0].md5;
+            if (row->tracks[0].md5 == "held") {
+                EXPECT_EQ(row->historyID, before[0]->historyID);
+                EXPECT_EQ(row->time, before[0]->time);
+                EXPECT_EQ(row->result, before[0]->result);
+                EXPECT_EQ(row->serverID, before[0]->serverID);
+            }
+        }
+    }
+
+    nlohmann::json many = nlohmann::json::array();
+    for (int i = 1; i <= 150; ++i) many.push_back(entry(1000 + i, "many", "1600000000"));
+    resetServerPath(HistorySyncService::kGetPath);
+    server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", many}});
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected + 100; }));
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), expected + 100);
+}
+
 TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPullStoresNothing) {
     server.historySync().addEntry(kUser, "active_search", "p1", "1");
     auto cases = failureCases();

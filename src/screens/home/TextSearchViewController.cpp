@@ -29,6 +29,10 @@ bool isCancellation(const platform::Error& error) { return error.code == platfor
 
 std::string textOf(const nlohmann::json& song, const char* key) { return stringForKey(song, key); }
 
+// A result is a song only when it names one: the song screen opens it by its
+// md5sum. Anything else in a damaged answer would be a row with nothing behind it.
+bool isSong(const nlohmann::json& result) { return result.is_object() && hasIdentifierForKey(result, "md5sum"); }
+
 }  // namespace
 
 void TextSearchViewController::loadView() {
@@ -174,8 +178,12 @@ void TextSearchViewController::loadData() {
             if (!screen || screen->searchOp_ != *handle) return;
             screen->hideOverlay();
             auto answer = platform::parseUntrustedJson(bytes);
-            if (answer.is_array() && !answer.empty()) {
-                for (const auto& song : answer) screen->resultArr_.push_back(song);
+            std::vector<nlohmann::json> songs;
+            if (answer.is_array())
+                for (const auto& result : answer)
+                    if (isSong(result)) songs.push_back(result);
+            if (!songs.empty()) {
+                screen->resultArr_.insert(screen->resultArr_.end(), songs.begin(), songs.end());
                 screen->contentFlag_ = kResults;
                 screen->reload();
             } else {

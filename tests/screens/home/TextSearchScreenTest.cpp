@@ -158,20 +158,46 @@ TEST_F(TextSearchScreenTest, PickingTheThirdResultOpensItWithAllResultsAsThePlay
     EXPECT_EQ(statistics, std::vector<std::string>{"1:md5h2"});
 }
 
-TEST_F(TextSearchScreenTest, ThePlayListIndexNamesTheChosenSongWhenSomeResultsAreNoSongs) {
-    server->setJsonAnswer(standin::SongScreenService::kQueryPath,
-                          nlohmann::json::array({"junk", {{"name", "A"}, {"md5sum", "a"}}, 7,
-                                                 {{"name", "B"}, {"md5sum", "b"}}}));
+// Results that name no song (damaged answers) never become rows: every row
+// shows a song and opens it, with the songs alone as the play list.
+TEST_F(TextSearchScreenTest, OnlyResultsThatNameASongBecomeRows) {
+    const nlohmann::json damaged[] = {
+        "junk", 7, nullptr, nlohmann::json::array(), nlohmann::json::object(),
+        {{"name", "No key"}, {"artist_name", "Band"}},
+        {{"name", "Null key"}, {"md5sum", nullptr}},
+        {{"name", "Empty key"}, {"md5sum", ""}},
+        {{"name", "Object key"}, {"md5sum", {{"v", 1}}}},
+        {{"name", "Flag key"}, {"md5sum", true}},
+        {{"name", "Huge key"}, {"md5sum", std::string(65, 'a')}},
+    };
     openScreen();
-    search("x");
-    ASSERT_TRUE(pumpUntil([&] { return screen->contentFlag() == TextSearchViewController::kResults; }));
-    auto list = screen->buildTrackList({0, 3});
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->tracks().size(), 2u);
-    EXPECT_EQ(list->tracks()[std::size_t(list->trackIndex())]->md5sum(), "b");
-    EXPECT_FALSE(screen->buildTrackList({0, 0}));  // a row with no song behind it opens nothing
-    screen->didSelectRow(*screen->textTbv(), {0, 2});
-    EXPECT_TRUE(posted.empty());
+    for (const auto& element : damaged) {
+        SCOPED_TRACE(element.dump());
+        server->setJsonAnswer(standin::SongScreenService::kQueryPath,
+                              nlohmann::json::array({element, {{"name", "A"}, {"md5sum", "a"}}, element,
+                                                     {{"name", "B"}, {"md5sum", "b"}}, element}));
+        posted.clear();
+        search("x");
+        ASSERT_TRUE(pumpUntil([&] { return !screen->isSearching(); }));
+        settle(0.2);
+        ASSERT_EQ(screen->contentFlag(), TextSearchViewController::kResults);
+        ASSERT_EQ(screen->textTbv()->numberOfRows(0), 2);
+        EXPECT_EQ(screen->resultArr().size(), 2u);
+        auto row = std::dynamic_pointer_cast<TextSearchCell>(screen->textTbv()->cellForRow({0, 1}));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title()->text(), "B");
+        screen->didSelectRow(*screen->textTbv(), {0, 1});
+        ASSERT_EQ(posted.size(), 1u);
+        ASSERT_EQ(posted[0]->tracks().size(), 2u);
+        EXPECT_EQ(posted[0]->tracks()[std::size_t(posted[0]->trackIndex())]->md5sum(), "b");
+    }
+    // An answer of nothing but damage finds nothing.
+    server->setJsonAnswer(standin::SongScreenService::kQueryPath, nlohmann::json::array({1, "x", nullptr}));
+    search("y");
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isSearching(); }));
+    settle(0.2);
+    EXPECT_TRUE(screen->resultArr().empty());
+    EXPECT_EQ(toastText(), platform::Localization::shared().string("label_no_result"));
 }
 
 TEST_F(TextSearchScreenTest, ACancelledSearchsFailureReachesNeitherTheNewerSearchNorAClosedScreen) {
