@@ -171,6 +171,9 @@ std::shared_ptr<platform::View> VLTaskEditTextViewController::pageAtIndex(Banner
     auto page = std::make_shared<platform::WebView>(frame);
     page->setDelegate(std::weak_ptr<platform::WebViewDelegate>(self()));
     page->setTag(index);
+    // Laid out at the example size from the start: the size set again when
+    // the page has loaded then changes nothing, and the page is laid out once.
+    page->setTextSizeFactor(kTextSizePercent / 100.0);
     page->loadHTMLString(sample->content.value_or(""), "");
     sampleViews_[id] = page;
     return page;

@@ -48,9 +48,11 @@ protected:
         web->setDelegate(recorder);
     }
     std::string page(const std::string& name) { return server.webPages().pageUrl(name); }
-    // Until the load has ended and the page's pictures have arrived.
+    // Until the load has ended, the page's pictures have arrived and the
+    // page has been laid out with them.
     bool settle() {
-        bool done = pumpUntil([&] { return !web->isLoading() && web->pendingImageCount() == 0; });
+        bool done = pumpUntil(
+            [&] { return !web->isLoading() && web->pendingImageCount() == 0 && !web->isLayingOut(); });
         window->layoutTree();
         return done;
     }
@@ -166,7 +168,7 @@ TEST_F(WebViewTest, AnHtmlStringShowsAtTheTextSizeAsked) {
     ASSERT_TRUE(settle());
     const double full = web->documentHeight();
     web->setTextSizeFactor(0.8);
-    window->layoutTree();
+    ASSERT_TRUE(settle());
     EXPECT_LT(web->documentHeight(), full * 0.9);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Long page"}));
 }
