@@ -22,9 +22,12 @@
 // screen and the text composer's example pages show them: loadHTMLString,
 // the run loop pumped until the page has loaded, then its first frame drawn.
 // main_longest_ms is the main thread's longest single step (CPU time) on the
-// way, frame_ms the first frame's drawing, close_ms what closing the view
-// costs the main thread: how long the screen stood still at worst. Target:
-// under 50 ms each.
+// way, call_ms the loadHTMLString call itself, pump_ms all the main thread
+// did until the page had loaded, frame_ms the first frame's drawing,
+// close_ms what closing the view costs the main thread (all CPU time of the
+// main thread): how long the screen stood still at worst. Page 8 is over the
+// size limit and is refused whole, so it is left out. Target: under 50 ms
+// each.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -212,6 +215,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

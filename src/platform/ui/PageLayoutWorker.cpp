@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/WebPageFetch.h"
 
 namespace platform {
 
@@ -70,10 +71,12 @@ void PageLayoutWorker::dispose(std::shared_ptr<HtmlPage> page) {
 
 PageLayoutWorker::Result PageLayoutWorker::build(Job job) {
     Result result;
+    if (job.fromFetch) job.html = std::make_shared<const std::string>(WebPageFetch::toUtf8(*job.html, job.charset));
+    if (!job.html) job.html = std::make_shared<const std::string>();
     auto wanted = std::make_shared<std::vector<std::string>>();
     HtmlPage::Callbacks callbacks;
     callbacks.imageWanted = [wanted](const std::string& url) { wanted->push_back(url); };
-    auto page = std::make_shared<HtmlPage>(job.html, job.baseUrl, job.textSizeFactor, std::move(callbacks), job.limits);
+    auto page = std::make_shared<HtmlPage>(*job.html, job.baseUrl, job.textSizeFactor, std::move(callbacks), job.limits);
     for (const auto& [url, image] : job.images) page->setImage(url, image);
     page->layout(job.width, job.viewport);
     // The owner sets its own callbacks on the main thread; none of this

@@ -29,8 +29,14 @@ class Image;
 // queue is guarded by mutex_; a job's cancel flag is atomic.
 class PageLayoutWorker {
 public:
+    // A page's text is shared, never copied: pages run to megabytes.
+    using Html = std::shared_ptr<const std::string>;
+
     struct Job {
-        std::string html;
+        Html html;
+        // A fetched body is made UTF-8 here first (WebPageFetch::toUtf8).
+        bool fromFetch = false;
+        std::string charset;
         std::string baseUrl;
         double textSizeFactor = 1;
         HtmlLimits limits;
@@ -41,7 +47,7 @@ public:
     };
     struct Result {
         std::shared_ptr<HtmlPage> page;  // laid out at the job's width; its callbacks are the owner's to set
-        std::string html;
+        Html html;                       // UTF-8, what the page was made from
         std::string baseUrl;
         double width = 0;
         std::vector<std::string> wantedImages;  // absolute addresses the page asked for, in order

@@ -46,27 +46,34 @@ const std::shared_ptr<ScrollView>& WebView::scrollView() {
 }
 
 void WebView::loadRequest(const std::string& url) {
-    if (!begin({url, "", false})) return;
+    if (!begin({url, nullptr, false})) return;
     std::weak_ptr<View> weak = weak_from_this();
     unsigned generation = generation_;
     fetch_ = WebPageFetch::start(url, limits_, [weak, generation](WebPageResult result) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->generation_ != generation) return;
         self->fetch_.reset();
-        if (result.error)
+        if (result.error) {
             self->fail(*result.error);
-        else
-            self->show(result.html, result.url);
+            return;
+        }
+        PageLayoutWorker::Job job;
+        job.html = std::make_shared<const std::string>(std::move(result.html));
+        job.fromFetch = true;
+        job.charset = std::move(result.charset);
+        job.baseUrl = std::move(result.url);
+        self->show(std::move(job));
     });
 }
 
-void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+void WebView::loadHTMLString(std::string html, const std::string& baseUrl) {
     // The same size limit as a fetched page; the log keeps only what is shown.
     const bool tooLarge = html.size() > limits_.maxBytes;
-    if (!begin({baseUrl, tooLarge ? std::string() : html, true})) return;
-    std::weak_ptr<View> weak = weak_from_this();
-    unsigned generation = generation_;
+    auto shared = std::make_shared<const std::string>(tooLarge ? std::string() : std::move(html));
+    if (!begin({baseUrl, shared, true})) return;
     if (tooLarge) {
+        std::weak_ptr<View> weak = weak_from_this();
+        unsigned generation = generation_;
         DispatchQueue::main()->async([weak, generation] {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
             if (!self || self->generation_ != generation) return;
@@ -74,13 +81,13 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl
         });
         return;
     }
+    PageLayoutWorker::Job job;
+    job.html = std::move(shared);
     // A base address that is not a web address resolves nothing.
-    std::string base = webaddress::isWeb(baseUrl) ? baseUrl : std::string();
-    DispatchQueue::main()->async([weak, generation, html, base] {
-        auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || self->generation_ != generation) return;
-        self->show(html, base);
-    });
+    job.baseUrl = webaddress::isWeb(baseUrl) ? baseUrl : std::string();
+    // The laid-out page arrives on a later turn of the main loop, after the
+    // start has been reported.
+    show(std::move(job));
 }
 
 bool WebView::begin(Page page) {
@@ -103,19 +110,16 @@ void WebView::stopLoading() {
     loading_ = false;
 }
 
-void WebView::show(const std::string& html, const std::string& baseUrl) { startLayout(html, baseUrl, true); }
+void WebView::show(PageLayoutWorker::Job job) { startLayout(std::move(job), true); }
 
 void WebView::fail(const std::string& reason) {
     loading_ = false;
     if (auto d = delegate()) d->didFailLoad(*this, reason);
 }
 
-void WebView::startLayout(std::string html, std::string baseUrl, bool forLoad) {
+void WebView::startLayout(PageLayoutWorker::Job job, bool forLoad) {
     ensureContent();
     cancelLayout();
-    PageLayoutWorker::Job job;
-    job.html = std::move(html);
-    job.baseUrl = std::move(baseUrl);
     job.textSizeFactor = textSizeFactor_;
     job.limits = limits_.html;
     job.width = bounds().width();
@@ -192,7 +196,10 @@ void WebView::relayout() {
         return;
     }
     if (!page_) return;
-    startLayout(shownHtml_, shownBaseUrl_, false);
+    PageLayoutWorker::Job job;
+    job.html = shownHtml_;
+    job.baseUrl = shownBaseUrl_;
+    startLayout(std::move(job), false);
 }
 
 void WebView::layoutSubviews() {

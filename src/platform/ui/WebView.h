@@ -50,13 +50,14 @@ public:
     ~WebView() override;
 
     struct Page {
-        std::string url;   // the address asked for, or the base address of an HTML string
-        std::string html;  // set for loadHTMLString
+        std::string url;                          // the address asked for, or the base address of an HTML string
+        std::shared_ptr<const std::string> html;  // set for loadHTMLString
         bool isHtml = false;
     };
 
     void loadRequest(const std::string& url);
-    void loadHTMLString(const std::string& html, const std::string& baseUrl = "");
+    // The text is taken over (pass a moved string to spare copying a large page).
+    void loadHTMLString(std::string html, const std::string& baseUrl = "");
     // Ends the running load without a report; the page shown stays.
     void stopLoading();
 
@@ -111,9 +112,9 @@ private:
     };
 
     bool begin(Page page);
-    void show(const std::string& html, const std::string& baseUrl);
+    void show(PageLayoutWorker::Job job);
     void fail(const std::string& reason);
-    void startLayout(std::string html, std::string baseUrl, bool forLoad);
+    void startLayout(PageLayoutWorker::Job job, bool forLoad);
     void laidOut(PageLayoutWorker::Result result, bool forLoad);
     void cancelLayout();
     // Lays the shown page out again, now or once the running layout arrives.
@@ -128,7 +129,7 @@ private:
     std::shared_ptr<HtmlPage> page_;
     std::string pageText_;
     Layout layout_;
-    std::string shownHtml_;
+    PageLayoutWorker::Html shownHtml_;
     std::string shownBaseUrl_;
     Page requested_;
     std::vector<Page> log_;
