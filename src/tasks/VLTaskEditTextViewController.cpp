@@ -132,25 +132,36 @@ void VLTaskEditTextViewController::loadSamples() {
     HttpUtils::doGet(
         TaskRequests::askNews(),
         [weak](const std::string& bytes) {
-            auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
-            if (!array.is_array()) return;
-            auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
-            if (samples.empty()) return;
             auto user = AppServices::shared().currentUser();
-            if (auto database = user ? user->socialDatabase : nullptr) {
-                DBTaskTable::removeAllSamples(*database->queue());
-                DBTaskTable::addSamples(samples, *database->queue());
-            }
-            platform::DispatchQueue::main()->async([weak, samples = std::move(samples)]() mutable {
-                auto screen = weak.lock();
-                if (!screen) return;
-                screen->fetchedSamplesShown_ = true;
-                screen->showSamples(std::move(samples));
+            auto database = user ? user->socialDatabase : nullptr;
+            // The examples are pages of their own and their answer runs to
+            // megabytes: reading, decoding and storing it is no work for the
+            // main thread. One serial queue keeps two answers in their order.
+            samplesQueue()->async([weak, database, bytes] {
+                auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
+                if (!array.is_array()) return;
+                auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
+                if (samples.empty()) return;
+                if (database) {
+                    DBTaskTable::removeAllSamples(*database->queue());
+                    DBTaskTable::addSamples(samples, *database->queue());
+                }
+                platform::DispatchQueue::main()->async([weak, samples = std::move(samples)]() mutable {
+                    auto screen = weak.lock();
+                    if (!screen) return;
+                    screen->fetchedSamplesShown_ = true;
+                    screen->showSamples(std::move(samples));
+                });
             });
         },
         [weak](const platform::Error& error) {
             if (auto screen = weak.lock()) HttpUtils::ShowAlertWithText(error.localizedDescription, screen->view());
         });
+}
+
+const std::shared_ptr<platform::DispatchQueue>& VLTaskEditTextViewController::samplesQueue() {
+    static const auto queue = platform::DispatchQueue::serial("tasks.samples");
+    return queue;
 }
 
 void VLTaskEditTextViewController::showSamples(std::vector<std::shared_ptr<DBTaskSampleItem>> samples) {

@@ -74,6 +74,9 @@ public:
     // Lets go of a page on the layout thread: a large page's teardown is no
     // work for the main thread either.
     void dispose(std::shared_ptr<HtmlPage> page);
+    // Runs work on the layout thread after the jobs already asked for (what
+    // tests use to hold the thread while they look at the main thread).
+    void async(std::function<void()> work) { post(std::move(work)); }
 
     PageLayoutWorker(const PageLayoutWorker&) = delete;
     PageLayoutWorker& operator=(const PageLayoutWorker&) = delete;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -11,6 +13,8 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/PageLayoutWorker.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebPageFetch.h"
@@ -236,6 +240,108 @@ TEST_F(WebViewTest, AStaleImageAnswerOfThePreviousPageLeavesTheNewRequestPending
     server.release("/pages/cover.png");
     ASSERT_TRUE(settle());
     EXPECT_EQ(server.requestCount("/pages/cover.png"), 2u);
+}
+
+// Holds the page layout thread until released, so a test can look at the
+// main thread while a page is still being laid out.
+class LayoutThreadHold {
+public:
+    LayoutThreadHold() {
+        PageLayoutWorker::shared().async([this] {
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~LayoutThreadHold() { release(); }
+    void release() {
+        std::lock_guard guard(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+TEST_F(WebViewTest, APageShowsWhenItsLayoutArrivesAndTheMainThreadTurnsMeanwhile) {
+    LayoutThreadHold hold;
+    web->loadHTMLString("<title>Later</title><p>laid out elsewhere</p>", "");
+    bool timerFired = false;
+    DispatchQueue::main()->after(seconds(1), [&] { timerFired = true; });
+    advance(1);
+    loop().runOnce();
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(web->hasPage());
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
+    hold.release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Later"}));
+    EXPECT_EQ(web->pageText(), "laid out elsewhere");
+}
+
+TEST_F(WebViewTest, OfTwoLoadsInFlightTheNewerWinsEvenWhenTheOlderHasArrived) {
+    // The older page's layout is done and waits on the main queue when the
+    // newer load starts.
+    std::atomic<int> wakes{0};
+    loop().setWakeHandler([&] { ++wakes; });
+    {
+        LayoutThreadHold hold;
+        web->loadHTMLString("<title>Older</title><p>older</p>", "");
+    }
+    const bool arrived = waitOffTheLoop([&] { return wakes.load() > 0; });
+    loop().setWakeHandler(nullptr);
+    ASSERT_TRUE(arrived);
+    {
+        LayoutThreadHold hold;
+        web->loadHTMLString("<title>Newer</title><p>newer</p>", "");
+        loop().runOnce();
+        EXPECT_FALSE(web->hasPage());
+    }
+    ASSERT_TRUE(settle());
+    pumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(web->title(), "Newer");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "start", "finish Newer"}));
+}
+
+TEST_F(WebViewTest, AViewClosedWhileItsPageIsLaidOutIsLeftAlone) {
+    {
+        LayoutThreadHold hold;
+        web->loadHTMLString(standin::WebPageService::bigPage(2), "");
+        web->removeFromSuperview();
+        web.reset();
+    }
+    // Its page arrives for nobody; nothing is reported and nothing breaks.
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
+}
+
+TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainWhileTheOldLayoutStaysShown) {
+    web->loadHTMLString(standin::WebPageService::bigPage(2), "");
+    ASSERT_TRUE(settle());
+    const auto shown = web->page();
+    const double height = web->documentHeight();
+    {
+        LayoutThreadHold hold;
+        web->setFrame(Rect(0, 0, 160, 480));
+        window->layoutTree();
+        loop().runOnce();
+        EXPECT_TRUE(web->isLayingOut());
+        EXPECT_EQ(web->page(), shown);
+        EXPECT_EQ(web->page()->width(), 320);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_NE(web->page(), shown);
+    EXPECT_EQ(web->page()->width(), 160);
+    EXPECT_GT(web->documentHeight(), height);
+    EXPECT_EQ(web->scrollView()->contentSize().height, web->documentHeight());
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {
