@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -21,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
+#include "support/LayoutThreadHold.h"
 #include "support/PlatformTest.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
@@ -242,36 +241,8 @@ TEST_F(WebViewTest, AStaleImageAnswerOfThePreviousPageLeavesTheNewRequestPending
     EXPECT_EQ(server.requestCount("/pages/cover.png"), 2u);
 }
 
-// Holds the page layout thread until released, so a test can look at the
-// main thread while a page is still being laid out.
-class LayoutThreadHold {
-public:
-    LayoutThreadHold() {
-        PageLayoutWorker::shared().async([this] {
-            std::unique_lock lock(mutex_);
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_; });
-        });
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
-    }
-    ~LayoutThreadHold() { release(); }
-    void release() {
-        std::lock_guard guard(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool released_ = false;
-};
-
 TEST_F(WebViewTest, APageShowsWhenItsLayoutArrivesAndTheMainThreadTurnsMeanwhile) {
-    LayoutThreadHold hold;
+    testsupport::LayoutThreadHold hold;
     web->loadHTMLString("<title>Later</title><p>laid out elsewhere</p>", "");
     bool timerFired = false;
     DispatchQueue::main()->after(seconds(1), [&] { timerFired = true; });
@@ -293,14 +264,14 @@ TEST_F(WebViewTest, OfTwoLoadsInFlightTheNewerWinsEvenWhenTheOlderHasArrived) {
     std::atomic<int> wakes{0};
     loop().setWakeHandler([&] { ++wakes; });
     {
-        LayoutThreadHold hold;
+        testsupport::LayoutThreadHold hold;
         web->loadHTMLString("<title>Older</title><p>older</p>", "");
     }
     const bool arrived = waitOffTheLoop([&] { return wakes.load() > 0; });
     loop().setWakeHandler(nullptr);
     ASSERT_TRUE(arrived);
     {
-        LayoutThreadHold hold;
+        testsupport::LayoutThreadHold hold;
         web->loadHTMLString("<title>Newer</title><p>newer</p>", "");
         loop().runOnce();
         EXPECT_FALSE(web->hasPage());
@@ -313,7 +284,7 @@ TEST_F(WebViewTest, OfTwoLoadsInFlightTheNewerWinsEvenWhenTheOlderHasArrived) {
 
 TEST_F(WebViewTest, AViewClosedWhileItsPageIsLaidOutIsLeftAlone) {
     {
-        LayoutThreadHold hold;
+        testsupport::LayoutThreadHold hold;
         web->loadHTMLString(standin::WebPageService::bigPage(2), "");
         web->removeFromSuperview();
         web.reset();
@@ -329,7 +300,7 @@ TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainWhileTheOldLayoutStaysShown) {
     const auto shown = web->page();
     const double height = web->documentHeight();
     {
-        LayoutThreadHold hold;
+        testsupport::LayoutThreadHold hold;
         web->setFrame(Rect(0, 0, 160, 480));
         window->layoutTree();
         loop().runOnce();
