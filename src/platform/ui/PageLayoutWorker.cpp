@@ -6,6 +6,13 @@
 
 namespace platform {
 
+namespace {
+// Set once the shared worker has been torn down at the program's end: views
+// that outlive it (held by other statics) then let go of their pages where
+// they are. Plain and atomic, so it stays readable after static destruction.
+std::atomic<bool> workerGone{false};
+}  // namespace
+
 PageLayoutWorker& PageLayoutWorker::shared() {
     static PageLayoutWorker worker;
     return worker;
@@ -14,6 +21,7 @@ PageLayoutWorker& PageLayoutWorker::shared() {
 PageLayoutWorker::PageLayoutWorker() : thread_([this] { run(); }) {}
 
 PageLayoutWorker::~PageLayoutWorker() {
+    workerGone = true;
     {
         std::lock_guard guard(mutex_);
         stopping_ = true;
@@ -25,6 +33,7 @@ PageLayoutWorker::~PageLayoutWorker() {
 }
 
 void PageLayoutWorker::post(std::function<void()> work) {
+    if (workerGone) return;
     {
         std::lock_guard guard(mutex_);
         work_.push_back(std::move(work));
@@ -49,6 +58,10 @@ void PageLayoutWorker::run() {
 
 std::shared_ptr<PageLayoutWorker::Ticket> PageLayoutWorker::start(Job job, std::function<void(Result)> done) {
     auto ticket = std::make_shared<Ticket>();
+    if (workerGone) {
+        ticket->cancel();
+        return ticket;
+    }
     post([this, ticket, job = std::move(job), done = std::move(done)]() mutable {
         if (ticket->cancelled()) return;
         auto result = std::make_shared<Result>(build(std::move(job)));
@@ -65,7 +78,7 @@ std::shared_ptr<PageLayoutWorker::Ticket> PageLayoutWorker::start(Job job, std::
 }
 
 void PageLayoutWorker::dispose(std::shared_ptr<HtmlPage> page) {
-    if (!page) return;
+    if (!page || workerGone) return;
     post([page = std::move(page)]() mutable { page.reset(); });
 }
 
