@@ -174,7 +174,8 @@ double threadCpuMilliseconds() {
 }
 
 void BM_HostileWebView(benchmark::State& state) {
-    const std::string html = hostilePage(int(state.range(0)));
+    // Shared, as the text composer hands its examples over.
+    const auto html = std::make_shared<const std::string>(hostilePage(int(state.range(0))));
     auto& loop = platform::RunLoop::main();
     loop.adoptCurrentThread();
     const platform::Size size{320, 504};

@@ -185,7 +185,12 @@ std::shared_ptr<platform::View> VLTaskEditTextViewController::pageAtIndex(Banner
     // Laid out at the example size from the start: the size set again when
     // the page has loaded then changes nothing, and the page is laid out once.
     page->setTextSizeFactor(kTextSizePercent / 100.0);
-    page->loadHTMLString(sample->content.value_or(""), "");
+    // The page shares the sample's text, which is never changed once read:
+    // an example runs to megabytes.
+    if (sample->content)
+        page->loadHTMLString(std::shared_ptr<const std::string>(sample, &*sample->content), "");
+    else
+        page->loadHTMLString(std::string(), "");
     sampleViews_[id] = page;
     return page;
 }

@@ -67,9 +67,14 @@ void WebView::loadRequest(const std::string& url) {
 }
 
 void WebView::loadHTMLString(std::string html, const std::string& baseUrl) {
+    loadHTMLString(std::make_shared<const std::string>(std::move(html)), baseUrl);
+}
+
+void WebView::loadHTMLString(std::shared_ptr<const std::string> html, const std::string& baseUrl) {
+    if (!html) html = std::make_shared<const std::string>();
     // The same size limit as a fetched page; the log keeps only what is shown.
-    const bool tooLarge = html.size() > limits_.maxBytes;
-    auto shared = std::make_shared<const std::string>(tooLarge ? std::string() : std::move(html));
+    const bool tooLarge = html->size() > limits_.maxBytes;
+    auto shared = tooLarge ? std::make_shared<const std::string>() : std::move(html);
     if (!begin({baseUrl, shared, true})) return;
     if (tooLarge) {
         std::weak_ptr<View> weak = weak_from_this();

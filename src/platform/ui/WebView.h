@@ -58,6 +58,8 @@ public:
     void loadRequest(const std::string& url);
     // The text is taken over (pass a moved string to spare copying a large page).
     void loadHTMLString(std::string html, const std::string& baseUrl = "");
+    // The text is shared, not copied: it must not change afterwards.
+    void loadHTMLString(std::shared_ptr<const std::string> html, const std::string& baseUrl = "");
     // Ends the running load without a report; the page shown stays.
     void stopLoading();
 
