@@ -131,13 +131,13 @@ void VLTaskEditTextViewController::loadSamples() {
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
     HttpUtils::doGet(
         TaskRequests::askNews(),
-        [weak](const std::string& bytes) {
+        [weak](std::string bytes) {
             auto user = AppServices::shared().currentUser();
             auto database = user ? user->socialDatabase : nullptr;
             // The examples are pages of their own and their answer runs to
             // megabytes: reading, decoding and storing it is no work for the
             // main thread. One serial queue keeps two answers in their order.
-            samplesQueue()->async([weak, database, bytes] {
+            samplesQueue()->async([weak, database, bytes = std::move(bytes)] {
                 auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
                 if (!array.is_array()) return;
                 auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
