@@ -163,6 +163,7 @@ void WebView::laidOut(PageLayoutWorker::Result result, bool forLoad) {
     if (forLoad) {
         cancelImages();
         images_.ready.clear();
+        images_.failed.clear();
     }
     shownHtml_ = std::move(result.html);
     shownBaseUrl_ = std::move(result.baseUrl);
@@ -221,7 +222,7 @@ void WebView::setTextSizeFactor(double factor) {
 }
 
 void WebView::fetchImage(const std::string& url) {
-    if (images_.ready.count(url) || images_.pending.count(url)) return;
+    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url)) return;
     if (images_.requested >= kMaxImagesPerPage) return;
     ++images_.requested;
     HttpRequestSpec spec;
@@ -235,9 +236,12 @@ void WebView::fetchImage(const std::string& url) {
         if (!self || self->images_.generation != generation) return;
         self->images_.pending.erase(url);
         // A missing or unreadable image leaves its box empty.
-        if (!result.response || result.response->status != 200) return;
-        auto image = Image::fromData(result.response->body, 1);
-        if (!image) return;
+        auto image = result.response && result.response->status == 200 ? Image::fromData(result.response->body, 1)
+                                                                        : nullptr;
+        if (!image) {
+            self->images_.failed.insert(url);
+            return;
+        }
         self->images_.ready[url] = image;
         self->relayout();
     });

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ private:
     struct Images {
         std::map<std::string, std::shared_ptr<Image>> ready;
         std::map<std::string, std::shared_ptr<HttpRequest>> pending;
+        // Not asked for again when the page is laid out anew.
+        std::set<std::string> failed;
         unsigned generation = 0;
         std::size_t requested = 0;  // fetches started for the shown page
     };

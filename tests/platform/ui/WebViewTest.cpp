@@ -315,6 +315,20 @@ TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainWhileTheOldLayoutStaysShown) {
     EXPECT_EQ(web->scrollView()->contentSize().height, web->documentHeight());
 }
 
+TEST_F(WebViewTest, APictureThatFailedIsNotAskedForAgainWhenThePageIsLaidOutAnew) {
+    server.hold("/pages/cover.png");
+    web->loadHTMLString("<html><body><img src=\"missing.png\"><img src=\"cover.png\"></body></html>",
+                        page("index.html"));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/pages/cover.png") == 1; }));
+    ASSERT_TRUE(server.waitUntilHeld("/pages/cover.png"));
+    ASSERT_TRUE(pumpUntil([&] { return web->pendingImageCount() == 1; }));
+    // The arriving picture lays the page out again, which asks for both.
+    server.release("/pages/cover.png");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requestCount("/pages/missing.png"), 1u);
+    EXPECT_EQ(server.requestCount("/pages/cover.png"), 1u);
+}
+
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
