@@ -17,6 +17,17 @@
 // deep one after another, 8 a 200 KB style sheet over many elements, 9 and
 // 10 divisions made tables by the page's style, nested 30 deep and side by
 // side. Target: under 50 ms each (and for each step on its own too).
+//
+// BM_HostileWebView/N: the same pages shown by a web view, as the web page
+// screen and the text composer's example pages show them: loadHTMLString,
+// the run loop pumped until the page has loaded, then its first frame drawn.
+// main_longest_ms is the main thread's longest single step (CPU time) on the
+// way, call_ms the loadHTMLString call itself, pump_ms all the main thread
+// did until the page had loaded, frame_ms the first frame's drawing,
+// close_ms what closing the view costs the main thread (all CPU time of the
+// main thread): how long the screen stood still at worst. Page 8 is over the
+// size limit and is refused whole, so it is left out. Target: under 50 ms
+// each.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -28,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/foundation/Directories.h"
@@ -154,5 +166,56 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["page_bytes"] = double(html.size());
 }
 BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double threadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_HostileWebView(benchmark::State& state) {
+    // Shared, as the text composer hands its examples over.
+    const auto html = std::make_shared<const std::string>(hostilePage(int(state.range(0))));
+    auto& loop = platform::RunLoop::main();
+    loop.adoptCurrentThread();
+    const platform::Size size{320, 504};
+    platform::ViewRenderer renderer(size, 2);
+    double longest = 0, frame = 0, drop = 0, height = 0, call = 0, pump = 0;
+    for (auto _ : state) {
+        auto web = std::make_shared<platform::WebView>(platform::Rect(0, 0, size.width, size.height));
+        loop.resetLongestStep();
+        const double callStarted = threadCpuMilliseconds();
+        web->loadHTMLString(html);
+        call = std::max(call, threadCpuMilliseconds() - callStarted);
+        const double pumpStarted = threadCpuMilliseconds();
+        if (!loop.runUntil([&] { return !web->isLoading(); }, platform::seconds(30)) || !web->hasPage()) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        pump = std::max(pump, threadCpuMilliseconds() - pumpStarted);
+        longest = std::max(longest, platform::toSeconds(loop.longestStep()) * 1e3);
+        const double started = threadCpuMilliseconds();
+        web->layoutIfNeeded();
+        renderer.render(*web);
+        benchmark::DoNotOptimize(renderer.pixel(10, 10));
+        frame = std::max(frame, threadCpuMilliseconds() - started);
+        state.PauseTiming();
+        height = web->documentHeight();
+        const double dropStarted = threadCpuMilliseconds();
+        web.reset();
+        drop = std::max(drop, threadCpuMilliseconds() - dropStarted);
+        loop.resetLongestStep();
+        loop.runUntil([] { return false; }, platform::seconds(0.001));
+        longest = std::max(longest, platform::toSeconds(loop.longestStep()) * 1e3);
+        state.ResumeTiming();
+    }
+    state.counters["main_longest_ms"] = longest;
+    state.counters["frame_ms"] = frame;
+    state.counters["close_ms"] = drop;
+    state.counters["call_ms"] = call;
+    state.counters["pump_ms"] = pump;
+    state.counters["document_height"] = height;
+}
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

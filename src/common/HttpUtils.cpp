@@ -85,7 +85,7 @@ HttpUtils::Handle HttpUtils::doGet(const std::string& url, BytesSuccess success,
             if (fail) fail(errorFromResult(result));
             return;
         }
-        if (success) success(result.response->body);
+        if (success) success(std::move(result.response->body));
     });
 }
 
@@ -99,7 +99,7 @@ HttpUtils::Handle HttpUtils::doPost(const std::string& url, const Params& param,
             if (fail) fail(errorFromResult(result));
             return;
         }
-        if (success) success(result.response->body);
+        if (success) success(std::move(result.response->body));
     });
 }
 

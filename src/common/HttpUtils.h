@@ -18,7 +18,8 @@
 class HttpUtils {
 public:
     using Params = std::vector<std::pair<std::string, std::string>>;
-    using BytesSuccess = std::function<void(const std::string& bytes)>;
+    // The body is handed over: a handler that keeps or passes it on moves it.
+    using BytesSuccess = std::function<void(std::string bytes)>;
     using TextSuccess = std::function<void(const std::string& text)>;
     using Failure = std::function<void(const platform::Error& error)>;
     using UploadResponse = std::function<void(const std::optional<std::string>& bytes)>;

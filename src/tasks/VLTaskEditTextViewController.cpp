@@ -131,26 +131,37 @@ void VLTaskEditTextViewController::loadSamples() {
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
     HttpUtils::doGet(
         TaskRequests::askNews(),
-        [weak](const std::string& bytes) {
-            auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
-            if (!array.is_array()) return;
-            auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
-            if (samples.empty()) return;
+        [weak](std::string bytes) {
             auto user = AppServices::shared().currentUser();
-            if (auto database = user ? user->socialDatabase : nullptr) {
-                DBTaskTable::removeAllSamples(*database->queue());
-                DBTaskTable::addSamples(samples, *database->queue());
-            }
-            platform::DispatchQueue::main()->async([weak, samples = std::move(samples)]() mutable {
-                auto screen = weak.lock();
-                if (!screen) return;
-                screen->fetchedSamplesShown_ = true;
-                screen->showSamples(std::move(samples));
+            auto database = user ? user->socialDatabase : nullptr;
+            // The examples are pages of their own and their answer runs to
+            // megabytes: reading, decoding and storing it is no work for the
+            // main thread. One serial queue keeps two answers in their order.
+            samplesQueue()->async([weak, database, bytes = std::move(bytes)] {
+                auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
+                if (!array.is_array()) return;
+                auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
+                if (samples.empty()) return;
+                if (database) {
+                    DBTaskTable::removeAllSamples(*database->queue());
+                    DBTaskTable::addSamples(samples, *database->queue());
+                }
+                platform::DispatchQueue::main()->async([weak, samples = std::move(samples)]() mutable {
+                    auto screen = weak.lock();
+                    if (!screen) return;
+                    screen->fetchedSamplesShown_ = true;
+                    screen->showSamples(std::move(samples));
+                });
             });
         },
         [weak](const platform::Error& error) {
             if (auto screen = weak.lock()) HttpUtils::ShowAlertWithText(error.localizedDescription, screen->view());
         });
+}
+
+const std::shared_ptr<platform::DispatchQueue>& VLTaskEditTextViewController::samplesQueue() {
+    static const auto queue = platform::DispatchQueue::serial("tasks.samples");
+    return queue;
 }
 
 void VLTaskEditTextViewController::showSamples(std::vector<std::shared_ptr<DBTaskSampleItem>> samples) {
@@ -171,7 +182,15 @@ std::shared_ptr<platform::View> VLTaskEditTextViewController::pageAtIndex(Banner
     auto page = std::make_shared<platform::WebView>(frame);
     page->setDelegate(std::weak_ptr<platform::WebViewDelegate>(self()));
     page->setTag(index);
-    page->loadHTMLString(sample->content.value_or(""), "");
+    // Laid out at the example size from the start: the size set again when
+    // the page has loaded then changes nothing, and the page is laid out once.
+    page->setTextSizeFactor(kTextSizePercent / 100.0);
+    // The page shares the sample's text, which is never changed once read:
+    // an example runs to megabytes.
+    if (sample->content)
+        page->loadHTMLString(std::shared_ptr<const std::string>(sample, &*sample->content), "");
+    else
+        page->loadHTMLString(std::string(), "");
     sampleViews_[id] = page;
     return page;
 }

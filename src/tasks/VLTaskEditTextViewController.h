@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/BannerPagerView.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
 #include "records/DBTaskItem.h"
@@ -64,6 +65,8 @@ private:
     std::shared_ptr<VLTaskEditTextViewController> self() {
         return std::static_pointer_cast<VLTaskEditTextViewController>(shared_from_this());
     }
+    // Where fetched examples are read and stored, in the order they came.
+    static const std::shared_ptr<platform::DispatchQueue>& samplesQueue();
     void showPlaceholder();
     void showSamples(std::vector<std::shared_ptr<DBTaskSampleItem>> samples);
     void published(const std::string& taskID, const std::string& text);

@@ -13,6 +13,7 @@
 #include "tasks/VLTaskEditViewController.h"
 #include "standin/WebPageService.h"
 #include "platform/ui/WebView.h"
+#include "support/LayoutThreadHold.h"
 
 namespace {
 
@@ -354,6 +355,39 @@ TEST_F(TaskComposerScreenTest, AStoredDeeplyNestedExampleOpensEveryTime) {
         nav->popViewController(false);
         settle(0.5);
     }
+}
+
+TEST_F(TaskComposerScreenTest, AComposerClosedWhileItsExamplePagesAreLaidOutIsLeftAlone) {
+    server->tasks().setSamples(nlohmann::json::array(
+        {{{"id", "s1"}, {"content", platform::base64Encode(standin::WebPageService::deepPage(100000))}, {"time", "1"}},
+         {{"id", "s2"}, {"content", platform::base64Encode(standin::WebPageService::exampleHtml(1))}, {"time", "2"}}}));
+    std::weak_ptr<platform::WebView> page;
+    {
+        testsupport::LayoutThreadHold hold;
+        auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+        push(composer);
+        waitForAnswers(TaskService::kAskNewsPath);
+        pumpUntil([&] {
+            settle(0.05);
+            return composer->sampleViewCount() > 0;
+        });
+        ASSERT_GT(composer->sampleViewCount(), 0u);
+        auto shown = std::dynamic_pointer_cast<platform::WebView>(composer->bannerView()->currentPageView());
+        ASSERT_TRUE(shown);
+        // The example is still being laid out: the screen turns, shows no page yet.
+        EXPECT_TRUE(shown->isLoading());
+        EXPECT_FALSE(shown->hasPage());
+        page = shown;
+        shown.reset();
+        nav->popViewController(false);
+        composer.reset();
+        settle(0.5);
+    }
+    // The layouts arrive for pages that have gone.
+    pumpUntil([] { return false; }, 0.2);
+    settle(0.5);
+    EXPECT_TRUE(page.expired());
+    EXPECT_FALSE(std::dynamic_pointer_cast<VLTaskEditTextViewController>(topScreen()));
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, double t
     }
 }
 
+void HtmlPage::setCallbacks(Callbacks callbacks) {
+    container_.imageWanted = std::move(callbacks.imageWanted);
+    container_.linkActivated = std::move(callbacks.linkActivated);
+}
+
 std::shared_ptr<litehtml::document> HtmlPage::parse(const std::string& html) {
     try {
         return litehtml::document::createFromUTF8(html.c_str(), &container_, &masterContext());

@@ -16,6 +16,9 @@ class Painter;
 // One parsed HTML page and its layout: litehtml's document over our own
 // container. The page's scripts are never run, its forms never submitted,
 // and nothing is fetched except images at web addresses, through the owner.
+// A page may be made and laid out on one thread and then used on another,
+// but never by two threads at once; the master style sheet all pages share
+// is only read.
 class HtmlPage {
 public:
     struct Callbacks {
@@ -40,6 +43,9 @@ public:
     void draw(Painter& painter, Rect visible);
     // A tap at a point of the page: a link under it is activated.
     void tap(Point point);
+    // Replaces the callbacks given at construction (the page may have been
+    // made on another thread than the one that will use it).
+    void setCallbacks(Callbacks callbacks);
     // An image arrived; call layout() again, since its size may move things.
     void setImage(const std::string& url, std::shared_ptr<Image> image) { container_.setImage(url, std::move(image)); }
 

@@ -36,27 +36,6 @@ bool isHtml(const HttpResponse& response) {
     return first != response.body.end() && *first == '<';
 }
 
-// The body as UTF-8: converted from the charset the answer names, and any
-// byte sequence that is still not UTF-8 replaced, so the parser only ever
-// sees valid text.
-std::string toUtf8(const std::string& body, const std::string& charset) {
-    std::string text = body;
-    std::string name = lower(charset);
-    if (!name.empty() && name != "utf-8" && name != "utf8") {
-        gsize written = 0;
-        gchar* converted = g_convert(body.data(), gssize(body.size()), "UTF-8", charset.c_str(), nullptr, &written,
-                                     nullptr);
-        if (converted) {
-            text.assign(converted, written);
-            g_free(converted);
-        }
-    }
-    gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
-    std::string out = valid ? valid : "";
-    g_free(valid);
-    return out;
-}
-
 std::string errorKey(const HttpError& error) {
     switch (error.code) {
         case kURLErrorTimedOut: return "web_error_timed_out";
@@ -103,7 +82,7 @@ void WebPageFetch::request(const std::string& url, int redirectsLeft) {
     // Checks that fail before any exchange still report on a later turn of
     // the run loop, so a load always starts before it ends.
     auto failLater = [self = shared_from_this()](const std::string& key) {
-        DispatchQueue::main()->async([self, key] { self->finish({"", "", describe(key)}); });
+        DispatchQueue::main()->async([self, key] { self->finish({"", "", describe(key), ""}); });
     };
     switch (webaddress::classify(url)) {
         case webaddress::Kind::Web: break;
@@ -128,14 +107,14 @@ void WebPageFetch::request(const std::string& url, int redirectsLeft) {
         auto self = weak.lock();
         if (!self || self->done_) return;
         if (result.error) {
-            self->finish({"", "", describe(errorKey(*result.error))});
+            self->finish({"", "", describe(errorKey(*result.error)), ""});
             return;
         }
         const HttpResponse& response = *result.response;
         if (isRedirect(response.status)) {
             auto location = response.headers.find("location");
             if (location == response.headers.end() || redirectsLeft <= 0) {
-                self->finish({"", "", describe("web_error_redirect")});
+                self->finish({"", "", describe("web_error_redirect"), ""});
                 return;
             }
             self->request(webaddress::resolve(url, location->second), redirectsLeft - 1);
@@ -145,15 +124,33 @@ void WebPageFetch::request(const std::string& url, int redirectsLeft) {
             std::string text = describe("web_error_status");
             auto mark = text.find("%d");
             if (mark != std::string::npos) text.replace(mark, 2, std::to_string(response.status));
-            self->finish({"", "", text});
+            self->finish({"", "", text, ""});
             return;
         }
         if (!isHtml(response)) {
-            self->finish({"", "", describe("web_error_not_html")});
+            self->finish({"", "", describe("web_error_not_html"), ""});
             return;
         }
-        self->finish({toUtf8(response.body, response.charset()), url, std::nullopt});
+        std::string charset = response.charset();
+        self->finish({std::move(result.response->body), url, std::nullopt, std::move(charset)});
     });
+}
+
+std::string WebPageFetch::toUtf8(std::string body, const std::string& charset) {
+    std::string name = lower(charset);
+    if (!name.empty() && name != "utf-8" && name != "utf8") {
+        gsize written = 0;
+        gchar* converted = g_convert(body.data(), gssize(body.size()), "UTF-8", charset.c_str(), nullptr, &written,
+                                     nullptr);
+        if (converted) {
+            body.assign(converted, written);
+            g_free(converted);
+        }
+    }
+    gchar* valid = g_utf8_make_valid(body.data(), gssize(body.size()));
+    std::string out = valid ? valid : "";
+    g_free(valid);
+    return out;
 }
 
 }  // namespace platform

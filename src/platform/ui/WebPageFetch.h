@@ -21,12 +21,15 @@ struct WebPageLimits {
     HtmlLimits html;  // what the page may hold once parsed (for HTML strings too)
 };
 
-// The result of a page load: the page as UTF-8 with the address it came
-// from, or a description of why there is none (localised, for people).
+// The result of a page load: the page's body as it came, in the charset the
+// answer named ("" for none), with the address it came from, or a
+// description of why there is none (localised, for people). The body is
+// made UTF-8 (toUtf8) where the page is parsed, off the main thread.
 struct WebPageResult {
     std::string html;
     std::string url;
     std::optional<std::string> error;
+    std::string charset;
 };
 
 // Fetches one web page through the HTTP client: web addresses only, each
@@ -42,6 +45,9 @@ public:
 
     // The description of a failure, in the device's language.
     static std::string describe(const std::string& key);
+    // A body as UTF-8: converted from charset, and any byte sequence that is
+    // still not UTF-8 replaced, so the parser only ever sees valid text.
+    static std::string toUtf8(std::string body, const std::string& charset);
 
     struct Private {};
     WebPageFetch(Private, WebPageLimits limits, Completion completion);

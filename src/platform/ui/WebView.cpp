@@ -6,6 +6,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PageLayoutWorker.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebAddress.h"
 #include "platform/ui/WebDocumentView.h"
@@ -22,7 +23,12 @@ WebView::WebView(Rect frame) : View(frame) { setBackgroundColor(Color::white());
 
 WebView::~WebView() {
     if (fetch_) fetch_->cancel();
+    cancelLayout();
     cancelImages();
+    // The page's teardown is left to the layout thread; the document view
+    // may outlive this view for a moment, so it lets go first.
+    if (documentView_) documentView_->setPage(nullptr);
+    PageLayoutWorker::shared().dispose(std::move(page_));
 }
 
 void WebView::ensureContent() {
@@ -40,27 +46,39 @@ const std::shared_ptr<ScrollView>& WebView::scrollView() {
 }
 
 void WebView::loadRequest(const std::string& url) {
-    if (!begin({url, "", false})) return;
+    if (!begin({url, nullptr, false})) return;
     std::weak_ptr<View> weak = weak_from_this();
     unsigned generation = generation_;
     fetch_ = WebPageFetch::start(url, limits_, [weak, generation](WebPageResult result) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->generation_ != generation) return;
         self->fetch_.reset();
-        if (result.error)
+        if (result.error) {
             self->fail(*result.error);
-        else
-            self->show(result.html, result.url);
+            return;
+        }
+        PageLayoutWorker::Job job;
+        job.html = std::make_shared<const std::string>(std::move(result.html));
+        job.fromFetch = true;
+        job.charset = std::move(result.charset);
+        job.baseUrl = std::move(result.url);
+        self->show(std::move(job));
     });
 }
 
-void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+void WebView::loadHTMLString(std::string html, const std::string& baseUrl) {
+    loadHTMLString(std::make_shared<const std::string>(std::move(html)), baseUrl);
+}
+
+void WebView::loadHTMLString(std::shared_ptr<const std::string> html, const std::string& baseUrl) {
+    if (!html) html = std::make_shared<const std::string>();
     // The same size limit as a fetched page; the log keeps only what is shown.
-    const bool tooLarge = html.size() > limits_.maxBytes;
-    if (!begin({baseUrl, tooLarge ? std::string() : html, true})) return;
-    std::weak_ptr<View> weak = weak_from_this();
-    unsigned generation = generation_;
+    const bool tooLarge = html->size() > limits_.maxBytes;
+    auto shared = tooLarge ? std::make_shared<const std::string>() : std::move(html);
+    if (!begin({baseUrl, shared, true})) return;
     if (tooLarge) {
+        std::weak_ptr<View> weak = weak_from_this();
+        unsigned generation = generation_;
         DispatchQueue::main()->async([weak, generation] {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
             if (!self || self->generation_ != generation) return;
@@ -68,13 +86,13 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl
         });
         return;
     }
+    PageLayoutWorker::Job job;
+    job.html = std::move(shared);
     // A base address that is not a web address resolves nothing.
-    std::string base = webaddress::isWeb(baseUrl) ? baseUrl : std::string();
-    DispatchQueue::main()->async([weak, generation, html, base] {
-        auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || self->generation_ != generation) return;
-        self->show(html, base);
-    });
+    job.baseUrl = webaddress::isWeb(baseUrl) ? baseUrl : std::string();
+    // The laid-out page arrives on a later turn of the main loop, after the
+    // start has been reported.
+    show(std::move(job));
 }
 
 bool WebView::begin(Page page) {
@@ -92,26 +110,64 @@ void WebView::stopLoading() {
     ++generation_;  // answers of the running load see a newer generation and do nothing
     if (fetch_) fetch_->cancel();
     fetch_.reset();
+    // A page still being laid out for the running load is not shown.
+    if (layout_.forLoad) cancelLayout();
     loading_ = false;
 }
 
-void WebView::show(const std::string& html, const std::string& baseUrl) {
-    cancelImages();
-    images_.ready.clear();
-    shownHtml_ = html;
-    shownBaseUrl_ = baseUrl;
-    buildPage();
-    loading_ = false;
-    if (auto d = delegate()) d->didFinishLoad(*this);
-}
+void WebView::show(PageLayoutWorker::Job job) { startLayout(std::move(job), true); }
 
 void WebView::fail(const std::string& reason) {
     loading_ = false;
     if (auto d = delegate()) d->didFailLoad(*this, reason);
 }
 
-void WebView::buildPage() {
+void WebView::startLayout(PageLayoutWorker::Job job, bool forLoad) {
     ensureContent();
+    cancelLayout();
+    job.textSizeFactor = textSizeFactor_;
+    job.limits = limits_.html;
+    job.width = bounds().width();
+    job.viewport = bounds().size;
+    // A new page starts without the shown page's pictures.
+    if (!forLoad) job.images = images_.ready;
+    laidOutWidth_ = job.width;
+    layout_.forLoad = forLoad;
+    const unsigned serial = layout_.serial;
+    std::weak_ptr<View> weak = weak_from_this();
+    layout_.ticket = PageLayoutWorker::shared().start(
+        std::move(job), [weak, serial, forLoad](PageLayoutWorker::Result result) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->layout_.serial != serial) {
+                PageLayoutWorker::shared().dispose(std::move(result.page));
+                return;
+            }
+            self->laidOut(std::move(result), forLoad);
+        });
+}
+
+void WebView::cancelLayout() {
+    if (layout_.ticket) layout_.ticket->cancel();
+    layout_.ticket.reset();
+    layout_.forLoad = false;
+    layout_.again = false;
+    ++layout_.serial;
+}
+
+void WebView::laidOut(PageLayoutWorker::Result result, bool forLoad) {
+    const bool again = layout_.again;
+    layout_.ticket.reset();
+    layout_.forLoad = false;
+    layout_.again = false;
+    ++layout_.serial;
+    if (forLoad) {
+        cancelImages();
+        images_.ready.clear();
+        images_.failed.clear();
+    }
+    shownHtml_ = std::move(result.html);
+    shownBaseUrl_ = std::move(result.baseUrl);
+    pageText_ = std::move(result.text);
     std::weak_ptr<View> weak = weak_from_this();
     HtmlPage::Callbacks callbacks;
     callbacks.imageWanted = [weak](const std::string& url) {
@@ -120,38 +176,53 @@ void WebView::buildPage() {
     callbacks.linkActivated = [weak](const std::string& url) {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->openLink(url);
     };
-    page_ = std::make_shared<HtmlPage>(shownHtml_, shownBaseUrl_, textSizeFactor_, std::move(callbacks), limits_.html);
-    for (const auto& [url, image] : images_.ready) page_->setImage(url, image);
+    result.page->setCallbacks(std::move(callbacks));
+    // The page shown until now is let go of on the layout thread.
+    std::shared_ptr<HtmlPage> previous = std::move(page_);
+    page_ = std::move(result.page);
     documentView_->setPage(page_);
-    scroll_->setContentOffset({0, 0});
-    laidOutWidth_ = -1;
-    relayout();
+    PageLayoutWorker::shared().dispose(std::move(previous));
+    const Rect b = bounds();
+    const double height = page_->height();
+    documentView_->setFrame(Rect(0, 0, b.width(), std::max(height, b.height())));
+    scroll_->setContentSize({b.width(), height});
+    if (forLoad) scroll_->setContentOffset({0, 0});
+    for (const auto& url : result.wantedImages) fetchImage(url);
+    // The width may have changed, or a picture arrived, while this layout ran.
+    if (again || b.width() != result.width) relayout();
+    if (forLoad) {
+        loading_ = false;
+        if (auto d = delegate()) d->didFinishLoad(*this);
+    }
 }
 
 void WebView::relayout() {
-    if (!page_ || !scroll_) return;
-    const Rect b = bounds();
-    const double height = page_->layout(b.width(), b.size);
-    laidOutWidth_ = b.width();
-    documentView_->setFrame(Rect(0, 0, b.width(), std::max(height, b.height())));
-    scroll_->setContentSize({b.width(), height});
+    if (layout_.ticket) {
+        layout_.again = true;
+        return;
+    }
+    if (!page_) return;
+    PageLayoutWorker::Job job;
+    job.html = shownHtml_;
+    job.baseUrl = shownBaseUrl_;
+    startLayout(std::move(job), false);
 }
 
 void WebView::layoutSubviews() {
     View::layoutSubviews();
     ensureContent();
     scroll_->setFrame(Rect(0, 0, bounds().width(), bounds().height()));
-    if (page_ && bounds().width() != laidOutWidth_) relayout();
+    if ((page_ || layout_.ticket) && bounds().width() != laidOutWidth_) relayout();
 }
 
 void WebView::setTextSizeFactor(double factor) {
     if (factor <= 0 || factor == textSizeFactor_) return;
     textSizeFactor_ = factor;
-    if (page_) buildPage();
+    relayout();
 }
 
 void WebView::fetchImage(const std::string& url) {
-    if (images_.ready.count(url) || images_.pending.count(url)) return;
+    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url)) return;
     if (images_.requested >= kMaxImagesPerPage) return;
     ++images_.requested;
     HttpRequestSpec spec;
@@ -165,14 +236,14 @@ void WebView::fetchImage(const std::string& url) {
         if (!self || self->images_.generation != generation) return;
         self->images_.pending.erase(url);
         // A missing or unreadable image leaves its box empty.
-        if (!result.response || result.response->status != 200) return;
-        auto image = Image::fromData(result.response->body, 1);
-        if (!image) return;
-        self->images_.ready[url] = image;
-        if (self->page_) {
-            self->page_->setImage(url, image);
-            self->relayout();
+        auto image = result.response && result.response->status == 200 ? Image::fromData(result.response->body, 1)
+                                                                        : nullptr;
+        if (!image) {
+            self->images_.failed.insert(url);
+            return;
         }
+        self->images_.ready[url] = image;
+        self->relayout();
     });
 }
 
@@ -195,8 +266,6 @@ void WebView::openLink(const std::string& url) {
 }
 
 std::string WebView::title() const { return page_ ? page_->title() : std::string(); }
-
-std::string WebView::pageText() const { return page_ ? page_->text() : std::string(); }
 
 double WebView::documentHeight() const { return page_ ? page_->height() : 0; }
 

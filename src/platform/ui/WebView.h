@@ -2,9 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/ui/PageLayoutWorker.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebPageFetch.h"
 
@@ -37,19 +39,28 @@ public:
 // link loads in the same view when it is a web address and is refused
 // otherwise. Every load reports started, then finished or failed, each on
 // the main thread; a newer load makes an older one's late answers moot.
+//
+// Pages are bounded, parsed and laid out on the page layout thread
+// (PageLayoutWorker), never on the main thread: a load finishes when its
+// laid-out page arrives, and a new width, text size or picture lays the page
+// out again there while the page already laid out stays shown. The main
+// thread only draws the page it was handed and passes taps to it.
 class WebView : public View {
 public:
     explicit WebView(Rect frame = {});
     ~WebView() override;
 
     struct Page {
-        std::string url;   // the address asked for, or the base address of an HTML string
-        std::string html;  // set for loadHTMLString
+        std::string url;                          // the address asked for, or the base address of an HTML string
+        std::shared_ptr<const std::string> html;  // set for loadHTMLString
         bool isHtml = false;
     };
 
     void loadRequest(const std::string& url);
-    void loadHTMLString(const std::string& html, const std::string& baseUrl = "");
+    // The text is taken over (pass a moved string to spare copying a large page).
+    void loadHTMLString(std::string html, const std::string& baseUrl = "");
+    // The text is shared, not copied: it must not change afterwards.
+    void loadHTMLString(std::shared_ptr<const std::string> html, const std::string& baseUrl = "");
     // Ends the running load without a report; the page shown stays.
     void stopLoading();
 
@@ -62,13 +73,15 @@ public:
     // The shown page's <title> ("" when none or nothing shown).
     std::string title() const;
     // The shown page's visible text, whitespace collapsed.
-    std::string pageText() const;
+    std::string pageText() const { return pageText_; }
     bool hasPage() const { return page_ != nullptr; }
     // The page shown (nullptr before one shows).
     std::shared_ptr<const HtmlPage> page() const { return page_; }
     // Height of the laid-out document, in points (0 before a page shows).
     double documentHeight() const;
     const std::shared_ptr<ScrollView>& scrollView();
+    // A page is being laid out again (new width, text size or picture).
+    bool isLayingOut() const { return layout_.ticket != nullptr; }
     // Image fetches still running for the shown page.
     std::size_t pendingImageCount() const { return images_.pending.size(); }
 
@@ -89,14 +102,27 @@ private:
     struct Images {
         std::map<std::string, std::shared_ptr<Image>> ready;
         std::map<std::string, std::shared_ptr<HttpRequest>> pending;
+        // Not asked for again when the page is laid out anew.
+        std::set<std::string> failed;
         unsigned generation = 0;
         std::size_t requested = 0;  // fetches started for the shown page
     };
 
+    // The layout running on the layout thread, if any.
+    struct Layout {
+        std::shared_ptr<PageLayoutWorker::Ticket> ticket;
+        bool forLoad = false;  // a new page, not the shown one again
+        bool again = false;    // something changed meanwhile: lay out once more when it arrives
+        unsigned serial = 0;   // only the newest layout's result is taken
+    };
+
     bool begin(Page page);
-    void show(const std::string& html, const std::string& baseUrl);
+    void show(PageLayoutWorker::Job job);
     void fail(const std::string& reason);
-    void buildPage();
+    void startLayout(PageLayoutWorker::Job job, bool forLoad);
+    void laidOut(PageLayoutWorker::Result result, bool forLoad);
+    void cancelLayout();
+    // Lays the shown page out again, now or once the running layout arrives.
     void relayout();
     void fetchImage(const std::string& url);
     void openLink(const std::string& url);
@@ -106,7 +132,9 @@ private:
     std::shared_ptr<ScrollView> scroll_;
     std::shared_ptr<WebDocumentView> documentView_;
     std::shared_ptr<HtmlPage> page_;
-    std::string shownHtml_;
+    std::string pageText_;
+    Layout layout_;
+    PageLayoutWorker::Html shownHtml_;
     std::string shownBaseUrl_;
     Page requested_;
     std::vector<Page> log_;

@@ -63,7 +63,8 @@ TEST_F(ControlsDrawTest, EveryControlDrawsWithoutFailing) {
     text->setText("two\nlines");
     auto web = std::make_shared<WebView>(Rect(0, 160, 320, 100));
     web->loadHTMLString("<p>Page</p>");
-    loop().runOnce();
+    // The page is laid out on the layout thread and shows when it arrives.
+    ASSERT_TRUE(pumpUntil([&] { return !web->isLoading(); }));
     std::vector<std::shared_ptr<View>> views = {
         button,
         std::make_shared<ImageView>(Image::named("no_such_picture", {30, 30})),

@@ -11,12 +11,15 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/PageLayoutWorker.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebPageFetch.h"
 #include "platform/ui/Window.h"
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
+#include "support/LayoutThreadHold.h"
 #include "support/PlatformTest.h"
 #include "support/RealTimeBound.h"
 #include "support/snapshot/SnapshotMatcher.h"
@@ -49,9 +52,11 @@ protected:
         web->setDelegate(recorder);
     }
     std::string page(const std::string& name) { return server.webPages().pageUrl(name); }
-    // Until the load has ended and the page's pictures have arrived.
+    // Until the load has ended, the page's pictures have arrived and the
+    // page has been laid out with them.
     bool settle() {
-        bool done = pumpUntil([&] { return !web->isLoading() && web->pendingImageCount() == 0; });
+        bool done = pumpUntil(
+            [&] { return !web->isLoading() && web->pendingImageCount() == 0 && !web->isLayingOut(); });
         window->layoutTree();
         return done;
     }
@@ -167,7 +172,7 @@ TEST_F(WebViewTest, AnHtmlStringShowsAtTheTextSizeAsked) {
     ASSERT_TRUE(settle());
     const double full = web->documentHeight();
     web->setTextSizeFactor(0.8);
-    window->layoutTree();
+    ASSERT_TRUE(settle());
     EXPECT_LT(web->documentHeight(), full * 0.9);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Long page"}));
 }
@@ -235,6 +240,94 @@ TEST_F(WebViewTest, AStaleImageAnswerOfThePreviousPageLeavesTheNewRequestPending
     server.release("/pages/cover.png");
     ASSERT_TRUE(settle());
     EXPECT_EQ(server.requestCount("/pages/cover.png"), 2u);
+}
+
+TEST_F(WebViewTest, APageShowsWhenItsLayoutArrivesAndTheMainThreadTurnsMeanwhile) {
+    testsupport::LayoutThreadHold hold;
+    web->loadHTMLString("<title>Later</title><p>laid out elsewhere</p>", "");
+    bool timerFired = false;
+    DispatchQueue::main()->after(seconds(1), [&] { timerFired = true; });
+    advance(1);
+    loop().runOnce();
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(web->hasPage());
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
+    hold.release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Later"}));
+    EXPECT_EQ(web->pageText(), "laid out elsewhere");
+}
+
+TEST_F(WebViewTest, OfTwoLoadsInFlightTheNewerWinsEvenWhenTheOlderHasArrived) {
+    // The older page's layout is done and waits on the main queue when the
+    // newer load starts.
+    std::atomic<int> wakes{0};
+    loop().setWakeHandler([&] { ++wakes; });
+    {
+        testsupport::LayoutThreadHold hold;
+        web->loadHTMLString("<title>Older</title><p>older</p>", "");
+    }
+    const bool arrived = waitOffTheLoop([&] { return wakes.load() > 0; });
+    loop().setWakeHandler(nullptr);
+    ASSERT_TRUE(arrived);
+    {
+        testsupport::LayoutThreadHold hold;
+        web->loadHTMLString("<title>Newer</title><p>newer</p>", "");
+        loop().runOnce();
+        EXPECT_FALSE(web->hasPage());
+    }
+    ASSERT_TRUE(settle());
+    pumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(web->title(), "Newer");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "start", "finish Newer"}));
+}
+
+TEST_F(WebViewTest, AViewClosedWhileItsPageIsLaidOutIsLeftAlone) {
+    {
+        testsupport::LayoutThreadHold hold;
+        web->loadHTMLString(standin::WebPageService::bigPage(2), "");
+        web->removeFromSuperview();
+        web.reset();
+    }
+    // Its page arrives for nobody; nothing is reported and nothing breaks.
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
+}
+
+TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainWhileTheOldLayoutStaysShown) {
+    web->loadHTMLString(standin::WebPageService::bigPage(2), "");
+    ASSERT_TRUE(settle());
+    const auto shown = web->page();
+    const double height = web->documentHeight();
+    {
+        testsupport::LayoutThreadHold hold;
+        web->setFrame(Rect(0, 0, 160, 480));
+        window->layoutTree();
+        loop().runOnce();
+        EXPECT_TRUE(web->isLayingOut());
+        EXPECT_EQ(web->page(), shown);
+        EXPECT_EQ(web->page()->width(), 320);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_NE(web->page(), shown);
+    EXPECT_EQ(web->page()->width(), 160);
+    EXPECT_GT(web->documentHeight(), height);
+    EXPECT_EQ(web->scrollView()->contentSize().height, web->documentHeight());
+}
+
+TEST_F(WebViewTest, APictureThatFailedIsNotAskedForAgainWhenThePageIsLaidOutAnew) {
+    server.hold("/pages/cover.png");
+    web->loadHTMLString("<html><body><img src=\"missing.png\"><img src=\"cover.png\"></body></html>",
+                        page("index.html"));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/pages/cover.png") == 1; }));
+    ASSERT_TRUE(server.waitUntilHeld("/pages/cover.png"));
+    ASSERT_TRUE(pumpUntil([&] { return web->pendingImageCount() == 1; }));
+    // The arriving picture lays the page out again, which asks for both.
+    server.release("/pages/cover.png");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requestCount("/pages/missing.png"), 1u);
+    EXPECT_EQ(server.requestCount("/pages/cover.png"), 1u);
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {
