@@ -8,6 +8,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/Utf8.h"
 
 namespace {
@@ -15,9 +16,12 @@ namespace {
 using Json = nlohmann::json;
 
 // Any JSON value is accepted at the top; bytes that are not JSON give a
-// discarded value, which every caller's kind test then rejects.
+// discarded value, which every caller's kind test then rejects. The bytes
+// come straight from a service, past the gateway's JSON reading, so the same
+// bounds hold here: a document nested past the limit is refused before a tree
+// of it is built (building one costs the main thread a tenth of a second).
 Json decode(const std::string& bytes) {
-    return Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    return platform::parseUntrustedJson(bytes);
 }
 
 // The object under key, or nullptr when parent is not an object or the value

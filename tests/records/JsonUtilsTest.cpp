@@ -198,20 +198,28 @@ TEST(JsonUtils, TagTreeFlattensToLeavesDepthFirst) {
     EXPECT_TRUE(JsonUtils::parseChilds(Json::parse(R"({"tag_id": 1})")).empty());
 }
 
-TEST(JsonUtils, DeeplyNestedTagTreeDoesNotExhaustTheStack) {
-    constexpr int depth = 100000;
-    string answer;
-    for (int level = 0; level < depth; ++level) {
-        answer += R"([{"child":)";
-    }
-    answer += R"([{"tag_id": "deep"}])";
-    for (int level = 0; level < depth; ++level) {
-        answer += "}]";
-    }
-    auto tags = JsonUtils::getTagArrayFromData(answer);
+// Answers read from bytes get the bounds of every other answer: a tree of
+// ordinary depth is flattened, one nested past the limit is refused whole
+// (no stack exhausted, no tree built), whatever list it carries.
+TEST(JsonUtils, AnswersNestedPastTheLimitAreRefusedWhole) {
+    auto nestedTags = [](int depth) {
+        string answer;
+        for (int level = 0; level < depth; ++level) answer += R"([{"child":)";
+        answer += R"([{"tag_id": "deep"}])";
+        for (int level = 0; level < depth; ++level) answer += "}]";
+        return answer;
+    };
+    auto tags = JsonUtils::getTagArrayFromData(nestedTags(20));
     ASSERT_TRUE(tags.has_value());
     ASSERT_EQ(tags->size(), 1u);
     EXPECT_EQ((*tags)[0]->tagID, "deep");
+    EXPECT_EQ(JsonUtils::getTagArrayFromData(nestedTags(100000)), nullopt);
+
+    const string deep = string(100000, '[') + string(100000, ']');
+    const string answers = R"({"status": 1, "data": [{"id": "7", "uid": "9"}], "extra": )" + deep + "}";
+    EXPECT_TRUE(JsonUtils::parseTaskCommentArrayFromData(answers).empty());
+    EXPECT_EQ(JsonUtils::parseTaskCommentArrayFromData(R"({"status": 1, "data": [{"id": "7", "uid": "9"}]})").size(),
+              1u);
 }
 
 const char* const kTaskElement = R"({
