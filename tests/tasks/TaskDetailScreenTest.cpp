@@ -137,8 +137,11 @@ TEST_F(TaskDetailScreenTest, ABlankAnswerIsRefusedAndAnAnswerIsSentAsTyped) {
     EXPECT_EQ(server->requestCount(TaskService::kAddAnswerPath), 0u);
 
     screen->textField()->setText("  it is song C");
+    // Held, so the waiting window is seen before a quick answer takes it away.
+    server->hold(TaskService::kAddAnswerPath);
     ASSERT_TRUE(driver->tap(screen->sendButton()).ok);
     EXPECT_TRUE(screen->waitingWindow().isShowing());
+    server->release(TaskService::kAddAnswerPath);
     waitForAnswers(TaskService::kAddAnswerPath);
     waitForAnswers(TaskService::kGetAnswerPath, 2);
     auto sent = server->requestsTo(TaskService::kAddAnswerPath).front();
