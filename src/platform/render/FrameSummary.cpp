@@ -324,6 +324,11 @@ void collectSubtree(const View& view, std::vector<const View*>& out) {
 
 }  // namespace
 
+void FrameSummary::forEachAnimated(const std::function<void(const View&)>& visit) const {
+    for (const auto& animated : animated_)
+        if (auto view = animated.view.lock()) visit(*view);
+}
+
 Rect FrameSummary::advance() {
     Rect damaged;
     std::vector<const View*> views;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     // Whether advance() can bring this summary up to date (false when the
     // root itself animates).
     bool canAdvance() const { return advanceable_; }
+    // Each view that advance() summarises again, while it is there: the
+    // only ones whose running animations can move anything.
+    void forEachAnimated(const std::function<void(const View&)>& visit) const;
 
     // Device bounds of everything view and its subviews draw; empty when
     // they draw nothing (or view was not drawn this frame).

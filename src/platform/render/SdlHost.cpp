@@ -342,10 +342,10 @@ void SdlHost::serve(const std::function<bool()>& done) {
     // The tree may have been changed before this call (a script's step, a
     // test): the first frame looks at all of it.
     auto lastWholeLook = lastFrame - kWholeLook;
-    // The tree's animations change only through work the loop runs, input
-    // and drawing; a turn that did none of these keeps the last pace rather
-    // than walking the whole tree again. An animation that ran out meanwhile
-    // costs at most one look, which finds it gone.
+    // The tree's animations change only through work the loop runs and
+    // input; a turn that did neither keeps the pace found after the last
+    // frame rather than walking the whole tree again. An animation that ran
+    // out meanwhile costs at most one look, which finds it gone.
     AnimationPace pace = AnimationPace::None;
     bool paceStale = true;
     while (!quit_ && !(done && done())) {
@@ -364,7 +364,15 @@ void SdlHost::serve(const std::function<bool()>& done) {
             dirty_ = false;
             drawFrame(onlyTimePassed);
             lastFrame = now;
-            paceStale = true;
+            paceStale = !lastSummary_.canAdvance();
+            if (!paceStale) {
+                // The tree is as the frame's summary found it: only the
+                // views it noted animate, so only they are asked.
+                pace = AnimationPace::None;
+                lastSummary_.forEachAnimated([&pace](const View& view) {
+                    pace = std::max(pace, animationPace(view));
+                });
+            }
             // Work or input that came while drawing is served at once;
             // otherwise the loop sleeps straight away rather than spending a
             // turn (a poll of the display connection) to find nothing to do.
