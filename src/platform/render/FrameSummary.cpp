@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -332,33 +333,33 @@ void FrameSummary::forEachAnimated(const std::function<void(const View&)>& visit
 Rect FrameSummary::advance() {
     Rect damaged;
     std::vector<const View*> views;
-    std::vector<std::pair<const View*, Entry>> before;
+    std::vector<std::optional<Entry>> before;
     for (const auto& animated : animated_) {
         auto view = animated.view.lock();
         if (!view) continue;
         views.clear();
-        before.clear();
         collectSubtree(*view, views);
-        for (const View* v : views) {
-            if (auto found = own_.find(v); found != own_.end()) {
-                before.emplace_back(v, found->second);
-                own_.erase(found);
+        // The old entries are kept aside and their places left empty, so
+        // the walk refills them rather than the map making them anew.
+        before.assign(views.size(), std::nullopt);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            if (auto found = own_.find(views[i]); found != own_.end()) {
+                before[i] = found->second;
+                found->second = Entry{};
             }
-            subtree_.erase(v);
         }
         SummaryWalker(*this, animated.state).view(*view, animated.index, animated.parent);
-        for (const auto& [v, old] : before) {
-            auto now = own_.find(v);
-            if (now == own_.end()) damaged = unionOf(damaged, old.box);
-            else if (now->second.hash != old.hash || !(now->second.box == old.box))
-                damaged = unionOf(damaged, unionOf(old.box, now->second.box));
-        }
-        for (const View* v : views) {
-            auto now = own_.find(v);
-            if (now == own_.end()) continue;
-            bool seen = false;
-            for (const auto& entry : before) seen = seen || entry.first == v;
-            if (!seen) damaged = unionOf(damaged, now->second.box);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            auto now = own_.find(views[i]);
+            const bool draws = now != own_.end() && !now->second.box.isEmpty();
+            if (now != own_.end() && !draws) own_.erase(now);
+            if (!before[i]) {
+                if (draws) damaged = unionOf(damaged, now->second.box);
+            } else if (!draws) {
+                damaged = unionOf(damaged, before[i]->box);
+            } else if (now->second.hash != before[i]->hash || !(now->second.box == before[i]->box)) {
+                damaged = unionOf(damaged, unionOf(before[i]->box, now->second.box));
+            }
         }
         // The boxes around it only grow: a partial frame must not skip an
         // ancestor whose subtree now reaches further.
