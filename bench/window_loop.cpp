@@ -8,6 +8,9 @@
 //                 looked at for changes, per second;
 //   repaint_pct   the share of the surface repainted per second, in surfaces;
 //   max_frame_ms  the slowest look-and-draw (summary, repaint, upload, show).
+//   mean_frame_cpu_us  a look-and-draw's mean CPU time in the main thread;
+//   advanced_looks     looks per second at the animating subtrees only
+//                 (frames between which nothing but time passed).
 //
 // BM_StaticScreen:    the launched program on a tab with nothing moving.
 // BM_AnimatedHome:    the launched program on the home tab, its idle
@@ -106,6 +109,10 @@ void measure(benchmark::State& state, platform::SdlHost& host) {
         state.counters["max_frame_ms"] = stats.maxFrameMs;
         state.counters["max_frame_cpu_ms"] = stats.maxFrameCpuMs;
         state.counters["mean_frame_ms"] = stats.looks ? stats.totalFrameMs / double(stats.looks) : 0;
+        // CPU time rather than real time: a machine shared with other work
+        // stretches the real time, hardly the CPU time.
+        state.counters["mean_frame_cpu_us"] = stats.looks ? 1000 * stats.totalFrameCpuMs / double(stats.looks) : 0;
+        state.counters["advanced_looks"] = double(stats.advancedLooks) / wall;
         state.counters["frames_over_8ms"] = double(stats.framesOver8Ms);
     }
 }

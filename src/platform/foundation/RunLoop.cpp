@@ -171,6 +171,11 @@ void RunLoop::resetLongestStep() {
     longestStep_ = {};
 }
 
+bool RunLoop::hasPendingTasks() const {
+    std::lock_guard guard(mutex_);
+    return !tasks_.empty();
+}
+
 bool RunLoop::runOnce() {
     std::deque<Task> batch;
     {

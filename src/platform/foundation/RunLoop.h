@@ -56,6 +56,8 @@ public:
     // waking the loop while nothing else happens.
     std::vector<Duration> repeatingTimerIntervals() const;
 
+    // Whether tasks wait to run (posted and not yet run).
+    bool hasPendingTasks() const;
     // When the earliest timer is due; nullopt without timers.
     std::optional<TimePoint> nextTimerFireTime() const;
     // Called (on the posting thread) when another thread posts a task or adds

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -72,8 +73,16 @@ public:
         State initial;
         initial.ctm = AffineTransform::scale(scale, scale);
         initial.clip = Rect(-1e9, -1e9, 2e9, 2e9);
+        initial.clipHash = Hasher().value;
+        states_.reserve(64);
         states_.push_back(initial);
     }
+    // Picks the walk up where it met a view before.
+    explicit RecordingPainter(const FrameSummary::PaintState& at) {
+        states_.reserve(64);
+        states_.push_back(at);
+    }
+    const FrameSummary::PaintState& state() const { return states_.back(); }
 
     // The view whose own drawing the next calls belong to.
     void begin(FrameSummary::Entry* entry) { entry_ = entry; }
@@ -90,10 +99,13 @@ public:
     void clipRect(Rect rect, double cornerRadius) override {
         auto& s = states_.back();
         s.clip = intersectionOf(s.clip, deviceBox(rect, 0));
-        s.clipHash.integer(7);
-        s.clipHash.rect(rect);
-        s.clipHash.number(cornerRadius);
-        s.clipHash.transform(s.ctm);
+        Hasher clipHash;
+        clipHash.value = s.clipHash;
+        clipHash.integer(7);
+        clipHash.rect(rect);
+        clipHash.number(cornerRadius);
+        clipHash.transform(s.ctm);
+        s.clipHash = clipHash.value;
     }
     void multiplyAlpha(double alpha) override { states_.back().alpha *= std::clamp(alpha, 0.0, 1.0); }
 
@@ -171,12 +183,7 @@ public:
     }
 
 private:
-    struct State {
-        AffineTransform ctm;
-        Rect clip;
-        double alpha = 1;
-        Hasher clipHash;
-    };
+    using State = FrameSummary::PaintState;
 
     // The fingerprint of one call starts with its kind and what it meets.
     Hasher op(int kind) const {
@@ -185,7 +192,7 @@ private:
         h.integer(kind);
         h.transform(s.ctm);
         h.number(s.alpha);
-        h.integer(std::int64_t(s.clipHash.value));
+        h.integer(std::int64_t(s.clipHash));
         return h;
     }
 
@@ -228,11 +235,13 @@ private:
 class SummaryWalker {
 public:
     SummaryWalker(FrameSummary& out, double scale) : out_(out), painter_(scale) {}
+    SummaryWalker(FrameSummary& out, const FrameSummary::PaintState& at) : out_(out), painter_(at), again_(true) {}
 
     void root(const View& root) {
         auto p = root.presentation();
         painter_.save();
         painter_.translate(-p.boundsOrigin.x, -p.boundsOrigin.y);
+        if (root.hasAnimations()) out_.advanceable_ = false;
         if (!root.isHidden()) {
             painter_.multiplyAlpha(p.alpha);
             drawContent(root, 0, nullptr);
@@ -240,9 +249,19 @@ public:
         painter_.restore();
     }
 
-private:
     Rect view(const View& view, std::size_t index, const View* parent) {
         if (view.isHidden()) return Rect();
+        // Only a view's running animations change what it draws while the
+        // tree stands still; the outermost of them is noted to walk again.
+        const bool outermost = !again_ && animatedDepth_ == 0 && view.hasAnimations();
+        if (outermost)
+            out_.animated_.push_back({view.weak_from_this(), parent, index, painter_.state()});
+        struct Depth {
+            int& depth;
+            bool counts;
+            ~Depth() { depth -= counts; }
+        } depth{animatedDepth_, outermost};
+        animatedDepth_ += outermost;
         View::Presentation p = view.presentation();
         if (p.alpha < 0.01) return Rect();
         double w = p.frame.width(), h = p.frame.height();
@@ -286,12 +305,75 @@ private:
 
     FrameSummary& out_;
     RecordingPainter painter_;
+    bool again_ = false;  // summarising a subtree again: its views are noted already
+    int animatedDepth_ = 0;
 };
 
 FrameSummary FrameSummary::of(const View& root, double scale) {
     FrameSummary summary;
+    summary.scale_ = scale;
     SummaryWalker(summary, scale).root(root);
     return summary;
+}
+
+namespace {
+
+void collectSubtree(const View& view, std::vector<const View*>& out) {
+    out.push_back(&view);
+    for (const auto& child : view.subviews()) collectSubtree(*child, out);
+}
+
+}  // namespace
+
+void FrameSummary::forEachAnimated(const std::function<void(const View&)>& visit) const {
+    for (const auto& animated : animated_)
+        if (auto view = animated.view.lock()) visit(*view);
+}
+
+Rect FrameSummary::advance() {
+    Rect damaged;
+    std::vector<const View*> views;
+    std::vector<std::optional<Entry>> before;
+    for (const auto& animated : animated_) {
+        auto view = animated.view.lock();
+        if (!view) continue;
+        views.clear();
+        collectSubtree(*view, views);
+        // The old entries are kept aside and their places left empty, so
+        // the walk refills them rather than the map making them anew.
+        before.assign(views.size(), std::nullopt);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            if (auto found = own_.find(views[i]); found != own_.end()) {
+                before[i] = found->second;
+                found->second = Entry{};
+            }
+        }
+        SummaryWalker(*this, animated.state).view(*view, animated.index, animated.parent);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            auto now = own_.find(views[i]);
+            const bool draws = now != own_.end() && !now->second.box.isEmpty();
+            if (now != own_.end() && !draws) own_.erase(now);
+            if (!before[i]) {
+                if (draws) damaged = unionOf(damaged, now->second.box);
+            } else if (!draws) {
+                damaged = unionOf(damaged, before[i]->box);
+            } else if (now->second.hash != before[i]->hash || !(now->second.box == before[i]->box)) {
+                damaged = unionOf(damaged, unionOf(before[i]->box, now->second.box));
+            }
+        }
+        // The boxes around it only grow: a partial frame must not skip an
+        // ancestor whose subtree now reaches further.
+        Rect reach = subtreeBox(view.get());
+        if (reach.isEmpty()) continue;
+        for (auto up = view->superview(); up; up = up->superview()) {
+            Rect& box = subtree_[up.get()];
+            box = unionOf(box, reach);
+        }
+    }
+    if (damaged.isEmpty()) return damaged;
+    double x0 = std::floor(damaged.minX()), y0 = std::floor(damaged.minY());
+    double x1 = std::ceil(damaged.maxX()), y1 = std::ceil(damaged.maxY());
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 Rect FrameSummary::damage(const FrameSummary& before, const FrameSummary& after) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
@@ -25,6 +28,20 @@ public:
     // frames; empty when they draw the same.
     static Rect damage(const FrameSummary& before, const FrameSummary& after);
 
+    // Brings this summary up to date for a tree that has not changed since
+    // it was made except by the passing of time: only running animations
+    // then move what is drawn, so only the subtrees of the views that had
+    // them are summarised again, from where the walk met them. Answers what
+    // damage() would answer between the old and the new summary. Wrong
+    // after any other change to the tree: that needs of() again.
+    Rect advance();
+    // Whether advance() can bring this summary up to date (false when the
+    // root itself animates).
+    bool canAdvance() const { return advanceable_; }
+    // Each view that advance() summarises again, while it is there: the
+    // only ones whose running animations can move anything.
+    void forEachAnimated(const std::function<void(const View&)>& visit) const;
+
     // Device bounds of everything view and its subviews draw; empty when
     // they draw nothing (or view was not drawn this frame).
     Rect subtreeBox(const View* view) const;
@@ -35,8 +52,28 @@ public:
         Rect box;  // device pixels
     };
 
+    // What the walk carries down to a view: the device transform and clip,
+    // the opacity and a fingerprint of the clipping on the way.
+    struct PaintState {
+        AffineTransform ctm;
+        Rect clip;
+        double alpha = 1;
+        std::uint64_t clipHash = 0;
+    };
+
 private:
     friend class SummaryWalker;
+    // A view met with running animations (none of its ancestors had any):
+    // where the walk met it, to summarise its subtree again from there.
+    struct Animated {
+        std::weak_ptr<const View> view;
+        const View* parent = nullptr;
+        std::size_t index = 0;
+        PaintState state;
+    };
+    double scale_ = 1;
+    bool advanceable_ = true;
+    std::vector<Animated> animated_;
     std::unordered_map<const View*, Entry> own_;
     std::unordered_map<const View*, Rect> subtree_;
 };

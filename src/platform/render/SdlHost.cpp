@@ -211,21 +211,30 @@ double threadCpuMs() {
 
 }  // namespace
 
-void SdlHost::drawFrame() {
+void SdlHost::drawFrame(bool onlyTimePassed) {
     auto started = std::chrono::steady_clock::now();
     const double cpuStarted = threadCpuMs();
     ++stats_.looks;
-    window_->layoutTree();
-    FrameSummary summary = FrameSummary::of(*window_, renderer_.scale());
     const Rect surface(0, 0, renderer_.pixelWidth(), renderer_.pixelHeight());
-    Rect damage = hasFrame_ ? intersectionOf(FrameSummary::damage(lastSummary_, summary), surface) : surface;
+    Rect damage = surface;
+    if (hasFrame_ && onlyTimePassed && lastSummary_.canAdvance()) {
+        // Nothing ran and nothing came in since the last frame: only the
+        // running animations moved, so only their subtrees are looked at.
+        ++stats_.advancedLooks;
+        damage = intersectionOf(lastSummary_.advance(), surface);
+    } else {
+        window_->layoutTree();
+        FrameSummary summary = FrameSummary::of(*window_, renderer_.scale());
+        if (hasFrame_) damage = intersectionOf(FrameSummary::damage(lastSummary_, summary), surface);
+        lastSummary_ = std::move(summary);
+    }
     if (!hasFrame_) {
         present();
         ++stats_.frames;
         ++stats_.fullFrames;
         stats_.repaintedShare += 1;
     } else if (!damage.isEmpty()) {
-        renderer_.render(*window_, damage, summary);
+        renderer_.render(*window_, damage, lastSummary_);
         ++stats_.frames;
         if (damage == surface) ++stats_.fullFrames;
         stats_.repaintedShare += damage.width() * damage.height() / (surface.width() * surface.height());
@@ -234,11 +243,12 @@ void SdlHost::drawFrame() {
         show(nullptr);
     }
     exposed_ = false;
-    lastSummary_ = std::move(summary);
     hasFrame_ = true;
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     stats_.maxFrameMs = std::max(stats_.maxFrameMs, ms);
-    stats_.maxFrameCpuMs = std::max(stats_.maxFrameCpuMs, threadCpuMs() - cpuStarted);
+    const double cpuMs = threadCpuMs() - cpuStarted;
+    stats_.maxFrameCpuMs = std::max(stats_.maxFrameCpuMs, cpuMs);
+    stats_.totalFrameCpuMs += cpuMs;
     stats_.totalFrameMs += ms;
     if (ms > 8) ++stats_.framesOver8Ms;
 }
@@ -310,6 +320,9 @@ void SdlHost::serve(const std::function<bool()>& done) {
     constexpr auto kFrameInterval = std::chrono::milliseconds(16);
     constexpr auto kAmbientFrameInterval = std::chrono::milliseconds(33);
     constexpr auto kRestingLook = std::chrono::milliseconds(1000);
+    // Frames between two turns that did nothing look only at what animates;
+    // the whole tree is still looked at now and then, as a resting tree is.
+    constexpr auto kWholeLook = kRestingLook;
     auto& loop = RunLoop::main();
     // Work posted from other threads (answers, decoded audio) wakes the wait.
     std::weak_ptr<Wake> weakWake = wake_;
@@ -326,10 +339,13 @@ void SdlHost::serve(const std::function<bool()>& done) {
         SDL_PushEvent(&e);
     });
     auto lastFrame = Clock::now() - std::chrono::seconds(1);
-    // The tree's animations change only through work the loop runs, input
-    // and drawing; a turn that did none of these keeps the last pace rather
-    // than walking the whole tree again. An animation that ran out meanwhile
-    // costs at most one look, which finds it gone.
+    // The tree may have been changed before this call (a script's step, a
+    // test): the first frame looks at all of it.
+    auto lastWholeLook = lastFrame - kWholeLook;
+    // The tree's animations change only through work the loop runs and
+    // input; a turn that did neither keeps the pace found after the last
+    // frame rather than walking the whole tree again. An animation that ran
+    // out meanwhile costs at most one look, which finds it gone.
     AnimationPace pace = AnimationPace::None;
     bool paceStale = true;
     while (!quit_ && !(done && done())) {
@@ -343,17 +359,32 @@ void SdlHost::serve(const std::function<bool()>& done) {
         auto interval = !dirty_ && !exposed_ && pace == AnimationPace::Ambient ? kAmbientFrameInterval
                                                                                : kFrameInterval;
         if (look && now - lastFrame >= interval) {
+            const bool onlyTimePassed = !dirty_ && !exposed_ && now - lastWholeLook < kWholeLook;
+            if (!onlyTimePassed) lastWholeLook = now;
             dirty_ = false;
-            drawFrame();
+            drawFrame(onlyTimePassed);
             lastFrame = now;
-            paceStale = true;
-            continue;
+            paceStale = !lastSummary_.canAdvance();
+            if (!paceStale) {
+                // The tree is as the frame's summary found it: only the
+                // views it noted animate, so only they are asked.
+                pace = AnimationPace::None;
+                lastSummary_.forEachAnimated([&pace](const View& view) {
+                    pace = std::max(pace, animationPace(view));
+                });
+            }
+            // Work or input that came while drawing is served at once;
+            // otherwise the loop sleeps straight away rather than spending a
+            // turn (a poll of the display connection) to find nothing to do.
+            if (dirty_ || exposed_ || loop.hasPendingTasks()) continue;
         }
         // Asleep until the next frame, the next timer or the next resting
         // look, whichever comes first; input and posted work wake it sooner.
+        // Rounded up: a wake a fraction early would find the frame not due
+        // yet and cost a turn for nothing.
         auto until = lastFrame + (look ? interval : kRestingLook);
         if (auto timer = loop.nextTimerFireTime()) until = std::min(until, now + (*timer - loop.now()));
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         waitForEvents(unsigned(std::clamp<long long>(ms, 1, 1000)));
     }
     loop.setWakeHandler(nullptr);

@@ -57,15 +57,19 @@ public:
     struct FrameStats {
         long turns = 0;          // turns of the loop (each after a wait, an event or a frame)
         long looks = 0;          // times the tree was summarised for changes
+        long advancedLooks = 0;  // of those, looks at the animating subtrees only
         long frames = 0;         // frames that repainted something
         long fullFrames = 0;     // of those, frames that repainted the whole surface
         double repaintedShare = 0;  // pixels repainted, in whole surfaces
         double maxFrameMs = 0;      // slowest look-and-draw, real time
         double maxFrameCpuMs = 0;   // the same in the main thread's CPU time (a busy machine's waits left out)
         double totalFrameMs = 0;
+        double totalFrameCpuMs = 0;  // all looks-and-draws in the main thread's CPU time
         long framesOver8Ms = 0;     // looks that took longer than 8 ms of real time
     };
     const FrameStats& frameStats() const { return stats_; }
+    // The picture the window shows now (the last frame drawn).
+    const ViewRenderer& renderer() const { return renderer_; }
     void resetFrameStats() { stats_ = {}; }
 
     // Hands every event SDL has queued to the view tree; run() does this
@@ -96,7 +100,8 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     // Looks at the tree; repaints and shows what changed since the last frame.
-    void drawFrame();
+    // onlyTimePassed: nothing ran and no input came since the last frame.
+    void drawFrame(bool onlyTimePassed);
     // Hands the surface (only damage of it when given) to SDL and shows it.
     void show(const Rect* damage);
     // Sleeps up to ms; an event (when SDL can wait for one) or work posted

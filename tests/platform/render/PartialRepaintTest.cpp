@@ -126,6 +126,56 @@ TEST_F(PartialRepaintTest, ASpinningPictureRepaintsOnlyItsCorner) {
     EXPECT_EQ(differingPixels(live.surface(), full.surface()), 0);
 }
 
+// Between frames in which only time passed, the summary follows the running
+// animations alone: a label deep in the tree fading in and out (under a
+// moved, clipping parent) and a box moving about. Each frame repaints what
+// advance() reports and must match a full repaint, and the advanced summary
+// must tell no difference from one made afresh.
+TEST_F(PartialRepaintTest, FollowingOnlyTheAnimationsGivesTheFullPicture) {
+    auto outer = std::make_shared<View>(Rect(10, 180, 300, 150));
+    auto inner = std::make_shared<View>(Rect(20, 10, 260, 120));
+    inner->setClipsToBounds(true);
+    inner->setBackgroundColor(Color::black());
+    auto tip = std::make_shared<Label>(Rect(60, 5, 120, 20), "Hold a line to share it");
+    tip->setTextColor({1, 0, 0, 1});
+    tip->setFont(Font::system(13));
+    tip->setTextAlignment(TextAlignment::Center);
+    inner->addSubview(tip);
+    outer->addSubview(inner);
+    scroll->addSubview(outer);
+    auto fade = Animation::keyframe("opacity");
+    fade->values = {1.0, 0.4, 1.0};
+    fade->keyTimes = {0, 0.5, 1};
+    fade->duration = 2;
+    fade->repeatCount = Animation::kForever;
+    tip->addAnimation(fade, "fade");
+    auto move = Animation::basic("position");
+    move->toValue = Point{250, 300};
+    move->duration = 0.5;
+    box->addAnimation(move, "move");
+
+    ViewRenderer live(window->bounds().size);
+    live.render(*window);
+    window->layoutTree();
+    FrameSummary summary = FrameSummary::of(*window, live.scale());
+    ASSERT_TRUE(summary.canAdvance());
+    for (int frame = 1; frame <= 24; ++frame) {
+        SCOPED_TRACE(frame);
+        advance(1.0 / 30);  // the move ends on the way, the fade goes on
+        Rect damage = summary.advance();
+        EXPECT_FALSE(damage.isEmpty()) << "the fade changes every frame";
+        live.render(*window, damage, summary);
+        EXPECT_TRUE(FrameSummary::damage(summary, FrameSummary::of(*window, live.scale())).isEmpty());
+        ViewRenderer full(window->bounds().size);
+        full.render(*window);
+        ASSERT_EQ(differingPixels(live.surface(), full.surface()), 0);
+    }
+    // The fade alone: its label's corner, not the tree.
+    advance(1.0 / 30);
+    Rect damage = summary.advance();
+    EXPECT_LT(damage.width() * damage.height(), 0.02 * live.pixelWidth() * live.pixelHeight());
+}
+
 }  // namespace
 
 namespace {
