@@ -6,6 +6,7 @@
 
 #include "account/DBMsgTable.h"
 #include "common/DictionaryAccessors.h"
+#include "platform/foundation/RunLoop.h"
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
 
@@ -97,6 +98,9 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
         R"({"mid":"7","uid":"ann","contents":"bad time","time":"zzz"})",
         R"({"mid":"7","uid":"ann","contents":"bad time","time":1e30})",
         R"({"mid":"7","uid":"ann","contents":"bad time","time":[1400000300]})",
+        R"({"mid":"7","uid":"ann","contents":"dated ahead","time":"9007199254740992"})",
+        R"({"mid":"7","uid":"ann","contents":"dated ahead","time":9007199254740992})",
+        R"({"mid":"7","uid":"ann","contents":"dated ahead","time":"99999999999.5"})",
     };
     for (const char* element : damaged) {
         SCOPED_TRACE(element);
@@ -121,6 +125,43 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
     EXPECT_EQ(*conversation[0]->content, "kept");
     EXPECT_EQ(*conversation[1]->content, "new");
     EXPECT_EQ(DBMsgTable::getAllMsgGroup(*db->queue()).size(), 1u);
+}
+
+// The next poll asks after the newest stored time, so that time must be one
+// the clock has reached: a letter dated days ahead would hide every letter
+// written until then, and "9" sorts after every real time as text.
+TEST_F(MsgTableTest, TheTimelineIsTheNewestTimeTheClockHasReached) {
+    auto db = social();
+    const double now = platform::RunLoop::main().clock()->secondsSince1970();
+    auto letterAt = [](const std::string& id, const std::string& time) {
+        auto m = std::make_shared<DBMsgItem>();
+        m->msgID = id;
+        m->objUserID = "ann";
+        m->postTime = time;
+        m->content = "x";
+        return m;
+    };
+    const std::string inAnHour = std::to_string(static_cast<long long>(now) + 3600);
+    const std::string inTwoDays = std::to_string(static_cast<long long>(now) + 2 * 24 * 3600);
+    // Rows an older version stored as they came.
+    ASSERT_TRUE(DBMsgTable::addMsgItem(
+        {letterAt("1", "1400000200"), letterAt("2", "9"), letterAt("3", "9007199254740992"), letterAt("4", inTwoDays)},
+        *db->queue()));
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "1400000200");
+
+    // A clock an hour behind the service's is no damage.
+    const auto answer = nlohmann::json{
+        {"status", 1},
+        {"contents",
+         {{{"c1", {{"user_info", {{"nickname", "Ann"}}},
+                   {"message", {{"contents", {{{"mid", "5"}, {"uid", "ann"}, {"time", inAnHour}},
+                                              {{"mid", "6"}, {"uid", "ann"}, {"time", inTwoDays}}}}}}}}}}}};
+    const auto letters = DBMsgTable::parseMsgJSON(answer, false, db->userID());
+    ASSERT_EQ(letters.size(), 1u);
+    EXPECT_EQ(*letters[0]->msgID, "5");
+    ASSERT_TRUE(DBMsgTable::addMsgItem(letters, *db->queue()));
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), inAnHour);
+    EXPECT_EQ(DBMsgTable::getConversation("ann", *db->queue()).size(), 5u) << "stored rows are kept";
 }
 
 }  // namespace
