@@ -113,6 +113,17 @@ std::string hostilePage(int kind) {
             return "<style>div { display: table }</style>" +
                    repeated(repeated("<div>x", 30 * 6) + repeated("</div>", 30 * 6), kLimit);
         case 10: return "<style>div { display: table }</style>" + repeated("<div>x</div>", kLimit);
+        case 11: {
+            // Every word in a font of its own, small enough that thousands
+            // show in the first frame: each is a font the drawing thread has
+            // not met yet.
+            std::string page;
+            for (int i = 0; page.size() < kLimit - 200; ++i)
+                page += "<span style=\"font-size:" + std::to_string(1 + (i % 4000) / 1000.0) + "px;font-weight:" +
+                        std::to_string(100 + (i % 9) * 100) + (i % 2 ? ";font-style:italic" : "") +
+                        ";font-family:'Family " + std::to_string(i) + "'\">w</span> ";
+            return page;
+        }
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
@@ -165,7 +176,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double threadCpuMilliseconds() {
     timespec t{};
@@ -216,6 +227,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->Arg(9)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
