@@ -28,6 +28,7 @@
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "recognition/HttpZorvekIceKey.h"
 #include "recognition/HttpZorvekUtils.h"
+#include "support/SpeexRecords.h"
 
 namespace {
 
@@ -126,8 +127,7 @@ void BM_SessionEncoding(benchmark::State& state) {
     size_t requests = 0;
     for (auto _ : state) {
         SpeexWrapper speex;
-        speex.encodeInit(SpeexWrapper::kModeNarrowband);
-        speex.setQuality(10, 10);
+        testsupport::setUpSessionEncoder(speex);
         HttpZorvekIceKey ice("ZORVEKPH20140101");
         HttpZorvekUtils utils("zorvek-signing-salt-placeholder");
         int requestId = 0;
