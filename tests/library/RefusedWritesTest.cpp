@@ -71,6 +71,19 @@ protected:
         advance(1);
         return screen;
     }
+    // The user removes the first row with a swipe.
+    template <typename Screen>
+    static void swipeAwayTheFirstRow(Screen& screen, platform::TableView& table) {
+        screen.commitEditingStyle(table, platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    }
+    // The user enters edit mode, selects every row and deletes them.
+    template <typename Screen>
+    void deleteEverythingInEditMode(Screen& screen) {
+        ASSERT_TRUE(driver->tap(screen.editButton()).ok);
+        advance(1);
+        screen.onSelectAllButtonClicked(*screen.deleteMenu());
+        ASSERT_TRUE(driver->tap(screen.deleteMenu()->deleteButton()).ok);
+    }
     // How many alerts with the text are on screen once any arrived.
     size_t timesSaid() {
         const std::string text = platform::Localization::shared().string(NotKeptAlert::kChangeKey);
@@ -104,8 +117,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          [&] { refuse(*social()->queue(), "BEFORE UPDATE", "feedfavorite"); },
          [&] {
              favourites = opened(FavoriteViewController::goToFavorites());
-             favourites->commitEditingStyle(*favourites->tableView(), platform::TableViewCell::EditingStyle::Delete,
-                                            {0, 0});
+             swipeAwayTheFirstRow(*favourites, *favourites->tableView());
          },
          [&] {
              EXPECT_EQ(favourites->songs().size(), 1u) << "the row stays in the list";
@@ -115,10 +127,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          [&] { refuse(*social()->queue(), "BEFORE UPDATE", "feedfavorite"); },
          [&] {
              favourites = opened(FavoriteViewController::goToFavorites());
-             ASSERT_TRUE(driver->tap(favourites->editButton()).ok);
-             advance(1);
-             favourites->onSelectAllButtonClicked(*favourites->deleteMenu());
-             ASSERT_TRUE(driver->tap(favourites->deleteMenu()->deleteButton()).ok);
+             deleteEverythingInEditMode(*favourites);
          },
          [&] {
              EXPECT_EQ(favourites->songs().size(), 2u);
@@ -133,7 +142,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          [&] { refuse(main, "BEFORE DELETE", "local"); },
          [&] {
              local = opened(LocalListViewController::goToLocalMusic());
-             local->commitEditingStyle(*local->tableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+             swipeAwayTheFirstRow(*local, *local->tableView());
          },
          [&] {
              EXPECT_EQ(local->songs().size(), 1u);
@@ -142,10 +151,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
         {"local songs removed in edit mode", [] {}, [&] { refuse(main, "BEFORE DELETE", "local"); },
          [&] {
              local = opened(LocalListViewController::goToLocalMusic());
-             ASSERT_TRUE(driver->tap(local->editButton()).ok);
-             advance(1);
-             local->onSelectAllButtonClicked(*local->deleteMenu());
-             ASSERT_TRUE(driver->tap(local->deleteMenu()->deleteButton()).ok);
+             deleteEverythingInEditMode(*local);
          },
          [&] {
              EXPECT_TRUE(local->isEditMode()) << "nothing went: the marks stay for another try";
@@ -158,8 +164,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          [&] {
              history = opened(HistoryViewController::goToHistory(true, noResults));
              ASSERT_TRUE(pumpUntil([&] { return !history->isLoading(); }));
-             history->commitEditingStyle(*history->table(true), platform::TableViewCell::EditingStyle::Delete,
-                                         {0, 0});
+             swipeAwayTheFirstRow(*history, *history->table(true));
          },
          [&] {
              EXPECT_EQ(history->autoHistorys().size(), 1u) << "read back once the store refused";
@@ -169,8 +174,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          [&] { refuse(main, "BEFORE UPDATE", "download"); },
          [&] {
              downloads = opened(DownloadViewController::goToDownloads());
-             downloads->commitEditingStyle(*downloads->downloadedTableView(),
-                                           platform::TableViewCell::EditingStyle::Delete, {0, 0});
+             swipeAwayTheFirstRow(*downloads, *downloads->downloadedTableView());
          },
          [&] {
              EXPECT_EQ(VelmoDownloadManager::sharedInstance()->downloadedEntrys().size(), 1u);
