@@ -15,6 +15,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 
 namespace {
 
@@ -255,11 +256,7 @@ TEST_F(MsgCenterScreenTest, RefusedDeletionsAreSaidOnceAndKeepTheRows) {
     addLetter("10", "300", "1400000010");
     show();
     auto& queue = *me->socialDatabase()->queue();
-    ASSERT_TRUE(queue.inDatabase([](SQLite::Database& db) {
-        for (const char* table : {"msg", "notice"})
-            db.exec(std::string("CREATE TRIGGER refuse_") + table + " BEFORE DELETE ON " + table +
-                    " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    }));
+    for (const char* table : {"msg", "notice"}) ASSERT_TRUE(testsupport::refuseChanges(queue, "BEFORE DELETE", table));
     const std::string notKept = text(NotKeptAlert::kChangeKey);
     testing::internal::CaptureStderr();
     centre->onSelectAllButtonClicked(*centre->notifyDeleteMenu());

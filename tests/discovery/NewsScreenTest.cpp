@@ -6,6 +6,7 @@
 #include "discovery/VLNewsCell.h"
 #include "discovery/VLNewsViewController.h"
 #include "settings/ActivityViewController.h"
+#include "support/RefusingStore.h"
 
 using discoverytest::DiscoveryTest;
 
@@ -119,9 +120,7 @@ TEST_F(NewsScreenTest, AConfirmedDeletionHidesTheCheckedMessagesUnlessTheStoreRe
         SCOPED_TRACE(c.name);
         auto screen = open();
         if (c.storeRefuses) {
-            ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
-                db.exec("CREATE TRIGGER refuse_change BEFORE UPDATE ON vlnews BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-            }));
+            ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE UPDATE", "vlnews"));
         }
         screen->clickNewsDeleteButton();
         screen->clickCellCheckButton(0);
@@ -140,9 +139,6 @@ TEST_F(NewsScreenTest, AConfirmedDeletionHidesTheCheckedMessagesUnlessTheStoreRe
         EXPECT_EQ(listed, c.listed);
         EXPECT_FALSE(screen->tableView()->isEditing());
         EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), c.stored);
-        if (c.storeRefuses) {
-            ASSERT_TRUE(VelmoDatabase::queue()->inDatabase(
-                [](SQLite::Database& db) { db.exec("DROP TRIGGER refuse_change"); }));
-        }
+        ASSERT_TRUE(testsupport::allowChanges(*VelmoDatabase::queue(), "vlnews"));
     }
 }

@@ -12,6 +12,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ protected:
         LibraryScreenTest::TearDown();
     }
 
-    static void refuse(DatabaseQueue& queue, const std::string& when, const std::string& table) {
-        ASSERT_TRUE(queue.inDatabase([&](SQLite::Database& db) {
-            db.exec("CREATE TRIGGER refuse_change " + when + " ON " + table +
-                    " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-        }));
-    }
-    static void allow(DatabaseQueue& queue) {
-        queue.inDatabase([](SQLite::Database& db) { db.exec("DROP TRIGGER IF EXISTS refuse_change"); });
-    }
     void favourite(const std::string& md5) {
         FavoriteItem item;
         item.md5sum = md5;
@@ -102,7 +94,9 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
     struct Case {
         const char* what;
         std::function<void()> seed;
-        std::function<void()> refuseIt;
+        std::function<DatabaseQueue&()> store;  // and what it refuses:
+        const char* when;
+        std::string table;
         std::function<void()> act;
         std::function<void()> stays;
     };
@@ -112,9 +106,11 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
     std::shared_ptr<DownloadViewController> downloads;
     auto noResults = std::make_shared<NoResults>();
     auto social = [&] { return user->socialDatabase(); };
+    auto mainStore = [&]() -> DatabaseQueue& { return main; };
+    auto socialStore = [&]() -> DatabaseQueue& { return *social()->queue(); };
     const std::vector<Case> cases{
         {"favourite removed by a swipe", [&] { favourite("f1"); },
-         [&] { refuse(*social()->queue(), "BEFORE UPDATE", "feedfavorite"); },
+         socialStore, "BEFORE UPDATE", "feedfavorite",
          [&] {
              favourites = opened(FavoriteViewController::goToFavorites());
              swipeAwayTheFirstRow(*favourites, *favourites->tableView());
@@ -124,7 +120,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
              EXPECT_EQ(social()->getFavoriteStatus(std::string("f1")), 2);
          }},
         {"favourites removed in edit mode", [&] { favourite("f2"); },
-         [&] { refuse(*social()->queue(), "BEFORE UPDATE", "feedfavorite"); },
+         socialStore, "BEFORE UPDATE", "feedfavorite",
          [&] {
              favourites = opened(FavoriteViewController::goToFavorites());
              deleteEverythingInEditMode(*favourites);
@@ -139,7 +135,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
              writeFile(dataRoot / "one.mp3", "mp3");
              ASSERT_TRUE(VelmoDatabase::addToLocalWithMD5("l1", "One", "", "Band", (dataRoot / "one.mp3").string()));
          },
-         [&] { refuse(main, "BEFORE DELETE", "local"); },
+         mainStore, "BEFORE DELETE", "local",
          [&] {
              local = opened(LocalListViewController::goToLocalMusic());
              swipeAwayTheFirstRow(*local, *local->tableView());
@@ -148,7 +144,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
              EXPECT_EQ(local->songs().size(), 1u);
              EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
          }},
-        {"local songs removed in edit mode", [] {}, [&] { refuse(main, "BEFORE DELETE", "local"); },
+        {"local songs removed in edit mode", [] {}, mainStore, "BEFORE DELETE", "local",
          [&] {
              local = opened(LocalListViewController::goToLocalMusic());
              deleteEverythingInEditMode(*local);
@@ -160,7 +156,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          }},
         {"history row removed by a swipe",
          [&] { ASSERT_TRUE(VelmoDatabase::addToHistory(DBHistory2Item::kAutoTable, "", "[]")); },
-         [&] { refuse(main, "BEFORE UPDATE", DBHistory2Item::kAutoTable); },
+         mainStore, "BEFORE UPDATE", DBHistory2Item::kAutoTable,
          [&] {
              history = opened(HistoryViewController::goToHistory(true, noResults));
              ASSERT_TRUE(pumpUntil([&] { return !history->isLoading(); }));
@@ -171,7 +167,7 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
              EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(DBHistory2Item::kAutoTable).size(), 1u);
          }},
         {"finished download removed by a swipe", [&] { downloaded("d1"); },
-         [&] { refuse(main, "BEFORE UPDATE", "download"); },
+         mainStore, "BEFORE UPDATE", "download",
          [&] {
              downloads = opened(DownloadViewController::goToDownloads());
              swipeAwayTheFirstRow(*downloads, *downloads->downloadedTableView());
@@ -186,15 +182,14 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.seed();
-        c.refuseIt();
+        ASSERT_TRUE(testsupport::refuseChanges(c.store(), c.when, c.table));
         testing::internal::CaptureStderr();
         c.act();
         EXPECT_EQ(timesSaid(), 1u);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
         c.stays();
-        allow(main);
-        allow(*social()->queue());
+        EXPECT_TRUE(testsupport::allowChanges(c.store(), c.table));
         nav->popToRootViewController(false);
         advance(2);
     }
