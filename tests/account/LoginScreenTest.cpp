@@ -27,17 +27,6 @@ using accounttest::AccountTest;
 
 namespace {
 
-std::string text(const char* key) { return platform::Localization::shared().string(key); }
-
-// The texts of the one-second overlays currently over the view.
-std::vector<std::string> overlayTexts(const std::shared_ptr<platform::View>& view) {
-    std::vector<std::string> texts;
-    for (const auto& child : view->subviews())
-        if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(child))
-            texts.push_back(overlay->detailLabel().text());
-    return texts;
-}
-
 class LoginScreenTest : public AccountTest, protected testsupport::ScreenHost {
 protected:
     using AccountTest::server;
