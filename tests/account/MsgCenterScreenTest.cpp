@@ -69,6 +69,15 @@ protected:
             return !centre->notifyArr().empty() || !centre->letterArr().empty();
         }, 5));
     }
+    // Signed in with two notices on show, and the delete bar up.
+    void editTwoNotices() {
+        me = signInAsMe();
+        addNotice(1, 3);
+        addNotice(2, 3);
+        show();
+        centre->msgDeleteBtnClick();
+        settle();
+    }
     void showLetters() {
         centre->segmentedControl()->setSelectedSegmentIndex(1);
         centre->segmentedAction();
@@ -220,12 +229,7 @@ TEST_F(MsgCenterScreenTest, ConversationTapOpensItAndSwipeDeleteRemovesEveryLett
 }
 
 TEST_F(MsgCenterScreenTest, SelectAllThenDeleteEmptiesThePageAndBringsTheTabBarBack) {
-    me = signInAsMe();
-    addNotice(1, 3);
-    addNotice(2, 3);
-    show();
-    centre->msgDeleteBtnClick();
-    settle();
+    editTwoNotices();
     EXPECT_TRUE(centre->isEditMode());
     EXPECT_FALSE(centre->segmentedControl()->isEnabled());
     EXPECT_EQ(centre->editButton()->currentTitle(), text("btn_cancel"));
@@ -275,12 +279,7 @@ TEST_F(MsgCenterScreenTest, RefusedDeletionsAreSaidOnceAndKeepTheRows) {
 }
 
 TEST_F(MsgCenterScreenTest, EditingAgainWhileTheDeleteBarSlidesAwayKeepsTheBarAndTheTabBarAway) {
-    me = signInAsMe();
-    addNotice(1, 3);
-    addNotice(2, 3);
-    show();
-    centre->msgDeleteBtnClick();
-    settle();
+    editTwoNotices();
     const platform::Rect raised = centre->notifyDeleteMenu()->frame();
     centre->msgDeleteBtnClick();  // leave edit mode: the bar slides down
     advance(0.1);
