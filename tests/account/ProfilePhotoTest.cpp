@@ -47,13 +47,21 @@ protected:
         settle();
     }
 
-    // Through the window, as a person would: the photo, the album, the file.
-    void pick(const std::string& fileName) {
+    // Through the window, as a person would: the photo, then the album.
+    void openThePicker() {
         ASSERT_TRUE(driver->tap(editor->photo()));
         settle(0.5);
         ASSERT_TRUE(driver->tap(editor->galleryButton()));
         settle();
-        ASSERT_TRUE(std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController()));
+    }
+    std::shared_ptr<platform::ImagePickerController> shownPicker() const {
+        return std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    }
+
+    // The photo, the album, the file.
+    void pick(const std::string& fileName) {
+        ASSERT_NO_FATAL_FAILURE(openThePicker());
+        ASSERT_TRUE(shownPicker());
         ASSERT_TRUE(driver->tapText(fileName));
         waitForPhoto();
         settle(0.5);
@@ -97,10 +105,7 @@ protected:
 TEST_F(ProfilePhotoTest, AChosenPictureIsShownAndUploadedAsA100PixelSquarePng) {
     writePicture(pictures / "wide.png", 300, 200, 0xcc2200ff);
     std::ofstream(pictures / "notes.txt") << "not a picture";
-    ASSERT_TRUE(driver->tap(editor->photo()));
-    settle(0.5);
-    ASSERT_TRUE(driver->tap(editor->galleryButton()));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
     EXPECT_TRUE(driver->findByText("wide.png"));
     EXPECT_FALSE(driver->findByText("notes.txt")) << "only picture files are listed";
     ASSERT_TRUE(driver->tapText("wide.png"));
@@ -177,11 +182,8 @@ TEST_F(ProfilePhotoTest, AFailedUploadKeepsThePhotoMarkedNewAndTheNextCommitSend
 TEST_F(ProfilePhotoTest, OnlyTheLatestPickChangesThePhotoWhicheverDecodeEndsLast) {
     writePicture(pictures / "slow.png", 2000, 2000, 0xff0000ff);
     writePicture(pictures / "quick.png", 2, 2, 0x0000ffff);
-    ASSERT_TRUE(driver->tap(editor->photo()));
-    settle(0.5);
-    ASSERT_TRUE(driver->tap(editor->galleryButton()));
-    settle();
-    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
+    auto picker = shownPicker();
     ASSERT_TRUE(picker);
     editor->imagePickerDidPick(*picker, pictures / "slow.png");
     editor->imagePickerDidPick(*picker, pictures / "quick.png");
@@ -290,11 +292,8 @@ TEST_F(ProfilePhotoTest, ATapOnTheCoverClosesThePhotoPanelAndCancelChangesNothin
     settle(0.5);
     EXPECT_EQ(editor->photoPickerView()->superview(), nullptr);
     EXPECT_EQ(editor->coverView()->superview(), nullptr);
-    ASSERT_TRUE(driver->tap(editor->photo()));
-    settle(0.5);
-    ASSERT_TRUE(driver->tap(editor->galleryButton()));
-    settle();
-    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
+    auto picker = shownPicker();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(driver->tap(picker->cancelButton()));
     settle();
