@@ -10,31 +10,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <string>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
+#include "support/OneColourPictures.h"
 
 namespace {
 
-std::string photo() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 640, 640);
-    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
-}
-
 std::string picture(long kind) {
     switch (kind) {
-        case 0: return photo();
+        case 0: return testsupport::pictureOf("png", 640, 640, 0x3366ccff, false);
         case 1: return standin::hostilepictures::bomb(12000, 12000);
         case 2: return standin::hostilepictures::bomb(4000, 4000);
         default: return standin::hostilepictures::bomb(1u << 20, 1);

@@ -15,19 +15,19 @@
 // time); the ratio bare/session is the pipeline's overhead factor.
 
 #include <benchmark/benchmark.h>
-#include <speex/speex.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PreRollYardstick.h"
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "recognition/HttpZorvekIceKey.h"
 #include "recognition/HttpZorvekUtils.h"
+#include "support/SpeexRecords.h"
 
 namespace {
 
@@ -69,29 +69,7 @@ void reportRate(benchmark::State& state) {
 
 void BM_BareLibspeex(benchmark::State& state) {
     const std::string& pcm = sessionAudio();
-    std::vector<spx_int16_t> frame(160);
-    std::vector<char> out(pcm.size());
-    for (auto _ : state) {
-        void* enc = speex_encoder_init(&speex_nb_mode);
-        int complexity = 10, quality = 10, frameSize = 0;
-        speex_encoder_ctl(enc, SPEEX_SET_COMPLEXITY, &complexity);
-        speex_encoder_ctl(enc, SPEEX_SET_QUALITY, &quality);
-        speex_encoder_ctl(enc, SPEEX_GET_FRAME_SIZE, &frameSize);
-        SpeexBits bits;
-        speex_bits_init(&bits);
-        size_t written = 0;
-        const size_t frameBytes = size_t(frameSize) * 2;
-        for (size_t off = 0; off + frameBytes <= pcm.size(); off += frameBytes) {
-            std::memcpy(frame.data(), pcm.data() + off, frameBytes);
-            speex_bits_reset(&bits);
-            speex_encode_int(enc, frame.data(), &bits);
-            written += size_t(speex_bits_write(&bits, out.data() + written, int(frameBytes)));
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(written);
-        speex_bits_destroy(&bits);
-        speex_encoder_destroy(enc);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(benchroad::bareEncode(pcm));
     reportRate(state);
 }
 
@@ -126,8 +104,7 @@ void BM_SessionEncoding(benchmark::State& state) {
     size_t requests = 0;
     for (auto _ : state) {
         SpeexWrapper speex;
-        speex.encodeInit(SpeexWrapper::kModeNarrowband);
-        speex.setQuality(10, 10);
+        testsupport::setUpSessionEncoder(speex);
         HttpZorvekIceKey ice("ZORVEKPH20140101");
         HttpZorvekUtils utils("zorvek-signing-salt-placeholder");
         int requestId = 0;

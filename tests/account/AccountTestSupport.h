@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,24 @@ protected:
         waitFor(outcome);
         EXPECT_TRUE(outcome.success);
         return UserManager::currentUser();
+    }
+
+    // The social network of the share type answers with this user, and the
+    // sign-in through it runs to its completion.
+    Outcome logInThrough(int shareType, const std::string& key, platform::SocialAuthService::NetworkUser user) {
+        platform::SocialAuthService::Result answer;
+        answer.success = true;
+        answer.user = std::move(user);
+        platform::SocialAuthService::shared().setAnswer(shareType, answer);
+        Outcome outcome;
+        UserManager::logInWithShareTypeInBackground(shareType, key, recorder(outcome));
+        return waitFor(outcome);
+    }
+    // The same for a user the network knows only by its id.
+    Outcome logInThrough(int shareType, const std::string& key, const std::string& uid) {
+        platform::SocialAuthService::NetworkUser user;
+        user.uid = uid;
+        return logInThrough(shareType, key, std::move(user));
     }
 
     standin::StandinServer server;

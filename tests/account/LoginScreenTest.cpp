@@ -19,23 +19,13 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/app/ScreenHost.h"
 
 using accounttest::AccountTest;
 
 namespace {
-
-std::string text(const char* key) { return platform::Localization::shared().string(key); }
-
-// The texts of the one-second overlays currently over the view.
-std::vector<std::string> overlayTexts(const std::shared_ptr<platform::View>& view) {
-    std::vector<std::string> texts;
-    for (const auto& child : view->subviews())
-        if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(child))
-            texts.push_back(overlay->detailLabel().text());
-    return texts;
-}
 
 class LoginScreenTest : public AccountTest, protected testsupport::ScreenHost {
 protected:
@@ -191,9 +181,7 @@ TEST_F(LoginScreenTest, SuccessfulLoginRunsTheWholeSequenceThenCloses) {
 // logged, and the screen the login returns to says it was not kept.
 TEST_F(LoginScreenTest, ASignInWhoseRecordIsRefusedHoldsForThisRunAndSaysSo) {
     server.account().addUser("ann@example.com", "secret1", "101", "tok-101", profile("ann"));
-    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
-        db.exec("CREATE TRIGGER refuse_user BEFORE INSERT ON user BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    }));
+    ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE INSERT", "user"));
     auto login = openLogin();
     ASSERT_TRUE(login);
     typeInto(login->emailField(), "ann@example.com");

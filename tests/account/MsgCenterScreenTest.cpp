@@ -15,6 +15,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 
 namespace {
 
@@ -67,6 +68,15 @@ protected:
             advance(0.05);
             return !centre->notifyArr().empty() || !centre->letterArr().empty();
         }, 5));
+    }
+    // Signed in with two notices on show, and the delete bar up.
+    void editTwoNotices() {
+        me = signInAsMe();
+        addNotice(1, 3);
+        addNotice(2, 3);
+        show();
+        centre->msgDeleteBtnClick();
+        settle();
     }
     void showLetters() {
         centre->segmentedControl()->setSelectedSegmentIndex(1);
@@ -219,12 +229,7 @@ TEST_F(MsgCenterScreenTest, ConversationTapOpensItAndSwipeDeleteRemovesEveryLett
 }
 
 TEST_F(MsgCenterScreenTest, SelectAllThenDeleteEmptiesThePageAndBringsTheTabBarBack) {
-    me = signInAsMe();
-    addNotice(1, 3);
-    addNotice(2, 3);
-    show();
-    centre->msgDeleteBtnClick();
-    settle();
+    editTwoNotices();
     EXPECT_TRUE(centre->isEditMode());
     EXPECT_FALSE(centre->segmentedControl()->isEnabled());
     EXPECT_EQ(centre->editButton()->currentTitle(), text("btn_cancel"));
@@ -255,11 +260,7 @@ TEST_F(MsgCenterScreenTest, RefusedDeletionsAreSaidOnceAndKeepTheRows) {
     addLetter("10", "300", "1400000010");
     show();
     auto& queue = *me->socialDatabase()->queue();
-    ASSERT_TRUE(queue.inDatabase([](SQLite::Database& db) {
-        for (const char* table : {"msg", "notice"})
-            db.exec(std::string("CREATE TRIGGER refuse_") + table + " BEFORE DELETE ON " + table +
-                    " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    }));
+    for (const char* table : {"msg", "notice"}) ASSERT_TRUE(testsupport::refuseChanges(queue, "BEFORE DELETE", table));
     const std::string notKept = text(NotKeptAlert::kChangeKey);
     testing::internal::CaptureStderr();
     centre->onSelectAllButtonClicked(*centre->notifyDeleteMenu());
@@ -278,12 +279,7 @@ TEST_F(MsgCenterScreenTest, RefusedDeletionsAreSaidOnceAndKeepTheRows) {
 }
 
 TEST_F(MsgCenterScreenTest, EditingAgainWhileTheDeleteBarSlidesAwayKeepsTheBarAndTheTabBarAway) {
-    me = signInAsMe();
-    addNotice(1, 3);
-    addNotice(2, 3);
-    show();
-    centre->msgDeleteBtnClick();
-    settle();
+    editTwoNotices();
     const platform::Rect raised = centre->notifyDeleteMenu()->frame();
     centre->msgDeleteBtnClick();  // leave edit mode: the bar slides down
     advance(0.1);

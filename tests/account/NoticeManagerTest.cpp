@@ -6,6 +6,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/AnswersHandled.h"
+#include "support/RefusingStore.h"
 
 using accounttest::AccountTest;
 
@@ -310,9 +311,7 @@ TEST_F(NoticeManagerTest, ADrainWhoseWriteFailsEndsAfterOneRequest) {
     server.account().setNoticeEntity(1, shareEntity(1, "a"));
     server.account().setNoticeEntity(2, shareEntity(2, "b"));
     auto queue = user->socialDatabase()->queue();
-    ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) {
-        db.exec("CREATE TRIGGER refuse_notice BEFORE UPDATE ON notice BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    }));
+    ASSERT_TRUE(testsupport::refuseChanges(*queue, "BEFORE UPDATE", "notice"));
     poller->reqFetchNotice();
     tick();
     EXPECT_EQ(askedIds(), (std::vector<std::string>{"1,2"}));

@@ -9,10 +9,12 @@
 #include "account/VLPersonalCell.h"
 #include "account/VLPersonalViewController.h"
 #include "config/VLConfig.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImagePickerController.h"
 #include "standin/AccountService.h"
+#include "support/OneColourPictures.h"
 #include "support/RealTimeBound.h"
 
 namespace {
@@ -156,10 +158,7 @@ TEST_F(PersonalPageTest, NewsNoticesShowAndHideTheSettingsDot) {
 namespace {
 
 void writePicture(const std::filesystem::path& file, guint32 rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 40, 40);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
+    ASSERT_TRUE(platform::writeFileAtomically(file, testsupport::pngOf(40, 40, rgba)));
 }
 
 bool shows(const std::shared_ptr<platform::ImageView>& view, const std::string& png) {

@@ -5,71 +5,30 @@
 #include <cstdint>
 #include <fstream>
 #include <set>
-#include <iterator>
 
 #include "AccountScreenTestSupport.h"
 #include "account/AddUserMsgViewController.h"
+#include "platform/foundation/Files.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageRedraw.h"
 #include "support/AnswersHandled.h"
+#include "support/OneColourPictures.h"
 #include "support/RealTimeBound.h"
 
 namespace {
 
 using standin::SocialGraphService;
-
-struct Decoded {
-    int width = 0, height = 0;
-    unsigned red = 0, green = 0, blue = 0;  // the middle pixel
-};
-
-std::optional<Decoded> decodePng(const std::string& bytes) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (!loader) return std::nullopt;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    std::optional<Decoded> decoded;
-    if (pixbuf) {
-        Decoded d;
-        d.width = gdk_pixbuf_get_width(pixbuf);
-        d.height = gdk_pixbuf_get_height(pixbuf);
-        const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + (d.height / 2) * gdk_pixbuf_get_rowstride(pixbuf) +
-                          (d.width / 2) * gdk_pixbuf_get_n_channels(pixbuf);
-        d.red = p[0], d.green = p[1], d.blue = p[2];
-        decoded = d;
-    }
-    g_object_unref(loader);
-    return decoded;
-}
+using testsupport::decodePng;
 
 // A picture of one colour, RGBA as 0xRRGGBBAA.
 void writePicture(const std::filesystem::path& file, int width, int height, guint32 rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
+    ASSERT_TRUE(platform::writeFileAtomically(file, testsupport::pngOf(width, height, rgba)));
 }
-
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 // A small picture whose header claims width × height pixels.
 void writePictureClaiming(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height) {
-    writePicture(file, 4, 4, 0xffffffff);
-    std::ifstream in(file, std::ios::binary);
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string ihdr = "IHDR" + bigEndian(width) + bigEndian(height) + png.substr(24, 5);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << png.substr(0, 12) + ihdr + bigEndian(crc32(ihdr)) + png.substr(33);
+    ASSERT_TRUE(platform::writeFileAtomically(file, testsupport::pngClaimingSize(width, height)));
 }
 
 class ProfilePhotoTest : public accounttest::AccountScreenTest {
@@ -88,13 +47,21 @@ protected:
         settle();
     }
 
-    // Through the window, as a person would: the photo, the album, the file.
-    void pick(const std::string& fileName) {
+    // Through the window, as a person would: the photo, then the album.
+    void openThePicker() {
         ASSERT_TRUE(driver->tap(editor->photo()));
         settle(0.5);
         ASSERT_TRUE(driver->tap(editor->galleryButton()));
         settle();
-        ASSERT_TRUE(std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController()));
+    }
+    std::shared_ptr<platform::ImagePickerController> shownPicker() const {
+        return std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    }
+
+    // The photo, the album, the file.
+    void pick(const std::string& fileName) {
+        ASSERT_NO_FATAL_FAILURE(openThePicker());
+        ASSERT_TRUE(shownPicker());
         ASSERT_TRUE(driver->tapText(fileName));
         waitForPhoto();
         settle(0.5);
@@ -138,10 +105,7 @@ protected:
 TEST_F(ProfilePhotoTest, AChosenPictureIsShownAndUploadedAsA100PixelSquarePng) {
     writePicture(pictures / "wide.png", 300, 200, 0xcc2200ff);
     std::ofstream(pictures / "notes.txt") << "not a picture";
-    ASSERT_TRUE(driver->tap(editor->photo()));
-    settle(0.5);
-    ASSERT_TRUE(driver->tap(editor->galleryButton()));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
     EXPECT_TRUE(driver->findByText("wide.png"));
     EXPECT_FALSE(driver->findByText("notes.txt")) << "only picture files are listed";
     ASSERT_TRUE(driver->tapText("wide.png"));
@@ -218,11 +182,8 @@ TEST_F(ProfilePhotoTest, AFailedUploadKeepsThePhotoMarkedNewAndTheNextCommitSend
 TEST_F(ProfilePhotoTest, OnlyTheLatestPickChangesThePhotoWhicheverDecodeEndsLast) {
     writePicture(pictures / "slow.png", 2000, 2000, 0xff0000ff);
     writePicture(pictures / "quick.png", 2, 2, 0x0000ffff);
-    ASSERT_TRUE(driver->tap(editor->photo()));
-    settle(0.5);
-    ASSERT_TRUE(driver->tap(editor->galleryButton()));
-    settle();
-    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
+    auto picker = shownPicker();
     ASSERT_TRUE(picker);
     editor->imagePickerDidPick(*picker, pictures / "slow.png");
     editor->imagePickerDidPick(*picker, pictures / "quick.png");
@@ -331,11 +292,8 @@ TEST_F(ProfilePhotoTest, ATapOnTheCoverClosesThePhotoPanelAndCancelChangesNothin
     settle(0.5);
     EXPECT_EQ(editor->photoPickerView()->superview(), nullptr);
     EXPECT_EQ(editor->coverView()->superview(), nullptr);
-    ASSERT_TRUE(driver->tap(editor->photo()));
-    settle(0.5);
-    ASSERT_TRUE(driver->tap(editor->galleryButton()));
-    settle();
-    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(holder->presentedViewController());
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
+    auto picker = shownPicker();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(driver->tap(picker->cancelButton()));
     settle();

@@ -15,16 +15,6 @@ using accounttest::AccountTest;
 
 namespace {
 
-std::string text(const char* key) { return platform::Localization::shared().string(key); }
-
-std::vector<std::string> overlayTexts(const std::shared_ptr<platform::View>& view) {
-    std::vector<std::string> texts;
-    for (const auto& child : view->subviews())
-        if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(child))
-            texts.push_back(overlay->detailLabel().text());
-    return texts;
-}
-
 // The login navigation presented over a plain screen, with one more screen
 // pushed on top of the login screen.
 class RegistrationScreenTest : public AccountTest, protected testsupport::ScreenHost {

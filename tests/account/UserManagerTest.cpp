@@ -284,13 +284,7 @@ TEST_F(AccountTest, TransportFailuresArePassedOnUnchanged) {
 
 TEST_F(AccountTest, RefreshRebuildsTheUserWithTheSameIdTokenAndLoginType) {
     server.account().addSocialUser("qq", "q-1", "55", "tok-55", profile("quinn"));
-    platform::SocialAuthService::Result answer;
-    answer.success = true;
-    answer.user.uid = "q-1";
-    platform::SocialAuthService::shared().setAnswer(6, answer);
-    Outcome login;
-    UserManager::logInWithShareTypeInBackground(6, "qq", recorder(login));
-    waitFor(login);
+    const Outcome login = logInThrough(6, "qq", "q-1");
     ASSERT_TRUE(login.success);
     auto before = UserManager::currentUser();
 
@@ -366,13 +360,8 @@ TEST_F(AccountTest, SignUpAnswersMapToResultsAndSignNobodyIn) {
 }
 
 TEST_F(AccountTest, SocialLoginSendsTheNetworkUserAndUsesTheKeyAsLoginType) {
-    platform::SocialAuthService::Result answer;
-    answer.success = true;
-    answer.user = {"fb-9", std::string("http://fb.example/p.jpg"), std::string("Fay"), std::nullopt, 2};
-    platform::SocialAuthService::shared().setAnswer(10, answer);
-    Outcome outcome;
-    UserManager::logInWithShareTypeInBackground(10, "facebook", recorder(outcome));
-    waitFor(outcome);
+    const Outcome outcome =
+        logInThrough(10, "facebook", {"fb-9", std::string("http://fb.example/p.jpg"), std::string("Fay"), std::nullopt, 2});
     ASSERT_TRUE(outcome.success);
     auto user = UserManager::currentUser();
     ASSERT_TRUE(user);
@@ -403,13 +392,7 @@ TEST_F(AccountTest, ARefusedAuthorisationCarriesTheServicesCodeAndText) {
     EXPECT_EQ(server.requestCount(standin::AccountService::kExtraLoginPath), 0u);
 
     server.setJsonAnswer(standin::AccountService::kExtraLoginPath, {{"status", 0}, {"msg", "no"}});
-    platform::SocialAuthService::Result answer;
-    answer.success = true;
-    answer.user.uid = "w-1";
-    platform::SocialAuthService::shared().setAnswer(1, answer);
-    Outcome refused;
-    UserManager::logInWithShareTypeInBackground(1, "weibo", recorder(refused));
-    waitFor(refused);
+    const Outcome refused = logInThrough(1, "weibo", "w-1");
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, VLError::LoginFailed);
     EXPECT_EQ(UserManager::currentUser(), nullptr);

@@ -8,22 +8,26 @@ protected:
         VLConfig::parseJsonIntoUserDefaults(nlohmann::json::parse(json));
         return VLConfig();
     }
+    // The recording values the program is built with.
+    static void expectBuiltInRecording(const VLConfig& config) {
+        EXPECT_FLOAT_EQ(config.recordTime(), 15);
+        EXPECT_FLOAT_EQ(config.preRecordTime(), 3);
+        EXPECT_FLOAT_EQ(config.startTimeout(), 5);
+        EXPECT_FLOAT_EQ(config.resumeTimeout(), 5);
+        EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
+        EXPECT_EQ(config.speexParamWIFI(), 10);
+        EXPECT_EQ(config.speexParam3G(), 8);
+        EXPECT_EQ(config.speexParam2G(), 8);
+        EXPECT_FLOAT_EQ(config.minStartStopInterval(), 6);
+        EXPECT_FLOAT_EQ(config.configUpdateInterval(), 1);
+    }
 };
 
 TEST_F(VLConfigParseTest, WithNothingStoredEveryValueIsItsDefault) {
     VLConfig config;
     EXPECT_EQ(config.recordVersion(), "1");
-    EXPECT_FLOAT_EQ(config.recordTime(), 15);
-    EXPECT_FLOAT_EQ(config.preRecordTime(), 3);
-    EXPECT_FLOAT_EQ(config.startTimeout(), 5);
-    EXPECT_FLOAT_EQ(config.resumeTimeout(), 5);
-    EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
-    EXPECT_EQ(config.speexParamWIFI(), 10);
-    EXPECT_EQ(config.speexParam3G(), 8);
-    EXPECT_EQ(config.speexParam2G(), 8);
+    expectBuiltInRecording(config);
     EXPECT_EQ(config.alternateIP(), AppSettings::defaultAlternateIP());
-    EXPECT_FLOAT_EQ(config.minStartStopInterval(), 6);
-    EXPECT_FLOAT_EQ(config.configUpdateInterval(), 1);
     EXPECT_EQ(config.time(), "");
     EXPECT_EQ(config.lang(), "");
     EXPECT_EQ(config.vfVersion(), "1");
@@ -64,17 +68,7 @@ TEST_F(VLConfigParseTest, NumbersOutOfRangeFallBackToTheBuiltInValues) {
                                 "min_start_stop_interval", "conf_update_interval"})
             section[key] = text;
         VLConfig::parseJsonIntoUserDefaults({{"ios_record_conf", section}});
-        VLConfig config;
-        EXPECT_FLOAT_EQ(config.recordTime(), 15);
-        EXPECT_FLOAT_EQ(config.preRecordTime(), 3);
-        EXPECT_FLOAT_EQ(config.startTimeout(), 5);
-        EXPECT_FLOAT_EQ(config.resumeTimeout(), 5);
-        EXPECT_FLOAT_EQ(config.stopTimeout(), 15);
-        EXPECT_EQ(config.speexParamWIFI(), 10);
-        EXPECT_EQ(config.speexParam3G(), 8);
-        EXPECT_EQ(config.speexParam2G(), 8);
-        EXPECT_FLOAT_EQ(config.minStartStopInterval(), 6);
-        EXPECT_FLOAT_EQ(config.configUpdateInterval(), 1);
+        expectBuiltInRecording(VLConfig());
     }
     // Numbers (not texts) too, and values inside the ranges are kept.
     auto config = fromAnswer(R"({"ios_record_conf": {"record_time": 1e300, "stop_timeout_time": -1e12,

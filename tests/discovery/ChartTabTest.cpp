@@ -16,6 +16,7 @@
 #include "settings/ActivityViewController.h"
 #include "support/AnswersHandled.h"
 #include "support/RealTimeBound.h"
+#include "support/SurfacePixels.h"
 
 using discoverytest::DiscoveryTest;
 using nlohmann::json;
@@ -66,14 +67,7 @@ std::string squareDiscPng() {
     cairo_arc(cr, 50, 50, 10, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* out, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
+    std::string bytes = surfacepixels::pngBytes(surface);
     cairo_surface_destroy(surface);
     return bytes;
 }

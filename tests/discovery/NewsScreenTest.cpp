@@ -6,6 +6,7 @@
 #include "discovery/VLNewsCell.h"
 #include "discovery/VLNewsViewController.h"
 #include "settings/ActivityViewController.h"
+#include "support/RefusingStore.h"
 
 using discoverytest::DiscoveryTest;
 
@@ -98,43 +99,46 @@ TEST_F(NewsScreenTest, EditModeMovesTheBarsAndSelectAllFollowsTheChecks) {
     EXPECT_EQ(screen->deleteView()->frame().minY(), 568);
 }
 
-TEST_F(NewsScreenTest, ConfirmedDeletionHidesTheCheckedMessagesForGood) {
+// The first and last of three messages checked and their deletion confirmed.
+// While the store refuses it (a full disk, a read-only or locked file; here a
+// trigger) the cause is logged, the user hears it once, and the messages stay
+// listed and stored; that case leaves the store as it found it, so the next
+// one meets the same three messages, and once the store takes the change the
+// checked messages are gone for good.
+TEST_F(NewsScreenTest, AConfirmedDeletionHidesTheCheckedMessagesUnlessTheStoreRefusesIt) {
+    const struct {
+        const char* name;
+        bool storeRefuses;
+        std::vector<std::string> listed;  // the sort keys still on the screen
+        size_t stored;
+    } cases[] = {
+        {"the store refuses it", true, {"300", "200", "100"}, 3},
+        {"the store takes it", false, {"200"}, 1},
+    };
     store();
-    auto screen = open();
-    screen->clickNewsDeleteButton();
-    screen->clickCellCheckButton(0);
-    screen->clickCellCheckButton(2);
-    screen->clickNewsDeleteOK();
-    auto dialog = screen->confirmDialog();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(driver->tap(dialog->buttonAtIndex(dialog->firstOtherButtonIndex())));
-    settle(0.5);
-    ASSERT_EQ(screen->newses().size(), 1u);
-    EXPECT_EQ(screen->newses()[0]->sortkey, "200");
-    EXPECT_FALSE(screen->tableView()->isEditing());
-    EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), 1u);
-}
-
-// The store refuses the deletion (a full disk, a read-only or locked file;
-// here a trigger): the cause is logged, the user hears it once, and the
-// messages stay listed and stored.
-TEST_F(NewsScreenTest, ARefusedDeletionIsSaidOnceAndKeepsTheMessages) {
-    store();
-    auto screen = open();
-    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
-        db.exec("CREATE TRIGGER refuse_change BEFORE UPDATE ON vlnews BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    }));
-    screen->clickNewsDeleteButton();
-    screen->clickCellCheckButton(0);
-    screen->clickCellCheckButton(2);
-    screen->clickNewsDeleteOK();
-    auto dialog = screen->confirmDialog();
-    ASSERT_TRUE(dialog);
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(driver->tap(dialog->buttonAtIndex(dialog->firstOtherButtonIndex())));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
-    EXPECT_EQ(overlayText(screen->view()), discovery::text(NotKeptAlert::kChangeKey));
-    EXPECT_EQ(screen->newses().size(), 3u);
-    EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = open();
+        if (c.storeRefuses) {
+            ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE UPDATE", "vlnews"));
+        }
+        screen->clickNewsDeleteButton();
+        screen->clickCellCheckButton(0);
+        screen->clickCellCheckButton(2);
+        screen->clickNewsDeleteOK();
+        auto dialog = screen->confirmDialog();
+        ASSERT_TRUE(dialog);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(driver->tap(dialog->buttonAtIndex(dialog->firstOtherButtonIndex())));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("disk is full") != std::string::npos, c.storeRefuses) << log;
+        EXPECT_EQ(overlayText(screen->view()), c.storeRefuses ? discovery::text(NotKeptAlert::kChangeKey) : "");
+        settle(0.5);
+        std::vector<std::string> listed;
+        for (const auto& news : screen->newses()) listed.push_back(news->sortkey);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_FALSE(screen->tableView()->isEditing());
+        EXPECT_EQ(VelmoDatabase::getAllVLNews().size(), c.stored);
+        ASSERT_TRUE(testsupport::allowChanges(*VelmoDatabase::queue(), "vlnews"));
+    }
 }

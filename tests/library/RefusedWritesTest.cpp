@@ -12,6 +12,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ protected:
         LibraryScreenTest::TearDown();
     }
 
-    static void refuse(DatabaseQueue& queue, const std::string& when, const std::string& table) {
-        ASSERT_TRUE(queue.inDatabase([&](SQLite::Database& db) {
-            db.exec("CREATE TRIGGER refuse_change " + when + " ON " + table +
-                    " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-        }));
-    }
-    static void allow(DatabaseQueue& queue) {
-        queue.inDatabase([](SQLite::Database& db) { db.exec("DROP TRIGGER IF EXISTS refuse_change"); });
-    }
     void favourite(const std::string& md5) {
         FavoriteItem item;
         item.md5sum = md5;
@@ -71,6 +63,19 @@ protected:
         advance(1);
         return screen;
     }
+    // The user removes the first row with a swipe.
+    template <typename Screen>
+    static void swipeAwayTheFirstRow(Screen& screen, platform::TableView& table) {
+        screen.commitEditingStyle(table, platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    }
+    // The user enters edit mode, selects every row and deletes them.
+    template <typename Screen>
+    void deleteEverythingInEditMode(Screen& screen) {
+        ASSERT_TRUE(driver->tap(screen.editButton()).ok);
+        advance(1);
+        screen.onSelectAllButtonClicked(*screen.deleteMenu());
+        ASSERT_TRUE(driver->tap(screen.deleteMenu()->deleteButton()).ok);
+    }
     // How many alerts with the text are on screen once any arrived.
     size_t timesSaid() {
         const std::string text = platform::Localization::shared().string(NotKeptAlert::kChangeKey);
@@ -89,7 +94,9 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
     struct Case {
         const char* what;
         std::function<void()> seed;
-        std::function<void()> refuseIt;
+        std::function<DatabaseQueue&()> store;  // and what it refuses:
+        const char* when;
+        std::string table;
         std::function<void()> act;
         std::function<void()> stays;
     };
@@ -99,26 +106,24 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
     std::shared_ptr<DownloadViewController> downloads;
     auto noResults = std::make_shared<NoResults>();
     auto social = [&] { return user->socialDatabase(); };
+    auto mainStore = [&]() -> DatabaseQueue& { return main; };
+    auto socialStore = [&]() -> DatabaseQueue& { return *social()->queue(); };
     const std::vector<Case> cases{
         {"favourite removed by a swipe", [&] { favourite("f1"); },
-         [&] { refuse(*social()->queue(), "BEFORE UPDATE", "feedfavorite"); },
+         socialStore, "BEFORE UPDATE", "feedfavorite",
          [&] {
              favourites = opened(FavoriteViewController::goToFavorites());
-             favourites->commitEditingStyle(*favourites->tableView(), platform::TableViewCell::EditingStyle::Delete,
-                                            {0, 0});
+             swipeAwayTheFirstRow(*favourites, *favourites->tableView());
          },
          [&] {
              EXPECT_EQ(favourites->songs().size(), 1u) << "the row stays in the list";
              EXPECT_EQ(social()->getFavoriteStatus(std::string("f1")), 2);
          }},
         {"favourites removed in edit mode", [&] { favourite("f2"); },
-         [&] { refuse(*social()->queue(), "BEFORE UPDATE", "feedfavorite"); },
+         socialStore, "BEFORE UPDATE", "feedfavorite",
          [&] {
              favourites = opened(FavoriteViewController::goToFavorites());
-             ASSERT_TRUE(driver->tap(favourites->editButton()).ok);
-             advance(1);
-             favourites->onSelectAllButtonClicked(*favourites->deleteMenu());
-             ASSERT_TRUE(driver->tap(favourites->deleteMenu()->deleteButton()).ok);
+             deleteEverythingInEditMode(*favourites);
          },
          [&] {
              EXPECT_EQ(favourites->songs().size(), 2u);
@@ -130,22 +135,19 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
              writeFile(dataRoot / "one.mp3", "mp3");
              ASSERT_TRUE(VelmoDatabase::addToLocalWithMD5("l1", "One", "", "Band", (dataRoot / "one.mp3").string()));
          },
-         [&] { refuse(main, "BEFORE DELETE", "local"); },
+         mainStore, "BEFORE DELETE", "local",
          [&] {
              local = opened(LocalListViewController::goToLocalMusic());
-             local->commitEditingStyle(*local->tableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+             swipeAwayTheFirstRow(*local, *local->tableView());
          },
          [&] {
              EXPECT_EQ(local->songs().size(), 1u);
              EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
          }},
-        {"local songs removed in edit mode", [] {}, [&] { refuse(main, "BEFORE DELETE", "local"); },
+        {"local songs removed in edit mode", [] {}, mainStore, "BEFORE DELETE", "local",
          [&] {
              local = opened(LocalListViewController::goToLocalMusic());
-             ASSERT_TRUE(driver->tap(local->editButton()).ok);
-             advance(1);
-             local->onSelectAllButtonClicked(*local->deleteMenu());
-             ASSERT_TRUE(driver->tap(local->deleteMenu()->deleteButton()).ok);
+             deleteEverythingInEditMode(*local);
          },
          [&] {
              EXPECT_TRUE(local->isEditMode()) << "nothing went: the marks stay for another try";
@@ -154,23 +156,21 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
          }},
         {"history row removed by a swipe",
          [&] { ASSERT_TRUE(VelmoDatabase::addToHistory(DBHistory2Item::kAutoTable, "", "[]")); },
-         [&] { refuse(main, "BEFORE UPDATE", DBHistory2Item::kAutoTable); },
+         mainStore, "BEFORE UPDATE", DBHistory2Item::kAutoTable,
          [&] {
              history = opened(HistoryViewController::goToHistory(true, noResults));
              ASSERT_TRUE(pumpUntil([&] { return !history->isLoading(); }));
-             history->commitEditingStyle(*history->table(true), platform::TableViewCell::EditingStyle::Delete,
-                                         {0, 0});
+             swipeAwayTheFirstRow(*history, *history->table(true));
          },
          [&] {
              EXPECT_EQ(history->autoHistorys().size(), 1u) << "read back once the store refused";
              EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(DBHistory2Item::kAutoTable).size(), 1u);
          }},
         {"finished download removed by a swipe", [&] { downloaded("d1"); },
-         [&] { refuse(main, "BEFORE UPDATE", "download"); },
+         mainStore, "BEFORE UPDATE", "download",
          [&] {
              downloads = opened(DownloadViewController::goToDownloads());
-             downloads->commitEditingStyle(*downloads->downloadedTableView(),
-                                           platform::TableViewCell::EditingStyle::Delete, {0, 0});
+             swipeAwayTheFirstRow(*downloads, *downloads->downloadedTableView());
          },
          [&] {
              EXPECT_EQ(VelmoDownloadManager::sharedInstance()->downloadedEntrys().size(), 1u);
@@ -182,15 +182,14 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.seed();
-        c.refuseIt();
+        ASSERT_TRUE(testsupport::refuseChanges(c.store(), c.when, c.table));
         testing::internal::CaptureStderr();
         c.act();
         EXPECT_EQ(timesSaid(), 1u);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
         c.stays();
-        allow(main);
-        allow(*social()->queue());
+        EXPECT_TRUE(testsupport::allowChanges(c.store(), c.table));
         nav->popToRootViewController(false);
         advance(2);
     }

@@ -8,6 +8,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DownloadFileLocation.h"
+#include "support/RefusingStore.h"
 
 namespace {
 
@@ -419,10 +420,8 @@ TEST_F(VelmoDownloadManagerTest, RefusedRecordsAreToldOnceAndRefusedRemovalsKeep
                              [&](const auto& c) { return c && c->localizedDescription == notKept; });
     };
     auto refuse = [](const std::string& when) {
-        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
-            db.exec("DROP TRIGGER IF EXISTS refuse_change");
-            db.exec("CREATE TRIGGER refuse_change " + when + " ON download BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-        }));
+        ASSERT_TRUE(testsupport::allowChanges(*VelmoDatabase::queue(), "download"));
+        ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), when, "download"));
     };
     writeFile(fileOf("One", "A"), "1");
     writeFile(fileOf("Two", "A"), "2");

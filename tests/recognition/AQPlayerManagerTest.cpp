@@ -20,9 +20,12 @@
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
 #include "support/RealTimeBound.h"
+#include "support/SpeexRecords.h"
 
 using platform::AudioSession;
 using platform::ManualPcmOutput;
+using testsupport::speexRecords;
+using testsupport::tonePcm;
 
 namespace {
 
@@ -32,26 +35,6 @@ struct Events : AQPlayerDelegate {
     void onAQPlayerBegin(const std::string& tag) override { log.push_back("begin " + tag); }
     void onAQPlayerEnd(const std::string& tag) override { log.push_back("end " + tag); }
 };
-
-std::string tonePcm(double seconds) {
-    std::string pcm;
-    int n = int(seconds * 8000);
-    for (int i = 0; i < n; ++i) {
-        auto s = std::int16_t(8000 * std::sin(2 * M_PI * 440 * i / 8000.0));
-        pcm.push_back(char(std::uint16_t(s) & 0xff));
-        pcm.push_back(char(std::uint16_t(s) >> 8));
-    }
-    return pcm;
-}
-
-std::string speexClip(const std::string& pcm) {
-    SpeexWrapper speex;
-    speex.encodeInit(0);
-    speex.setQuality(10, 10);
-    std::string records;
-    speex.encode(std::string_view(pcm), records, true);
-    return records;
-}
 
 }  // namespace
 
@@ -149,7 +132,7 @@ TEST_F(AQPlayerManagerTest, StopEndsThePlayingClipAndANewClipEndsTheOldOneFirst)
 TEST_F(AQPlayerManagerTest, ARemoteClipIsDownloadedDecodedKeptAndReused) {
     standin::StandinServer server;
     std::string pcm = tonePcm(0.4);
-    server.setAnswer("/clips/9.spx", standin::Answer::text(speexClip(pcm), "audio/speex"));
+    server.setAnswer("/clips/9.spx", standin::Answer::text(speexRecords(pcm), "audio/speex"));
     manager->startUrl(server.url("/clips/9.spx"), "9");
     ASSERT_TRUE(pumpUntil([&] { return manager->state() == AQPlayerManager::Playing; }));
     EXPECT_EQ(events->log, (std::vector<std::string>{"buffering 9", "begin 9"}));
@@ -183,7 +166,7 @@ TEST_F(AQPlayerManagerTest, AnErrorPageIsNeverKeptAsAClip) {
 
 TEST_F(AQPlayerManagerTest, ANewerRequestStopsAnOlderOneAtItsNextStep) {
     standin::StandinServer server;
-    server.setAnswer("/clips/a.spx", standin::Answer::text(speexClip(tonePcm(0.2)), "audio/speex"));
+    server.setAnswer("/clips/a.spx", standin::Answer::text(speexRecords(tonePcm(0.2)), "audio/speex"));
     server.hold("/clips/a.spx");
     manager->startUrl(server.url("/clips/a.spx"), "A");
     ASSERT_TRUE(server.waitUntilHeld("/clips/a.spx"));
@@ -200,8 +183,8 @@ TEST_F(AQPlayerManagerTest, ANewerRequestStopsAnOlderOneAtItsNextStep) {
 // the main queue, or its download or decoding still under way) ends it.
 TEST_F(AQPlayerManagerTest, AStopRightAfterTheRequestEndsTheClipBeforeItBegins) {
     standin::StandinServer server;
-    server.setAnswer("/clips/r.spx", standin::Answer::text(speexClip(tonePcm(0.2)), "audio/speex"));
-    platform::writeFileAtomically(AQPlayerManager::encodedClipPath("kept"), speexClip(tonePcm(0.2)));
+    server.setAnswer("/clips/r.spx", standin::Answer::text(speexRecords(tonePcm(0.2)), "audio/speex"));
+    platform::writeFileAtomically(AQPlayerManager::encodedClipPath("kept"), speexRecords(tonePcm(0.2)));
     struct Case { const char* name; std::function<void(AQPlayerManager&)> start; };
     const std::vector<Case> cases = {
         {"local", [&](AQPlayerManager& m) { m.startPath(writePcm("l.pcm", std::string(8000, 'l')), "local"); }},
@@ -223,7 +206,7 @@ TEST_F(AQPlayerManagerTest, AStopRightAfterTheRequestEndsTheClipBeforeItBegins) 
 // Two requests for one clip, the second made while the first decodes: the
 // clip kept for next time is the whole decoded clip.
 TEST_F(AQPlayerManagerTest, TwoRequestsForOneClipKeepAWholeDecodedClip) {
-    const std::string encoded = speexClip(tonePcm(30));
+    const std::string encoded = speexRecords(tonePcm(30));
     auto reference = dataRoot / "reference.pcm";
     {
         platform::writeFileAtomically(dataRoot / "reference.spx", encoded);

@@ -70,10 +70,7 @@ TEST_F(HttpZorvekSessionFaultTest, FailedStartMovesTheSessionToTheAlternateAddre
 
 TEST_F(HttpZorvekSessionFaultTest, CommandFailingFourTimesEndsWithConnectServerFailed) {
     service().fault("stop", Fault::ServerError, 4);
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     auto answer = parse(client->getResult());
     EXPECT_EQ(errorCode(answer), HttpZorvekWorker::kErrorConnect);
     EXPECT_EQ(answer[0].value("error", ""), "connect server failed");
@@ -82,10 +79,7 @@ TEST_F(HttpZorvekSessionFaultTest, CommandFailingFourTimesEndsWithConnectServerF
 
 TEST_F(HttpZorvekSessionFaultTest, ThreeFailuresAreRetriedWithIdenticalFields) {
     service().fault("resume", Fault::EmptyBody, 3);
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     EXPECT_EQ(parse(client->getResult()), nlohmann::json::array());
     std::vector<standin::LoggedRequest> resumes;
     for (const auto& request : server->requestsTo(RecognitionService::kSearchPath))
@@ -211,10 +205,7 @@ TEST_F(HttpZorvekSessionFaultTest, OddAnswersEndTheSession) {
         service().fault(c.cmd, Fault::Body, 1, c.body);
         // Without a session id the long-poll would be refused; keep it quiet.
         service().fault("result", Fault::Hold);
-        auto client = makeClient();
-        client->startRecognize(true);
-        feed(*client, 16000, 0);
-        client->stopRecognize();
+        auto client = stoppedSession();
         auto answer = client->getResult();
         if (c.code)
             EXPECT_EQ(errorCode(parse(answer)), *c.code) << c.body;
@@ -230,10 +221,7 @@ TEST_F(HttpZorvekSessionFaultTest, OversizedAnswerIsRefusedLikeAFailedExchange) 
     const std::string songs = R"([{"name":"Plain song list"}])";
     const std::string oversized = songs + std::string(HttpWrapper::kMaxAnswerBytes, ' ');
     service().fault("stop", Fault::Body, 4, oversized);
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     auto answer = parse(client->getResult());
     EXPECT_EQ(errorCode(answer), HttpZorvekWorker::kErrorConnect);
     EXPECT_EQ(service().arrivals("stop"), 4u);
@@ -247,10 +235,7 @@ TEST_F(HttpZorvekSessionFaultTest, AResumeAnswerThatOnlyMentionsErrorGoesOn) {
     service().setScript(script);
     // A resume answer asking for the same audio again, in a text that holds the word.
     service().fault("resume", Fault::Body, 1, R"([{"status":"resume","retry":true,"tip":"Terror Harbour"}])");
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     EXPECT_EQ(parse(client->getResult()), script.songs);
 }
 

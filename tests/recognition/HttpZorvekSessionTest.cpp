@@ -98,10 +98,7 @@ TEST_F(HttpZorvekSessionTest, FieldsOnTheWirePerCommand) {
 }
 
 TEST_F(HttpZorvekSessionTest, StopWithAnEmptyBatchSendsNoResume) {
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     auto session = service().sessions().at(0);
     ASSERT_EQ(session.commands.size(), 3u);
     EXPECT_EQ(session.commands[1].cmd, "resume");
@@ -112,10 +109,7 @@ TEST_F(HttpZorvekSessionTest, RetryAnswerSendsTheSameFieldsAgain) {
     RecognitionService::Script script;
     script.retries = {{1, 2}};
     service().setScript(script);
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     ASSERT_TRUE(client->getResult());
 
     std::vector<standin::LoggedRequest> resumes;
@@ -175,10 +169,7 @@ TEST_F(HttpZorvekSessionTest, SessionsAnswerTheAlternateSongsInTurn) {
 
     std::vector<nlohmann::json> answers;
     for (int i = 0; i < 3; ++i) {
-        auto client = makeClient();
-        client->startRecognize(true);
-        feed(*client, 16000, 16000);
-        client->stopRecognize();
+        auto client = stoppedSession(16000, 16000);
         answers.push_back(parse(client->getResult()));
     }
     EXPECT_EQ(answers, (std::vector<nlohmann::json>{script.songs, *script.alternateSongs, script.songs}));
@@ -192,10 +183,7 @@ TEST_F(HttpZorvekSessionTest, FirstAnswerWinsOverALaterStopAnswer) {
     service().setScript(script);
     service().fault("stop", RecognitionService::Fault::Hold);
 
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();  // the long-poll answers while the stop is held
+    auto client = stoppedSession();  // the long-poll answers while the stop is held
     service().releaseHeld();
     EXPECT_EQ(parse(client->getResult()), script.songs);
 }
@@ -224,10 +212,7 @@ TEST_F(HttpZorvekSessionTest, ServiceErrorAnswersPassUnchanged) {
     RecognitionService::Script script;
     script.error = std::make_pair(1001, "no result");
     service().setScript(script);
-    auto client = makeClient();
-    client->startRecognize(true);
-    feed(*client, 16000, 0);
-    client->stopRecognize();
+    auto client = stoppedSession();
     EXPECT_EQ(client->getResult(), RecognitionService::errorBody(1001, "no result"));
 }
 

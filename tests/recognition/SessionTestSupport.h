@@ -79,6 +79,16 @@ protected:
         return std::make_unique<HttpZorvekClient>(appKey, 10, server->baseUrl(), settings());
     }
 
+    // A manual session run to its end: started, fed a pre-roll header (one
+    // second by default) and `live` bytes, and stopped; its answer waits.
+    std::unique_ptr<HttpZorvekClient> stoppedSession(std::size_t header = 16000, std::size_t live = 0) {
+        auto client = makeClient();
+        client->startRecognize(true);
+        feed(*client, header, live);
+        client->stopRecognize();
+        return client;
+    }
+
     // Feeds a pre-roll header and then `live` bytes in capture-sized chunks.
     static void feed(HttpZorvekClient& client, std::size_t header, std::size_t live) {
         if (header) {

@@ -24,6 +24,14 @@ protected:
         return std::dynamic_pointer_cast<BaseNavigationViewController>(shell()->viewControllers()[i]);
     }
     platform::DriverResult tapItem(std::size_t i) { return driver->tapTag(WexTabBarController::kItemTagBase + int(i)); }
+    // Launches the shell with a player of its own, on streams that stand in
+    // for the network.
+    std::shared_ptr<VelmoPlayer> launchWithAPlayer() {
+        auto player = VelmoPlayer::create(std::make_shared<platform::FakeStreamingPlayerFactory>());
+        services.player = [player] { return player; };
+        launch();
+        return player;
+    }
 };
 
 TEST_F(WexTabBarControllerTest, TouchesSelectTabsAndTheCentreLabelFollowsTheHomeTab) {
@@ -172,10 +180,7 @@ TEST_F(WexTabBarControllerTest, SongScreenOpensOnlyForATrackOrATrackList) {
 }
 
 TEST_F(WexTabBarControllerTest, RemoteControlReachesThePlayerAlsoBehindAPushedScreen) {
-    auto streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
-    auto player = VelmoPlayer::create(streams);
-    services.player = [player] { return player; };
-    launch();
+    auto player = launchWithAPlayer();
     std::vector<std::shared_ptr<Track>> tracks;
     for (const char* md5 : {"a", "b", "c"})
         tracks.push_back(Track::create(md5, "artist", std::string(md5), server.url(std::string("songs/") + md5 + ".mp3"),
@@ -207,10 +212,7 @@ TEST_F(WexTabBarControllerTest, TheDesktopsPlayPauseCommandPausesThePlayingSong)
     testsupport::PrivateSessionBus bus;
     ASSERT_TRUE(bus.running());
     testsupport::MprisClient widget(bus.address());
-    auto streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
-    auto player = VelmoPlayer::create(streams);
-    services.player = [player] { return player; };
-    launch();
+    auto player = launchWithAPlayer();
     ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
     player->setPlaylist({Track::create("a", "artist", std::string("a"), server.url("songs/a.mp3"), std::nullopt, 0,
                                        std::string("src_history"), std::nullopt, true)},
@@ -235,10 +237,7 @@ TEST_F(WexTabBarControllerTest, TheDesktopsCommandsReachTheSongStartedOnAPushedS
     testsupport::PrivateSessionBus bus;
     ASSERT_TRUE(bus.running());
     testsupport::MprisClient widget(bus.address());
-    auto streams = std::make_shared<platform::FakeStreamingPlayerFactory>();
-    auto player = VelmoPlayer::create(streams);
-    services.player = [player] { return player; };
-    launch();
+    auto player = launchWithAPlayer();
     ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
     VLController::sharedInstance().pushViewController(std::make_shared<PlaceholderViewController>(), false);
     loop().runOnce();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "platform/foundation/Crypto.h"
 #include "standin/AccountRegistry.h"
 #include "standin/AccountService.h"
@@ -17,6 +16,7 @@
 #include "standin/TaskService.h"
 #include "standin/WebApiBasics.h"
 #include "standin/WebPageService.h"
+#include "support/SpeexRecords.h"
 
 namespace standin {
 
@@ -277,11 +277,7 @@ nlohmann::json DemoWorld::makeFeed(const std::string& fid, const std::string& ui
 std::string DemoWorld::recordOf(const std::string& md5sum, int* seconds) {
     auto sample = samples_.find(md5sum);
     if (sample == samples_.end()) return "";
-    SpeexWrapper encoder;
-    encoder.encodeInit(SpeexWrapper::kModeNarrowband);
-    encoder.setQuality(10, 10);
-    std::string records;
-    encoder.encode(sample->second, records, true);
+    std::string records = testsupport::speexRecords(sample->second);
     if (seconds) *seconds = int(sample->second.size() / (2 * kSampleRate));
     return records;
 }

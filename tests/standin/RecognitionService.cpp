@@ -152,6 +152,24 @@ std::optional<RecognitionService::PendingFault> RecognitionService::takeFault(co
     return pending;
 }
 
+std::optional<Answer> RecognitionService::playFault(const std::string& cmd, std::unique_lock<std::mutex>& lock) {
+    auto pending = takeFault(cmd);
+    if (!pending) return std::nullopt;
+    switch (pending->fault) {
+        case Fault::ServerError:
+            return jsonText(errorBody(500, "internal server error"), 500);
+        case Fault::EmptyBody:
+            return jsonText("");
+        case Fault::Body:
+            return jsonText(pending->body);
+        case Fault::Hold:
+            waitWhileHeld(lock);
+            if (shuttingDown_) return jsonText("");
+            break;
+    }
+    return std::nullopt;
+}
+
 void RecognitionService::waitWhileHeld(std::unique_lock<std::mutex>& lock) {
     const std::size_t generation = holdGeneration_;
     changed_.wait(lock, [&] { return shuttingDown_ || holdGeneration_ != generation; });
@@ -246,20 +264,7 @@ Answer RecognitionService::search(const LoggedRequest& request) {
         sessions_[checked.sid].stopReceived = true;
         changed_.notify_all();
     }
-    if (auto pending = takeFault(checked.cmd)) {
-        switch (pending->fault) {
-            case Fault::ServerError:
-                return jsonText(errorBody(500, "internal server error"), 500);
-            case Fault::EmptyBody:
-                return jsonText("");
-            case Fault::Body:
-                return jsonText(pending->body);
-            case Fault::Hold:
-                waitWhileHeld(lock);
-                if (shuttingDown_) return jsonText("");
-                break;
-        }
-    }
+    if (auto answer = playFault(checked.cmd, lock)) return *answer;
     if (checked.cmd == "start") return handleStart(checked);
 
     RecognitionSession& session = sessions_[checked.sid];
@@ -354,20 +359,7 @@ bool RecognitionService::longPollReady(const RecognitionSession& session) const 
 Answer RecognitionService::result(const LoggedRequest& request) {
     std::unique_lock lock(mutex_);
     ++arrivals_["result"];
-    if (auto pending = takeFault("result")) {
-        switch (pending->fault) {
-            case Fault::ServerError:
-                return jsonText(errorBody(500, "internal server error"), 500);
-            case Fault::EmptyBody:
-                return jsonText("");
-            case Fault::Body:
-                return jsonText(pending->body);
-            case Fault::Hold:
-                waitWhileHeld(lock);
-                if (shuttingDown_) return jsonText("");
-                break;
-        }
-    }
+    if (auto answer = playFault("result", lock)) return *answer;
     const std::string sid = request.queryValue("sid").value_or("");
     if (request.queryValue("appkey").value_or("") != keyOr(keys_.appKey, "keys.recognition_app_key"))
         return refuse(kErrorBadAppKey, "unknown access key");

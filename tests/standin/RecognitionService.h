@@ -112,6 +112,9 @@ private:
     std::optional<Answer> check(const LoggedRequest& request, Checked& out, std::unique_lock<std::mutex>& lock);
     Answer refuse(int code, const std::string& reason);  // mutex_ held
     std::optional<PendingFault> takeFault(const std::string& cmd);  // mutex_ held
+    // Plays the next fault scripted for cmd: the answer it gives, or nothing
+    // when there is none or it only held the request until released.
+    std::optional<Answer> playFault(const std::string& cmd, std::unique_lock<std::mutex>& lock);
     void waitWhileHeld(std::unique_lock<std::mutex>& lock);
     Answer handleStart(Checked& request);
     Answer handleResume(Checked& request, RecognitionSession& session);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "TaskTestSupport.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/render/ViewRenderer.h"
 #include "support/RealTimeBound.h"
+#include "support/SpeexRecords.h"
 #include "support/window/WindowEvents.h"
 #include "tasks/TaskCommentTableViewCell.h"
 #include "tasks/TaskTableViewCell.h"
@@ -58,20 +58,7 @@ protected:
     static long glyphPixels(const std::string& mask) { return long(std::count(mask.begin(), mask.end(), '#')); }
 
     // Half a second of a tone, as the upload service keeps a sample.
-    static std::string speexSample() {
-        std::string pcm;
-        for (int i = 0; i < 4000; ++i) {
-            auto s = std::uint16_t(std::int16_t(8000 * std::sin(2 * M_PI * 440 * i / 8000.0)));
-            pcm.push_back(char(s & 0xff));
-            pcm.push_back(char(s >> 8));
-        }
-        SpeexWrapper speex;
-        speex.encodeInit(0);
-        speex.setQuality(10, 10);
-        std::string records;
-        speex.encode(std::string_view(pcm), records, true);
-        return records;
-    }
+    static std::string speexSample() { return testsupport::speexRecords(testsupport::tonePcm(0.5)); }
 
     std::string aid;
     std::shared_ptr<DBTaskItem> task;

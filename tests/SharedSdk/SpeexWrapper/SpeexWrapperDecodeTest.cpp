@@ -7,6 +7,7 @@
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "platform/foundation/Files.h"
 #include "support/PlatformTest.h"
+#include "support/SpeexRecords.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ class SpeexWrapperDecodeTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        encoder.encodeInit(SpeexWrapper::kModeNarrowband);
-        encoder.setQuality(10, 10);
         original = speextest::tone(8000);  // one second
-        encoder.encode(original, records, false);
+        records = testsupport::speexRecords(original);
     }
     std::filesystem::path file(const char* name) { return dataRoot / name; }
     std::string recordsUpTo(size_t count) {
@@ -28,7 +27,6 @@ protected:
         return records.substr(0, stream.offset());
     }
 
-    SpeexWrapper encoder;
     std::string original;
     std::string records;  // 50 records
 };

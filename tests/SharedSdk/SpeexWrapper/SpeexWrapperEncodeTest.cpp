@@ -5,6 +5,7 @@
 #include "SharedSdk/SpeexWrapper/SpeexRecordStream.h"
 #include "SharedSdk/SpeexWrapper/SpeexTestAudio.h"
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
+#include "support/SpeexRecords.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ std::vector<int32_t> recordLengths(const std::string& records) {
 class SpeexWrapperEncodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        speex.encodeInit(SpeexWrapper::kModeNarrowband);
-        ASSERT_EQ(speex.setQuality(10, 10), 0);
+        ASSERT_EQ(testsupport::setUpSessionEncoder(speex), 0);
     }
     SpeexWrapper speex;
     std::string audio = speextest::tone(8000);
@@ -73,8 +73,7 @@ TEST_F(SpeexWrapperEncodeTest, SplittingTheInputNeverChangesTheOutput) {
     speex.encode(audio, whole, false);
 
     SpeexWrapper pieces;
-    pieces.encodeInit(SpeexWrapper::kModeNarrowband);
-    pieces.setQuality(10, 10);
+    testsupport::setUpSessionEncoder(pieces);
     std::string joined;
     size_t sizes[] = {1, 7, 1000, 333, 320, 2, 4000};
     size_t offset = 0;
@@ -97,8 +96,7 @@ TEST_F(SpeexWrapperEncodeTest, FlushPadsTheLastFrameWithSilence) {
 
     // The same as encoding the 50 samples followed by 110 zero samples.
     SpeexWrapper padded;
-    padded.encodeInit(SpeexWrapper::kModeNarrowband);
-    padded.setQuality(10, 10);
+    testsupport::setUpSessionEncoder(padded);
     std::string frame = audio.substr(0, 100) + std::string(220, '\0');
     std::string expected;
     padded.encode(frame, expected, false);

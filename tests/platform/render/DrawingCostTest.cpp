@@ -16,7 +16,7 @@
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
-#include "SurfacePixels.h"
+#include "support/SurfacePixels.h"
 
 using namespace platform;
 

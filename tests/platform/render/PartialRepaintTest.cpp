@@ -15,7 +15,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
-#include "SurfacePixels.h"
+#include "support/SurfacePixels.h"
 
 using namespace platform;
 

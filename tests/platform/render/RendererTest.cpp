@@ -13,7 +13,7 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
-#include "SurfacePixels.h"
+#include "support/SurfacePixels.h"
 
 using namespace platform;
 

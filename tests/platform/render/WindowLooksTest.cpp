@@ -17,7 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
-#include "SurfacePixels.h"
+#include "support/SurfacePixels.h"
 
 using namespace platform;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "IdlePainter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertView.h"
@@ -22,14 +23,8 @@ using namespace platform;
 namespace {
 
 // Counts the drawing calls and keeps the texts drawn.
-class RecordingPainter : public Painter {
+class RecordingPainter : public IdlePainter {
 public:
-    void save() override {}
-    void restore() override {}
-    void translate(double, double) override {}
-    void concat(const AffineTransform&) override {}
-    void clipRect(Rect, double) override {}
-    void multiplyAlpha(double) override {}
     void fillRect(Rect, Color, double) override { ++shapes; }
     void strokeRect(Rect, Color, double, double) override { ++shapes; }
     void fillEllipse(Rect, Color) override { ++shapes; }

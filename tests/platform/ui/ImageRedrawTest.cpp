@@ -2,83 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
-#include <cstdint>
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <istream>
 #include <streambuf>
 
+#include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
+using testsupport::pngClaimingSize;
+using testsupport::pngOf;
 
 namespace {
-
-std::string pngOf(int width, int height, guint32 rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
-}
-
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-// A small valid PNG whose header is rewritten to claim width × height pixels.
-std::string claimingSize(std::uint32_t width, std::uint32_t height) {
-    std::string png = pngOf(4, 4, 0xffffffff);
-    std::string ihdr = "IHDR" + bigEndian(width) + bigEndian(height) + png.substr(24, 5);
-    return png.substr(0, 12) + ihdr + bigEndian(crc32(ihdr)) + png.substr(33);
-}
-
-struct Pixels {
-    int width = 0, height = 0;
-    unsigned red = 0, green = 0, blue = 0;
-};
-
-Pixels decode(const std::string& png) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    Pixels p;
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
-        p.width = gdk_pixbuf_get_width(pixbuf);
-        p.height = gdk_pixbuf_get_height(pixbuf);
-        const guchar* at = gdk_pixbuf_read_pixels(pixbuf) + (p.height / 2) * gdk_pixbuf_get_rowstride(pixbuf) +
-                           (p.width / 2) * gdk_pixbuf_get_n_channels(pixbuf);
-        p.red = at[0], p.green = at[1], p.blue = at[2];
-    }
-    g_object_unref(loader);
-    return p;
-}
 
 TEST(ImageRedrawTest, PicturesOfAnySizeBecomeASquarePngOfTheSide) {
     for (auto [w, h] : {std::pair{300, 200}, std::pair{200, 300}, std::pair{1, 1}, std::pair{100, 100}}) {
         auto result = redrawSquarePng(pngOf(w, h, 0x3366ccff), 100);
         ASSERT_TRUE(result.png) << w << "x" << h << ": " << result.why;
-        auto pixels = decode(*result.png);
-        EXPECT_EQ(pixels.width, 100);
-        EXPECT_EQ(pixels.height, 100);
-        EXPECT_EQ(pixels.red, 0x33u);
-        EXPECT_EQ(pixels.green, 0x66u);
-        EXPECT_EQ(pixels.blue, 0xccu);
+        auto pixels = testsupport::decodePng(*result.png);
+        ASSERT_TRUE(pixels) << w << "x" << h;
+        EXPECT_EQ(pixels->width, 100);
+        EXPECT_EQ(pixels->height, 100);
+        EXPECT_EQ(pixels->red, 0x33u);
+        EXPECT_EQ(pixels->green, 0x66u);
+        EXPECT_EQ(pixels->blue, 0xccu);
     }
 }
 
@@ -91,15 +40,15 @@ TEST(ImageRedrawTest, BytesThatAreNoReadablePictureGiveAReasonInstead) {
         {"nothing", ""},
         {"text", "these bytes are text"},
         {"cut in half", good.substr(0, good.size() / 2)},
-        {"claims more pixels than allowed", claimingSize(60000, 60000)},
-        {"claims a huge width", claimingSize(0x7fffffff, 1)},
+        {"claims more pixels than allowed", pngClaimingSize(60000, 60000)},
+        {"claims a huge width", pngClaimingSize(0x7fffffff, 1)},
     };
     for (const auto& c : cases) {
         auto result = redrawSquarePng(c.bytes, 100);
         EXPECT_FALSE(result.png) << c.name;
         EXPECT_FALSE(result.why.empty()) << c.name;
     }
-    EXPECT_EQ(redrawSquarePng(claimingSize(60000, 60000), 100).why, "the picture has too many pixels")
+    EXPECT_EQ(redrawSquarePng(pngClaimingSize(60000, 60000), 100).why, "the picture has too many pixels")
         << "refused from the header, before its pixels are allocated";
 }
 

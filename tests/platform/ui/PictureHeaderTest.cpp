@@ -9,21 +9,14 @@
 
 #include "platform/ui/Image.h"
 #include "standin/HostilePictures.h"
+#include "support/OneColourPictures.h"
 
 using namespace platform;
 
 namespace {
 
 std::string encoded(const char* type, int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
+    return testsupport::pictureOf(type, width, height, 0x3366ccff, false);
 }
 
 // A GIF of 2 × 3 pixels, written by hand (gdk-pixbuf writes no GIFs).

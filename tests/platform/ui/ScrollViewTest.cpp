@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Window.h"
+#include "FingerTouches.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -29,12 +30,7 @@ protected:
         window->layoutTree();
     }
     // A finger drag in window points, in small steps.
-    void drag(Point from, Point to, int steps = 10) {
-        window->touchDown(from);
-        for (int i = 1; i <= steps; ++i)
-            window->touchMove({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
-        window->touchUp(to);
-    }
+    void drag(Point from, Point to, int steps = 10) { fingertouches::drag(*window, from, to, steps); }
     std::shared_ptr<Window> window;
     std::shared_ptr<ScrollView> scroll;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
+#include "FingerTouches.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -17,10 +18,7 @@ protected:
         PlatformTest::SetUp();
         window = std::make_shared<Window>();
     }
-    void tap(Point p) {
-        window->touchDown(p);
-        window->touchUp(p);
-    }
+    void tap(Point p) { fingertouches::tap(*window, p); }
     std::shared_ptr<Window> window;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "FingerTouches.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -53,16 +54,8 @@ protected:
         window->addSubview(table);
         window->layoutTree();
     }
-    void drag(Point from, Point to, int steps = 10) {
-        window->touchDown(from);
-        for (int i = 1; i <= steps; ++i)
-            window->touchMove({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
-        window->touchUp(to);
-    }
-    void tap(Point p) {
-        window->touchDown(p);
-        window->touchUp(p);
-    }
+    void drag(Point from, Point to, int steps = 10) { fingertouches::drag(*window, from, to, steps); }
+    void tap(Point p) { fingertouches::tap(*window, p); }
     std::shared_ptr<Window> window;
     std::shared_ptr<Rows> rows;
     std::shared_ptr<TableView> table;

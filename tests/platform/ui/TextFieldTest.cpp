@@ -6,6 +6,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "FingerTouches.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -46,10 +47,7 @@ protected:
         field->setDelegate(delegate);
         window->addSubview(field);
     }
-    void tap(Point p) {
-        window->touchDown(p);
-        window->touchUp(p);
-    }
+    void tap(Point p) { fingertouches::tap(*window, p); }
     std::shared_ptr<Window> window;
     std::shared_ptr<TextField> field;
     std::shared_ptr<CappingDelegate> delegate;

@@ -5,6 +5,7 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
+#include "FingerTouches.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -50,10 +51,7 @@ protected:
         window->addSubview(parent);
         parent->addSubview(child);
     }
-    void tap(Point p) {
-        window->touchDown(p);
-        window->touchUp(p);
-    }
+    void tap(Point p) { fingertouches::tap(*window, p); }
 };
 
 }  // namespace

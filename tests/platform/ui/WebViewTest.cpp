@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "IdlePainter.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlPage.h"
@@ -456,24 +457,11 @@ TEST(HtmlBoundsTest, StyleSheetsReachTheRendererWithoutComments) {
 // A page's box at the far end of the int range (a huge CSS font size puts
 // one there): its text is placed below it, not wrapped round to the top.
 TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow) {
-    struct Recorder : Painter {
+    struct Recorder : IdlePainter {
         std::vector<Point> origins;
         void drawTextRun(const std::string&, Point origin, const TextStyle&, Color) override {
             origins.push_back(origin);
         }
-        void save() override {}
-        void restore() override {}
-        void translate(double, double) override {}
-        void concat(const AffineTransform&) override {}
-        void clipRect(Rect, double) override {}
-        void multiplyAlpha(double) override {}
-        void fillRect(Rect, Color, double) override {}
-        void strokeRect(Rect, Color, double, double) override {}
-        void fillEllipse(Rect, Color) override {}
-        void strokeEllipse(Rect, Color, double) override {}
-        void drawLine(Point, Point, Color, double) override {}
-        void drawText(const std::string&, Rect, const Font&, Color, TextAlignment, int) override {}
-        void drawImage(const Image&, Rect) override {}
     };
     HtmlDocumentContainer container("");
     litehtml::font_metrics metrics{};

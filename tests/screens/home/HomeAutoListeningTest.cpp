@@ -8,6 +8,7 @@
 #include "support/FakeNotificationServer.h"
 #include "support/PrivateSessionBus.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 
 using namespace hometest;
 
@@ -19,11 +20,23 @@ protected:
     std::string label() const { return screen->autoRecorderSwitcherLabel()->text(); }
     std::string autoText() const { return platform::Localization::shared().string("main_auto"); }
 
+    // Shows the screen, switches the mode on and counts its announcements of a
+    // new song from then on.
+    void startCountingNewResults() {
+        showReady();
+        switchAuto();
+        newResultsToken = platform::NotificationCenter::defaultCenter().addObserver(
+            VLMainViewController::kAutoNewResultNotification, [this](const auto&) { ++newResults; });
+    }
+
     // Delivers an automatic answer the way the recogniser does: off the main thread.
     void deliver(const std::string& answer) {
         std::thread([this, answer] { screen->onAutoRecorderResult(answer); }).join();
         loop().runOnce();
     }
+
+    int newResults = 0;
+    std::shared_ptr<platform::ObserverToken> newResultsToken;
 };
 
 TEST_F(HomeAutoListeningTest, TheSwitchStartsTheModeForAtMostTwentyNineMinutesFiftyNine) {
@@ -123,11 +136,7 @@ TEST_F(HomeAutoListeningTest, EachSongRaisesOneDesktopNotificationWhereThereIsAS
 }
 
 TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {
-    showReady();
-    switchAuto();
-    int newResults = 0;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        VLMainViewController::kAutoNewResultNotification, [&](const auto&) { ++newResults; });
+    startCountingNewResults();
 
     const std::string one = nlohmann::json::array({song("Auto")}).dump();
     deliver(one);
@@ -183,15 +192,8 @@ TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {
 // file; here a trigger): the song is still announced, the cause is logged,
 // and the user hears it as after a manual run; nothing is pushed or reloaded.
 TEST_F(HomeAutoListeningTest, AnAutomaticRowThatCannotBeWrittenIsLoggedAndSaid) {
-    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
-        db.exec(std::string("CREATE TRIGGER refuse_row BEFORE INSERT ON ") + DBHistory2Item::kAutoTable +
-                " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    }));
-    showReady();
-    switchAuto();
-    int newResults = 0;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        VLMainViewController::kAutoNewResultNotification, [&](const auto&) { ++newResults; });
+    ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE INSERT", DBHistory2Item::kAutoTable));
+    startCountingNewResults();
     testing::internal::CaptureStderr();
     deliver(nlohmann::json::array({song("Auto")}).dump());
     loop().runOnce();

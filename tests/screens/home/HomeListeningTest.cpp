@@ -19,6 +19,7 @@
 #include "screens/home/RecorderView.h"
 #include "storage/DatabaseQueue.h"
 #include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
 
 using namespace hometest;
 
@@ -122,10 +123,7 @@ TEST_F(HomeListeningTest, EachAnswerOpensItsScreenAndLeavesItsHistoryRow) {
 // a trigger): the answer still opens, the cause is logged, and the user hears
 // once, in the screen's language, that the run was not kept.
 TEST_F(HomeListeningTest, AHistoryRowThatCannotBeWrittenIsLoggedAndSaidOnce) {
-    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
-        db.exec(std::string("CREATE TRIGGER refuse_row BEFORE INSERT ON ") + DBHistory2Item::kManualTable +
-                " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    }));
+    ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE INSERT", DBHistory2Item::kManualTable));
     useShortMinimumInterval();
     showReady();
     setScript(nlohmann::json::array({song("One")}));

@@ -24,6 +24,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "share/VLShareMenu.h"
+#include "support/RefusingStore.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
 namespace {
@@ -296,10 +297,7 @@ TEST_F(SingleResultScreenTest, ARefusedCollectOrRepeatModeIsSaidAndWhatWasStored
             item.status = std::uint32_t(c.stored);
             ASSERT_TRUE(social->addFavorite(item));
         }
-        ASSERT_TRUE(queue->inDatabase([&](SQLite::Database& db) {
-            db.exec(std::string("CREATE TRIGGER refuse_change ") + c.refused +
-                    " ON feedfavorite BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-        }));
+        ASSERT_TRUE(testsupport::refuseChanges(*queue, c.refused, "feedfavorite"));
         testing::internal::CaptureStderr();
         ASSERT_TRUE(driver->tap(screen->collectButton()).ok);
         const std::string log = testing::internal::GetCapturedStderr();
@@ -307,7 +305,7 @@ TEST_F(SingleResultScreenTest, ARefusedCollectOrRepeatModeIsSaidAndWhatWasStored
         EXPECT_TRUE(shows(notKept));
         EXPECT_EQ(social->getFavoriteStatus(std::string("md5x")), c.stored);
         EXPECT_EQ(uploads, 0) << "nothing changed to send";
-        queue->inDatabase([](SQLite::Database& db) { db.exec("DROP TRIGGER refuse_change"); });
+        testsupport::allowChanges(*queue, "feedfavorite");
         advance(2);  // the alert goes
     }
 

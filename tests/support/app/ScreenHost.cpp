@@ -106,6 +106,14 @@ bool ScreenHost::showsMessage(const std::string& message) const {
     return search(window);
 }
 
+std::vector<std::string> ScreenHost::overlayTexts(const std::shared_ptr<platform::View>& view) {
+    std::vector<std::string> texts;
+    for (const auto& child : view->subviews())
+        if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(child))
+            texts.push_back(overlay->detailLabel().text());
+    return texts;
+}
+
 std::string ScreenHost::text(const char* key) { return platform::Localization::shared().string(key); }
 
 }  // namespace testsupport

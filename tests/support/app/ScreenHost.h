@@ -92,6 +92,8 @@ protected:
     void waitForAnswers(const std::string& path, std::size_t n = 1);
     // Whether a one-second message (or the waiting overlay) with this text is on the screen now.
     bool showsMessage(const std::string& message) const;
+    // The texts of the one-second messages directly over the view, oldest first.
+    static std::vector<std::string> overlayTexts(const std::shared_ptr<platform::View>& view);
     // Lays the window out so tables hold the cells of their visible rows.
     template <typename Cell>
     std::shared_ptr<Cell> visibleCell(const std::shared_ptr<platform::TableView>& table, int row, int section = 0) {

@@ -1,0 +1,28 @@
+#pragma once
+
+// A store that refuses what the user just did, as a full disk, a read-only or
+// a locked file would: a trigger aborts the statement with "disk is full",
+// the cause the tests then look for in the log.
+
+#include <string>
+
+#include "storage/DatabaseQueue.h"
+
+namespace testsupport {
+
+// Makes `table` refuse one kind of change (`when`: "BEFORE INSERT",
+// "BEFORE UPDATE" or "BEFORE DELETE"). One refusal a table at a time; true
+// when it is in place.
+inline bool refuseChanges(DatabaseQueue& queue, const std::string& when, const std::string& table) {
+    return queue.inDatabase([&](SQLite::Database& db) {
+        db.exec("CREATE TRIGGER refuse_" + table + " " + when + " ON " + table +
+                " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    });
+}
+
+// Lets the table take changes again (nothing to do when it took them).
+inline bool allowChanges(DatabaseQueue& queue, const std::string& table) {
+    return queue.inDatabase([&](SQLite::Database& db) { db.exec("DROP TRIGGER IF EXISTS refuse_" + table); });
+}
+
+}  // namespace testsupport
