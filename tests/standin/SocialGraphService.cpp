@@ -1,8 +1,8 @@
 #include "standin/SocialGraphService.h"
 
-#include <ctime>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "standin/AccountRegistry.h"
 #include "standin/AccountService.h"
 #include "standin/StandinServer.h"
@@ -169,7 +169,10 @@ Answer SocialGraphService::send(const LoggedRequest& request) {
         letter.fromUid = request.formValue("uid").value_or("");
         letter.toUid = *to;
         letter.text = *contents;
-        letter.time = std::to_string(static_cast<long long>(std::time(nullptr)));
+        // A service's clock agrees with the phone's to within seconds, and
+        // tests move the program's clock, so the letter is dated by it.
+        letter.time =
+            std::to_string(static_cast<long long>(platform::RunLoop::main().clock()->secondsSince1970()));
     }
     accounts_.addLetter(letter);
     return Answer::success();
