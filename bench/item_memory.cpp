@@ -20,10 +20,10 @@
 // recognition transport (1 MB), 2 the image loader (4 MB of picture,
 // decoded as it arrives), 3 a page's pictures (2 MB).
 //
-// BM_JsonMemory/N: an answer at the 8 MB bound read as every answer is
-// (parseUntrustedJson): 0 "[[],[],...]", 1 "[{},{},...]", 2 "[0,0,...]",
-// 3 "[\"\",\"\",...]", 4 an object of many short keys, 5 a comment list of
-// 8 MB turned into records.
+// BM_JsonMemory/N/W: an answer read as every answer is (parseUntrustedJson),
+// at the 8 MB bound (W = 0) or just within the bound on its values (W = 1):
+// 0 "[[],[],...]", 1 "[{},{},...]", 2 "[0,0,...]", 3 "[\"\",\"\",...]",
+// 4 an object of many short keys, 5 a comment list turned into records.
 
 #include <benchmark/benchmark.h>
 
@@ -320,31 +320,31 @@ BENCHMARK(BM_BodyMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMill
 
 // --- answers ---------------------------------------------------------------
 
-std::string answer(int kind) {
-    constexpr std::size_t kLimit = platform::kMaxAnswerBytes - 64;
-    switch (kind) {
-        case 0: return "[" + repeated("[],", kLimit) + "[]]";
-        case 1: return "[" + repeated("{},", kLimit) + "{}]";
-        case 2: return "[" + repeated("0,", kLimit) + "0]";
-        case 3: return "[" + repeated("\"\",", kLimit) + "\"\"]";
-        case 4: {
-            std::string json = "{";
-            for (int i = 0; json.size() < kLimit; ++i) json += "\"" + std::to_string(i) + "\":0,";
-            json.back() = '}';
-            return json;
-        }
-        default: {
-            std::string json = "{\"ordinary_area\":[";
-            for (int i = 1; json.size() < kLimit; ++i) json += "{\"cid\":" + std::to_string(i) + "},";
-            json.back() = ']';
-            return json + "}";
-        }
+// An answer of one shape, as long as the byte bound allows or (within)
+// just within the value bound.
+std::string answer(int kind, bool within) {
+    const std::size_t bytes = platform::kMaxAnswerBytes - 64;
+    // Values each piece counts for: a container and its comma, or a scalar's comma.
+    const std::size_t perPiece = kind == 0 || kind == 1 || kind == 5 ? 2 : 1;
+    const std::size_t pieces = within ? (platform::kMaxJsonValues - 8) / perPiece : bytes;
+    std::string json;
+    const char* piece = kind == 0 ? "[]," : kind == 1 ? "{}," : kind == 2 ? "0," : "\"\",";
+    json = kind == 4 ? "{" : kind == 5 ? "{\"ordinary_area\":[" : "[";
+    for (std::size_t i = 1; i <= pieces && json.size() < bytes; ++i) {
+        if (kind == 4)
+            json += "\"" + std::to_string(i) + "\":0,";
+        else if (kind == 5)
+            json += "{\"cid\":" + std::to_string(i) + "},";
+        else
+            json += piece;
     }
+    json.back() = kind == 4 ? '}' : ']';
+    return kind == 5 ? json + "}" : json;
 }
 
 void BM_JsonMemory(benchmark::State& state) {
     const int kind = int(state.range(0));
-    const std::string bytes = answer(kind);
+    const std::string bytes = answer(kind, state.range(1) == 1);
     // Records made, or values in the tree: zero when the answer was refused.
     const long kept = report(state, [&]() -> long {
         if (kind == 5) return long(JsonUtils::parseCommentArrayFromDataV1(bytes).size());
@@ -354,6 +354,6 @@ void BM_JsonMemory(benchmark::State& state) {
     state.counters["answer_bytes"] = double(bytes.size());
     state.counters["kept"] = double(kept);
 }
-BENCHMARK(BM_JsonMemory)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonMemory)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
