@@ -1,6 +1,7 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/HttpClient.h"
@@ -164,6 +165,8 @@ void WebView::laidOut(PageLayoutWorker::Result result, bool forLoad) {
         cancelImages();
         images_.ready.clear();
         images_.failed.clear();
+        images_.pixels = 0;
+        images_.bytes = 0;
     }
     shownHtml_ = std::move(result.html);
     shownBaseUrl_ = std::move(result.baseUrl);
@@ -238,13 +241,23 @@ void WebView::fetchImage(const std::string& url) {
         // A missing or unreadable image leaves its box empty.
         auto image = result.response && result.response->status == 200 ? Image::fromData(result.response->body, 1)
                                                                         : nullptr;
-        if (!image) {
+        if (!image || !self->images_.admit(*image, self->limits_)) {
             self->images_.failed.insert(url);
             return;
         }
         self->images_.ready[url] = image;
         self->relayout();
     });
+}
+
+bool WebView::Images::admit(const Image& image, const WebPageLimits& limits) {
+    const auto pixels = std::uint64_t(std::llround(image.size().width * image.scale())) *
+                        std::uint64_t(std::llround(image.size().height * image.scale()));
+    const std::size_t size = image.encoded().size();
+    if (this->pixels + pixels > limits.maxPicturePixels || bytes + size > limits.maxPictureBytes) return false;
+    this->pixels += pixels;
+    bytes += size;
+    return true;
 }
 
 void WebView::cancelImages() {

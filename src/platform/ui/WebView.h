@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -106,6 +107,11 @@ private:
         std::set<std::string> failed;
         unsigned generation = 0;
         std::size_t requested = 0;  // fetches started for the shown page
+        // What the ready pictures hold: pixels by their headers, encoded bytes.
+        std::uint64_t pixels = 0;
+        std::size_t bytes = 0;
+        // Counts a picture in when the page's pictures have room for it.
+        bool admit(const Image& image, const WebPageLimits& limits);
     };
 
     // The layout running on the layout thread, if any.
