@@ -225,9 +225,36 @@ void WebView::setTextSizeFactor(double factor) {
 }
 
 void WebView::fetchImage(const std::string& url) {
-    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url)) return;
+    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url) ||
+        std::find(images_.waiting.begin(), images_.waiting.end(), url) != images_.waiting.end())
+        return;
     if (images_.requested >= kMaxImagesPerPage) return;
     ++images_.requested;
+    images_.waiting.push_back(url);
+    startWaitingImages();
+}
+
+void WebView::startWaitingImages() {
+    // Every body may be as large as kMaxImageBytes, and all arrive at once
+    // when fetched at once: the fetches under way bring no more than the
+    // page's pictures have room left for.
+    auto room = [&] {
+        return images_.pixels < limits_.maxPicturePixels &&
+               images_.bytes + images_.pending.size() * kMaxImageBytes < limits_.maxPictureBytes;
+    };
+    while (!images_.waiting.empty() && room()) {
+        const std::string url = std::move(images_.waiting.front());
+        images_.waiting.pop_front();
+        startImageFetch(url);
+    }
+    // With nothing under way and no room, what waits would never fit.
+    if (images_.pending.empty()) {
+        for (auto& url : images_.waiting) images_.failed.insert(std::move(url));
+        images_.waiting.clear();
+    }
+}
+
+void WebView::startImageFetch(const std::string& url) {
     HttpRequestSpec spec;
     spec.url = url;
     spec.timeout = limits_.timeout;
@@ -241,12 +268,14 @@ void WebView::fetchImage(const std::string& url) {
         // A missing or unreadable image leaves its box empty.
         auto image = result.response && result.response->status == 200 ? Image::fromData(result.response->body, 1)
                                                                         : nullptr;
+        result = {};  // the body is let go before the next fetch starts
         if (!image || !self->images_.admit(*image, self->limits_)) {
             self->images_.failed.insert(url);
-            return;
+        } else {
+            self->images_.ready[url] = image;
+            self->relayout();
         }
-        self->images_.ready[url] = image;
-        self->relayout();
+        self->startWaitingImages();
     });
 }
 
@@ -263,6 +292,7 @@ bool WebView::Images::admit(const Image& image, const WebPageLimits& limits) {
 void WebView::cancelImages() {
     for (auto& [url, request] : images_.pending) request->cancel();
     images_.pending.clear();
+    images_.waiting.clear();
     images_.requested = 0;
     ++images_.generation;  // answers already on their way are dropped
 }

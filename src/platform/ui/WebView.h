@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,7 +85,7 @@ public:
     // A page is being laid out again (new width, text size or picture).
     bool isLayingOut() const { return layout_.ticket != nullptr; }
     // Image fetches still running for the shown page.
-    std::size_t pendingImageCount() const { return images_.pending.size(); }
+    std::size_t pendingImageCount() const { return images_.pending.size() + images_.waiting.size(); }
 
     // Scales every font of the page (0.8 shows text at 80 %).
     double textSizeFactor() const { return textSizeFactor_; }
@@ -103,6 +104,8 @@ private:
     struct Images {
         std::map<std::string, std::shared_ptr<Image>> ready;
         std::map<std::string, std::shared_ptr<HttpRequest>> pending;
+        // Asked for, to be fetched once those under way leave room.
+        std::deque<std::string> waiting;
         // Not asked for again when the page is laid out anew.
         std::set<std::string> failed;
         unsigned generation = 0;
@@ -131,6 +134,8 @@ private:
     // Lays the shown page out again, now or once the running layout arrives.
     void relayout();
     void fetchImage(const std::string& url);
+    void startWaitingImages();
+    void startImageFetch(const std::string& url);
     void openLink(const std::string& url);
     void cancelImages();
     void ensureContent();
