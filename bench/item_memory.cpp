@@ -7,8 +7,9 @@
 // thread, the first frame drawn at the screen's scale): 0 a wide table near
 // the size limit, 1 one long table row, 2 nested divisions, 3 blocks of
 // nested divisions, 4 a page of many distinct font sizes, 5 many images,
-// each a picture of 4,000 x 4,000 pixels (within the budget) fetched from
-// the stand-in and drawn in a second frame.
+// each a picture of 4,000 x 4,000 pixels (within the budget), 6 many
+// images, each a picture of 2 MB (the most a page's picture may be); the
+// pictures are fetched from the stand-in and drawn in a second frame.
 //
 // BM_PictureMemory/N: a picture shown by an image view (read, decoded and
 // drawn at 320 x 320 points): 0 a 4,000 x 4,000 PNG with alpha, 1 the same
@@ -157,6 +158,7 @@ public:
             serve("/recognition", recognition, "application/json; charset=utf-8");
             serve("/picture", picture, "image/png");
             serve("/page-picture", pagePicture, "image/png");
+            serve("/page-picture/*", pagePicture, "image/png");
             serve("/big/*", big, "image/png");
             const int port = server.port();
             (void)!::write(fds[1], &port, sizeof port);
@@ -200,9 +202,11 @@ std::string page(int kind) {
             return html;
         }
         default: {
+            // Distinct addresses, so each is fetched.
+            const std::string path = kind == 5 ? "/big/" : "/page-picture/";
             std::string html;
             for (int i = 0; html.size() < kLimit - 200; ++i)
-                html += "<img src=\"" + server().url("/big/" + std::to_string(i)) + "\" width=\"20\" height=\"20\">";
+                html += "<img src=\"" + server().url(path + std::to_string(i)) + "\" width=\"20\" height=\"20\">";
             return html;
         }
     }
@@ -232,10 +236,10 @@ long showPage(const std::string& html, bool waitForPictures) {
 void BM_PageMemory(benchmark::State& state) {
     const int kind = int(state.range(0));
     const std::string html = page(kind);
-    report(state, [&] { return showPage(html, kind == 5); });
+    report(state, [&] { return showPage(html, kind >= 5); });
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_PageMemory)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageMemory)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- pictures --------------------------------------------------------------
 

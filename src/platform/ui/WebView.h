@@ -86,6 +86,8 @@ public:
     bool isLayingOut() const { return layout_.ticket != nullptr; }
     // Image fetches still running for the shown page.
     std::size_t pendingImageCount() const { return images_.pending.size() + images_.waiting.size(); }
+    // Of those, the fetches under way (the others wait for room).
+    std::size_t fetchingImageCount() const { return images_.pending.size(); }
 
     // Scales every font of the page (0.8 shows text at 80 %).
     double textSizeFactor() const { return textSizeFactor_; }

@@ -400,6 +400,31 @@ TEST_F(WebViewTest, APagesPicturesTogetherStayWithinItsPixelsAndBytes) {
     }
 }
 
+TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {
+    // Room for one body at the most a picture may be, and a part of another.
+    WebPageLimits limits;
+    limits.maxPictureBytes = 3 * 1024 * 1024;
+    web->setLimits(limits);
+    const auto png = pngOf(40, 40, {1, 0, 0, 1});
+    std::string html = "<html><body style=\"margin:0\">";
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = "/pages/p" + std::to_string(i) + ".png";
+        server.route("GET", path, [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+        server.hold(path);
+        html += "<img width=\"40\" height=\"40\" src=\"p" + std::to_string(i) + ".png\">";
+    }
+    web->loadHTMLString(html + "</body></html>", page("index.html"));
+    ASSERT_TRUE(pumpUntil([&] { return web->pendingImageCount() == 5; }));
+    EXPECT_EQ(web->fetchingImageCount(), 2u);
+    for (int i = 0; i < 5; ++i) server.release("/pages/p" + std::to_string(i) + ".png");
+    // Small pictures leave room for the rest, which all arrive.
+    ASSERT_TRUE(settle());
+    ViewRenderer renderer({320, 480}, 1);
+    web->layoutIfNeeded();
+    renderer.render(*web);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(renderer.pixel(40 * i + 20, 20).red, 1, 0.05) << i;
+}
+
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
