@@ -14,12 +14,16 @@
 // BM_PictureMemory/N: a picture shown by an image view (read, decoded and
 // drawn at 320 x 320 points): 0 a 4,000 x 4,000 PNG with alpha, 1 the same
 // without alpha, 2 a 4,000 x 4,000 JPEG, 3 a PNG one row past the budget
-// (refused: stays small).
+// (refused: stays small); a picture the user picks, redrawn as the square
+// photo of a letter (100 x 100): 4 a camera's JPEG of 8,000 x 6,000 pixels
+// (48 of the 50 megapixels such pictures may have), 5 a PNG of that size
+// (refused), 6 a PNG of 4,000 x 4,000 with alpha.
 //
 // BM_BodyMemory/N: a body at its transfer's size limit, from the stand-in
-// to the code that takes it: 0 the web-API gateway (8 MB), 1 the
-// recognition transport (1 MB), 2 the image loader (4 MB of picture,
-// decoded as it arrives), 3 a page's pictures (2 MB).
+// to the code that takes it: 0 the web-API gateway (8 MB, read as JSON),
+// 1 the recognition transport (1 MB, read as JSON), 2 the image loader
+// (4 MB of picture, decoded as it arrives), 3 a page's pictures (2 MB),
+// 4 the web-API gateway's body alone (8 MB, handed over and not read).
 //
 // BM_JsonMemory/N/W: an answer read as every answer is (parseUntrustedJson),
 // at the 8 MB bound (W = 0) or just within the bound on its values (W = 1):
@@ -46,6 +50,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageRedraw.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PictureHeader.h"
 #include "platform/ui/WebView.h"
@@ -248,13 +253,18 @@ std::string picture(int kind) {
         case 0: return gradientPicture(4000, 4000, true, "png");
         case 1: return gradientPicture(4000, 4000, false, "png");
         case 2: return gradientPicture(4000, 4000, false, "jpeg");
+        case 4: return gradientPicture(8000, 6000, false, "jpeg");
+        case 5: return gradientPicture(8000, 6000, true, "png");
+        case 6: return gradientPicture(4000, 4000, true, "png");
         default: return standin::hostilepictures::bomb(4000, 4001);
     }
 }
 
 void BM_PictureMemory(benchmark::State& state) {
-    const std::string bytes = picture(int(state.range(0)));
-    const long shown = report(state, [&] {
+    const int kind = int(state.range(0));
+    const std::string bytes = picture(kind);
+    const long shown = report(state, [&]() -> long {
+        if (kind >= 4) return platform::redrawSquarePng(bytes, 100).png ? 1 : 0;
         platform::ViewRenderer renderer({320, 504}, 2);
         auto view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 320, 320));
         view->setContentMode(platform::ContentMode::AspectFit);
@@ -265,7 +275,7 @@ void BM_PictureMemory(benchmark::State& state) {
     state.counters["picture_bytes"] = double(bytes.size());
     state.counters["refused"] = shown == 0;
 }
-BENCHMARK(BM_PictureMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureMemory)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- bodies ----------------------------------------------------------------
 
@@ -276,10 +286,12 @@ long fetchBody(int kind) {
     bool done = false, ok = false;
     switch (kind) {
         case 0:
+        case 4:
             HttpUtils::doGet(
                 server().url("/json"),
-                [&](std::string bytes) {
-                    ok = !platform::parseUntrustedJson(bytes).is_discarded();
+                [&, kind](std::string bytes) {
+                    ok = kind == 4 ? bytes.size() > platform::kMaxAnswerBytes - 64
+                                   : !platform::parseUntrustedJson(bytes).is_discarded();
                     done = true;
                 },
                 [&](const platform::Error&) { done = true; });
@@ -320,7 +332,7 @@ void BM_BodyMemory(benchmark::State& state) {
     server();
     report(state, [kind] { return fetchBody(kind); });
 }
-BENCHMARK(BM_BodyMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- answers ---------------------------------------------------------------
 
