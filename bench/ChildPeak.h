@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ inline std::optional<ChildPeak> peakGrowth(const std::function<long()>& work) {
     if (child < 0) return std::nullopt;
     if (child == 0) {
         ::close(fds[0]);
+        // Free memory the parent's heap still holds would be taken again
+        // without showing as growth: give it back first.
+        ::malloc_trim(0);
         resetPeak();
         const long before = statusKilobytes("VmHWM");
         const long note = work();
