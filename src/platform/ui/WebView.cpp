@@ -5,6 +5,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PageLayoutWorker.h"
@@ -240,7 +241,7 @@ void WebView::startWaitingImages() {
     // page's pictures have room left for.
     auto room = [&] {
         return images_.pixels < limits_.maxPicturePixels &&
-               images_.bytes + images_.pending.size() * kMaxImageBytes < limits_.maxPictureBytes;
+               images_.bytes + (images_.pending.size() + images_.decoding) * kMaxImageBytes < limits_.maxPictureBytes;
     };
     while (!images_.waiting.empty() && room()) {
         const std::string url = std::move(images_.waiting.front());
@@ -248,7 +249,7 @@ void WebView::startWaitingImages() {
         startImageFetch(url);
     }
     // With nothing under way and no room, what waits would never fit.
-    if (images_.pending.empty()) {
+    if (images_.pending.empty() && images_.decoding == 0) {
         for (auto& url : images_.waiting) images_.failed.insert(std::move(url));
         images_.waiting.clear();
     }
@@ -265,18 +266,40 @@ void WebView::startImageFetch(const std::string& url) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->images_.generation != generation) return;
         self->images_.pending.erase(url);
-        // A missing or unreadable image leaves its box empty.
-        auto image = result.response && result.response->status == 200 ? Image::fromData(result.response->body, 1)
-                                                                        : nullptr;
-        result = {};  // the body is let go before the next fetch starts
-        if (!image || !self->images_.admit(*image, self->limits_)) {
-            self->images_.failed.insert(url);
-        } else {
-            self->images_.ready[url] = image;
-            self->relayout();
-        }
-        self->startWaitingImages();
+        if (!result.response || result.response->status != 200) return self->imageArrived(url, nullptr);
+        // Decoding a large picture takes a good part of a second: it is done
+        // here, off the main thread, which then only draws the pixels.
+        auto body = std::make_shared<std::string>(std::move(result.response->body));
+        result = {};
+        ++self->images_.decoding;
+        DispatchQueue::global()->async([weak, url, generation, body]() mutable {
+            // A missing or unreadable image leaves its box empty.
+            auto image = Image::fromData(*body, 1);
+            if (image) decodedSurface(*image);
+            body.reset();
+            DispatchQueue::main()->async([weak, url, generation, image] {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self || self->images_.generation != generation) return;
+                --self->images_.decoding;
+                self->imageArrived(url, image);
+            });
+        });
     });
+}
+
+void WebView::imageArrived(const std::string& url, std::shared_ptr<Image> image) {
+    if (!image || !images_.admit(*image, limits_)) {
+        images_.failed.insert(url);
+    } else {
+        images_.ready[url] = std::move(image);
+        relayout();
+    }
+    startWaitingImages();
+}
+
+std::shared_ptr<const Image> WebView::arrivedImage(const std::string& absoluteUrl) const {
+    auto found = images_.ready.find(absoluteUrl);
+    return found == images_.ready.end() ? nullptr : found->second;
 }
 
 bool WebView::Images::admit(const Image& image, const WebPageLimits& limits) {
@@ -292,6 +315,7 @@ bool WebView::Images::admit(const Image& image, const WebPageLimits& limits) {
 void WebView::cancelImages() {
     for (auto& [url, request] : images_.pending) request->cancel();
     images_.pending.clear();
+    images_.decoding = 0;  // their results are dropped by the generation below
     images_.waiting.clear();
     images_.requested = 0;
     ++images_.generation;  // answers already on their way are dropped

@@ -18,6 +18,7 @@
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/PageLayoutWorker.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebPageFetch.h"
@@ -398,6 +399,21 @@ TEST_F(WebViewTest, APagesPicturesTogetherStayWithinItsPixelsAndBytes) {
         }
         EXPECT_EQ(shown, c.shown) << c.name;
     }
+}
+
+// Decoding a large picture takes a good part of a second; the main thread,
+// which draws, must find its pixels ready. The view is in no window, so
+// nothing has drawn it when the picture arrives.
+TEST_F(WebViewTest, APicturesPixelsAreDecodedBeforeItArrivesAtThePage) {
+    const auto png = pngOf(40, 40, {1, 0, 0, 1});
+    server.route("GET", "/pages/red.png", [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+    auto view = std::make_shared<WebView>(Rect(0, 0, 320, 480));
+    web = view;
+    view->loadHTMLString("<html><body><img src=\"red.png\"></body></html>", page("index.html"));
+    ASSERT_TRUE(settle());
+    auto image = view->arrivedImage(page("red.png"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->decoded()) << "the pixels were left for the main thread to decode when it draws";
 }
 
 TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {
