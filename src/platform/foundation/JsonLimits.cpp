@@ -2,9 +2,18 @@
 
 namespace platform {
 
-std::size_t jsonNestingDepth(std::string_view bytes, std::size_t limit) {
+namespace {
+
+struct JsonShape {
+    std::size_t deepest = 0;  // limit + 1 once past the depth limit
+    std::size_t values = 1;   // limit + 1 once past the value limit
+};
+
+// One pass over the bytes, outside strings, that stops as soon as either
+// limit is passed: a document is judged before any of its tree is built.
+JsonShape measure(std::string_view bytes, std::size_t depthLimit, std::size_t valueLimit) {
+    JsonShape shape;
     std::size_t depth = 0;
-    std::size_t deepest = 0;
     bool inString = false;
     bool escaped = false;
     for (char c : bytes) {
@@ -20,17 +29,35 @@ std::size_t jsonNestingDepth(std::string_view bytes, std::size_t limit) {
         if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > limit) return limit + 1;
+            if (++depth > shape.deepest) shape.deepest = depth;
+            if (shape.deepest > depthLimit) return {depthLimit + 1, shape.values};
+            // Every container is a value; its members are counted by commas.
+            if (++shape.values > valueLimit) return {shape.deepest, valueLimit + 1};
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == ',') {
+            if (++shape.values > valueLimit) return {shape.deepest, valueLimit + 1};
         }
     }
-    return deepest;
+    return shape;
+}
+
+constexpr std::size_t kNoLimit = std::size_t(-1) - 1;
+
+}  // namespace
+
+std::size_t jsonNestingDepth(std::string_view bytes, std::size_t limit) {
+    return measure(bytes, limit, kNoLimit).deepest;
+}
+
+std::size_t jsonValueBound(std::string_view bytes, std::size_t limit) {
+    return measure(bytes, kNoLimit, limit).values;
 }
 
 nlohmann::json parseUntrustedJson(std::string_view bytes, bool ignoreComments) {
-    if (jsonNestingDepth(bytes) > kMaxJsonDepth) return nlohmann::json(nlohmann::json::value_t::discarded);
+    const JsonShape shape = measure(bytes, kMaxJsonDepth, kMaxJsonValues);
+    if (shape.deepest > kMaxJsonDepth || shape.values > kMaxJsonValues)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
     try {
         return nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false, ignoreComments);
     } catch (const nlohmann::json::exception&) {

@@ -14,14 +14,25 @@ namespace platform {
 inline constexpr std::size_t kMaxJsonDepth = 64;
 // The largest answer body the web-API gateway accepts.
 inline constexpr std::size_t kMaxAnswerBytes = 8 * 1024 * 1024;
+// The most values (arrays, objects, members and scalars) one document may
+// hold. A tree costs some fifty to a hundred bytes a value however short
+// the value's text, so 8 MB of "[{},{},...]" would build a tree of hundreds
+// of megabytes; at this count the worst tree stays near 20 MB, while the
+// largest real answers (pages of a hundred records) hold a few thousand.
+inline constexpr std::size_t kMaxJsonValues = 200'000;
 
 // The deepest nesting of arrays and objects in bytes, counted outside
 // strings; stops counting once past limit (the result is then limit + 1).
 std::size_t jsonNestingDepth(std::string_view bytes, std::size_t limit = kMaxJsonDepth);
 
+// At least the number of values in bytes (one for each comma and each
+// opening bracket outside strings, and one); stops counting once past limit
+// (the result is then limit + 1).
+std::size_t jsonValueBound(std::string_view bytes, std::size_t limit = kMaxJsonValues);
+
 // Parses untrusted bytes: a discarded value (is_discarded()) for anything
-// that is not JSON, nests deeper than kMaxJsonDepth or holds a number out of
-// range. Never throws.
+// that is not JSON, nests deeper than kMaxJsonDepth, may hold more than
+// kMaxJsonValues values or holds a number out of range. Never throws.
 nlohmann::json parseUntrustedJson(std::string_view bytes, bool ignoreComments = false);
 
 // For files the program keeps (preferences, settings): the parts nested

@@ -4,9 +4,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/PictureHeader.h"
+#include "platform/ui/PngRows.h"
 
 namespace platform {
 
@@ -47,16 +49,32 @@ cairo_surface_t* toSurface(GdkPixbuf* pixbuf) {
     return surface;
 }
 
+cairo_surface_t* decode(const std::string& bytes) {
+    // A PNG larger than it is decoded is read row by row into its smaller
+    // size: whole, it would first take four bytes for each of its pixels.
+    if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) {
+        const auto header = readPictureHeader(bytes);
+        if (header && withinPixelBudget(*header)) {
+            const PictureHeader size = decodedSize(*header);
+            if (size.pixels() < header->pixels())
+                if (cairo_surface_t* surface = decodePngScaled(bytes, size.width, size.height)) return surface;
+        }
+    }
+    cairo_surface_t* surface = nullptr;
+    if (GdkPixbuf* pixbuf = decodePictureWithinBudget(bytes)) {
+        surface = toSurface(pixbuf);
+        g_object_unref(pixbuf);
+    }
+    return surface;
+}
+
 }  // namespace
 
 cairo_surface_t* decodedSurface(const Image& image) {
     if (image.encoded().empty()) return nullptr;
     if (auto cached = std::static_pointer_cast<Decoded>(image.decoded())) return cached->surface;
     auto decoded = std::make_shared<Decoded>();
-    if (GdkPixbuf* pixbuf = decodePictureWithinBudget(image.encoded())) {
-        decoded->surface = toSurface(pixbuf);
-        g_object_unref(pixbuf);
-    }
+    decoded->surface = decode(image.encoded());
     image.setDecoded(decoded);
     return decoded->surface;
 }

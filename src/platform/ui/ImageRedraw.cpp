@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/PictureHeader.h"
+
 namespace platform {
 
 namespace {
@@ -25,15 +27,32 @@ struct HeaderCheck {
     int rowsDecoded = 0;  // the lowest row any decoded area reached
 };
 
+bool isJpeg(GdkPixbufLoader* loader) {
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    const bool jpeg = name && std::string(name) == "jpeg";
+    g_free(name);
+    return jpeg;
+}
+
 // Runs when the header has given the size and before pixel memory is taken:
 // a size of zero makes the loader stop, so a small file claiming a huge
-// picture never allocates it.
+// picture never allocates it. Only a JPEG (a camera's picture) is decoded
+// at a smaller size straight away, and only a small square is drawn from
+// it; the other formats are decoded whole, four bytes a pixel, so they keep
+// to the budget of the pictures the services send.
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* check = static_cast<HeaderCheck*>(data);
-    if (width <= 0 || height <= 0 || (long long)width * height > kMaxPickedPicturePixels) {
+    const bool jpeg = isJpeg(loader);
+    const long long budget = jpeg ? kMaxPickedPicturePixels : (long long)kMaxPicturePixels;
+    if (width <= 0 || height <= 0 || (long long)width * height > budget) {
         check->tooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
     }
+    const PictureHeader decoded = decodedSize(PictureHeader{width, height});
+    if (jpeg && (decoded.width != width || decoded.height != height))
+        gdk_pixbuf_loader_set_size(loader, decoded.width, decoded.height);
 }
 
 void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {

@@ -20,8 +20,10 @@ struct SquarePng {
 };
 
 constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;
-// The user's own pictures (a camera's included) may be larger than those
-// the services send, whose budget is kMaxPicturePixels.
+// The user's own JPEGs (a camera's pictures) may be larger than those the
+// services send, whose budget is kMaxPicturePixels, since they are decoded
+// at a smaller size; a picture in another format is decoded whole and keeps
+// to that budget.
 constexpr long long kMaxPickedPicturePixels = 50'000'000;
 
 // Decodes the image (PNG, JPEG and the other formats gdk-pixbuf reads),

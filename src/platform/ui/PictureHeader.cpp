@@ -2,6 +2,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -18,6 +21,7 @@ const char* loaderType(std::string_view bytes) {
 struct Watch {
     std::optional<PictureHeader> header;
     std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
+    std::uint64_t maxDecodedPixels = 0;
     bool enough = false;          // the header is all that is wanted
 };
 
@@ -37,7 +41,11 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     if (watch->maxPixels == 0 || !fits) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
         watch->enough = true;
+        return;
     }
+    const PictureHeader decoded = decodedSize(PictureHeader{width, height}, watch->maxDecodedPixels);
+    if (decoded.width != width || decoded.height != height)
+        gdk_pixbuf_loader_set_size(loader, decoded.width, decoded.height);
 }
 
 // Feeds the bytes to a loader of their type; the loader is closed either
@@ -75,10 +83,27 @@ std::optional<PictureHeader> readPictureHeader(std::string_view bytes) {
     return watch.header;
 }
 
-GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels) {
+PictureHeader decodedSize(const PictureHeader& header, std::uint64_t maxDecodedPixels) {
+    if (header.width <= 0 || header.height <= 0 || maxDecodedPixels == 0 || header.pixels() <= maxDecodedPixels)
+        return header;
+    const double factor = std::sqrt(double(maxDecodedPixels) / double(header.pixels()));
+    PictureHeader scaled{std::max(1, int(header.width * factor)), std::max(1, int(header.height * factor))};
+    // Rounding down keeps within the pixels, unless a sliver's thin side
+    // was rounded up to one pixel; then its long side gives way.
+    if (scaled.pixels() > maxDecodedPixels) {
+        if (scaled.height == 1)
+            scaled.width = int(maxDecodedPixels);
+        else
+            scaled.height = int(maxDecodedPixels);
+    }
+    return scaled;
+}
+
+GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels, std::uint64_t maxDecodedPixels) {
     if (maxPixels == 0) return nullptr;
     Watch watch;
     watch.maxPixels = maxPixels;
+    watch.maxDecodedPixels = maxDecodedPixels;
     GdkPixbuf* pixbuf = feed(bytes, watch);
     // A loader that never announced a size has not been held to the budget.
     if (pixbuf && (!watch.header || !withinPixelBudget(*watch.header, maxPixels) ||

@@ -15,6 +15,12 @@ namespace platform {
 inline constexpr std::uint64_t kMaxPicturePixels = 16'000'000;
 // The bytes of one picture over the network (album art, photos, banners).
 inline constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
+// The most pixels a picture is decoded at; a larger one is decoded smaller,
+// keeping its shape. No view is larger than the screen (640 x 1136 device
+// pixels) and none zooms, so a larger picture is only ever drawn smaller,
+// while decoded whole one at the budget held 64 MB of pixels, and twice
+// that while they were made ready for drawing.
+inline constexpr std::uint64_t kMaxDecodedPixels = 4'000'000;
 
 struct PictureHeader {
     int width = 0;
@@ -32,7 +38,14 @@ bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels = kM
 // The whole picture decoded, or nullptr when the bytes are no readable
 // picture or their header claims more than maxPixels: that loader is stopped
 // at the header as well, so a picture is never decoded past the budget.
-// The caller owns the returned reference.
-GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels = kMaxPicturePixels);
+// A picture of more than maxDecodedPixels comes back scaled down to fit them
+// (a JPEG is decoded at the smaller size). The caller owns the returned
+// reference.
+GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels = kMaxPicturePixels,
+                                     std::uint64_t maxDecodedPixels = kMaxDecodedPixels);
+
+// The size a picture of header's size is decoded at: its own, or scaled
+// down, keeping its shape, to no more than maxDecodedPixels.
+PictureHeader decodedSize(const PictureHeader& header, std::uint64_t maxDecodedPixels = kMaxDecodedPixels);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/HtmlBounds.h"
+#include "platform/ui/PictureHeader.h"
 
 namespace platform {
 
@@ -19,6 +21,13 @@ struct WebPageLimits {
     std::size_t maxBytes = 4 * 1024 * 1024;  // of the page's body
     int maxRedirects = 5;
     HtmlLimits html;  // what the page may hold once parsed (for HTML strings too)
+    // What the page's pictures may hold together, counted as they arrive:
+    // the pixels of one picture at the budget (decoding costs four bytes a
+    // pixel, and the ones shown stay decoded) and the bytes of a few large
+    // pictures (each is kept until it is drawn). A picture past that leaves
+    // its box empty, as a failed one does; a page of a few dozen photos fits.
+    std::uint64_t maxPicturePixels = kMaxPicturePixels;
+    std::size_t maxPictureBytes = 8 * 1024 * 1024;
 };
 
 // The result of a page load: the page's body as it came, in the charset the

@@ -1,9 +1,11 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PageLayoutWorker.h"
@@ -164,6 +166,8 @@ void WebView::laidOut(PageLayoutWorker::Result result, bool forLoad) {
         cancelImages();
         images_.ready.clear();
         images_.failed.clear();
+        images_.pixels = 0;
+        images_.bytes = 0;
     }
     shownHtml_ = std::move(result.html);
     shownBaseUrl_ = std::move(result.baseUrl);
@@ -222,9 +226,36 @@ void WebView::setTextSizeFactor(double factor) {
 }
 
 void WebView::fetchImage(const std::string& url) {
-    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url)) return;
+    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url) ||
+        std::find(images_.waiting.begin(), images_.waiting.end(), url) != images_.waiting.end())
+        return;
     if (images_.requested >= kMaxImagesPerPage) return;
     ++images_.requested;
+    images_.waiting.push_back(url);
+    startWaitingImages();
+}
+
+void WebView::startWaitingImages() {
+    // Every body may be as large as kMaxImageBytes, and all arrive at once
+    // when fetched at once: the fetches under way bring no more than the
+    // page's pictures have room left for.
+    auto room = [&] {
+        return images_.pixels < limits_.maxPicturePixels &&
+               images_.bytes + (images_.pending.size() + images_.decoding) * kMaxImageBytes < limits_.maxPictureBytes;
+    };
+    while (!images_.waiting.empty() && room()) {
+        const std::string url = std::move(images_.waiting.front());
+        images_.waiting.pop_front();
+        startImageFetch(url);
+    }
+    // With nothing under way and no room, what waits would never fit.
+    if (images_.pending.empty() && images_.decoding == 0) {
+        for (auto& url : images_.waiting) images_.failed.insert(std::move(url));
+        images_.waiting.clear();
+    }
+}
+
+void WebView::startImageFetch(const std::string& url) {
     HttpRequestSpec spec;
     spec.url = url;
     spec.timeout = limits_.timeout;
@@ -235,21 +266,57 @@ void WebView::fetchImage(const std::string& url) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->images_.generation != generation) return;
         self->images_.pending.erase(url);
-        // A missing or unreadable image leaves its box empty.
-        auto image = result.response && result.response->status == 200 ? Image::fromData(result.response->body, 1)
-                                                                        : nullptr;
-        if (!image) {
-            self->images_.failed.insert(url);
-            return;
-        }
-        self->images_.ready[url] = image;
-        self->relayout();
+        if (!result.response || result.response->status != 200) return self->imageArrived(url, nullptr);
+        // Decoding a large picture takes a good part of a second: it is done
+        // here, off the main thread, which then only draws the pixels.
+        auto body = std::make_shared<std::string>(std::move(result.response->body));
+        result = {};
+        ++self->images_.decoding;
+        DispatchQueue::global()->async([weak, url, generation, body]() mutable {
+            // A missing or unreadable image leaves its box empty.
+            auto image = Image::fromData(*body, 1);
+            if (image) decodedSurface(*image);
+            body.reset();
+            DispatchQueue::main()->async([weak, url, generation, image] {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self || self->images_.generation != generation) return;
+                --self->images_.decoding;
+                self->imageArrived(url, image);
+            });
+        });
     });
+}
+
+void WebView::imageArrived(const std::string& url, std::shared_ptr<Image> image) {
+    if (!image || !images_.admit(*image, limits_)) {
+        images_.failed.insert(url);
+    } else {
+        images_.ready[url] = std::move(image);
+        relayout();
+    }
+    startWaitingImages();
+}
+
+std::shared_ptr<const Image> WebView::arrivedImage(const std::string& absoluteUrl) const {
+    auto found = images_.ready.find(absoluteUrl);
+    return found == images_.ready.end() ? nullptr : found->second;
+}
+
+bool WebView::Images::admit(const Image& image, const WebPageLimits& limits) {
+    const auto pixels = std::uint64_t(std::llround(image.size().width * image.scale())) *
+                        std::uint64_t(std::llround(image.size().height * image.scale()));
+    const std::size_t size = image.encoded().size();
+    if (this->pixels + pixels > limits.maxPicturePixels || bytes + size > limits.maxPictureBytes) return false;
+    this->pixels += pixels;
+    bytes += size;
+    return true;
 }
 
 void WebView::cancelImages() {
     for (auto& [url, request] : images_.pending) request->cancel();
     images_.pending.clear();
+    images_.decoding = 0;  // their results are dropped by the generation below
+    images_.waiting.clear();
     images_.requested = 0;
     ++images_.generation;  // answers already on their way are dropped
 }

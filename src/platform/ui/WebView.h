@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -83,7 +85,13 @@ public:
     // A page is being laid out again (new width, text size or picture).
     bool isLayingOut() const { return layout_.ticket != nullptr; }
     // Image fetches still running for the shown page.
-    std::size_t pendingImageCount() const { return images_.pending.size(); }
+    std::size_t pendingImageCount() const {
+        return images_.pending.size() + images_.decoding + images_.waiting.size();
+    }
+    // Of those, the fetches under way (the others wait for room).
+    std::size_t fetchingImageCount() const { return images_.pending.size(); }
+    // A picture of the shown page that has arrived, or nullptr.
+    std::shared_ptr<const Image> arrivedImage(const std::string& absoluteUrl) const;
 
     // Scales every font of the page (0.8 shows text at 80 %).
     double textSizeFactor() const { return textSizeFactor_; }
@@ -102,10 +110,18 @@ private:
     struct Images {
         std::map<std::string, std::shared_ptr<Image>> ready;
         std::map<std::string, std::shared_ptr<HttpRequest>> pending;
+        std::size_t decoding = 0;  // fetched, being decoded off the main thread
+        // Asked for, to be fetched once those under way leave room.
+        std::deque<std::string> waiting;
         // Not asked for again when the page is laid out anew.
         std::set<std::string> failed;
         unsigned generation = 0;
         std::size_t requested = 0;  // fetches started for the shown page
+        // What the ready pictures hold: pixels by their headers, encoded bytes.
+        std::uint64_t pixels = 0;
+        std::size_t bytes = 0;
+        // Counts a picture in when the page's pictures have room for it.
+        bool admit(const Image& image, const WebPageLimits& limits);
     };
 
     // The layout running on the layout thread, if any.
@@ -125,6 +141,9 @@ private:
     // Lays the shown page out again, now or once the running layout arrives.
     void relayout();
     void fetchImage(const std::string& url);
+    void startWaitingImages();
+    void startImageFetch(const std::string& url);
+    void imageArrived(const std::string& url, std::shared_ptr<Image> image);
     void openLink(const std::string& url);
     void cancelImages();
     void ensureContent();

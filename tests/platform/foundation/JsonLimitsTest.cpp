@@ -43,3 +43,37 @@ TEST(JsonLimitsTest, StoredFilesKeepWhatIsWithinTheDepth) {
     auto copy = value;  // shallow enough to copy and write out
     EXPECT_FALSE(copy.dump().empty());
 }
+
+TEST(JsonLimitsTest, ValuesAreBoundedByCommasAndBracketsOutsideStrings) {
+    struct Case {
+        std::string text;
+        std::size_t bound;
+    } cases[] = {
+        {"1", 1},
+        {"[]", 2},
+        {"[1, 2, 3]", 4},
+        {R"({"a": {"b": [1, 2]}, "c": "x,[{"})", 6},
+        {"[" + std::string(kMaxJsonValues + 10, ',') + "]", kMaxJsonValues + 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonValueBound(c.text), c.bound) << c.text.substr(0, 40);
+}
+
+TEST(JsonLimitsTest, UntrustedParseRefusesWholeAnAnswerOfTooManyValues) {
+    // Tiny values cost the tree far more than their text: refused before
+    // any of the tree is built, whatever their kind.
+    auto list = [](const std::string& value, std::size_t count) {
+        std::string text = "[" + value;
+        for (std::size_t i = 1; i < count; ++i) text += "," + value;
+        return text + "]";
+    };
+    for (const std::string& value : {"0", "[]", "{}", "\"\""}) {
+        EXPECT_TRUE(parseUntrustedJson(list(value, kMaxJsonValues + 1)).is_discarded()) << value;
+        EXPECT_TRUE(parseUntrustedJson(list(value, kMaxJsonValues / 2 - 1)).is_array()) << value;
+    }
+    std::string keys = "{";
+    for (std::size_t i = 0; i <= kMaxJsonValues; ++i) keys += "\"" + std::to_string(i) + "\":0,";
+    keys.back() = '}';
+    EXPECT_TRUE(parseUntrustedJson(keys).is_discarded());
+    // A string may hold any number of commas and brackets.
+    EXPECT_TRUE(parseUntrustedJson("[\"" + std::string(kMaxJsonValues * 2, ',') + "\"]").is_array());
+}

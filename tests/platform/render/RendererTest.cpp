@@ -10,6 +10,7 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -132,6 +133,33 @@ TEST_F(RendererTest, ShowsAnimationsPresentationAndScrolledContent) {
     scroller->setBounds(Rect(0, 150, 320, 100));
     renderer.render(*window);
     EXPECT_TRUE(near(at(10, 305), kBlue));
+}
+
+TEST_F(RendererTest, APictureLargerThanItIsDecodedStillFillsItsPlace) {
+    // Red on the left, blue on the right, with more pixels than are decoded.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4200, 1000);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, 2100, 1000);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 2100, 0, 2100, 1000);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    auto picture = Image::fromData(surfacepixels::pngBytes(s));
+    cairo_surface_destroy(s);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), (Size{2100, 500}));
+
+    auto view = std::make_shared<ImageView>(Rect(0, 0, 320, 320.0 * 1000 / 4200));
+    view->setImage(picture);
+    window->addSubview(view);
+    renderer.render(*window);
+    EXPECT_TRUE(near(at(5, 5), kRed));
+    EXPECT_TRUE(near(at(155, 70), kRed));
+    EXPECT_TRUE(near(at(165, 5), kBlue));
+    EXPECT_TRUE(near(at(315, 70), kBlue));
+    EXPECT_TRUE(near(at(160, 80), kWhite));
 }
 
 TEST_F(RendererTest, ImagesDecodePlaceholdersAndSolids) {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <istream>
 #include <streambuf>
+#include <tuple>
 
+#include "standin/HostilePictures.h"
 #include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
 
@@ -50,6 +52,63 @@ TEST(ImageRedrawTest, BytesThatAreNoReadablePictureGiveAReasonInstead) {
     }
     EXPECT_EQ(redrawSquarePng(pngClaimingSize(60000, 60000), 100).why, "the picture has too many pixels")
         << "refused from the header, before its pixels are allocated";
+}
+
+// A JPEG of width x height, red on its left half and blue on its right,
+// that says it is to be turned a quarter clockwise to stand upright (as a
+// camera held upright writes it).
+std::string turnedJpeg(int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    GdkPixbuf* left = gdk_pixbuf_new_subpixbuf(pixbuf, 0, 0, width / 2, height);
+    GdkPixbuf* right = gdk_pixbuf_new_subpixbuf(pixbuf, width / 2, 0, width - width / 2, height);
+    gdk_pixbuf_fill(left, 0xff0000ff);
+    gdk_pixbuf_fill(right, 0x0000ffff);
+    g_object_unref(left);
+    g_object_unref(right);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
+    std::string jpeg(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    // An Exif segment of one entry: orientation 6.
+    const std::string tiff("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = exif.size() + 2;
+    return jpeg.substr(0, 2) + "\xff\xe1" + char(length >> 8) + char(length & 0xff) + exif + jpeg.substr(2);
+}
+
+// The colour at a point of a PNG.
+Pixels colourAt(const std::string& png, int x, int y) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    Pixels p;
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
+        const guchar* at = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                           x * gdk_pixbuf_get_n_channels(pixbuf);
+        p = {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), at[0], at[1], at[2]};
+    }
+    g_object_unref(loader);
+    return p;
+}
+
+TEST(ImageRedrawTest, ACamerasLargePictureIsRedrawnUprightAndOtherFormatsKeepToTheBudget) {
+    // A JPEG past the budget of the services' pictures is decoded smaller,
+    // still turned upright: its left half (red) on top.
+    auto turned = redrawSquarePng(turnedJpeg(8200, 2000), 100);
+    ASSERT_TRUE(turned.png) << turned.why;
+    for (auto [x, y, red] : {std::tuple{75, 10, true}, std::tuple{25, 90, false}}) {
+        auto at = colourAt(*turned.png, x, y);
+        EXPECT_EQ(at.width, 100);
+        EXPECT_NEAR(int(at.red), red ? 255 : 0, 40) << x << "," << y;
+        EXPECT_NEAR(int(at.blue), red ? 0 : 255, 40) << x << "," << y;
+    }
+    // A PNG is decoded whole: past that budget it is refused from its header.
+    auto png = redrawSquarePng(standin::hostilepictures::bomb(4100, 4000), 100);
+    EXPECT_FALSE(png.png);
+    EXPECT_EQ(png.fault, SquarePng::Fault::TooManyPixels);
+    EXPECT_TRUE(redrawSquarePng(standin::hostilepictures::bomb(4000, 4000), 100).png);
 }
 
 class ImageRedrawFileTest : public testsupport::PlatformTest {};

@@ -71,3 +71,31 @@ TEST(PictureHeaderTest, OnlyPicturesWithinTheBudgetAreDecoded) {
     ASSERT_TRUE(within);
     EXPECT_EQ(within->size().width, 2000);
 }
+
+TEST(PictureHeaderTest, LargePicturesAreDecodedNoLargerThanTheyAreEverDrawn) {
+    struct Case {
+        PictureHeader header;
+        PictureHeader decoded;
+    } cases[] = {
+        {{640, 640}, {640, 640}},
+        {{2000, 2000}, {2000, 2000}},
+        {{4000, 4000}, {2000, 2000}},
+        {{16'000'000, 1}, {4'000'000, 1}},
+        {{1, 16'000'000}, {1, 4'000'000}},
+        {{8000, 2000}, {4000, 1000}},
+    };
+    for (const auto& c : cases) {
+        auto size = decodedSize(c.header);
+        EXPECT_EQ(size.width, c.decoded.width) << c.header.width << " x " << c.header.height;
+        EXPECT_EQ(size.height, c.decoded.height) << c.header.width << " x " << c.header.height;
+    }
+    // A picture of four times the pixels decoded holds no more than allowed,
+    // as a PNG (scaled after decoding) and as a JPEG (decoded smaller).
+    for (const char* type : {"png", "jpeg"}) {
+        GdkPixbuf* pixbuf = decodePictureWithinBudget(encoded(type, 400, 200), kMaxPicturePixels, 20'000);
+        ASSERT_TRUE(pixbuf) << type;
+        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 200) << type;
+        EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), 100) << type;
+        g_object_unref(pixbuf);
+    }
+}

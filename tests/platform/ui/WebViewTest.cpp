@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <atomic>
-#include <climits>
 #include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
 #include "IdlePainter.h"
 #include "platform/ui/Painter.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/PageLayoutWorker.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebPageFetch.h"
@@ -329,6 +335,111 @@ TEST_F(WebViewTest, APictureThatFailedIsNotAskedForAgainWhenThePageIsLaidOutAnew
     ASSERT_TRUE(settle());
     EXPECT_EQ(server.requestCount("/pages/missing.png"), 1u);
     EXPECT_EQ(server.requestCount("/pages/cover.png"), 1u);
+}
+
+// A PNG of one colour.
+std::string pngOf(int width, int height, Color colour) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    auto channel = [](double v, int shift) { return guint32(std::lround(v * 255)) << shift; };
+    gdk_pixbuf_fill(pixbuf, channel(colour.red, 24) | channel(colour.green, 16) | channel(colour.blue, 8) |
+                                channel(colour.alpha, 0));
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
+TEST_F(WebViewTest, APagesPicturesTogetherStayWithinItsPixelsAndBytes) {
+    // Three pictures of 40 x 40 pixels, each of its own colour, side by side.
+    const Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const char* names[] = {"red.png", "green.png", "blue.png"};
+    std::size_t fewestBytes = SIZE_MAX, mostBytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto png = pngOf(40, 40, colours[i]);
+        fewestBytes = std::min(fewestBytes, png.size());
+        mostBytes = std::max(mostBytes, png.size());
+        server.route("GET", std::string("/pages/") + names[i],
+                     [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+    }
+    std::string html = "<html><body style=\"margin:0\">";
+    for (const char* name : names) html += std::string("<img width=\"40\" height=\"40\" src=\"") + name + "\">";
+    html += "</body></html>";
+    struct Case {
+        const char* name;
+        std::uint64_t pixels;
+        std::size_t bytes;
+        int shown;
+    } cases[] = {
+        {"within both", 3 * 1600, 3 * mostBytes, 3},
+        {"pixels for two", 2 * 1600 + 1599, 3 * mostBytes, 2},
+        {"bytes for one", 3 * 1600, 2 * fewestBytes - 1, 1},
+    };
+    ASSERT_LT(mostBytes, 2 * fewestBytes);  // any one picture fits the last case's bytes
+    ViewRenderer renderer({320, 480}, 1);
+    for (const auto& c : cases) {
+        auto view = std::make_shared<WebView>(Rect(0, 0, 320, 480));
+        WebPageLimits limits;
+        limits.maxPicturePixels = c.pixels;
+        limits.maxPictureBytes = c.bytes;
+        view->setLimits(limits);
+        web = view;
+        view->loadHTMLString(html, page("index.html"));
+        ASSERT_TRUE(settle()) << c.name;
+        view->layoutIfNeeded();
+        renderer.render(*view);
+        // The pictures arrive in any order; those past the limits are left out.
+        int shown = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Color at = renderer.pixel(40 * i + 20, 20);
+            shown += std::fabs(at.red - colours[i].red) + std::fabs(at.green - colours[i].green) +
+                         std::fabs(at.blue - colours[i].blue) <
+                     0.05;
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+// Decoding a large picture takes a good part of a second; the main thread,
+// which draws, must find its pixels ready. The view is in no window, so
+// nothing has drawn it when the picture arrives.
+TEST_F(WebViewTest, APicturesPixelsAreDecodedBeforeItArrivesAtThePage) {
+    const auto png = pngOf(40, 40, {1, 0, 0, 1});
+    server.route("GET", "/pages/red.png", [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+    auto view = std::make_shared<WebView>(Rect(0, 0, 320, 480));
+    web = view;
+    view->loadHTMLString("<html><body><img src=\"red.png\"></body></html>", page("index.html"));
+    ASSERT_TRUE(settle());
+    auto image = view->arrivedImage(page("red.png"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->decoded()) << "the pixels were left for the main thread to decode when it draws";
+}
+
+TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {
+    // Room for one body at the most a picture may be, and a part of another.
+    WebPageLimits limits;
+    limits.maxPictureBytes = 3 * 1024 * 1024;
+    web->setLimits(limits);
+    const auto png = pngOf(40, 40, {1, 0, 0, 1});
+    std::string html = "<html><body style=\"margin:0\">";
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = "/pages/p" + std::to_string(i) + ".png";
+        server.route("GET", path, [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+        server.hold(path);
+        html += "<img width=\"40\" height=\"40\" src=\"p" + std::to_string(i) + ".png\">";
+    }
+    web->loadHTMLString(html + "</body></html>", page("index.html"));
+    ASSERT_TRUE(pumpUntil([&] { return web->pendingImageCount() == 5; }));
+    EXPECT_EQ(web->fetchingImageCount(), 2u);
+    for (int i = 0; i < 5; ++i) server.release("/pages/p" + std::to_string(i) + ".png");
+    // Small pictures leave room for the rest, which all arrive.
+    ASSERT_TRUE(settle());
+    ViewRenderer renderer({320, 480}, 1);
+    web->layoutIfNeeded();
+    renderer.render(*web);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(renderer.pixel(40 * i + 20, 20).red, 1, 0.05) << i;
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {
