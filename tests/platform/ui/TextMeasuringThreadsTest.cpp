@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/PageLayoutWorker.h"
 #include "platform/ui/TextRun.h"
 #include "support/PlatformTest.h"
@@ -16,15 +17,13 @@ namespace {
 class TextMeasuringThreadsTest : public testsupport::PlatformTest {};
 
 // Pages are measured on the layout thread while the main thread measures
-// rows and draws. Each thread keeps its own Pango font map, but what lies
-// under them is the text libraries' own and shared: the sized faces that
-// the drawing library caches for the whole process, and the shaping buffer
-// that Pango keeps for the whole process, each guarded by that library's
-// own lock. Here the threads take turns through relaxed flags only, so
-// nothing of ours orders one thread's measuring before the other's: under
-// the race detector only the libraries' own locks stand between them (see
-// tests/sanitizers/tsan.supp for the two the detector cannot see).
-TEST_F(TextMeasuringThreadsTest, BothThreadsMeasureAStyleAlikeWithNothingOfOursBetweenThem) {
+// rows and draws. Each thread keeps its own Pango font map, but the drawing
+// library's sized fonts under them are one cache for the whole process,
+// which both threads use and lock. Here the threads take turns through
+// relaxed flags only, so under the race detector nothing orders them but the
+// text libraries' own locks and FontCacheLock (see tests/sanitizers/tsan.supp
+// for the library's unlocks the detector misses).
+TEST_F(TextMeasuringThreadsTest, BothThreadsMeasureAStyleAlikeTakingTurnsThroughRelaxedFlagsOnly) {
     // A size and weight no other measuring asks for, so both threads make
     // their fonts for it here.
     const TextStyle style{TextStyle::Family::Sans, 13.25, 700, false};
@@ -58,6 +57,24 @@ TEST_F(TextMeasuringThreadsTest, BothThreadsMeasureAStyleAlikeWithNothingOfOursB
     EXPECT_EQ(metrics.ascent, turns->metrics.ascent);
     EXPECT_EQ(metrics.descent, turns->metrics.descent);
     EXPECT_EQ(metrics.xHeight, turns->metrics.xHeight);
+}
+
+// The drawing library under Pango keeps one cache of sized fonts and their
+// glyphs for the whole process, and can deadlock when two threads load
+// glyphs at once while it is full; a thread measures only while no other is
+// measuring or drawing.
+TEST_F(TextMeasuringThreadsTest, ALayoutThreadMeasuresOnlyOnceTheMainThreadHasLetGoOfTheFonts) {
+    auto measured = std::make_shared<std::atomic<bool>>(false);
+    {
+        textlayout::FontCacheLock fonts;  // as the main thread holds them through a frame
+        PageLayoutWorker::shared().async([measured] {
+            measureTextRun("Page", TextStyle{});
+            *measured = true;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return textlayout::FontCacheLock::waiting() == 1 || *measured; }));
+        EXPECT_FALSE(*measured);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return measured->load(); }));
 }
 
 }  // namespace
