@@ -7,20 +7,34 @@
 #include <cmath>
 
 #include "platform/ui/DecodedImage.h"
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLayout.h"
 
 namespace platform {
 
+namespace {
+
+PangoLayout* createLayout(cairo_t* cr) {
+    textlayout::FontCacheLock fonts;
+    return pango_cairo_create_layout(cr);
+}
+
+}  // namespace
+
 CairoPainter::CairoPainter(cairo_t* cr)
-    : cr_(cr), layout_(pango_cairo_create_layout(cr)), layouts_(pango_layout_get_context(layout_)) {
+    : cr_(cr), layout_(createLayout(cr)), layouts_(pango_layout_get_context(layout_)) {
+    textlayout::FontCacheLock fonts;
     textlayout::prepareContext(pango_layout_get_context(layout_));
     pango_layout_context_changed(layout_);
     alpha_.reserve(64);
     alpha_.push_back(1);
 }
 
-CairoPainter::~CairoPainter() { g_object_unref(layout_); }
+CairoPainter::~CairoPainter() {
+    textlayout::FontCacheLock fonts;
+    g_object_unref(layout_);
+}
 
 void CairoPainter::save() {
     cairo_save(cr_);
@@ -28,6 +42,8 @@ void CairoPainter::save() {
 }
 
 void CairoPainter::restore() {
+    // The state let go of may hold the last hold on a font.
+    textlayout::FontCacheLock fonts;
     cairo_restore(cr_);
     if (alpha_.size() > 1) alpha_.pop_back();
 }
@@ -116,6 +132,7 @@ void CairoPainter::drawLine(Point from, Point to, Color color, double lineWidth)
 void CairoPainter::drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                             TextAlignment alignment, int maxLines) {
     if (utf8.empty() || color.alpha <= 0 || rect.width() <= 0) return;
+    textlayout::FontCacheLock fonts;
     PangoLayout* layout = layouts_.layout(utf8, font, rect.width(), maxLines, alignment, rect.height());
     setColor(color);
     cairo_move_to(cr_, rect.minX(), rect.minY());
@@ -127,6 +144,7 @@ void CairoPainter::drawTextWithLinks(const std::string& utf8, Rect rect, const F
                                      const std::vector<ByteSpan>& links, Color linkColor, TextAlignment alignment,
                                      int maxLines) {
     if (utf8.empty() || color.alpha <= 0 || rect.width() <= 0) return;
+    textlayout::FontCacheLock fonts;
     textlayout::configure(layout_, utf8, font, rect.width(), maxLines, alignment);
     if (maxLines <= 0 && rect.height() > 0) {
         pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
@@ -157,6 +175,7 @@ void CairoPainter::drawTextWithLinks(const std::string& utf8, Rect rect, const F
 
 void CairoPainter::drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) {
     if (utf8.empty() || color.alpha <= 0) return;
+    textlayout::FontCacheLock fonts;
     textlayout::configureRun(layout_, utf8, style);
     setColor(color);
     cairo_move_to(cr_, origin.x, origin.y);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/TextLayout.h"
 
 namespace platform {
@@ -26,6 +27,7 @@ TextLayoutCache::TextLayoutCache(PangoContext* context) : context_(context) {
 }
 
 TextLayoutCache::~TextLayoutCache() {
+    textlayout::FontCacheLock fonts;
     for (auto& entry : entries_) g_object_unref(entry.layout);
     g_object_unref(context_);
 }

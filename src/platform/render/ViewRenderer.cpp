@@ -7,6 +7,7 @@
 #include "platform/render/CairoPainter.h"
 #include "platform/render/FrameSummary.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -20,6 +21,8 @@ ViewRenderer::ViewRenderer(Size points, double scale)
       painter_(std::make_unique<CairoPainter>(cr_)) {}
 
 ViewRenderer::~ViewRenderer() {
+    // The context holds the last font it drew with.
+    textlayout::FontCacheLock fonts;
     painter_.reset();
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
@@ -29,6 +32,9 @@ int ViewRenderer::pixelWidth() const { return cairo_image_surface_get_width(surf
 int ViewRenderer::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
 
 void ViewRenderer::render(View& root) {
+    // Once for the frame: a page laid out meanwhile waits for the frame, not
+    // the frame for it at every text.
+    textlayout::FontCacheLock fonts;
     if (auto* window = dynamic_cast<Window*>(&root)) window->layoutTree();
     cairo_identity_matrix(cr_);
     cairo_reset_clip(cr_);
@@ -42,6 +48,7 @@ void ViewRenderer::render(View& root) {
 }
 
 void ViewRenderer::render(View& root, Rect damage, const FrameSummary& summary) {
+    textlayout::FontCacheLock fonts;
     cairo_identity_matrix(cr_);
     cairo_reset_clip(cr_);
     cairo_rectangle(cr_, damage.minX(), damage.minY(), damage.width(), damage.height());

@@ -22,7 +22,9 @@ class Image;
 // Builds and lays out web pages on a thread of its own, so that bounding,
 // parsing and laying out a page never hold the main thread. One long-lived
 // thread, not the worker pool: text measuring keeps a Pango context and font
-// map per thread, which this thread makes once and keeps.
+// map per thread, which this thread makes once and keeps. The fonts under
+// them are shared with the main thread all the same, so measuring here takes
+// turns with the main thread's measuring and frames (textlayout::FontCacheLock).
 //
 // Threads: a job's page is made and laid out on the layout thread and then
 // handed, whole, to the main thread, which alone touches it afterwards. The

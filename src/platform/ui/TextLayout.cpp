@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/Painter.h"
 
 namespace platform::textlayout {
@@ -69,6 +70,7 @@ PangoLayout* measuringLayout() {
 
 std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font& font, double maxWidth, Point point) {
     if (utf8.empty() || point.x < 0 || point.y < 0) return std::nullopt;
+    FontCacheLock fonts;
     PangoLayout* layout = measuringLayout();
     configure(layout, utf8, font, maxWidth, 0);
     int index = 0;
@@ -79,6 +81,7 @@ std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font&
 }
 
 Rect caretRect(const std::string& utf8, const Font& font, double maxWidth, std::size_t index) {
+    FontCacheLock fonts;
     PangoLayout* layout = measuringLayout();
     configure(layout, utf8, font, maxWidth, 0);
     PangoRectangle strong;
@@ -94,6 +97,7 @@ namespace platform {
 namespace {
 
 Size measureUncached(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
+    textlayout::FontCacheLock fonts;
     PangoLayout* layout = textlayout::measuringLayout();
     textlayout::configure(layout, utf8, font, maxWidth, maxLines);
     PangoRectangle logical;

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/TextLayout.h"
 
 namespace platform {
@@ -52,6 +53,7 @@ void configureRun(PangoLayout* layout, const std::string& utf8, const TextStyle&
 }  // namespace textlayout
 
 TextRunMetrics measureTextStyle(const TextStyle& style) {
+    textlayout::FontCacheLock fonts;
     PangoLayout* layout = textlayout::measuringLayout();
     textlayout::configureRun(layout, "Hx", style);
     PangoRectangle logical;
@@ -68,6 +70,7 @@ TextRunMetrics measureTextStyle(const TextStyle& style) {
 
 double measureTextRun(const std::string& utf8, const TextStyle& style) {
     if (utf8.empty()) return 0;
+    textlayout::FontCacheLock fonts;
     PangoLayout* layout = textlayout::measuringLayout();
     textlayout::configureRun(layout, utf8, style);
     PangoRectangle logical;

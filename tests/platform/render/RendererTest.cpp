@@ -9,6 +9,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontCacheLock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Painter.h"
@@ -255,4 +256,24 @@ TEST_F(RendererTest, AScaledRoundClippedButtonDrawsItsImage) {
     EXPECT_TRUE(near(at(160, 80), kRed));     // inside the shrunk circle
     EXPECT_TRUE(near(at(160, 64), kWhite));   // outside it, inside the unscaled frame
     EXPECT_TRUE(near(at(64, 64), kWhite));    // a corner, clipped away
+}
+
+// Pages are measured on the layout thread while frames are drawn. A frame
+// keeps the text libraries to itself from start to end: a font it lets go
+// of anywhere (a drawing state restored, the context's last font) goes with
+// no other thread in them.
+TEST_F(RendererTest, AFrameKeepsTheTextLibrariesToItselfFromStartToEnd) {
+    struct Probe : View {
+        using View::View;
+        mutable bool held = false;
+        void draw(Painter& painter) const override {
+            held = textlayout::FontCacheLock::heldByThisThread();
+            View::draw(painter);
+        }
+    };
+    auto probe = std::make_shared<Probe>(Rect(0, 0, 10, 10));
+    window->addSubview(probe);
+    renderer.render(*window);
+    EXPECT_TRUE(probe->held);
+    EXPECT_FALSE(textlayout::FontCacheLock::heldByThisThread());
 }
