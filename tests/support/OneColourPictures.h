@@ -6,6 +6,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,14 +48,15 @@ inline std::string pngClaimingSize(std::uint32_t width, std::uint32_t height) {
     return png.substr(0, 12) + ihdr + bigEndian(crc32(ihdr)) + png.substr(33);
 }
 
-// What a decoded PNG shows: its size and the colour of its middle pixel.
+// What a decoded PNG shows: its size and the colour of one pixel.
 struct DecodedPng {
     int width = 0, height = 0;
     unsigned red = 0, green = 0, blue = 0;
 };
 
-// Decodes PNG bytes; nothing when they are not a readable PNG.
-inline std::optional<DecodedPng> decodePng(const std::string& bytes) {
+// Decodes PNG bytes, reading the pixel at (x, y), its middle when not given;
+// nothing when they are not a readable PNG.
+inline std::optional<DecodedPng> decodePng(const std::string& bytes, int x = -1, int y = -1) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (!loader) return std::nullopt;
     bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
@@ -65,8 +67,10 @@ inline std::optional<DecodedPng> decodePng(const std::string& bytes) {
         DecodedPng d;
         d.width = gdk_pixbuf_get_width(pixbuf);
         d.height = gdk_pixbuf_get_height(pixbuf);
-        const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + (d.height / 2) * gdk_pixbuf_get_rowstride(pixbuf) +
-                          (d.width / 2) * gdk_pixbuf_get_n_channels(pixbuf);
+        const int atX = x < 0 ? d.width / 2 : std::min(x, d.width - 1);
+        const int atY = y < 0 ? d.height / 2 : std::min(y, d.height - 1);
+        const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + atY * gdk_pixbuf_get_rowstride(pixbuf) +
+                          atX * gdk_pixbuf_get_n_channels(pixbuf);
         d.red = p[0], d.green = p[1], d.blue = p[2];
         decoded = d;
     }

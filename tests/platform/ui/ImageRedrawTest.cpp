@@ -78,31 +78,17 @@ std::string turnedJpeg(int width, int height) {
     return jpeg.substr(0, 2) + "\xff\xe1" + char(length >> 8) + char(length & 0xff) + exif + jpeg.substr(2);
 }
 
-// The colour at a point of a PNG.
-Pixels colourAt(const std::string& png, int x, int y) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    Pixels p;
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
-        const guchar* at = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
-                           x * gdk_pixbuf_get_n_channels(pixbuf);
-        p = {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), at[0], at[1], at[2]};
-    }
-    g_object_unref(loader);
-    return p;
-}
-
 TEST(ImageRedrawTest, ACamerasLargePictureIsRedrawnUprightAndOtherFormatsKeepToTheBudget) {
     // A JPEG past the budget of the services' pictures is decoded smaller,
     // still turned upright: its left half (red) on top.
     auto turned = redrawSquarePng(turnedJpeg(8200, 2000), 100);
     ASSERT_TRUE(turned.png) << turned.why;
     for (auto [x, y, red] : {std::tuple{75, 10, true}, std::tuple{25, 90, false}}) {
-        auto at = colourAt(*turned.png, x, y);
-        EXPECT_EQ(at.width, 100);
-        EXPECT_NEAR(int(at.red), red ? 255 : 0, 40) << x << "," << y;
-        EXPECT_NEAR(int(at.blue), red ? 0 : 255, 40) << x << "," << y;
+        auto at = testsupport::decodePng(*turned.png, x, y);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->width, 100);
+        EXPECT_NEAR(int(at->red), red ? 255 : 0, 40) << x << "," << y;
+        EXPECT_NEAR(int(at->blue), red ? 0 : 255, 40) << x << "," << y;
     }
     // A PNG is decoded whole: past that budget it is refused from its header.
     auto png = redrawSquarePng(standin::hostilepictures::bomb(4100, 4000), 100);
