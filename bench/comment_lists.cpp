@@ -10,8 +10,9 @@
 // the middle, and closes the screen.
 //
 // main_longest_ms is the longest single main-thread step (CPU time) of all
-// of it: a run-loop task or timer, or one of the explicit steps (first
-// frame, scroll to the end, back to the middle, closing), each timed apart.
+// of it: a run-loop task or timer, or one of the explicit steps (opening,
+// first frame, scroll to the end, back to the middle, closing), each timed
+// apart.
 // The named steps are reported too. Target: under 50 ms for each.
 
 #include <benchmark/benchmark.h>
@@ -119,7 +120,7 @@ private:
 };
 
 struct Steps {
-    double longest = 0, loop = 0, frame = 0, end = 0, middle = 0, close = 0;
+    double longest = 0, open = 0, loop = 0, frame = 0, end = 0, middle = 0, close = 0;
 };
 
 // Times one explicit main-thread step, CPU time.
@@ -142,6 +143,9 @@ void BM_CommentList(benchmark::State& state) {
     for (int i = 0; i < count; ++i) scene.hall().addComment(type, objId, comment(i, tiny, objId));
     auto& loop = platform::RunLoop::main();
     platform::ViewRenderer renderer({platform::Device::screenWidth(), platform::Device::screenHeight()}, 2);
+    // The program's first drawing sets up fonts once; that is not the lists' cost.
+    scene.window().layoutTree();
+    renderer.render(scene.window());
     Steps steps;
     std::size_t shown = 0;
     for (auto _ : state) {
@@ -166,7 +170,8 @@ void BM_CommentList(benchmark::State& state) {
             screen = songs;
         }
         loop.resetLongestStep();
-        timed(steps.loop, steps.longest, [&] { scene.nav().pushViewController(screen, false); });
+        timed(steps.open, steps.longest, [&] { scene.nav().pushViewController(screen, false); });
+        loop.resetLongestStep();
         // The answer arrives in real time; the manual clock only moves for
         // the loading overlay's timers.
         if (!loop.runUntil([&] { return comments() == std::size_t(count); },
@@ -206,6 +211,7 @@ void BM_CommentList(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["main_longest_ms"] = steps.longest;
+    state.counters["open_ms"] = steps.open;
     state.counters["answer_ms"] = steps.loop;
     state.counters["frame_ms"] = steps.frame;
     state.counters["scroll_end_ms"] = steps.end;

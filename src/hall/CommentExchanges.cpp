@@ -22,7 +22,7 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
     std::weak_ptr<BaseViewController> weak = screen;
     return HttpUtils::doPost(
         CommentRequests::listUrl(user.token, type, objId), {{"uid", user.userID}},
-        [weak, notLogin = handlers.notLogin, accepted = std::move(accepted)](const std::string& bytes) {
+        [weak, notLogin = handlers.notLogin, accepted = std::move(accepted)](std::string bytes) {
             auto shown = weak.lock();
             if (!shown) return;
             shown->hideLoadingWindow();

@@ -18,7 +18,7 @@ double CommentHeights::textHeight(std::size_t row, const CommentItem& comment) {
 
 double CommentHeights::estimate(std::size_t row, const CommentItem& comment) const {
     if (row < measured_.size() && measured_[row] >= 0) return measured_[row];
-    return guess(comment.commentContent.value_or(""));
+    return comment.commentContent ? guess(*comment.commentContent) : 0;
 }
 
 double CommentHeights::guess(const std::string& text) const {
