@@ -11,8 +11,8 @@
 //
 // main_longest_ms is the longest single main-thread step (CPU time) of all
 // of it: a run-loop task or timer, or one of the explicit steps (opening,
-// first frame, scroll to the end, back to the middle, closing), each timed
-// apart.
+// the screen's first frame before the list came, the first frame with the
+// list, scroll to the end, back to the middle, closing), each timed apart.
 // The named steps are reported too. Target: under 50 ms for each.
 
 #include <benchmark/benchmark.h>
@@ -38,6 +38,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "services/AppServices.h"
@@ -120,7 +121,7 @@ private:
 };
 
 struct Steps {
-    double longest = 0, open = 0, loop = 0, frame = 0, end = 0, middle = 0, close = 0;
+    double longest = 0, open = 0, screenFrame = 0, loop = 0, frame = 0, end = 0, middle = 0, close = 0;
 };
 
 // Times one explicit main-thread step, CPU time.
@@ -143,9 +144,13 @@ void BM_CommentList(benchmark::State& state) {
     for (int i = 0; i < count; ++i) scene.hall().addComment(type, objId, comment(i, tiny, objId));
     auto& loop = platform::RunLoop::main();
     platform::ViewRenderer renderer({platform::Device::screenWidth(), platform::Device::screenHeight()}, 2);
-    // The program's first drawing sets up fonts once; that is not the lists' cost.
+    // The program's first drawing of text sets up fonts once; that is not
+    // the lists' cost.
+    auto warmUp = std::make_shared<platform::Label>(platform::Rect(0, 0, 200, 40), "warm up");
+    scene.window().addSubview(warmUp);
     scene.window().layoutTree();
     renderer.render(scene.window());
+    warmUp->removeFromSuperview();
     Steps steps;
     std::size_t shown = 0;
     for (auto _ : state) {
@@ -171,6 +176,12 @@ void BM_CommentList(benchmark::State& state) {
         }
         loop.resetLongestStep();
         timed(steps.open, steps.longest, [&] { scene.nav().pushViewController(screen, false); });
+        // The screen shows before its list comes: its own first frame (the
+        // feed's card with its pictures) is drawn while the answer is on its way.
+        timed(steps.screenFrame, steps.longest, [&] {
+            scene.window().layoutTree();
+            renderer.render(scene.window());
+        });
         loop.resetLongestStep();
         // The answer arrives in real time; the manual clock only moves for
         // the loading overlay's timers.
@@ -212,6 +223,7 @@ void BM_CommentList(benchmark::State& state) {
     }
     state.counters["main_longest_ms"] = steps.longest;
     state.counters["open_ms"] = steps.open;
+    state.counters["screen_frame_ms"] = steps.screenFrame;
     state.counters["answer_ms"] = steps.loop;
     state.counters["frame_ms"] = steps.frame;
     state.counters["scroll_end_ms"] = steps.end;
