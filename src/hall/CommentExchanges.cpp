@@ -1,6 +1,7 @@
 #include "hall/CommentExchanges.h"
 
 #include "hall/CommentRequests.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "services/AppServices.h"
 
@@ -21,16 +22,37 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
     std::weak_ptr<BaseViewController> weak = screen;
     return HttpUtils::doPost(
         CommentRequests::listUrl(user.token, type, objId), {{"uid", user.userID}},
-        [weak, notLogin = handlers.notLogin, accepted = std::move(accepted)](const std::string& bytes) {
+        [weak, notLogin = handlers.notLogin, accepted = std::move(accepted)](std::string bytes) {
             auto shown = weak.lock();
             if (!shown) return;
             shown->hideLoadingWindow();
-            auto answer = CommentRequests::readList(bytes);
-            if (answer.outcome == CommentRequests::Outcome::NotLogin) notLogin();
-            if (answer.outcome != CommentRequests::Outcome::Accepted) return;
-            accepted(std::move(answer.comments));
+            // The list is not paged: an answer may hold tens of thousands of
+            // comments, whose reading would hold the screen still. A worker
+            // reads it; the screen gets it whole, while it still lives.
+            readerQueue()->async([weak, notLogin, accepted, bytes = std::move(bytes)] {
+                auto answer = std::make_shared<CommentRequests::ListAnswer>(CommentRequests::readList(bytes));
+                platform::DispatchQueue::main()->async([weak, notLogin, accepted, answer]() mutable {
+                    if (!weak.lock()) {
+                        platform::DispatchQueue::global()->async([dropped = std::move(answer)] {});
+                        return;
+                    }
+                    if (answer->outcome == CommentRequests::Outcome::NotLogin) notLogin();
+                    if (answer->outcome != CommentRequests::Outcome::Accepted) return;
+                    accepted(std::move(answer->comments));
+                });
+            });
         },
         failureFor(weak, std::move(handlers.failed)));
+}
+
+std::shared_ptr<platform::DispatchQueue> CommentExchanges::readerQueue() {
+    static const auto queue = platform::DispatchQueue::serial(kReaderQueueName);
+    return queue;
+}
+
+void CommentExchanges::release(std::vector<std::shared_ptr<CommentItem>> list) {
+    if (list.empty()) return;
+    platform::DispatchQueue::global()->async([dropped = std::move(list)] {});
 }
 
 HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "records/CommentItem.h"
 #include "services/AppServices.h"
 #include "kit/BaseViewController.h"
@@ -21,10 +22,20 @@ public:
         std::function<void(const platform::Error&)> failed;
     };
 
-    // The list of comments on (type, objId); `accepted` gets the whole list.
+    // The list of comments on (type, objId), read off the main thread;
+    // `accepted` gets the whole list on the main thread. Two lists asked for
+    // may come back in either order: the screen keeps the one it wants.
     static HttpUtils::Handle fetch(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                    const std::string& type, const std::string& objId, Handlers handlers,
                                    std::function<void(std::vector<std::shared_ptr<CommentItem>>)> accepted);
+
+    // Where comment lists are read, one at a time in the order they came.
+    static constexpr const char* kReaderQueueName = "com.zorvek.comments.read";
+    static std::shared_ptr<platform::DispatchQueue> readerQueue();
+
+    // Lets go of a list a screen no longer shows on a worker: freeing a
+    // hundred thousand comments is no work for the main thread.
+    static void release(std::vector<std::shared_ptr<CommentItem>> list);
 
     // Adds `typed` (sent trimmed as `text`) to (type, objId); `accepted` gets
     // the record the screen shows for it, stamped with the time of the answer.

@@ -24,19 +24,20 @@ constexpr double kEditBarHeight = 47;
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
 
-double textHeight(const CommentItem& comment) {
-    return platform::measureText(comment.commentContent.value_or(""), platform::Font::system(12), 240).height;
-}
-
 }  // namespace
 
-CommentViewController::~CommentViewController() { cancelLoad(); }
+CommentViewController::~CommentViewController() {
+    cancelLoad();
+    CommentExchanges::release(std::move(commentArr_));
+}
 
 std::shared_ptr<CommentViewController> CommentViewController::self() {
     return std::static_pointer_cast<CommentViewController>(shared_from_this());
 }
 
 void CommentViewController::cancelLoad() {
+    // A list already on its way back from the worker is not shown either.
+    ++listGeneration_;
     if (commentOp_) commentOp_->cancel();
     commentOp_.reset();
 }
@@ -80,7 +81,9 @@ void CommentViewController::loadView() {
 
 void CommentViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
+    CommentExchanges::release(std::move(commentArr_));
     commentArr_.clear();
+    heights_.reset(0);
     loadData();
 }
 
@@ -127,9 +130,16 @@ void CommentViewController::loadData() {
     }
     showLoadingWindow();
     cancelLoad();
+    const auto generation = listGeneration_;
     commentOp_ = CommentExchanges::fetch(self(), *user, type_, objId_, exchangeHandlers(),
-                                         [this](std::vector<std::shared_ptr<CommentItem>> comments) {
-                                             commentArr_ = std::move(comments);
+                                         [this, generation](std::vector<std::shared_ptr<CommentItem>> comments) {
+                                             if (generation != listGeneration_) {
+                                                 CommentExchanges::release(std::move(comments));
+                                                 return;
+                                             }
+                                             std::swap(commentArr_, comments);
+                                             CommentExchanges::release(std::move(comments));
+                                             heights_.reset(commentArr_.size());
                                              table_->reloadData();
                                          });
 }
@@ -162,6 +172,7 @@ void CommentViewController::sendBtnClick() {
     CommentExchanges::add(self(), *user, type_, objId_, text, typed, exchangeHandlers(),
                           [this, weak](std::shared_ptr<CommentItem> comment) {
                               commentArr_.push_back(std::move(comment));
+                              heights_.insert(commentArr_.size() - 1);
                               table_->reloadData();
                               if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
                               HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
@@ -183,7 +194,12 @@ void CommentViewController::userPhotoBtnClick(int row) {
 
 std::optional<double> CommentViewController::heightForRow(platform::TableView&, platform::IndexPath path) {
     if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return 0.0;
-    return textHeight(*commentArr_[std::size_t(path.row)]) + 60;
+    return heights_.textHeight(std::size_t(path.row), *commentArr_[std::size_t(path.row)]) + 60;
+}
+
+std::optional<double> CommentViewController::estimatedHeightForRow(platform::TableView&, platform::IndexPath path) {
+    if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return 0.0;
+    return heights_.estimate(std::size_t(path.row), *commentArr_[std::size_t(path.row)]) + 60;
 }
 
 std::shared_ptr<platform::TableViewCell> CommentViewController::cellForRow(platform::TableView& table,
@@ -192,7 +208,7 @@ std::shared_ptr<platform::TableViewCell> CommentViewController::cellForRow(platf
     cell->photoBtn->setTag(path.row);
     if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return cell;
     const auto& comment = *commentArr_[std::size_t(path.row)];
-    const double h = textHeight(comment);
+    const double h = heights_.textHeight(std::size_t(path.row), comment);
     cell->content->setFrame(Rect(62, 40, 240, h));
     cell->content->setText(comment.commentContent.value_or(""));
     cell->seperator->setFrame(Rect(0, h + 59, 320, 0.5));

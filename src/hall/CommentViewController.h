@@ -7,6 +7,7 @@
 
 #include "common/HttpUtils.h"
 #include "hall/CommentDelegate.h"
+#include "hall/CommentHeights.h"
 #include "hall/CommentExchanges.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
@@ -53,6 +54,7 @@ public:
     int numberOfRows(platform::TableView&, int) override { return int(commentArr_.size()); }
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath path) override;
     std::optional<double> heightForRow(platform::TableView&, platform::IndexPath path) override;
+    std::optional<double> estimatedHeightForRow(platform::TableView&, platform::IndexPath path) override;
 
     bool shouldChangeText(platform::TextView& view, platform::TextRange range, const std::string& replacement) override;
     void didChange(platform::TextView& view) override;
@@ -69,6 +71,9 @@ private:
     std::optional<platform::IndexPath> indexpath_;
     std::weak_ptr<CommentDelegate> delegate_;
     std::vector<std::shared_ptr<CommentItem>> commentArr_;
+    CommentHeights heights_{platform::Font::system(12), 240};
+    // The latest list asked for; an older answer that comes back later is dropped.
+    std::uint64_t listGeneration_ = 0;
     HttpUtils::Handle commentOp_;
     std::shared_ptr<platform::TableView> table_;
     std::shared_ptr<platform::View> editView_;

@@ -43,11 +43,9 @@ double feedTextHeight(const DBFeedItem& feed) {
     return platform::measureText(*feed.content, platform::Font::system(14), 284).height + 5;
 }
 
-double commentTextHeight(const CommentItem& comment) {
-    return platform::measureText(comment.commentContent.value_or(""), platform::Font::system(14), 240).height;
-}
-
 }  // namespace
+
+FeedCommentViewController::~FeedCommentViewController() { CommentExchanges::release(std::move(commentArr_)); }
 
 std::shared_ptr<FeedCommentViewController> FeedCommentViewController::self() {
     return std::static_pointer_cast<FeedCommentViewController>(shared_from_this());
@@ -213,7 +211,12 @@ std::shared_ptr<platform::View> FeedCommentViewController::viewForHeader(platfor
 
 std::optional<double> FeedCommentViewController::heightForRow(platform::TableView&, platform::IndexPath path) {
     if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return 0.0;
-    return commentTextHeight(*commentArr_[std::size_t(path.row)]) + 50;
+    return heights_.textHeight(std::size_t(path.row), *commentArr_[std::size_t(path.row)]) + 50;
+}
+
+std::optional<double> FeedCommentViewController::estimatedHeightForRow(platform::TableView&, platform::IndexPath path) {
+    if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return 0.0;
+    return heights_.estimate(std::size_t(path.row), *commentArr_[std::size_t(path.row)]) + 50;
 }
 
 std::shared_ptr<platform::TableViewCell> FeedCommentViewController::cellForRow(platform::TableView& table,
@@ -229,7 +232,7 @@ std::shared_ptr<platform::TableViewCell> FeedCommentViewController::cellForRow(p
     cell->userSupport->setTag(path.row);
     if (path.row < 0 || std::size_t(path.row) >= commentArr_.size()) return cell;
     const auto& comment = *commentArr_[std::size_t(path.row)];
-    const double h = commentTextHeight(comment);
+    const double h = heights_.textHeight(std::size_t(path.row), comment);
     cell->bgView->setFrame(Rect(10, 0, 300, h + 50));
     cell->userComment->setFrame(Rect(48, 40, 240, h));
     cell->userComment->setText(comment.commentContent.value_or(""));
@@ -285,6 +288,7 @@ void FeedCommentViewController::viewDidDisappear(bool animated) {
 
 void FeedCommentViewController::clickFeedCommentBackButton() {
     clickBaseBackButton();
+    ++listGeneration_;
     if (commentOp_) commentOp_->cancel();
     commentOp_.reset();
 }
@@ -318,9 +322,16 @@ void FeedCommentViewController::loadData() {
         return;
     }
     showLoadingWindow();
+    const auto generation = ++listGeneration_;
     commentOp_ = CommentExchanges::fetch(self(), *user, kType, feed_->feedID.value_or(""), exchangeHandlers(),
-                                         [this](std::vector<std::shared_ptr<CommentItem>> comments) {
-                                             commentArr_ = std::move(comments);
+                                         [this, generation](std::vector<std::shared_ptr<CommentItem>> comments) {
+                                             if (generation != listGeneration_) {
+                                                 CommentExchanges::release(std::move(comments));
+                                                 return;
+                                             }
+                                             std::swap(commentArr_, comments);
+                                             CommentExchanges::release(std::move(comments));
+                                             heights_.reset(commentArr_.size());
                                              commentTb_->reloadData();
                                          });
 }
@@ -347,6 +358,7 @@ void FeedCommentViewController::editBtnClick() {
     CommentExchanges::add(self(), *user, kType, feed_->feedID.value_or(""), text, typed, exchangeHandlers(),
                           [this](std::shared_ptr<CommentItem> comment) {
                               commentArr_.insert(commentArr_.begin(), std::move(comment));
+                              heights_.insert(0);
                               feed_->totalComments += 1;
                               toast(localized("label_success_comment"));
                               commentTb_->reloadData();

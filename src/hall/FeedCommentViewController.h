@@ -7,6 +7,7 @@
 
 #include "common/HttpUtils.h"
 #include "hall/ActionButton.h"
+#include "hall/CommentHeights.h"
 #include "hall/CommentExchanges.h"
 #include "hall/FeedCommentDelegate.h"
 #include "hall/ShareContentDelegate.h"
@@ -35,6 +36,8 @@ public:
     static constexpr int kSendButtonTag = 7504;
     static constexpr int kPhotoButtonTag = 7505;
     static constexpr int kActionButtonTagBase = 7510;  // + 0 listens, 1 collects, 2 shares
+
+    ~FeedCommentViewController() override;
 
     void setFeed(std::shared_ptr<DBFeedItem> feed) { feed_ = std::move(feed); }
     const std::shared_ptr<DBFeedItem>& feed() const { return feed_; }
@@ -77,6 +80,7 @@ public:
     int numberOfRows(platform::TableView&, int) override { return int(commentArr_.size()); }
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath path) override;
     std::optional<double> heightForRow(platform::TableView&, platform::IndexPath path) override;
+    std::optional<double> estimatedHeightForRow(platform::TableView&, platform::IndexPath path) override;
     std::optional<double> heightForHeader(platform::TableView&, int section) override;
     std::shared_ptr<platform::View> viewForHeader(platform::TableView&, int section) override;
 
@@ -102,6 +106,9 @@ private:
     std::optional<std::string> source_;
     std::weak_ptr<FeedCommentDelegate> delegate_;
     std::vector<std::shared_ptr<CommentItem>> commentArr_;
+    CommentHeights heights_{platform::Font::system(14), 240};
+    // The latest list asked for; an older answer that comes back later is dropped.
+    std::uint64_t listGeneration_ = 0;
     std::optional<std::vector<std::string>> supportArr_;
     HttpUtils::Handle commentOp_;
     std::shared_ptr<platform::TableView> commentTb_;

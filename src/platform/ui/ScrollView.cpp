@@ -124,6 +124,13 @@ void ScrollView::applyOffset(Point offset) {
     notifyOffset();
 }
 
+void ScrollView::shiftContent(double dy) {
+    if (dy == 0) return;
+    dragStartOffset_.y += dy;
+    Point here = contentOffset();
+    applyOffset({here.x, here.y + dy});
+}
+
 void ScrollView::notifyOffset() {
     contentOffsetDidChange();
     observers_->run(*this, false);

@@ -98,6 +98,10 @@ public:
 protected:
     // Subclasses see every offset change (a table fills newly visible rows).
     virtual void contentOffsetDidChange() {}
+    // Moves the content by dy (offset and a finger's drag origin together),
+    // for a subclass whose content above the visible part changed height
+    // and which keeps what is on screen where it is.
+    void shiftContent(double dy);
     // Called during a drag before the offset moves; a subclass may keep the
     // translation for itself (a table's horizontal swipe on a row).
     virtual bool shouldScrollForDrag(Point translation) { (void)translation; return true; }

@@ -1,6 +1,7 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Label.h"
 
@@ -50,7 +51,7 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view) {
     tableHeaderView_ = std::move(view);
     if (tableHeaderView_) addSubview(tableHeaderView_);
     if (loaded_) {
-        rebuildGeometry();
+        rebuildGeometry([](IndexPath p) { return std::optional<IndexPath>(p); });
         updateVisible();
     }
 }
@@ -60,22 +61,31 @@ void TableView::setTableFooterView(std::shared_ptr<View> view) {
     tableFooterView_ = std::move(view);
     if (tableFooterView_) addSubview(tableFooterView_);
     if (loaded_) {
-        rebuildGeometry();
+        rebuildGeometry([](IndexPath p) { return std::optional<IndexPath>(p); });
         updateVisible();
     }
 }
 
 // --- geometry -------------------------------------------------------------
 
-void TableView::rebuildGeometry() {
+void TableView::rebuildGeometry(const Carry& carried) {
     auto ds = dataSource();
     auto d = tableDelegate();
+    std::vector<SectionInfo> old = std::move(sections_);
     sections_.clear();
-    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    hasEstimates_ = false;
+    auto measuredBefore = [&](IndexPath to) -> std::optional<double> {
+        if (!carried) return std::nullopt;
+        auto from = carried(to);
+        if (!from || from->section < 0 || from->section >= int(old.size())) return std::nullopt;
+        const auto& info = old[std::size_t(from->section)];
+        if (from->row < 0 || from->row >= info.rows.count()) return std::nullopt;
+        if (!info.estimated.empty() && info.estimated[std::size_t(from->row)]) return std::nullopt;
+        return info.rows.height(from->row);
+    };
     int count = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
     for (int s = 0; s < count; ++s) {
         SectionInfo info;
-        info.top = y;
         auto headerHeight = d ? d->heightForHeader(*this, s) : std::nullopt;
         if (!headerHeight) {
             bool has = ds->titleForHeader(*this, s) || (d && d->viewForHeader(*this, s));
@@ -89,15 +99,36 @@ void TableView::rebuildGeometry() {
         info.headerHeight = std::max(0.0, *headerHeight);
         info.footerHeight = std::max(0.0, *footerHeight);
         int rows = std::max(0, ds->numberOfRows(*this, s));
-        info.rowHeights.reserve(static_cast<std::size_t>(rows));
+        std::vector<double> heights;
+        heights.reserve(static_cast<std::size_t>(rows));
         for (int r = 0; r < rows; ++r) {
+            auto estimate = d ? d->estimatedHeightForRow(*this, {s, r}) : std::nullopt;
+            if (estimate) {
+                if (auto kept = measuredBefore({s, r})) {
+                    heights.push_back(*kept);
+                    continue;
+                }
+                if (info.estimated.empty()) info.estimated.assign(static_cast<std::size_t>(rows), false);
+                info.estimated[std::size_t(r)] = true;
+                hasEstimates_ = true;
+                heights.push_back(std::max(0.0, *estimate));
+                continue;
+            }
             auto h = d ? d->heightForRow(*this, {s, r}) : std::nullopt;
-            info.rowHeights.push_back(std::max(0.0, h.value_or(rowHeight_)));
+            heights.push_back(std::max(0.0, h.value_or(rowHeight_)));
         }
-        y += info.headerHeight;
-        for (double h : info.rowHeights) y += h;
-        y += info.footerHeight;
+        info.rows = RowHeights(std::move(heights));
         sections_.push_back(std::move(info));
+    }
+    placeSections();
+    placeEmptyLabel(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
+}
+
+void TableView::placeSections() {
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    for (auto& info : sections_) {
+        info.top = y;
+        y += info.headerHeight + info.rows.total() + info.footerHeight;
     }
     double width = bounds().width();
     if (tableHeaderView_) {
@@ -110,7 +141,89 @@ void TableView::rebuildGeometry() {
         y += f.height();
     }
     setContentSize({width, y});
-    placeEmptyLabel(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
+}
+
+bool TableView::isEstimated(IndexPath p) const {
+    if (!validPath(p)) return false;
+    const auto& flags = sections_[std::size_t(p.section)].estimated;
+    return !flags.empty() && flags[std::size_t(p.row)];
+}
+
+bool TableView::measureRow(IndexPath p) {
+    if (!isEstimated(p)) return false;
+    auto& info = sections_[std::size_t(p.section)];
+    info.estimated[std::size_t(p.row)] = false;
+    auto d = tableDelegate();
+    auto h = d ? d->heightForRow(*this, p) : std::nullopt;
+    const double height = std::max(0.0, h.value_or(rowHeight_));
+    if (height == info.rows.height(p.row)) return false;
+    info.rows.setHeight(p.row, height);
+    return true;
+}
+
+void TableView::visitRowsIn(double minY, double maxY, const std::function<void(IndexPath, Rect)>& visit) const {
+    const double width = bounds().width();
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const auto& info = sections_[std::size_t(s)];
+        const double rowsTop = info.rowsTop();
+        if (rowsTop + info.rows.total() <= minY || rowsTop >= maxY) continue;
+        for (int r = std::max(0, info.rows.rowAt(minY - rowsTop)); r < info.rows.count(); ++r) {
+            const double top = rowsTop + info.rows.top(r);
+            if (top >= maxY) break;
+            visit({s, r}, Rect(0, top, width, info.rows.height(r)));
+        }
+    }
+}
+
+void TableView::measureNearVisible() {
+    if (!hasEstimates_ || measuring_) return;
+    measuring_ = true;
+    // Rows a little beyond the edges are measured too, so a row that comes
+    // in while scrolling has its height before it shows.
+    constexpr int kPasses = 8;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const Rect b = bounds();
+        const double margin = b.height() / 2;
+        // The anchor is the first row on screen that already has its
+        // height (rows coming in at the top may not): it stays where it is.
+        std::optional<IndexPath> anchor, first;
+        visitRowsIn(b.minY(), b.maxY(), [&](IndexPath p, Rect r) {
+            if (!r.intersects(b) && r.height() > 0) return;
+            if (!first) first = p;
+            if (!anchor && !isEstimated(p)) anchor = p;
+        });
+        if (!anchor) anchor = first;
+        const double anchorTop = anchor ? currentRectForRow(*anchor).minY() : 0;
+        bool changed = false;
+        std::vector<IndexPath> near;
+        visitRowsIn(b.minY() - margin, b.maxY() + margin, [&](IndexPath p, Rect) {
+            if (isEstimated(p)) near.push_back(p);
+        });
+        for (const auto& p : near) changed = measureRow(p) || changed;
+        if (!changed) break;
+        placeSections();
+        // What the finger holds stays under it: rows above the first
+        // visible one that changed height move the content by as much.
+        if (anchor) shiftContent(currentRectForRow(*anchor).minY() - anchorTop);
+    }
+    measuring_ = false;
+}
+
+void TableView::measureAround(IndexPath p, double above, double below) {
+    if (!hasEstimates_ || !validPath(p)) return;
+    bool changed = measureRow(p);
+    const auto& info = sections_[std::size_t(p.section)];
+    double covered = 0;
+    for (int r = p.row - 1; r >= 0 && covered < above; --r) {
+        changed = measureRow({p.section, r}) || changed;
+        covered += info.rows.height(r);
+    }
+    covered = 0;
+    for (int r = p.row + 1; r < info.rows.count() && covered < below; ++r) {
+        changed = measureRow({p.section, r}) || changed;
+        covered += info.rows.height(r);
+    }
+    if (changed) placeSections();
 }
 
 void TableView::setEmptyText(std::string text) {
@@ -141,7 +254,7 @@ void TableView::placeEmptyLabel(double headerBottom) {
 
 int TableView::numberOfRows(int section) const {
     if (section < 0 || section >= numberOfSections()) return 0;
-    return static_cast<int>(sections_[section].rowHeights.size());
+    return sections_[std::size_t(section)].rows.count();
 }
 
 int TableView::totalRowCount() const {
@@ -158,26 +271,32 @@ Rect TableView::rectForHeader(int section) const {
     return Rect(0, s.top, bounds().width(), s.headerHeight);
 }
 
-Rect TableView::rectForRow(IndexPath p) const {
+Rect TableView::currentRectForRow(IndexPath p) const {
     if (!validPath(p)) return {};
-    const auto& s = sections_[p.section];
-    double y = s.top + s.headerHeight;
-    for (int r = 0; r < p.row; ++r) y += s.rowHeights[r];
-    return Rect(0, y, bounds().width(), s.rowHeights[p.row]);
+    const auto& s = sections_[std::size_t(p.section)];
+    return Rect(0, s.rowsTop() + s.rows.top(p.row), bounds().width(), s.rows.height(p.row));
+}
+
+Rect TableView::rectForRow(IndexPath p) {
+    if (isEstimated(p)) {
+        const Rect before = currentRectForRow(p);
+        if (measureRow(p)) {
+            placeSections();
+            // A row wholly above the visible part that grew or shrank moves
+            // the content by as much, not what is on screen.
+            if (before.maxY() <= bounds().minY()) shiftContent(currentRectForRow(p).height() - before.height());
+        }
+    }
+    return currentRectForRow(p);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAt(Point p) const {
     if (p.x < 0 || p.x >= bounds().width()) return std::nullopt;
-    for (int s = 0; s < numberOfSections(); ++s) {
-        const auto& info = sections_[s];
-        double y = info.top + info.headerHeight;
-        for (int r = 0; r < static_cast<int>(info.rowHeights.size()); ++r) {
-            double h = info.rowHeights[r];
-            if (p.y >= y && p.y < y + h) return IndexPath{s, r};
-            y += h;
-        }
-    }
-    return std::nullopt;
+    std::optional<IndexPath> found;
+    visitRowsIn(p.y, std::nextafter(p.y, p.y + 1), [&](IndexPath at, Rect r) {
+        if (!found && p.y >= r.minY() && p.y < r.maxY()) found = at;
+    });
+    return found;
 }
 
 // --- data -------------------------------------------------------------
@@ -199,7 +318,11 @@ void TableView::reloadData() {
 void TableView::reloadRows(const std::vector<IndexPath>& paths, bool animated) {
     if (!loaded_) return reloadData();
     for (const auto& p : paths) recycle(p);
-    rebuildGeometry();
+    // Rows not reloaded keep what was measured of them.
+    rebuildGeometry([&paths](IndexPath p) -> std::optional<IndexPath> {
+        if (std::find(paths.begin(), paths.end(), p) != paths.end()) return std::nullopt;
+        return p;
+    });
     updateVisible(animated);
 }
 
@@ -209,7 +332,10 @@ void TableView::reloadSections(const std::vector<int>& sections, bool animated) 
     for (const auto& [path, cell] : visible_)
         if (std::find(sections.begin(), sections.end(), path.section) != sections.end()) drop.push_back(path);
     for (const auto& p : drop) recycle(p);
-    rebuildGeometry();
+    rebuildGeometry([&sections](IndexPath p) -> std::optional<IndexPath> {
+        if (std::find(sections.begin(), sections.end(), p.section) != sections.end()) return std::nullopt;
+        return p;
+    });
     updateVisible(animated);
 }
 
@@ -241,7 +367,16 @@ void TableView::insertRows(const std::vector<IndexPath>& paths, bool animated) {
             if (in.section == p.section && in.row <= p.row) ++p.row;
         return p;
     });
-    rebuildGeometry();
+    // A new row is measured afresh; the others keep their measured heights.
+    rebuildGeometry([&sorted](IndexPath p) -> std::optional<IndexPath> {
+        int before = 0;
+        for (const auto& in : sorted) {
+            if (in == p) return std::nullopt;
+            if (in.section == p.section && in.row < p.row) ++before;
+        }
+        p.row -= before;
+        return p;
+    });
     updateVisible(animated);
 }
 
@@ -257,7 +392,13 @@ void TableView::deleteRows(const std::vector<IndexPath>& paths, bool animated) {
         p.row -= before;
         return p;
     });
-    rebuildGeometry();
+    auto gone = paths;
+    std::sort(gone.begin(), gone.end());
+    rebuildGeometry([&gone](IndexPath p) -> std::optional<IndexPath> {
+        for (const auto& out : gone)
+            if (out.section == p.section && out.row <= p.row) ++p.row;
+        return p;
+    });
     updateVisible(animated);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/RowHeights.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -40,6 +42,13 @@ class TableViewDelegate : public ScrollViewDelegate {
 public:
     // nullopt: the table's rowHeight / sectionHeaderHeight / sectionFooterHeight.
     virtual std::optional<double> heightForRow(TableView&, IndexPath) { return std::nullopt; }
+    // A cheap guess at a row's height, for lists too long to measure every
+    // row on each reload. A row with an estimate is asked for its height
+    // (heightForRow) only when it comes near the visible part or its rect is
+    // asked for; until then it takes the estimate's room. nullopt (the
+    // default): the row is measured at once, as every row of a table
+    // without estimates is.
+    virtual std::optional<double> estimatedHeightForRow(TableView&, IndexPath) { return std::nullopt; }
     virtual std::optional<double> heightForHeader(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::optional<double> heightForFooter(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::shared_ptr<View> viewForHeader(TableView&, int /*section*/) { return nullptr; }
@@ -131,7 +140,8 @@ public:
     std::optional<IndexPath> indexPathForRowAt(Point contentPoint) const;
     std::vector<IndexPath> indexPathsForVisibleRows() const;
     std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
-    Rect rectForRow(IndexPath path) const;
+    // Measures the row first if it still has only its estimate.
+    Rect rectForRow(IndexPath path);
     Rect rectForHeader(int section) const;
     std::size_t reusePoolSize() const;
     // How many times the data source was asked for a cell (reuse shows here).
@@ -166,10 +176,28 @@ protected:
 private:
     struct SectionInfo {
         double headerHeight = 0, footerHeight = 0;
-        std::vector<double> rowHeights;
-        double top = 0;  // where the section's header starts
+        RowHeights rows;
+        std::vector<bool> estimated;  // rows still holding their estimate (empty: none)
+        double top = 0;               // where the section's header starts
+        double rowsTop() const { return top + headerHeight; }
     };
-    void rebuildGeometry();
+    // Which old row a new row is, when its measured height still holds.
+    using Carry = std::function<std::optional<IndexPath>(IndexPath)>;
+    void rebuildGeometry(const Carry& carried = nullptr);
+    // Section tops, the footer view and the content size after rows changed height.
+    void placeSections();
+    Rect currentRectForRow(IndexPath path) const;
+    bool isEstimated(IndexPath path) const;
+    // Asks the delegate for the height of a row that holds an estimate;
+    // true when the height changed.
+    bool measureRow(IndexPath path);
+    // Measures the estimated rows in and near the visible part, keeping the
+    // first visible row where it is on screen.
+    void measureNearVisible();
+    // Measures estimated rows from path upwards and downwards until `above`
+    // and `below` points of measured rows surround it.
+    void measureAround(IndexPath path, double above, double below);
+    void visitRowsIn(double minY, double maxY, const std::function<void(IndexPath, Rect)>& visit) const;
     void placeEmptyLabel(double headerBottom);
     void updateVisible(bool animated = false);
     void recycle(const IndexPath& path);
@@ -199,6 +227,8 @@ private:
     bool allowsSelectionDuringEditing_ = false;
     bool editing_ = false;
     bool loaded_ = false;
+    bool hasEstimates_ = false;
+    bool measuring_ = false;
 
     std::vector<SectionInfo> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;

@@ -118,40 +118,43 @@ void TableView::updateVisible(bool animated) {
         reloadData();
         return;
     }
+    measureNearVisible();
     Rect visible = bounds();
     auto ds = dataSource();
     // Cells that left the screen (or whose row no longer exists) go back to the pool first,
     // so the rows coming in can reuse them.
     std::vector<IndexPath> gone;
     for (const auto& [path, cell] : visible_)
-        if (!validPath(path) || !rectForRow(path).intersects(visible)) gone.push_back(path);
+        if (!validPath(path) || !currentRectForRow(path).intersects(visible)) gone.push_back(path);
     for (const auto& path : gone) recycle(path);
 
-    for (int s = 0; s < numberOfSections(); ++s) {
-        const auto& info = sections_[s];
-        double y = info.top + info.headerHeight;
-        for (int r = 0; r < static_cast<int>(info.rowHeights.size()); ++r) {
-            Rect rowRect(0, y, visible.width(), info.rowHeights[r]);
-            y += info.rowHeights[r];
-            if (!rowRect.intersects(visible)) continue;
-            IndexPath path{s, r};
-            if (auto it = visible_.find(path); it != visible_.end()) {
-                configureCell(*it->second, path, animated);
-                continue;
-            }
-            std::shared_ptr<TableViewCell> cell = ds ? ds->cellForRow(*this, path) : nullptr;
-            ++cellRequests_;
-            if (!cell) cell = std::make_shared<TableViewCell>();
-            visible_[path] = cell;
-            insertSubview(cell, 0);  // under section headers, refresh views and table header/footer
-            configureCell(*cell, path, false);
-            if (auto d = tableDelegate()) d->willDisplayCell(*this, *cell, path);
+    // Only the rows on screen are visited: a long list costs no more per
+    // frame than a short one.
+    std::vector<IndexPath> shown;
+    visitRowsIn(visible.minY(), visible.maxY(), [&](IndexPath path, Rect rowRect) {
+        if (rowRect.intersects(visible)) shown.push_back(path);
+    });
+    for (const auto& path : shown) {
+        if (auto it = visible_.find(path); it != visible_.end()) {
+            configureCell(*it->second, path, animated);
+            continue;
         }
+        std::shared_ptr<TableViewCell> cell = ds ? ds->cellForRow(*this, path) : nullptr;
+        ++cellRequests_;
+        if (!cell) cell = std::make_shared<TableViewCell>();
+        visible_[path] = cell;
+        insertSubview(cell, 0);  // under section headers, refresh views and table header/footer
+        configureCell(*cell, path, false);
+        if (auto d = tableDelegate()) d->willDisplayCell(*this, *cell, path);
+    }
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const auto& info = sections_[std::size_t(s)];
+        const double footerTop = info.rowsTop() + info.rows.total();
         for (bool header : {true, false}) {
             auto& views = header ? headers_ : footers_;
             double height = header ? info.headerHeight : info.footerHeight;
             Rect r = header ? Rect(0, info.top, visible.width(), height)
-                            : Rect(0, y, visible.width(), height);
+                            : Rect(0, footerTop, visible.width(), height);
             bool show = height > 0 && r.intersects(visible);
             auto it = views.find(s);
             if (!show) {
@@ -173,7 +176,8 @@ void TableView::updateVisible(bool animated) {
 }
 
 void TableView::contentOffsetDidChange() {
-    if (loaded_) updateVisible();
+    // Moves made while rows are measured are followed once measuring ends.
+    if (loaded_ && !measuring_) updateVisible();
 }
 
 void TableView::layoutSubviews() {

@@ -31,6 +31,15 @@ std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return {se
 void TableView::scrollToRow(IndexPath path, ScrollPosition position, bool animated) {
     if (!loaded_) reloadData();
     if (!validPath(path)) return;
+    // The rows that will share the screen with this one are measured first,
+    // so it lands where it is asked to even among estimated rows.
+    const double span = bounds().height();
+    switch (position) {
+        case ScrollPosition::Top: measureAround(path, 0, span); break;
+        case ScrollPosition::Middle: measureAround(path, span / 2, span / 2); break;
+        case ScrollPosition::Bottom: measureAround(path, span, 0); break;
+        case ScrollPosition::None: measureAround(path, span, span); break;
+    }
     Rect r = rectForRow(path);
     Rect b = bounds();
     Point target = b.origin;
