@@ -17,9 +17,11 @@ inline constexpr std::size_t kMaxAnswerBytes = 8 * 1024 * 1024;
 // The most values (arrays, objects, members and scalars) one document may
 // hold. A tree costs some fifty to a hundred bytes a value however short
 // the value's text, so 8 MB of "[{},{},...]" would build a tree of hundreds
-// of megabytes; at this count the worst tree stays near 20 MB, while the
-// largest real answers (pages of a hundred records) hold a few thousand.
-inline constexpr std::size_t kMaxJsonValues = 200'000;
+// of megabytes; at this count the worst tree stays near 35 MB, and the worst
+// list of records made from it under 100 MB. Paged answers (a hundred
+// records) hold a few thousand values; a song's comments come unpaged, at
+// about eleven values a comment, so some twenty-five thousand fit.
+inline constexpr std::size_t kMaxJsonValues = 300'000;
 
 // The deepest nesting of arrays and objects in bytes, counted outside
 // strings; stops counting once past limit (the result is then limit + 1).
