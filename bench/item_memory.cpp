@@ -58,6 +58,7 @@
 #include "recognition/HttpWrapper.h"
 #include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
+#include "support/OneColourPictures.h"
 
 namespace {
 
@@ -100,12 +101,7 @@ std::string noisePicture(int width, int height, bool alpha, const char* type) {
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * channels; ++x) pixels[y * rowstride + x] = guchar(random());
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
+    std::string bytes = testsupport::savedPicture(pixbuf, type);
     return bytes;
 }
 

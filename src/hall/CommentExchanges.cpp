@@ -32,7 +32,8 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
             readerQueue()->async([weak, notLogin, accepted, bytes = std::move(bytes)] {
                 auto answer = std::make_shared<CommentRequests::ListAnswer>(CommentRequests::readList(bytes));
                 platform::DispatchQueue::main()->async([weak, notLogin, accepted, answer]() mutable {
-                    if (!weak.lock()) {
+                    const auto alive = weak.lock();  // held while the handlers use the screen
+                    if (!alive) {
                         platform::DispatchQueue::global()->async([dropped = std::move(answer)] {});
                         return;
                     }
@@ -53,6 +54,16 @@ std::shared_ptr<platform::DispatchQueue> CommentExchanges::readerQueue() {
 void CommentExchanges::release(std::vector<std::shared_ptr<CommentItem>> list) {
     if (list.empty()) return;
     platform::DispatchQueue::global()->async([dropped = std::move(list)] {});
+}
+
+void CommentExchanges::showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived,
+                                std::vector<std::shared_ptr<CommentItem>>& shown, CommentHeights& heights,
+                                platform::TableView& table) {
+    if (!newest) return release(std::move(arrived));
+    std::swap(shown, arrived);
+    release(std::move(arrived));
+    heights.reset(shown.size());
+    table.reloadData();
 }
 
 HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
+#include "hall/CommentHeights.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/TableView.h"
 #include "records/CommentItem.h"
 #include "services/AppServices.h"
 #include "kit/BaseViewController.h"
@@ -36,6 +38,13 @@ public:
     // Lets go of a list a screen no longer shows on a worker: freeing a
     // hundred thousand comments is no work for the main thread.
     static void release(std::vector<std::shared_ptr<CommentItem>> list);
+
+    // Shows a list that arrived in `table` in place of `shown`, unless the
+    // screen has asked for another since (`newest` false); whichever list is
+    // no longer shown is let go off the main thread.
+    static void showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived,
+                         std::vector<std::shared_ptr<CommentItem>>& shown, CommentHeights& heights,
+                         platform::TableView& table);
 
     // Adds `typed` (sent trimmed as `text`) to (type, objId); `accepted` gets
     // the record the screen shows for it, stamped with the time of the answer.

@@ -133,14 +133,9 @@ void CommentViewController::loadData() {
     const auto generation = listGeneration_;
     commentOp_ = CommentExchanges::fetch(self(), *user, type_, objId_, exchangeHandlers(),
                                          [this, generation](std::vector<std::shared_ptr<CommentItem>> comments) {
-                                             if (generation != listGeneration_) {
-                                                 CommentExchanges::release(std::move(comments));
-                                                 return;
-                                             }
-                                             std::swap(commentArr_, comments);
-                                             CommentExchanges::release(std::move(comments));
-                                             heights_.reset(commentArr_.size());
-                                             table_->reloadData();
+                                             CommentExchanges::showList(generation == listGeneration_,
+                                                                        std::move(comments), commentArr_, heights_,
+                                                                        *table_);
                                          });
 }
 

@@ -325,14 +325,9 @@ void FeedCommentViewController::loadData() {
     const auto generation = ++listGeneration_;
     commentOp_ = CommentExchanges::fetch(self(), *user, kType, feed_->feedID.value_or(""), exchangeHandlers(),
                                          [this, generation](std::vector<std::shared_ptr<CommentItem>> comments) {
-                                             if (generation != listGeneration_) {
-                                                 CommentExchanges::release(std::move(comments));
-                                                 return;
-                                             }
-                                             std::swap(commentArr_, comments);
-                                             CommentExchanges::release(std::move(comments));
-                                             heights_.reset(commentArr_.size());
-                                             commentTb_->reloadData();
+                                             CommentExchanges::showList(generation == listGeneration_,
+                                                                        std::move(comments), commentArr_, heights_,
+                                                                        *commentTb_);
                                          });
 }
 

@@ -13,12 +13,9 @@
 
 namespace testsupport {
 
-// The bytes of a picture of width × height pixels of one colour (RGBA as
-// 0xRRGGBBAA) in the format named by `type` ("png", "jpeg", "bmp"); with
-// `alpha` false the pixels have no alpha channel, as a photo has none.
-inline std::string pictureOf(const char* type, int width, int height, guint32 rgba, bool alpha) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha ? TRUE : FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, rgba);
+// The bytes of `pixbuf` saved in the format named by `type` ("png", "jpeg",
+// "bmp"); lets go of the pixbuf.
+inline std::string savedPicture(GdkPixbuf* pixbuf, const char* type) {
     gchar* buffer = nullptr;
     gsize size = 0;
     gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
@@ -26,6 +23,15 @@ inline std::string pictureOf(const char* type, int width, int height, guint32 rg
     g_free(buffer);
     g_object_unref(pixbuf);
     return bytes;
+}
+
+// The bytes of a picture of width × height pixels of one colour (RGBA as
+// 0xRRGGBBAA) in the format named by `type`; with `alpha` false the pixels
+// have no alpha channel, as a photo has none.
+inline std::string pictureOf(const char* type, int width, int height, guint32 rgba, bool alpha) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha ? TRUE : FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, rgba);
+    return savedPicture(pixbuf, type);
 }
 
 // A PNG with an alpha channel, of one colour.

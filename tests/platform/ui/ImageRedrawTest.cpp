@@ -65,12 +65,7 @@ std::string turnedJpeg(int width, int height) {
     gdk_pixbuf_fill(right, 0x0000ffff);
     g_object_unref(left);
     g_object_unref(right);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
-    std::string jpeg(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
+    std::string jpeg = testsupport::savedPicture(pixbuf, "jpeg");
     // An Exif segment of one entry: orientation 6.
     const std::string tiff("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
     const std::string exif = std::string("Exif\0\0", 6) + tiff;

@@ -27,6 +27,7 @@
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
 #include "support/LayoutThreadHold.h"
+#include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
 #include "support/RealTimeBound.h"
 #include "support/snapshot/SnapshotMatcher.h"
@@ -339,17 +340,10 @@ TEST_F(WebViewTest, APictureThatFailedIsNotAskedForAgainWhenThePageIsLaidOutAnew
 
 // A PNG of one colour.
 std::string pngOf(int width, int height, Color colour) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
     auto channel = [](double v, int shift) { return guint32(std::lround(v * 255)) << shift; };
-    gdk_pixbuf_fill(pixbuf, channel(colour.red, 24) | channel(colour.green, 16) | channel(colour.blue, 8) |
-                                channel(colour.alpha, 0));
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
+    return testsupport::pngOf(width, height,
+                              channel(colour.red, 24) | channel(colour.green, 16) | channel(colour.blue, 8) |
+                                  channel(colour.alpha, 0));
 }
 
 TEST_F(WebViewTest, APagesPicturesTogetherStayWithinItsPixelsAndBytes) {
