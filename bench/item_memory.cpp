@@ -17,7 +17,8 @@
 // (refused: stays small); a picture the user picks, redrawn as the square
 // photo of a letter (100 x 100): 4 a camera's JPEG of 8,000 x 6,000 pixels
 // (48 of the 50 megapixels such pictures may have), 5 a PNG of that size
-// (refused), 6 a PNG of 4,000 x 4,000 with alpha.
+// (refused), 6 a PNG of 4,000 x 4,000 with alpha; 7 an interlaced PNG of
+// 4,000 x 4,000 with alpha in an image view (read whole, not row by row).
 //
 // BM_BodyMemory/N: a body at its transfer's size limit, from the stand-in
 // to the code that takes it: 0 the web-API gateway (8 MB, read as JSON),
@@ -33,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -40,6 +42,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ChildPeak.h"
 #include "common/HttpUtils.h"
@@ -126,6 +129,34 @@ std::string gradientPicture(int width, int height, bool alpha, const char* type)
     std::string bytes(buffer, size);
     g_free(buffer);
     g_object_unref(pixbuf);
+    return bytes;
+}
+
+// An interlaced PNG of width x height pixels with alpha, in the gradient
+// above: its rows come in seven passes, so it is decoded whole.
+std::string interlacedPng(int width, int height) {
+    std::string bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> pixels(std::size_t(width) * height * 4);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[std::size_t(y)] = &pixels[std::size_t(y) * width * 4];
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) rows[std::size_t(y)][x * 4 + c] = png_byte(c == 3 ? 200 : (x + y * c) & 0xff);
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 
@@ -252,6 +283,7 @@ std::string picture(int kind) {
         case 4: return gradientPicture(8000, 6000, false, "jpeg");
         case 5: return gradientPicture(8000, 6000, true, "png");
         case 6: return gradientPicture(4000, 4000, true, "png");
+        case 7: return interlacedPng(4000, 4000);
         default: return standin::hostilepictures::bomb(4000, 4001);
     }
 }
@@ -260,7 +292,7 @@ void BM_PictureMemory(benchmark::State& state) {
     const int kind = int(state.range(0));
     const std::string bytes = picture(kind);
     const long shown = report(state, [&]() -> long {
-        if (kind >= 4) return platform::redrawSquarePng(bytes, 100).png ? 1 : 0;
+        if (kind >= 4 && kind <= 6) return platform::redrawSquarePng(bytes, 100).png ? 1 : 0;
         platform::ViewRenderer renderer({320, 504}, 2);
         auto view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 320, 320));
         view->setContentMode(platform::ContentMode::AspectFit);
@@ -271,7 +303,7 @@ void BM_PictureMemory(benchmark::State& state) {
     state.counters["picture_bytes"] = double(bytes.size());
     state.counters["refused"] = shown == 0;
 }
-BENCHMARK(BM_PictureMemory)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureMemory)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- bodies ----------------------------------------------------------------
 
