@@ -67,6 +67,21 @@ std::string withoutComments(std::string_view raw) {
     return out;
 }
 
+// Where the first end tag of the element name starts in raw text, as the
+// parser finds one: "</", the name in any case, then a space, "/" or ">".
+std::size_t endTagIn(std::string_view text, const std::string& name) {
+    for (std::size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 1)) {
+        const std::string_view rest = text.substr(at + 2);
+        if (rest.size() <= name.size()) break;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = char(std::tolower(static_cast<unsigned char>(rest[i]))) == name[i];
+        const char after = rest[name.size()];
+        if (same && (isSpace(after) || after == '/' || after == '>')) return at;
+    }
+    return std::string_view::npos;
+}
+
 bool isHeading(const std::string& n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
 
 bool isFormatting(const std::string& n) {
@@ -303,8 +318,15 @@ private:
                 styleBytes_ += text.size();
                 tableStyled_ = tableStyled_ || mentionsTable(text);
             }
+            std::string written;
+            written.reserve(text.size());
             for (char c : text)
-                if (c != '\0') out_ += c;
+                if (c != '\0') written += c;
+            // Leaving NULs out may join an end tag the tokenizer read past
+            // ("</tit\0le>"): the parser would end the element there and take
+            // what follows for markup that nothing here counted.
+            written.resize(std::min(written.size(), endTagIn(written, top())));
+            out_ += written;
             return;
         }
         if (token.rawText) {

@@ -559,6 +559,136 @@ TEST(HtmlBoundsTest, StyleSheetsReachTheRendererWithoutComments) {
     }
 }
 
+// Markup where the bounding reads text (a quoted value, a "<" that starts no
+// tag, raw text) must reach the parser as text too: markup the parser found
+// there was never counted, and could nest thousands of levels deep.
+void expectWithinLimits(const HtmlPage& page, const HtmlLimits& limits) {
+    const HtmlPage::Shape shape = page.shape();
+    // The document and its body add two levels, a text node one more.
+    EXPECT_LE(shape.depth, limits.maxDepth + 3);
+    EXPECT_LE(shape.elements, limits.maxElements + 8);
+}
+
+// A word repeated, with single spaces between: the text of a page that holds
+// it so many times.
+std::string words(const std::string& word, std::size_t times) {
+    std::string out = word;
+    for (std::size_t i = 1; i < times; ++i) out += " " + word;
+    return out;
+}
+
+// A single-quoted value may hold a double quote, which would end the value
+// as the bounding writes it (in double quotes) were it not escaped there.
+TEST(HtmlBoundsTest, ADoubleQuoteInASingleQuotedValueStaysInThatValue) {
+    const HtmlLimits limits;
+    const std::string value = "http://pages.test/song?q=x\"><div><div><div><div>";
+    const std::string link = "<p><a href='" + value + "'>a</a></p>";
+    std::vector<std::string> activated;
+    HtmlPage::Callbacks callbacks;
+    callbacks.linkActivated = [&](const std::string& url) { activated.push_back(url); };
+    HtmlPage page(repeated(link, 500), "", 1, callbacks, limits);
+    EXPECT_FALSE(page.cut());
+    EXPECT_EQ(page.text(), words("a", 500));
+    expectWithinLimits(page, limits);
+    page.layout(320, {320, 480});
+    page.tap({12, 16});
+    EXPECT_EQ(activated, std::vector<std::string>{value});
+}
+
+// What the bounding leaves out (a comment, a script, a tag it drops, a NUL)
+// may stand between a "<" that starts no tag and what follows it; written
+// out, the two meet. The "<" stays text, and so does what follows it.
+TEST(HtmlBoundsTest, ALessThanSignThatStartsNoTagStaysTextWhateverIsLeftOutAfterIt) {
+    const HtmlLimits limits;
+    const std::size_t times = 1000;
+    struct Case {
+        const char* name;
+        std::string html;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a comment", repeated("<<!---->div> ", times), "<div>"},
+        {"a comment that ends at once", repeated("<<!-->div> ", times), "<div>"},
+        {"a script", repeated("<<script>x</script>div> ", times), "<div>"},
+        {"a processing instruction", repeated("<<?x>div> ", times), "<div>"},
+        {"an end tag that ends nothing", repeated("<</x>div> ", times), "<div>"},
+        {"a tag left out", repeated("<<html>div> ", times), "<div>"},
+        {"a NUL", repeated(std::string("<\0div> ", 7), times), "<div>"},
+        {"plain text after plaintext", "<plaintext>" + repeated("<div> ", times), "<div>"},
+        {"a reference after plaintext", "<plaintext>" + repeated("&lt;div> ", times), "&lt;div>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HtmlPage page(c.html, "", 1, {}, limits);
+        EXPECT_FALSE(page.cut());
+        EXPECT_EQ(page.text(), words(c.shown, times));
+        expectWithinLimits(page, limits);
+    }
+}
+
+// Raw text (style, title and textarea; scripts, which are left out) runs to
+// its own end tag, written in any case, and no further: not to an end tag
+// that leaving a NUL out of the text would make. Nesting past the limit
+// follows each, to show where the parser went on reading markup.
+TEST(HtmlBoundsTest, RawTextEndsAtItsOwnEndTagInAnyCaseAndNowhereElse) {
+    const HtmlLimits limits;
+    const std::string deep = repeated("<div>", 1000);
+    struct Case {
+        const char* name;
+        std::string html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"script", "<SCRIPT>var a = '<p>';</SCRIPT><p>Text</p>", "Text"},
+        {"style", "<STYLE>p { color: red }</STYLE><p>Text</p>", "Text"},
+        {"title", "<TITLE>Title</TITLE><p>Text</p>", "Text"},
+        {"textarea", "<TEXTAREA>Typed</TEXTAREA><p>Text</p>", "Typed Text"},
+        {"mixed case", "<sCrIpT>x</ScRiPt ><p>Text</p>", "Text"},
+        {"lower case start, upper case end", "<style>p{}</STYLE/><p>Text</p>", "Text"},
+        {"title with a NUL in its end tag", std::string("<title></tit\0le><p>Text</p>", 27), ""},
+        {"style with a NUL in its end tag", std::string("<style>p{}</\0style><p>Text</p>", 30), ""},
+        {"textarea with a NUL in its end tag", std::string("<textarea></textarea\0><p>Text</p>", 33), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HtmlPage page(c.html + deep, "", 1, {}, limits);
+        EXPECT_EQ(page.text(), c.text);
+        expectWithinLimits(page, limits);
+    }
+}
+
+// The nesting limit is exact: a page nested to it is kept whole, and one
+// nested one level or far past it keeps exactly as many levels.
+TEST(HtmlBoundsTest, APageNestedPastTheLimitKeepsExactlyTheLimitsLevels) {
+    for (std::size_t maxDepth : {std::size_t(10), HtmlLimits{}.maxDepth}) {
+        SCOPED_TRACE(maxDepth);
+        HtmlLimits limits;
+        limits.maxDepth = maxDepth;
+        const HtmlPage atTheLimit(repeated("<div>", maxDepth), "", 1, {}, limits);
+        EXPECT_FALSE(atTheLimit.cut());
+        for (std::size_t levels : {maxDepth + 1, 100 * maxDepth}) {
+            const HtmlPage past(repeated("<div>", levels), "", 1, {}, limits);
+            EXPECT_TRUE(past.cut());
+            EXPECT_EQ(past.shape().depth, atTheLimit.shape().depth) << levels << " levels";
+        }
+    }
+}
+
+// A table weighs on the layout of what is inside it; once closed, it no
+// longer weighs on what follows.
+TEST(HtmlBoundsTest, TablesOneAfterAnotherWeighNoMoreThanEachAlone) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"closed by their end tags", repeated("<table><tr><td>x</td></tr></table>", 20)},
+        {"each ended by the next", repeated("<table><tr><td>x</td></tr>", 20) + "</table>"},
+    };
+    for (const auto& [name, tables] : cases) {
+        SCOPED_TRACE(name);
+        const HtmlPage page(tables + "<p>After the tables</p>", "", 1, {});
+        EXPECT_FALSE(page.cut());
+        EXPECT_EQ(page.text(), words("x", 20) + " After the tables");
+    }
+}
+
 // A page's box at the far end of the int range (a huge CSS font size puts
 // one there): its text is placed below it, not wrapped round to the top.
 TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow) {
