@@ -303,6 +303,63 @@ TEST_F(WebViewTest, AViewClosedWhileItsPageIsLaidOutIsLeftAlone) {
     EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
 }
 
+// A page in another charset, named in its answer's header, reads as it was
+// written: its title and its text.
+TEST_F(WebViewTest, APageInTheCharsetItsHeaderNamesReadsAsWritten) {
+    struct Case {
+        const char* path;
+        const char* contentType;
+        std::string body;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/pages/gbk.html", "text/html; charset=GBK",
+         "<title>\xd6\xd0\xce\xc4\xb1\xea\xcc\xe2</title><p>\xb1\xbe\xd6\xdc\xd0\xc2\xb8\xe8</p>", "中文标题", "本周新歌"},
+        {"/pages/latin.html", "text/html; charset=ISO-8859-1",
+         "<title>Caf\xe9</title><p>Caf\xe9 M\xfcller</p>", "Café", "Café Müller"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        server.setAnswer(c.path, standin::Answer::text(c.body, c.contentType));
+        recorder->events.clear();
+        web->loadRequest(server.url(c.path));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", std::string("finish ") + c.title}));
+        EXPECT_EQ(web->pageText(), c.text);
+    }
+}
+
+// A stop while the page is laid out on the layout thread: the page is not
+// shown and no finish is reported, then or when the layout thread is done.
+TEST_F(WebViewTest, AStopWhileThePageIsLaidOutShowsNothingAndReportsNoFinish) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"an HTML string", [&] { web->loadHTMLString("<title>Stopped</title><p>never shown</p>", ""); }},
+        {"a fetched page", [&] { web->loadRequest(page("more.html")); }},
+    };
+    for (const auto& [name, load] : cases) {
+        SCOPED_TRACE(name);
+        recorder->events.clear();
+        {
+            testsupport::LayoutThreadHold hold;
+            load();
+            ASSERT_TRUE(pumpUntil([&] { return web->isLayingOut(); }));
+            web->stopLoading();
+            EXPECT_FALSE(web->isLoading());
+        }
+        // What the layout thread hands over is on the main queue once a
+        // later work of that thread has run.
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        PageLayoutWorker::shared().async([drained] { *drained = true; });
+        ASSERT_TRUE(waitOffTheLoop([&] { return drained->load(); }));
+        while (loop().runOnce()) {
+        }
+        EXPECT_FALSE(web->hasPage());
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
+    }
+}
+
 TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainWhileTheOldLayoutStaysShown) {
     web->loadHTMLString(standin::WebPageService::bigPage(2), "");
     ASSERT_TRUE(settle());
