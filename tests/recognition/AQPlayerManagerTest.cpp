@@ -151,14 +151,32 @@ TEST_F(AQPlayerManagerTest, ARemoteClipIsDownloadedDecodedKeptAndReused) {
     EXPECT_EQ(server.requestCount("/clips/9.spx"), 1u);
 }
 
-TEST_F(AQPlayerManagerTest, AnErrorPageIsNeverKeptAsAClip) {
+// Only a whole successful answer within the clip's limit becomes the clip;
+// anything else ends the request, and nothing is kept or plays.
+TEST_F(AQPlayerManagerTest, AnErrorPageOrAnOversizedClipIsNeverKeptOrPlayed) {
     standin::StandinServer server;
     server.setAnswer("/clips/x.spx", standin::Answer::text("<html>not found</html>", "text/html", 404));
-    for (std::string url : {server.url("/clips/x.spx"), std::string("file:///etc/passwd"), std::string("")}) {
+    // Records that play, followed by more than a clip may hold.
+    server.setAnswer("/clips/big.spx",
+                     standin::Answer::text(speexRecords(tonePcm(0.2)) + std::string(AQPlayerManager::kMaxClipBytes, '\0'),
+                                           "audio/speex"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"an error page", server.url("/clips/x.spx")},
+        {"a file address", "file:///etc/passwd"},
+        {"no address", ""},
+        {"a clip larger than its limit", server.url("/clips/big.spx")},
+    };
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
         events->log.clear();
         manager->startUrl(url, "x");
-        ASSERT_TRUE(pumpUntil([&] { return !events->log.empty() && events->log.back() == "end x"; })) << url;
+        ASSERT_TRUE(pumpUntil([&] {
+            return !events->log.empty() && (events->log.back() == "end x" || events->log.back() == "begin x");
+        }));
+        EXPECT_EQ(events->log.back(), "end x");
         EXPECT_EQ(manager->state(), AQPlayerManager::Idle);
+        for (const auto& e : events->log) EXPECT_NE(e, "begin x");
+        EXPECT_TRUE(outputs.empty());
         EXPECT_FALSE(std::filesystem::exists(AQPlayerManager::encodedClipPath("x")));
         EXPECT_FALSE(std::filesystem::exists(AQPlayerManager::pcmClipPath("x")));
     }
