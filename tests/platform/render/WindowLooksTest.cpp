@@ -61,10 +61,30 @@ protected:
         PlatformTest::TearDown();
     }
 
-    // Runs the window for a few frames (a second at most).
+    // Runs the window for a few frames.
     void runFrames(long frames) {
         const long until = host->frameStats().looks + frames;
-        host->runUntil([&] { return host->frameStats().looks >= until; }, 1.0);
+        host->runUntil([&] { return host->frameStats().looks >= until; }, testsupport::realTimeBound(testsupport::kWaitSeconds));
+        host->resume();
+    }
+
+    // Runs the window for a number of frames while the run loop's clock
+    // moves on by step after each, with no work and no input in between:
+    // the frames after the first are those that follow the animations only.
+    // afterEach runs after each frame.
+    void runFramesAsTimePasses(long frames, double step, const std::function<void()>& afterEach) {
+        long seen = host->frameStats().looks;
+        const long until = seen + frames;
+        host->runUntil(
+            [&] {
+                if (host->frameStats().looks != seen) {
+                    seen = host->frameStats().looks;
+                    afterEach();
+                    clock->advance(platform::seconds(step));
+                }
+                return seen >= until;
+            },
+            testsupport::realTimeBound(testsupport::kWaitSeconds));
         host->resume();
     }
 
@@ -188,6 +208,24 @@ TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) 
         }
         EXPECT_EQ(windowPixelsAgainstPicture().wrong, 0);
     }
+}
+
+// An animation of the root view itself (the window fading and changing its
+// colour under everything) changes every pixel: each of its frames shows
+// the whole tree as it stands, whatever else animates beside it.
+TEST_F(WindowLooksTest, AnAnimationOfTheRootViewIsDrawnWhole) {
+    runFrames(3);
+    View::animate(0.5, [&] {
+        window->setAlpha(0.4);
+        window->setBackgroundColor({0.1, 0.2, 0.5, 1});
+    });
+    long frames = 0, wrong = 0;
+    runFramesAsTimePasses(24, 1.0 / 30, [&] {
+        ++frames;
+        if (!showsTheWholeTree()) ++wrong;
+    });
+    EXPECT_EQ(frames, 24);
+    EXPECT_EQ(wrong, 0) << "of " << frames << " frames";
 }
 
 }  // namespace
