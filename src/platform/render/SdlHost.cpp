@@ -270,13 +270,14 @@ void SdlHost::present() {
 
 void SdlHost::show(const Rect* damage) {
     if (textureGone_) {
-        // Made again at the size the renderer's logical size expects.
-        SDL_DestroyTexture(texture_);
+        // Made again at the size the renderer's logical size expects; tried
+        // again at the next frame when the device is not back yet.
+        if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      renderer_.pixelWidth(), renderer_.pixelHeight());
+        if (!texture_) return;
         textureGone_ = false;
         textureLost_ = true;
-        if (!texture_) return;
     }
     cairo_surface_t* s = renderer_.surface();
     const int stride = cairo_image_surface_get_stride(s);

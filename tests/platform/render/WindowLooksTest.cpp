@@ -6,10 +6,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/SurfacePixels.h"
+#include "support/window/WindowPixels.h"
 
 using namespace platform;
 
@@ -90,48 +87,8 @@ protected:
 
     SDL_Window* sdlWindow() const { return SDL_GetWindowFromID(host->windowId()); }
 
-    // Samples of the window's own pixels (what the desktop shows) that do
-    // not show the picture the host drew: on a grid of the screen's points,
-    // mapped through the letterbox, wherever the picture is flat around the
-    // point (an edge may fall a pixel either way when scaled).
-    struct Samples {
-        long taken = 0, wrong = 0;
-    };
-    Samples windowPixelsAgainstPicture() {
-        Samples samples;
-        SDL_Surface* shown = SDL_GetWindowSurface(sdlWindow());
-        if (!shown || SDL_LockSurface(shown) != 0) return samples;
-        const ViewRenderer& picture = host->renderer();
-        const Size points = picture.points();
-        const double toPixels = picture.scale();
-        const double scale = std::min(shown->w / points.width, shown->h / points.height);
-        const double left = (shown->w - points.width * scale) / 2, top = (shown->h - points.height * scale) / 2;
-        auto channels = [](const Color& c) {
-            return std::array<int, 3>{int(c.red * 255 + 0.5), int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5)};
-        };
-        for (double y = 4; y < points.height - 4; y += 8) {
-            for (double x = 4; x < points.width - 4; x += 8) {
-                const int px = int(x * toPixels), py = int(y * toPixels);
-                const auto expected = channels(picture.pixel(px, py));
-                bool flat = true;
-                for (int dy = -4; dy <= 4 && flat; ++dy)
-                    for (int dx = -4; dx <= 4 && flat; ++dx) flat = channels(picture.pixel(px + dx, py + dy)) == expected;
-                if (!flat) continue;
-                const int wx = int(left + x * scale), wy = int(top + y * scale);
-                Uint32 value = 0;
-                std::memcpy(&value,
-                            static_cast<const Uint8*>(shown->pixels) + std::ptrdiff_t(wy) * shown->pitch +
-                                wx * shown->format->BytesPerPixel,
-                            shown->format->BytesPerPixel);
-                Uint8 r = 0, g = 0, b = 0;
-                SDL_GetRGB(value, shown->format, &r, &g, &b);
-                ++samples.taken;
-                if (std::abs(r - expected[0]) > 2 || std::abs(g - expected[1]) > 2 || std::abs(b - expected[2]) > 2)
-                    ++samples.wrong;
-            }
-        }
-        SDL_UnlockSurface(shown);
-        return samples;
+    testsupport::WindowSamples windowPixelsAgainstPicture() {
+        return testsupport::windowPixelsAgainstPicture(sdlWindow(), host->renderer());
     }
 
     bool showsTheWholeTree() {
@@ -198,7 +155,7 @@ TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) 
         c.change();
         advance(0.1);  // the pulse moves on meanwhile
         runFrames(1);
-        Samples samples = windowPixelsAgainstPicture();
+        auto samples = windowPixelsAgainstPicture();
         ASSERT_GT(samples.taken, 1000);
         EXPECT_EQ(samples.wrong, 0) << "of " << samples.taken;
         // The frames after it, which follow only the pulse, keep it whole.
