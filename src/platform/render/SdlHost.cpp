@@ -111,9 +111,18 @@ std::uint32_t SdlHost::windowId() const { return sdlWindow_ ? SDL_GetWindowID(sd
 void SdlHost::pumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+        noteWindowChange(e);
         if (e.type != SDL_USEREVENT) handle(e);
     }
+}
+
+void SdlHost::noteWindowChange(const SDL_Event& e) {
+    // A resized, rescaled, moved or uncovered window may have new pixels of
+    // its own (black until drawn), whatever the tree did meanwhile.
+    if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+    // The texture's pixels, or the texture itself, went with the device.
+    if (e.type == SDL_RENDER_TARGETS_RESET) exposed_ = textureLost_ = true;
+    if (e.type == SDL_RENDER_DEVICE_RESET) exposed_ = textureGone_ = true;
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -255,26 +264,40 @@ void SdlHost::drawFrame(bool onlyTimePassed) {
 
 void SdlHost::present() {
     renderer_.render(*window_);
-    cairo_surface_t* s = renderer_.surface();
-    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
+    textureLost_ = true;  // all of it is new
     show(nullptr);
 }
 
 void SdlHost::show(const Rect* damage) {
-    if (damage) {
+    if (textureGone_) {
+        // Made again at the size the renderer's logical size expects; tried
+        // again at the next frame when the device is not back yet.
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     renderer_.pixelWidth(), renderer_.pixelHeight());
+        if (!texture_) return;
+        textureGone_ = false;
+        textureLost_ = true;
+    }
+    cairo_surface_t* s = renderer_.surface();
+    const int stride = cairo_image_surface_get_stride(s);
+    if (textureLost_) {
+        SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(s), stride);
+        textureLost_ = false;
+    } else if (damage) {
         // Only the repainted rows and columns travel to the texture.
-        cairo_surface_t* s = renderer_.surface();
-        int stride = cairo_image_surface_get_stride(s);
         SDL_Rect r{int(damage->minX()), int(damage->minY()), int(damage->width()), int(damage->height())};
-        const unsigned char* first = cairo_image_surface_get_data(s) + std::ptrdiff_t(r.y) * stride + r.x * 4;
-        SDL_UpdateTexture(texture_, &r, first, stride);
-        if (keepsBackBuffer_) {
-            // The software renderer draws into the window's own pixels,
-            // which keep the last frame: only the changed part is copied.
-            SDL_RenderCopy(sdlRenderer_, texture_, &r, &r);
-            SDL_RenderPresent(sdlRenderer_);
-            return;
-        }
+        SDL_UpdateTexture(texture_, &r, cairo_image_surface_get_data(s) + std::ptrdiff_t(r.y) * stride + r.x * 4,
+                          stride);
+    }
+    if (damage && keepsBackBuffer_ && !exposed_) {
+        // The software renderer draws into the window's own pixels, which
+        // keep the last frame unless the window was resized or uncovered
+        // since: then only the changed part is copied.
+        SDL_Rect r{int(damage->minX()), int(damage->minY()), int(damage->width()), int(damage->height())};
+        SDL_RenderCopy(sdlRenderer_, texture_, &r, &r);
+        SDL_RenderPresent(sdlRenderer_);
+        return;
     }
     SDL_RenderClear(sdlRenderer_);
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
@@ -286,7 +309,7 @@ void SdlHost::waitForEvents(unsigned ms) {
     if (blockingWait_) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, int(ms)) == 1) {
-            if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+            noteWindowChange(e);
             handle(e);
         }
         return;

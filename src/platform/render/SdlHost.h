@@ -102,8 +102,12 @@ private:
     // Looks at the tree; repaints and shows what changed since the last frame.
     // onlyTimePassed: nothing ran and no input came since the last frame.
     void drawFrame(bool onlyTimePassed);
-    // Hands the surface (only damage of it when given) to SDL and shows it.
+    // Hands the surface (only damage of it when given and the texture kept
+    // the rest) to SDL and shows it: only damage where the window's pixels
+    // kept the last frame, else the whole picture.
     void show(const Rect* damage);
+    // Notes what an event did to the window's or the texture's pixels.
+    void noteWindowChange(const SDL_Event& event);
     // Sleeps up to ms; an event (when SDL can wait for one) or work posted
     // from another thread ends the sleep sooner.
     void waitForEvents(unsigned ms);
@@ -116,7 +120,9 @@ private:
 
     FrameSummary lastSummary_;
     bool hasFrame_ = false;
-    bool exposed_ = false;  // the desktop asked for the window's pixels again
+    bool exposed_ = false;      // the window's pixels are new (resized, rescaled, uncovered): show it whole
+    bool textureLost_ = false;  // the texture no longer holds the last frame: hand it all over
+    bool textureGone_ = false;  // the device was reset with the texture: make it again
     bool keepsBackBuffer_ = false;  // the renderer draws into pixels that keep the last frame
     bool blockingWait_ = false;     // SDL can sleep until an event comes
     std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();

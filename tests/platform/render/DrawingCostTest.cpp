@@ -136,11 +136,36 @@ TEST_F(DrawingCostTest, TheScaledCopiesAreReusedAndBounded) {
     EXPECT_EQ(cairo_image_surface_get_width(first), 100);
     EXPECT_EQ(cache.scaled(source, 100, 50), first);
     EXPECT_EQ(cache.size(), 1u);
+    // The same width at another height is another copy.
+    cairo_surface_t* taller = cache.scaled(source, 100, 80);
+    ASSERT_NE(taller, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_height(taller), 80);
+    EXPECT_EQ(cairo_image_surface_get_height(cache.scaled(source, 100, 50)), 50);
+    EXPECT_EQ(cache.size(), 2u);
     for (int w = 1; w <= 40; ++w) ASSERT_NE(cache.scaled(source, w, w), nullptr);
     EXPECT_EQ(cache.size(), ScaledImageCache::kMaxEntries);
     // Too many pixels for the cache: drawn the plain way instead.
     EXPECT_EQ(cache.scaled(source, 5000, 5000), nullptr);
     EXPECT_EQ(cache.scaled(nullptr, 10, 10), nullptr);
+    // Five pictures shown at a million pixels each: the fifth copy takes
+    // the place of the oldest, though the count would allow more. Each copy
+    // is marked, so a copy made again tells itself from the one kept.
+    static cairo_user_data_key_t mark;
+    ScaledImageCache large;
+    std::vector<cairo_surface_t*> pictures;
+    for (int i = 0; i < 5; ++i) {
+        pictures.push_back(stripes(64, 64));
+        cairo_surface_t* copy = large.scaled(pictures.back(), 1000, 1000);
+        ASSERT_NE(copy, nullptr);
+        cairo_surface_set_user_data(copy, &mark, pictures.back(), nullptr);
+    }
+    EXPECT_EQ(large.size(), 4u);
+    for (int i = 4; i >= 1; --i)
+        EXPECT_EQ(cairo_surface_get_user_data(large.scaled(pictures[i], 1000, 1000), &mark), pictures[i])
+            << "kept: picture " << i;
+    EXPECT_EQ(cairo_surface_get_user_data(large.scaled(pictures[0], 1000, 1000), &mark), nullptr)
+        << "the oldest went";
+    for (auto* picture : pictures) cairo_surface_destroy(picture);
     // The source lives on in the cache after its owner let go.
     cairo_surface_destroy(source);
     EXPECT_EQ(cairo_image_surface_get_width(cache.scaled(source, 40, 40)), 40);
@@ -224,6 +249,16 @@ TEST_F(DrawingCostTest, KeptTextLayoutsAreReusedAndBounded) {
         EXPECT_NE(cache.layout("tip", Font::system(13), 120, 0, TextAlignment::Center, 20), first);
         EXPECT_NE(cache.layout("tip", Font::system(13), 120, 1, TextAlignment::Left, 20), first);
         EXPECT_NE(cache.layout("tap", Font::system(13), 120, 1, TextAlignment::Center, 20), first);
+        // Without a line count the height cuts the text: each height its own
+        // layout, and no height (no cut) another.
+        const std::string longer = "A line long enough to wrap over several lines of a narrow box";
+        auto linesAt = [&](double height) {
+            return pango_layout_get_line_count(cache.layout(longer, Font::system(14), 120, 0, TextAlignment::Left, height));
+        };
+        const int cutAt20 = linesAt(20), cutAt40 = linesAt(40), uncut = linesAt(0);
+        EXPECT_LT(cutAt20, cutAt40);
+        EXPECT_LT(cutAt40, uncut);
+        EXPECT_EQ(linesAt(20), cutAt20) << "asked again, in between the others";
         for (int i = 0; i < 200; ++i) cache.layout(std::to_string(i), Font::system(13), 120, 1, TextAlignment::Left, 0);
         EXPECT_EQ(cache.size(), TextLayoutCache::kMaxEntries);
     }

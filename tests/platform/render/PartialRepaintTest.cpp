@@ -176,6 +176,50 @@ TEST_F(PartialRepaintTest, FollowingOnlyTheAnimationsGivesTheFullPicture) {
     EXPECT_LT(damage.width() * damage.height(), 0.02 * live.pixelWidth() * live.pixelHeight());
 }
 
+// Views that stop drawing on the way, while only time passes: one fading to
+// nothing (with a child of its own) and one sliding out of the clipping
+// parent it sits in. What they drew must go with them, frame by frame and
+// after the animation ended.
+TEST_F(PartialRepaintTest, AViewFadingOutOrSlidingOutOfItsClipLeavesNothingBehind) {
+    auto clipping = std::make_shared<View>(Rect(20, 180, 280, 120));
+    clipping->setClipsToBounds(true);
+    clipping->setBackgroundColor(Color::gray(0.8));
+    window->addSubview(clipping);
+    auto card = std::make_shared<View>(Rect(30, 20, 100, 60));
+    card->setBackgroundColor({0.9, 0.3, 0.2, 1});
+    auto caption = std::make_shared<Label>(Rect(5, 5, 90, 20), "Lantern");
+    card->addSubview(caption);
+    clipping->addSubview(card);
+    struct Case {
+        const char* name;
+        std::function<void()> changes;
+    };
+    const Case cases[] = {
+        {"fades out", [&] { card->setAlpha(0); }},
+        {"slides out of its clip", [&] { card->setFrame(Rect(330, 20, 100, 60)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card->setAlpha(1);
+        card->setFrame(Rect(30, 20, 100, 60));
+        ViewRenderer live(window->bounds().size);
+        live.render(*window);
+        window->layoutTree();
+        View::animate(0.5, c.changes);
+        FrameSummary summary = FrameSummary::of(*window, live.scale());
+        ASSERT_TRUE(summary.canAdvance());
+        for (int frame = 1; frame <= 20; ++frame) {  // past the end
+            SCOPED_TRACE(frame);
+            advance(1.0 / 30);
+            Rect damage = summary.advance();
+            if (!damage.isEmpty()) live.render(*window, damage, summary);
+            ViewRenderer full(window->bounds().size);
+            full.render(*window);
+            ASSERT_EQ(differingPixels(live.surface(), full.surface()), 0);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

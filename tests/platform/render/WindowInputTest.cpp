@@ -243,3 +243,55 @@ TEST_F(WindowInputTest, TheWheelScrollsTheListUnderThePointerWithinItsContent) {
     events->wheel(left + 160 * scale, 300 * scale, 1);
     EXPECT_EQ(table->contentOffset().y, 0);
 }
+
+// One key on a text view, after the keys that place the caret: the text,
+// the selection and the desktop's clipboard it leaves.
+TEST_F(WindowInputTest, EachEditingKeyLeavesItsTextSelectionAndClipboard) {
+    auto notes = std::make_shared<TextView>(Rect(20, 530, 280, 36));
+    window->addSubview(notes);
+    events->click(160, 548);
+    ASSERT_TRUE(notes->isFirstResponder());
+    struct Key {
+        SDL_Keycode sym;
+        int modifiers;
+    };
+    const Key left{SDLK_LEFT, KMOD_NONE}, selectLeft{SDLK_LEFT, KMOD_LSHIFT};
+    struct Case {
+        const char* name;
+        std::vector<Key> placing;  // from the caret at the text's end
+        Key key;
+        const char* textAfter;
+        const char* selectedAfter;
+        std::size_t caretAfter;
+        const char* clipboardAfter;
+    };
+    const Case cases[] = {
+        // The caret right before a line break belongs to the line it ends.
+        {"Home before a line break", {left, left, left, left}, {SDLK_HOME, KMOD_NONE}, "one\ntwo", "", 0, "before"},
+        {"Shift+Home before a line break", {left, left, left, left}, {SDLK_HOME, KMOD_LSHIFT}, "one\ntwo", "one", 0,
+         "before"},
+        {"End before a line break", {left, left, left, left}, {SDLK_END, KMOD_NONE}, "one\ntwo", "", 3, "before"},
+        {"Shift+Delete cuts", {selectLeft, selectLeft, selectLeft}, {SDLK_DELETE, KMOD_LSHIFT}, "one\n", "", 4,
+         "two"},
+        {"Ctrl+Insert copies", {selectLeft, selectLeft, selectLeft}, {SDLK_INSERT, KMOD_LCTRL}, "one\ntwo", "two", 4,
+         "two"},
+        {"Ctrl+X cuts", {selectLeft, selectLeft, selectLeft}, {SDLK_x, KMOD_LCTRL}, "one\n", "", 4, "two"},
+        {"Ctrl+C copies", {selectLeft, selectLeft, selectLeft}, {SDLK_c, KMOD_LCTRL}, "one\ntwo", "two", 4, "two"},
+        {"Delete takes the line break", {left, left, left, left}, {SDLK_DELETE, KMOD_NONE}, "onetwo", "", 3,
+         "before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes->setText("one\ntwo");
+        SDL_SetClipboardText("before");
+        for (const auto& k : c.placing) events->key(k.sym, k.modifiers);
+        events->key(c.key.sym, c.key.modifiers);
+        EXPECT_EQ(notes->text(), c.textAfter);
+        const auto& selection = notes->selection();
+        EXPECT_EQ(notes->text().substr(selection.start(), selection.end() - selection.start()), c.selectedAfter);
+        EXPECT_EQ(selection.caret(), c.caretAfter);
+        char* clip = SDL_GetClipboardText();
+        EXPECT_STREQ(clip, c.clipboardAfter);
+        SDL_free(clip);
+    }
+}

@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/SurfacePixels.h"
+#include "support/window/WindowPixels.h"
 
 using namespace platform;
 
@@ -57,11 +58,37 @@ protected:
         PlatformTest::TearDown();
     }
 
-    // Runs the window for a few frames (a second at most).
+    // Runs the window for a few frames.
     void runFrames(long frames) {
         const long until = host->frameStats().looks + frames;
-        host->runUntil([&] { return host->frameStats().looks >= until; }, 1.0);
+        host->runUntil([&] { return host->frameStats().looks >= until; }, testsupport::realTimeBound(testsupport::kWaitSeconds));
         host->resume();
+    }
+
+    // Runs the window for a number of frames while the run loop's clock
+    // moves on by step after each, with no work and no input in between:
+    // the frames after the first are those that follow the animations only.
+    // afterEach runs after each frame.
+    void runFramesAsTimePasses(long frames, double step, const std::function<void()>& afterEach) {
+        long seen = host->frameStats().looks;
+        const long until = seen + frames;
+        host->runUntil(
+            [&] {
+                if (host->frameStats().looks != seen) {
+                    seen = host->frameStats().looks;
+                    afterEach();
+                    clock->advance(platform::seconds(step));
+                }
+                return seen >= until;
+            },
+            testsupport::realTimeBound(testsupport::kWaitSeconds));
+        host->resume();
+    }
+
+    SDL_Window* sdlWindow() const { return SDL_GetWindowFromID(host->windowId()); }
+
+    testsupport::WindowSamples windowPixelsAgainstPicture() {
+        return testsupport::windowPixelsAgainstPicture(sdlWindow(), host->renderer());
     }
 
     bool showsTheWholeTree() {
@@ -96,6 +123,66 @@ TEST_F(WindowLooksTest, AChangeDeepInTheTreeIsDrawnWhileOnlyAnimationsAreFollowe
         runFrames(3);
         EXPECT_TRUE(showsTheWholeTree());
     }
+}
+
+// A resized window gets new pixels from the desktop, black until drawn, and
+// a reset device takes the texture with it: the next frame shows the whole
+// picture, not only what moved since the last.
+TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) {
+    auto resize = [this](int width, int height) {
+        // Through SDL's own event path, as a desktop's resize arrives.
+        return [this, width, height] { SDL_SetWindowSize(sdlWindow(), width, height); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"480x852", resize(480, 852)},
+        {"640x900", resize(640, 900)},
+        {"400x1200", resize(400, 1200)},
+        {"device reset",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_RENDER_DEVICE_RESET;
+             SDL_PushEvent(&e);
+         }},
+        {"320x568", resize(320, 568)},
+    };
+    runFrames(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        advance(0.1);  // the pulse moves on meanwhile
+        runFrames(1);
+        auto samples = windowPixelsAgainstPicture();
+        ASSERT_GT(samples.taken, 1000);
+        EXPECT_EQ(samples.wrong, 0) << "of " << samples.taken;
+        // The frames after it, which follow only the pulse, keep it whole.
+        for (int frame = 0; frame < 3; ++frame) {
+            advance(0.1);
+            runFrames(1);
+        }
+        EXPECT_EQ(windowPixelsAgainstPicture().wrong, 0);
+    }
+}
+
+// An animation of the root view itself (the window fading and changing its
+// colour under everything) changes every pixel: each of its frames shows
+// the whole tree as it stands, whatever else animates beside it.
+TEST_F(WindowLooksTest, AnAnimationOfTheRootViewIsDrawnWhole) {
+    runFrames(3);
+    View::animate(0.5, [&] {
+        window->setAlpha(0.4);
+        window->setBackgroundColor({0.1, 0.2, 0.5, 1});
+    });
+    long frames = 0, wrong = 0;
+    runFramesAsTimePasses(24, 1.0 / 30, [&] {
+        ++frames;
+        if (!showsTheWholeTree()) ++wrong;
+    });
+    EXPECT_EQ(frames, 24);
+    EXPECT_EQ(wrong, 0) << "of " << frames << " frames";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "screens/home/AppRoadTestSupport.h"
 #include "support/RealTimeBound.h"
 #include "support/window/WindowEvents.h"
+#include "support/window/WindowPixels.h"
 
 namespace {
 
@@ -96,4 +97,32 @@ TEST_F(WindowRoadTest, TypedTextReachesTheSearchFieldAndTheWheelScrollsTheResult
     auto middle = list->convertPointTo({b.midX(), b.midY()}, nullptr);
     events->wheel(middle.x, middle.y, -3);
     EXPECT_EQ(list->contentOffset().y, top + 3 * platform::SdlHost::kWheelStep);
+}
+
+// The home screen's idle bubbles move on every frame; the frame after a
+// resize shows the whole screen in the window's new pixels, not the
+// bubbles alone on black.
+TEST_F(WindowRoadTest, AResizedWindowShowsTheWholeHomeScreen) {
+    ASSERT_TRUE(
+        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
+    auto& host = events->host();
+    auto runFrames = [&](long frames) {
+        const long until = host.frameStats().looks + frames;
+        host.runUntil([&] { return host.frameStats().looks >= until; },
+                      testsupport::realTimeBound(testsupport::kWaitSeconds));
+        host.resume();
+    };
+    runFrames(2);
+    struct Size {
+        int width, height;
+    };
+    for (auto size : {Size{480, 852}, Size{640, 900}, Size{320, 568}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        events->resize(size.width, size.height);
+        advance(0.1);  // the bubbles move on
+        runFrames(1);
+        auto samples = testsupport::windowPixelsAgainstPicture(events->sdlWindow(), host.renderer());
+        ASSERT_GT(samples.taken, 500);
+        EXPECT_EQ(samples.wrong, 0) << "of " << samples.taken;
+    }
 }
