@@ -1,3 +1,6 @@
+#include <condition_variable>
+#include <mutex>
+
 #include "account/AccountTestSupport.h"
 #include "account/DBNoticeTable.h"
 #include "account/NoticeManager.h"
@@ -6,6 +9,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/AnswersHandled.h"
+#include "support/RealTimeBound.h"
 #include "support/RefusingStore.h"
 
 using accounttest::AccountTest;
@@ -353,4 +357,64 @@ TEST_F(NoticeManagerTest, TheFirstRoundForAUserSettlesOnceAfterItsDrainOrItsFail
     EXPECT_TRUE(poller->hasSettled("102")) << "a failed first request ends the round too";
     EXPECT_FALSE(poller->hasSettled("101"));
     EXPECT_EQ(settled, 2);
+}
+
+// The id answer of the user who was signed in when it was asked for arrives
+// after another user signed in and settled: it settles neither of them, and
+// the second stays settled.
+TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
+    int settled = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NoticeManager::kNoticesSettledNotification, [&](const auto&) { ++settled; });
+    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
+    // Holds the first user's id answer only; the other user's pass.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct ReleaseAtEnd {
+        std::shared_ptr<Gate> gate;
+        ~ReleaseAtEnd() { gate->release(); }
+    } releaseAtEnd{gate};
+    server.setAnswerMutator([gate, idsPath](const standin::LoggedRequest& request, standin::Answer answer) {
+        if (request.path == idsPath && request.formValue("uid") == "101") {
+            std::unique_lock lock(gate->mutex);
+            gate->holding = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->open; });
+        }
+        return answer;
+    });
+
+    signIn("ann@example.com", "101", "tok-101");
+    server.account().setNoticeIds("101", {1});
+    server.account().setNoticeEntity(1, shareEntity(1, "a"));
+    poller->fetchNotice();
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(10)),
+                                           [&] { return gate->holding; }));
+    }
+
+    signIn("bob@example.com", "102", "tok-102");
+    poller->fetchNotice();
+    ASSERT_TRUE(pumpUntil([&] { return poller->hasSettled("102"); }));
+    EXPECT_EQ(settled, 1);
+
+    gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, 2); }));
+    settle();
+    EXPECT_TRUE(poller->hasSettled("102")) << "the late round takes nothing from the user signed in";
+    EXPECT_FALSE(poller->hasSettled("101"));
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kEntityPath), 0u)
+        << "nothing the first user listed is fetched under the second";
 }
