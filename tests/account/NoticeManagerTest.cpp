@@ -9,7 +9,6 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/AnswersHandled.h"
-#include "support/RealTimeBound.h"
 #include "support/RefusingStore.h"
 
 using accounttest::AccountTest;
@@ -359,16 +358,18 @@ TEST_F(NoticeManagerTest, TheFirstRoundForAUserSettlesOnceAfterItsDrainOrItsFail
     EXPECT_EQ(settled, 2);
 }
 
-// The id answer of the user who was signed in when it was asked for arrives
-// after another user signed in and settled: it settles neither of them, and
-// the second stays settled.
+// A round of the user who was signed in when it began ends after another
+// user signed in: it settles neither of them. Held at its id answer, the
+// other user's round settles meanwhile and stays settled; held at its drain,
+// the other user's round (which lists nothing) settles when that drain ends.
 TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
     int settled = 0;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
         NoticeManager::kNoticesSettledNotification, [&](const auto&) { ++settled; });
-    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
-    // Holds the first user's id answer only; the other user's pass.
+    // Holds the answers of one path to one user; the other user's pass.
     struct Gate {
+        std::string path;
+        std::string uid;
         std::mutex mutex;
         std::condition_variable changed;
         bool holding = false;
@@ -379,42 +380,63 @@ TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
             changed.notify_all();
         }
     };
-    auto gate = std::make_shared<Gate>();
     struct ReleaseAtEnd {
         std::shared_ptr<Gate> gate;
         ~ReleaseAtEnd() { gate->release(); }
-    } releaseAtEnd{gate};
-    server.setAnswerMutator([gate, idsPath](const standin::LoggedRequest& request, standin::Answer answer) {
-        if (request.path == idsPath && request.formValue("uid") == "101") {
-            std::unique_lock lock(gate->mutex);
-            gate->holding = true;
-            gate->changed.notify_all();
-            gate->changed.wait(lock, [&] { return gate->open; });
-        }
-        return answer;
-    });
+    };
+    struct Case {
+        const char* heldPath;
+        bool otherSettlesWhileHeld;
+    };
+    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
+    const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
+    int round = 0;
+    for (const Case& c : {Case{NoticeManager::kIdsPath, true}, Case{NoticeManager::kEntityPath, false}}) {
+        SCOPED_TRACE(c.heldPath);
+        const std::string first = std::to_string(101 + 2 * round);
+        const std::string second = std::to_string(102 + 2 * round);
+        ++round;
+        poller = std::make_shared<NoticeManager>();
+        settled = 0;
+        auto gate = std::make_shared<Gate>();
+        gate->path = std::string("/") + c.heldPath;
+        gate->uid = first;
+        ReleaseAtEnd releaseAtEnd{gate};
+        server.setAnswerMutator([gate](const standin::LoggedRequest& request, standin::Answer answer) {
+            if (request.path == gate->path && request.formValue("uid") == gate->uid) {
+                std::unique_lock lock(gate->mutex);
+                gate->holding = true;
+                gate->changed.notify_all();
+                gate->changed.wait(lock, [&] { return gate->open; });
+            }
+            return answer;
+        });
 
-    signIn("ann@example.com", "101", "tok-101");
-    server.account().setNoticeIds("101", {1});
-    server.account().setNoticeEntity(1, shareEntity(1, "a"));
-    poller->fetchNotice();
-    {
-        std::unique_lock lock(gate->mutex);
-        ASSERT_TRUE(gate->changed.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(10)),
-                                           [&] { return gate->holding; }));
+        signIn("first" + first + "@example.com", first, "tok-" + first);
+        server.account().setNoticeIds(first, {round});
+        server.account().setNoticeEntity(round, shareEntity(round, "a"));
+        poller->fetchNotice();
+        ASSERT_TRUE(pumpUntil([&] {
+            std::lock_guard lock(gate->mutex);
+            return gate->holding;
+        }));
+
+        signIn("second" + second + "@example.com", second, "tok-" + second);
+        const auto idsBefore = server.requestCount(idsPath);
+        poller->fetchNotice();
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, idsBefore + 1) ||
+                                           poller->hasSettled(second); }));
+        EXPECT_EQ(poller->hasSettled(second), c.otherSettlesWhileHeld);
+
+        const auto entitiesBefore = server.requestCount(entityPath);
+        gate->release();
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, gate->path); }));
+        settle();
+        EXPECT_TRUE(poller->hasSettled(second)) << "the late round takes nothing from the user signed in";
+        EXPECT_FALSE(poller->hasSettled(first));
+        EXPECT_EQ(settled, 1);
+        EXPECT_EQ(server.requestCount(entityPath), entitiesBefore)
+            << "nothing the first user listed is fetched under the second";
+        server.setAnswerMutator(nullptr);
     }
-
-    signIn("bob@example.com", "102", "tok-102");
-    poller->fetchNotice();
-    ASSERT_TRUE(pumpUntil([&] { return poller->hasSettled("102"); }));
-    EXPECT_EQ(settled, 1);
-
-    gate->release();
-    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, 2); }));
-    settle();
-    EXPECT_TRUE(poller->hasSettled("102")) << "the late round takes nothing from the user signed in";
-    EXPECT_FALSE(poller->hasSettled("101"));
-    EXPECT_EQ(settled, 1);
-    EXPECT_EQ(server.requestCount(std::string("/") + NoticeManager::kEntityPath), 0u)
-        << "nothing the first user listed is fetched under the second";
 }
