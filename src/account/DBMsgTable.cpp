@@ -1,11 +1,8 @@
 #include "account/DBMsgTable.h"
 
-#include <cstdlib>
-
 #include <SQLiteCpp/Statement.h>
 
 #include "common/DictionaryAccessors.h"
-#include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SqlUtils.h"
 
@@ -45,43 +42,30 @@ bool exists(DatabaseQueue& queue, const char* sql, const std::optional<std::stri
     return found;
 }
 
-// The newest stored time is what the next poll asks after. The service's
-// clock and ours may differ, but not by a day: a letter dated further ahead
-// is damage, and as the timeline it would hide every letter written until
-// that date.
-constexpr double kLongestClockDifference = 24 * 60 * 60;
-
-double latestBelievableTime() {
-    return platform::RunLoop::main().clock()->secondsSince1970() + kLongestClockDifference;
-}
-
 // A letter is stored only when it names itself, the other user of its
 // conversation and when it was written: a row without an id takes the key
 // every later letter without one needs, a row without the other user is a
-// conversation with nobody, and a time that is no time, or lies ahead,
-// would hide every later letter.
-bool isLetter(const nlohmann::json& element, const std::string& signedInUserID, double latestTime) {
+// conversation with nobody, and a time that is no time cannot be ordered.
+// Its date is its own claim and keeps no letter out; what it may not do is
+// move the timeline (getTimeLine).
+bool isLetter(const nlohmann::json& element, const std::string& signedInUserID) {
     if (!element.is_object() || !hasIdentifierForKey(element, "mid") || !hasSecondsForKey(element, "time"))
         return false;
-    if (std::strtod(stringForKey(element, "time").c_str(), nullptr) > latestTime) return false;
     const bool byMe = stringForKey(element, "uid") == signedInUserID;
     return hasIdentifierForKey(element, byMe ? "obj_uid" : "uid");
 }
 
 }  // namespace
 
-std::string DBMsgTable::getTimeLine(DatabaseQueue& queue) {
+std::string DBMsgTable::getTimeLine(DatabaseQueue& queue, double notAfter) {
     std::string timeline = "0";
-    const double latest = latestBelievableTime();
     queue.inDatabase([&](SQLite::Database& db) {
         // Ordered as numbers: "9" sorts after "1400000000" as text and would
-        // ask the service for every letter again. Rows dated ahead, stored
-        // before such letters were refused, are passed over for the same
-        // reason they are refused now.
+        // ask the service for every letter again.
         SQLite::Statement stmt(db,
                                "SELECT posttime FROM msg WHERE CAST(posttime AS REAL) <= ? "
                                "ORDER BY CAST(posttime AS REAL) DESC LIMIT 1");
-        stmt.bind(1, latest);
+        stmt.bind(1, notAfter);
         if (stmt.executeStep() && !stmt.getColumn("posttime").isNull()) timeline = SqlUtils::text(stmt, "posttime");
     });
     return timeline;
@@ -91,7 +75,6 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
                                                                  const std::string& signedInUserID) {
     std::vector<std::shared_ptr<DBMsgItem>> letters;
     if (!answer.is_object()) return letters;
-    const double latestTime = latestBelievableTime();
     const auto contents = answer.find("contents");
     if (contents == answer.end() || !contents->is_array() || contents->empty() || !contents->front().is_object())
         return letters;
@@ -107,7 +90,7 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
         const auto icon = stringForKey(entry, "icon_url");
         const auto nickname = stringForKey(*userInfo, "nickname");
         for (const auto& element : *list) {
-            if (!isLetter(element, signedInUserID, latestTime)) continue;
+            if (!isLetter(element, signedInUserID)) continue;
             auto m = std::make_shared<DBMsgItem>();
             m->msgID = stringForKey(element, "mid");
             m->userName = nickname;

@@ -14,12 +14,16 @@ class DatabaseQueue;
 // reading of the service's letter list into DBMsgItem records.
 class DBMsgTable {
 public:
-    // posttime of the newest letter, or "0" when none is stored.
-    static std::string getTimeLine(DatabaseQueue& queue);
+    // posttime of the newest letter dated no later than notAfter, or "0" when
+    // none is. The next poll asks for the letters after it, so a letter that
+    // claims a time still to come must not be it: notAfter is the service's
+    // own clock (every letter it really holds was written by then).
+    static std::string getTimeLine(DatabaseQueue& queue, double notAfter);
     // The letters of the service's list answer; stores nothing. firstFetch is
     // true exactly when the request was sent with the timeline "0". Elements
     // without a letter id, the other user's id or a time in seconds are
-    // skipped; a letter's text is cut at kLongestRecordText.
+    // skipped; the others are kept whatever time they claim. A letter's text
+    // is cut at kLongestRecordText.
     static std::vector<std::shared_ptr<DBMsgItem>> parseMsgJSON(const nlohmann::json& answer, bool firstFetch,
                                                                 const std::string& signedInUserID);
     // One transaction; a letter already stored keeps its row.

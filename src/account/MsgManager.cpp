@@ -11,6 +11,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "storage/SocialDatabase.h"
 
 const std::shared_ptr<MsgManager>& MsgManager::sharedInstance() {
@@ -65,16 +66,18 @@ void MsgManager::refreshMsg() {
     if (!user) return;
     beginPullMsg();
     auto database = user->socialDatabase();
-    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue()) : "0";
+    const double notAfter = serviceClock_.value_or(platform::RunLoop::main().clock()->secondsSince1970());
+    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue(), notAfter) : "0";
     bool firstPull = timeline == "0";
     std::weak_ptr<MsgManager> weak = weak_from_this();
-    HttpUtils::doPost(
+    HttpUtils::doPostDated(
         AppSettings::webApiUrl(kListPath) + "?" +
             HttpUtils::queryString({{"token", user->token()}, {"timeline", timeline}}),
         {{"uid", user->userID()}},
-        [weak, database, firstPull](const std::string& bytes) {
+        [weak, database, firstPull](const std::string& bytes, std::optional<double> answeredAt) {
             auto self = weak.lock();
             if (!self) return;
+            if (answeredAt) self->serviceClock_ = answeredAt;
             bool stored = false;
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
             if (database && answer.is_object() && integerForKey(answer, "status") == 1) {

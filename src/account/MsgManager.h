@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/Timer.h"
 
@@ -52,4 +53,10 @@ private:
     int uiForegroundCount_ = 0;
     bool isPullingMsg_ = false;
     std::shared_ptr<platform::Timer> timer_;
+    // When the service said it made its last letter list (its Date), in
+    // seconds since 1970: the newest stored letter not after it is the next
+    // poll's timeline. Until the service has said, this machine's clock
+    // stands in; a poll that asks after too early a time only fetches
+    // letters again, which are stored once.
+    std::optional<double> serviceClock_;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -103,8 +104,12 @@ void NoticeManager::fetchNotice() {
                     DBNoticeTable::addNoticeID(ids, *user->socialDatabase()->queue());
             }
             self->pullNotice();
-            // A drain on its way settles when it ends.
-            if (!self->pulling_) self->settle(uid);
+            // A drain on its way (this user's, or one begun for the user
+            // signed in before) settles this round when it ends.
+            if (self->pulling_)
+                self->drainAwaitedBy_ = uid;
+            else
+                self->settle(uid);
         },
         [weak, uid](const platform::Error&) {
             if (auto self = weak.lock()) self->settle(uid);
@@ -138,19 +143,24 @@ void NoticeManager::pullNotice() {
             if (!self) return;
             self->pulling_ = false;
             if (!self->storePulled(bytes, asked, *database)) {
-                self->settle(uid);
+                self->endDrain(uid);
                 return;
             }
             platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
             self->pullNotice();
-            if (!self->pulling_) self->settle(uid);
+            if (!self->pulling_) self->endDrain(uid);
         },
         [weak, uid](const platform::Error&) {
             if (auto self = weak.lock()) {
                 self->pulling_ = false;
-                self->settle(uid);
+                self->endDrain(uid);
             }
         });
+}
+
+void NoticeManager::endDrain(const std::string& drainUserID) {
+    settle(drainUserID);
+    settle(std::exchange(drainAwaitedBy_, std::string()));
 }
 
 bool NoticeManager::storePulled(const std::string& bytes, const std::set<std::int64_t>& asked,

@@ -45,10 +45,15 @@ public:
 
 private:
     void settle(const std::string& userID);
+    // The drain is over: settles its user and the one whose round waited for it.
+    void endDrain(const std::string& drainUserID);
     // Stores the asked-for notices of a contents answer; false when it stored none.
     static bool storePulled(const std::string& bytes, const std::set<std::int64_t>& asked, SocialDatabase& database);
 
     std::shared_ptr<platform::Timer> timer_;
     bool pulling_ = false;
     std::string settledUserID_;
+    // The user whose id round ended while a drain was on its way: the round
+    // settles when that drain (or the one it goes on to) ends.
+    std::string drainAwaitedBy_;
 };

@@ -47,6 +47,14 @@ HttpUtils::Handle send(HttpRequestSpec spec, std::function<void(HttpResult)> com
     return HttpClient::shared()->send(std::move(spec), std::move(completion), platform::DispatchQueue::main());
 }
 
+HttpRequestSpec formPost(const std::string& url, const HttpUtils::Params& param) {
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = url;
+    spec.formFields = param;
+    return spec;
+}
+
 }  // namespace
 
 platform::Error HttpUtils::errorFromResult(const HttpResult& result) {
@@ -90,16 +98,24 @@ HttpUtils::Handle HttpUtils::doGet(const std::string& url, BytesSuccess success,
 }
 
 HttpUtils::Handle HttpUtils::doPost(const std::string& url, const Params& param, BytesSuccess success, Failure fail) {
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = url;
-    spec.formFields = param;
-    return send(std::move(spec), [success = std::move(success), fail = std::move(fail)](HttpResult result) {
+    return send(formPost(url, param), [success = std::move(success), fail = std::move(fail)](HttpResult result) {
         if (!isSuccess(result)) {
             if (fail) fail(errorFromResult(result));
             return;
         }
         if (success) success(std::move(result.response->body));
+    });
+}
+
+HttpUtils::Handle HttpUtils::doPostDated(const std::string& url, const Params& param, DatedSuccess success,
+                                         Failure fail) {
+    return send(formPost(url, param), [success = std::move(success), fail = std::move(fail)](HttpResult result) {
+        if (!isSuccess(result)) {
+            if (fail) fail(errorFromResult(result));
+            return;
+        }
+        const auto answeredAt = result.response->date();
+        if (success) success(std::move(result.response->body), answeredAt);
     });
 }
 

@@ -23,6 +23,8 @@ public:
     using TextSuccess = std::function<void(const std::string& text)>;
     using Failure = std::function<void(const platform::Error& error)>;
     using UploadResponse = std::function<void(const std::optional<std::string>& bytes)>;
+    // With the time the service says it answered (nullopt when it did not say).
+    using DatedSuccess = std::function<void(std::string bytes, std::optional<double> answeredAt)>;
     using Handle = std::shared_ptr<platform::HttpRequest>;
 
     // Every web-API exchange gives up after this long on the run loop's clock,
@@ -34,6 +36,9 @@ public:
     static Handle doGetString(const std::string& url, TextSuccess success, Failure fail = nullptr);
     static Handle doGet(const std::string& url, BytesSuccess success, Failure fail = nullptr);
     static Handle doPost(const std::string& url, const Params& param, BytesSuccess success, Failure fail = nullptr);
+    // doPost for callers that weigh times in the answer against the service's own clock.
+    static Handle doPostDated(const std::string& url, const Params& param, DatedSuccess success,
+                              Failure fail = nullptr);
     static Handle doUpLoad(const std::string& url, const Params& param, const std::string& data,
                            const std::string& type, const std::string& name, const std::string& fileName,
                            UploadResponse response);

@@ -5,6 +5,7 @@
 #include "account/DBMsgTable.h"
 #include "account/MsgManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "standin/ServiceClock.h"
 #include "storage/SocialDatabase.h"
 
 using accounttest::AccountTest;
@@ -122,6 +123,42 @@ TEST_F(MsgManagerTest, FirstPollSendsTimelineZeroAndLaterPollsTheNewestStoredTim
     auto latest = DBMsgTable::getConversation("7", *database->queue()).back();
     EXPECT_EQ(latest->msgID, "m4");
     EXPECT_FALSE(latest->read) << "after the first pull every letter from the other user is unread";
+}
+
+// This machine's clock may be days off the service's. Every letter the
+// service lists is kept whatever time it claims, the user's own included, and
+// the next poll asks after the newest letter the service's clock (the Date of
+// its answer) has reached: a letter dated an hour ahead of the service does
+// not hide the letters written before that hour.
+TEST_F(MsgManagerTest, LettersAreKeptAndTheTimelineFollowsTheServicesClockWhicheverWayOursIsOff) {
+    const double kDay = 24 * 3600;
+    int round = 0;
+    for (const double offset : {-2 * kDay, 2 * kDay}) {
+        SCOPED_TRACE(offset);
+        ++round;
+        const long long service = standin::serviceSecondsNow();
+        clock->setSecondsSince1970(double(service) + offset);
+        const std::string uid = std::to_string(200 + round);
+        const std::string r = std::to_string(round);
+        signIn("user" + r + "@example.com", uid, "tok-" + uid);
+        server.account().addLetter({"written" + r, "7", uid, "written", std::to_string(service - 100), true});
+        server.account().addLetter({"mine" + r, uid, "7", "my own", std::to_string(service - 90), false});
+        server.account().addLetter({"ahead" + r, "7", uid, "dated ahead", std::to_string(service + 3600), true});
+        poller = std::make_shared<MsgManager>();
+        poller->UICountIncrement();
+        pollNow();
+        auto database = UserManager::currentUser()->socialDatabase();
+        EXPECT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 3u) << "every letter is kept";
+
+        server.account().addLetter({"later" + r, "7", uid, "written later", std::to_string(service), true});
+        advance(10);
+        settle();
+        EXPECT_EQ(server.requestsTo(kListPath).back().queryValue("timeline"), std::to_string(service - 90));
+        const auto conversation = DBMsgTable::getConversation("7", *database->queue());
+        ASSERT_EQ(conversation.size(), 4u) << "the letter written before the one dated ahead is fetched";
+        EXPECT_EQ(conversation.back()->msgID, "ahead" + r);
+        UserManager::currentUser()->logOut();
+    }
 }
 
 TEST_F(MsgManagerTest, FailedPollsKeepTheChainGoing) {

@@ -6,13 +6,15 @@
 
 #include "account/DBMsgTable.h"
 #include "common/DictionaryAccessors.h"
-#include "platform/foundation/RunLoop.h"
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
 
 namespace {
 
 class MsgTableTest : public storagetest::StorageTest {};
+
+// What the service's clock said at its last answer, for the timeline's bound.
+constexpr double kServiceClock = 1'800'000'000;
 
 TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
     auto db = social();
@@ -25,7 +27,7 @@ TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
             {"mid":"4","uid":"bob","obj_uid":"me","contents":"hey","time":"1400000120","status":false}]}},
         "bad1":{"icon_url":"x","message":{"contents":[{"mid":"9"}]}},
         "bad2":{"user_info":{"nickname":"C"}}}]})");
-    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "0");
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue(), kServiceClock), "0");
     auto letters = DBMsgTable::parseMsgJSON(answer, true, db->userID());
     ASSERT_EQ(letters.size(), 4u);
     std::map<std::string, std::shared_ptr<DBMsgItem>> byId;
@@ -44,7 +46,7 @@ TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
     auto changed = std::make_shared<DBMsgItem>(*byId["1"]);
     changed->content = "changed";
     DBMsgTable::addMsgItem({changed}, *db->queue());  // already stored: keeps its first contents
-    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "1400000120");
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue(), kServiceClock), "1400000120");
     auto groups = DBMsgTable::getAllMsgGroup(*db->queue());
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(*groups[0]->msgID, "4");
@@ -98,9 +100,6 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
         R"({"mid":"7","uid":"ann","contents":"bad time","time":"zzz"})",
         R"({"mid":"7","uid":"ann","contents":"bad time","time":1e30})",
         R"({"mid":"7","uid":"ann","contents":"bad time","time":[1400000300]})",
-        R"({"mid":"7","uid":"ann","contents":"dated ahead","time":"9007199254740992"})",
-        R"({"mid":"7","uid":"ann","contents":"dated ahead","time":9007199254740992})",
-        R"({"mid":"7","uid":"ann","contents":"dated ahead","time":"99999999999.5"})",
     };
     for (const char* element : damaged) {
         SCOPED_TRACE(element);
@@ -119,7 +118,7 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
     auto all = DBMsgTable::parseMsgJSON(answerOf(nlohmann::json::array({1, good, "x", nlohmann::json::object()})),
                                         false, db->userID());
     DBMsgTable::addMsgItem(all, *db->queue());
-    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "1400000200");
+    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue(), kServiceClock), "1400000200");
     auto conversation = DBMsgTable::getConversation("ann", *db->queue());
     ASSERT_EQ(conversation.size(), 2u);
     EXPECT_EQ(*conversation[0]->content, "kept");
@@ -127,41 +126,34 @@ TEST_F(MsgTableTest, OnlyLettersWithAnIdTheOtherUserAndATimeAreStored) {
     EXPECT_EQ(DBMsgTable::getAllMsgGroup(*db->queue()).size(), 1u);
 }
 
-// The next poll asks after the newest stored time, so that time must be one
-// the clock has reached: a letter dated days ahead would hide every letter
-// written until then, and "9" sorts after every real time as text.
-TEST_F(MsgTableTest, TheTimelineIsTheNewestTimeTheClockHasReached) {
+// A letter's time is its own claim: whatever it says, a well-formed letter is
+// kept. The next poll asks after the newest stored time, so only a time the
+// service's clock has reached may be that: a letter dated ahead would hide
+// every letter written until then, and "9" sorts after every real time as text.
+TEST_F(MsgTableTest, EveryLetterIsKeptAndTheTimelineIsTheNewestTimeTheServicesClockHasReached) {
     auto db = social();
-    const double now = platform::RunLoop::main().clock()->secondsSince1970();
-    auto letterAt = [](const std::string& id, const std::string& time) {
-        auto m = std::make_shared<DBMsgItem>();
-        m->msgID = id;
-        m->objUserID = "ann";
-        m->postTime = time;
-        m->content = "x";
-        return m;
-    };
-    const std::string inAnHour = std::to_string(static_cast<long long>(now) + 3600);
-    const std::string inTwoDays = std::to_string(static_cast<long long>(now) + 2 * 24 * 3600);
-    // Rows an older version stored as they came.
-    ASSERT_TRUE(DBMsgTable::addMsgItem(
-        {letterAt("1", "1400000200"), letterAt("2", "9"), letterAt("3", "9007199254740992"), letterAt("4", inTwoDays)},
-        *db->queue()));
-    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), "1400000200");
-
-    // A clock an hour behind the service's is no damage.
+    auto at = [](double seconds) { return std::to_string(static_cast<long long>(seconds)); };
+    const nlohmann::json times = {"1400000200",  at(kServiceClock - 100),  at(kServiceClock + 3600),
+                                  at(kServiceClock + 2 * 24 * 3600),  "9",  "9007199254740992",
+                                  9007199254740993LL, "99999999999.5"};
+    nlohmann::json letters = nlohmann::json::array();
+    for (std::size_t i = 0; i < times.size(); ++i)
+        letters.push_back({{"mid", std::to_string(i)}, {"uid", "ann"}, {"contents", "x"}, {"time", times[i]}});
     const auto answer = nlohmann::json{
         {"status", 1},
-        {"contents",
-         {{{"c1", {{"user_info", {{"nickname", "Ann"}}},
-                   {"message", {{"contents", {{{"mid", "5"}, {"uid", "ann"}, {"time", inAnHour}},
-                                              {{"mid", "6"}, {"uid", "ann"}, {"time", inTwoDays}}}}}}}}}}}};
-    const auto letters = DBMsgTable::parseMsgJSON(answer, false, db->userID());
-    ASSERT_EQ(letters.size(), 1u);
-    EXPECT_EQ(*letters[0]->msgID, "5");
-    ASSERT_TRUE(DBMsgTable::addMsgItem(letters, *db->queue()));
-    EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue()), inAnHour);
-    EXPECT_EQ(DBMsgTable::getConversation("ann", *db->queue()).size(), 5u) << "stored rows are kept";
+        {"contents", {{{"c1", {{"user_info", {{"nickname", "Ann"}}}, {"message", {{"contents", letters}}}}}}}}};
+    ASSERT_TRUE(DBMsgTable::addMsgItem(DBMsgTable::parseMsgJSON(answer, false, db->userID()), *db->queue()));
+    EXPECT_EQ(DBMsgTable::getConversation("ann", *db->queue()).size(), times.size()) << "every letter is kept";
+
+    struct Case {
+        double serviceClock;
+        std::string timeline;
+    };
+    for (const Case& c : {Case{kServiceClock, at(kServiceClock - 100)}, Case{kServiceClock - 101, "1400000200"},
+                          Case{kServiceClock + 3600, at(kServiceClock + 3600)}, Case{1400000199, "9"},
+                          Case{8, "0"}}) {
+        EXPECT_EQ(DBMsgTable::getTimeLine(*db->queue(), c.serviceClock), c.timeline) << at(c.serviceClock);
+    }
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <condition_variable>
+#include <mutex>
+
 #include "account/AccountTestSupport.h"
 #include "account/DBNoticeTable.h"
 #include "account/NoticeManager.h"
@@ -353,4 +356,87 @@ TEST_F(NoticeManagerTest, TheFirstRoundForAUserSettlesOnceAfterItsDrainOrItsFail
     EXPECT_TRUE(poller->hasSettled("102")) << "a failed first request ends the round too";
     EXPECT_FALSE(poller->hasSettled("101"));
     EXPECT_EQ(settled, 2);
+}
+
+// A round of the user who was signed in when it began ends after another
+// user signed in: it settles neither of them. Held at its id answer, the
+// other user's round settles meanwhile and stays settled; held at its drain,
+// the other user's round (which lists nothing) settles when that drain ends.
+TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
+    int settled = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NoticeManager::kNoticesSettledNotification, [&](const auto&) { ++settled; });
+    // Holds the answers of one path to one user; the other user's pass.
+    struct Gate {
+        std::string path;
+        std::string uid;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    struct ReleaseAtEnd {
+        std::shared_ptr<Gate> gate;
+        ~ReleaseAtEnd() { gate->release(); }
+    };
+    struct Case {
+        const char* heldPath;
+        bool otherSettlesWhileHeld;
+    };
+    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
+    const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
+    int round = 0;
+    for (const Case& c : {Case{NoticeManager::kIdsPath, true}, Case{NoticeManager::kEntityPath, false}}) {
+        SCOPED_TRACE(c.heldPath);
+        const std::string first = std::to_string(101 + 2 * round);
+        const std::string second = std::to_string(102 + 2 * round);
+        ++round;
+        poller = std::make_shared<NoticeManager>();
+        settled = 0;
+        auto gate = std::make_shared<Gate>();
+        gate->path = std::string("/") + c.heldPath;
+        gate->uid = first;
+        ReleaseAtEnd releaseAtEnd{gate};
+        server.setAnswerMutator([gate](const standin::LoggedRequest& request, standin::Answer answer) {
+            if (request.path == gate->path && request.formValue("uid") == gate->uid) {
+                std::unique_lock lock(gate->mutex);
+                gate->holding = true;
+                gate->changed.notify_all();
+                gate->changed.wait(lock, [&] { return gate->open; });
+            }
+            return answer;
+        });
+
+        signIn("first" + first + "@example.com", first, "tok-" + first);
+        server.account().setNoticeIds(first, {round});
+        server.account().setNoticeEntity(round, shareEntity(round, "a"));
+        poller->fetchNotice();
+        ASSERT_TRUE(pumpUntil([&] {
+            std::lock_guard lock(gate->mutex);
+            return gate->holding;
+        }));
+
+        signIn("second" + second + "@example.com", second, "tok-" + second);
+        const auto idsBefore = server.requestCount(idsPath);
+        poller->fetchNotice();
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, idsBefore + 1) ||
+                                           poller->hasSettled(second); }));
+        EXPECT_EQ(poller->hasSettled(second), c.otherSettlesWhileHeld);
+
+        const auto entitiesBefore = server.requestCount(entityPath);
+        gate->release();
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, gate->path); }));
+        settle();
+        EXPECT_TRUE(poller->hasSettled(second)) << "the late round takes nothing from the user signed in";
+        EXPECT_FALSE(poller->hasSettled(first));
+        EXPECT_EQ(settled, 1);
+        EXPECT_EQ(server.requestCount(entityPath), entitiesBefore)
+            << "nothing the first user listed is fetched under the second";
+        server.setAnswerMutator(nullptr);
+    }
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recognition/RecordSingleton.h"
@@ -63,6 +67,41 @@ TEST_F(RecordSingletonTest, VolumeIsZeroUnlessRecording) {
     for (auto c : {Case{-100.0f, 0.0f}, Case{-40.0f, 0.100f}, Case{-20.0f, 0.319f}, Case{-3.0f, 0.851f},
                    Case{0.0f, 1.0f}, Case{6.0f, 1.0f}})
         EXPECT_NEAR(recorder->getVolume(c.db), c.value, 0.002) << c.db;
+}
+
+// Engines on different threads may reach for the microphone at the same
+// moment; each has its own lock, so the claim alone decides: released
+// together, exactly one of them takes it, round after round.
+TEST_F(RecordSingletonTest, OfThreadsClaimingTogetherExactlyOneTakesTheMicrophone) {
+    auto recorder = RecordSingleton::getInstance();
+    const int threads = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+    constexpr int kRounds = 10000;
+    std::atomic<int> winners{0};
+    int roundsWithOneWinner = 0;
+    // Runs once all threads have claimed, before any of them starts the next round.
+    auto endRound = [&]() noexcept {
+        if (winners.exchange(0) == 1) ++roundsWithOneWinner;
+        recorder->setIsRecording(false);
+    };
+    std::barrier end(threads, endRound);
+    // A blocking barrier wakes its threads one by one; the last to arrive at
+    // this one lets all of them go within the same instant.
+    std::atomic<long> arrived{0};
+    std::vector<std::jthread> claimers;
+    for (int t = 0; t < threads; ++t) {
+        claimers.emplace_back([&] {
+            for (long round = 0; round < kRounds; ++round) {
+                const long everyone = (round + 1) * threads;
+                arrived.fetch_add(1);
+                for (int spins = 0; arrived.load() < everyone; ++spins)
+                    if (spins > 1000) std::this_thread::yield();
+                if (recorder->claimRecording()) ++winners;
+                end.arrive_and_wait();
+            }
+        });
+    }
+    claimers.clear();
+    EXPECT_EQ(roundsWithOneWinner, kRounds);
 }
 
 TEST_F(RecordSingletonTest, CarriesTheDeviceIdentifierAndListeningStart) {

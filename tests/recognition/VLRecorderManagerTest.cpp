@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "common/TimeUtils.h"
@@ -324,6 +325,62 @@ TEST_F(VLRecorderManagerTest, LevelFollowsTheMicrophone) {
     manager->stopRecord();
     EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
     EXPECT_EQ(manager->getAveragePower(), 0.0f);
+}
+
+// A capture that counts how many of its kind are open at once. Closing takes
+// a moment, as a real device's does.
+class CountingCapture final : public platform::CaptureSource {
+public:
+    struct Counts {
+        std::atomic<int> open{0};
+        std::atomic<int> most{0};
+    };
+    explicit CountingCapture(std::shared_ptr<Counts> counts) : counts_(std::move(counts)) {}
+    bool start(ChunkHandler, ErrorHandler) override {
+        if (running_.exchange(true)) return false;
+        const int open = ++counts_->open;
+        int most = counts_->most.load();
+        while (open > most && !counts_->most.compare_exchange_weak(most, open)) {
+        }
+        return true;
+    }
+    void stop() override {
+        if (!running_.exchange(false)) return;
+        for (int i = 0; i < 3; ++i) std::this_thread::yield();
+        --counts_->open;
+    }
+    bool isRunning() const override { return running_.load(); }
+    std::string lastError() const override { return {}; }
+    void setMeteringEnabled(bool) override {}
+    float averagePowerDb() const override { return platform::kSilenceDb; }
+
+private:
+    std::shared_ptr<Counts> counts_;
+    std::atomic<bool> running_{false};
+};
+
+// The listening screen opens the microphone on its recorder queue and may
+// close it on the main thread at a tap, so one engine is opened and closed
+// from two threads at once: a close runs to its end before the next opening,
+// and the device is never open twice.
+TEST_F(VLRecorderManagerTest, OneEngineOpenedAndClosedFromTwoThreadsNeverOpensTheDeviceTwice) {
+    auto counts = std::make_shared<CountingCapture::Counts>();
+    platform::AudioDevices::shared().setCaptureMaker([counts] { return std::make_shared<CountingCapture>(counts); });
+    constexpr int kRounds = 20000;
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < 2; ++t) {
+            workers.emplace_back([this] {
+                for (int i = 0; i < kRounds; ++i) {
+                    manager->startRecord();
+                    manager->stopRecord();
+                }
+            });
+        }
+    }
+    EXPECT_EQ(counts->most.load(), 1) << "a capture opened while the last was still closing";
+    EXPECT_EQ(counts->open.load(), 0);
+    EXPECT_FALSE(RecordSingleton::getInstance()->isRecording());
 }
 
 // The listening screen opens and closes the microphone on its recorder queue

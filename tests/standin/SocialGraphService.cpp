@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
 #include "standin/AccountRegistry.h"
 #include "standin/AccountService.h"
+#include "standin/ServiceClock.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -169,10 +169,7 @@ Answer SocialGraphService::send(const LoggedRequest& request) {
         letter.fromUid = request.formValue("uid").value_or("");
         letter.toUid = *to;
         letter.text = *contents;
-        // A service's clock agrees with the phone's to within seconds, and
-        // tests move the program's clock, so the letter is dated by it.
-        letter.time =
-            std::to_string(static_cast<long long>(platform::RunLoop::main().clock()->secondsSince1970()));
+        letter.time = std::to_string(serviceSecondsNow());
     }
     accounts_.addLetter(letter);
     return Answer::success();

@@ -15,6 +15,7 @@
 #include "standin/MusicService.h"
 #include "standin/PushRegistrationService.h"
 #include "standin/RecognitionService.h"
+#include "standin/ServiceClock.h"
 #include "standin/ShareFeedbackService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/SongScreenService.h"
@@ -316,6 +317,8 @@ void StandinServer::setAnswerMutator(AnswerMutator mutator) {
 void StandinServer::writeAnswer(const Answer& answer, httplib::Response& response) {
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    // Like any web server, each answer says when it was made, by the services' clock.
+    if (!response.has_header("Date")) response.set_header("Date", httpDate(serviceSecondsNow()));
     response.set_content(answer.body, answer.contentType);
 }
 

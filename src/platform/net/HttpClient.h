@@ -45,6 +45,9 @@ struct HttpResponse {
     std::map<std::string, std::string> headers;  // names in lower case
     std::string contentType() const;             // "" when none
     std::string charset() const;                 // "" when the content type names none
+    // When the server says it answered (its Date header), in seconds since
+    // 1970; nullopt when it says nothing readable.
+    std::optional<double> date() const;
 };
 
 struct FilePart {

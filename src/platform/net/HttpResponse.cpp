@@ -2,6 +2,8 @@
 #include <cctype>
 #include <string_view>
 
+#include <curl/curl.h>
+
 #include "platform/net/HttpClient.h"
 
 namespace platform {
@@ -48,6 +50,15 @@ std::string HttpResponse::charset() const {
         return lowerCase(value);
     }
     return {};
+}
+
+std::optional<double> HttpResponse::date() const {
+    auto it = headers.find("date");
+    if (it == headers.end()) return std::nullopt;
+    // libcurl reads the three date forms HTTP allows; -1 is its "no date".
+    const time_t seconds = curl_getdate(it->second.c_str(), nullptr);
+    if (seconds < 0) return std::nullopt;
+    return static_cast<double>(seconds);
 }
 
 }  // namespace platform

@@ -444,4 +444,19 @@ TEST(HttpClientEncoding, ContentTypeAndCharset) {
     }
 }
 
+TEST(HttpClientEncoding, TheServersDateInEachFormHttpAllows) {
+    struct Case {
+        std::optional<std::string> header;
+        std::optional<double> seconds;
+    };
+    for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{"Tue, 15 Dec 2026 18:00:00 GMT", 1797357600},
+                          Case{"Tuesday, 15-Dec-26 18:00:00 GMT", 1797357600},
+                          Case{"Tue Dec 15 18:00:00 2026", 1797357600}, Case{"", std::nullopt},
+                          Case{"soon", std::nullopt}, Case{std::string(4096, '9'), std::nullopt}}) {
+        platform::HttpResponse response;
+        if (c.header) response.headers["date"] = *c.header;
+        EXPECT_EQ(response.date(), c.seconds) << c.header.value_or("(none)").substr(0, 40);
+    }
+}
+
 }  // namespace
