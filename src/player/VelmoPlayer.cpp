@@ -440,7 +440,6 @@ void VelmoPlayer::onStatus(StreamStatus status) {
             setPlayState(Loading);
             // A stream that waits for its queue owes a report; the clock of
             // its silence starts now.
-            stopProgressTimer();
             armSilenceWatch();
             break;
         case StreamStatus::Error:
@@ -511,8 +510,8 @@ void VelmoPlayer::progressTimerFired() {
     if (position > lastTickPosition_) {
         if (lastTickPosition_ >= 0) stallRestarts_ = 0;
         stillTicks_ = 0;
-    } else {
-        ++stillTicks_;
+    } else if (playState() == Playing) {
+        ++stillTicks_;  // a buffering stream sits still by right; the silence watch minds it
     }
     lastTickPosition_ = position;
     progressTick();
