@@ -144,19 +144,29 @@ void VelmoPlayer::play() {
     recordPlayStatistic();
     std::lock_guard guard(streamMutex_);
     if (stream_) {
-        if (pausedOrIdle(stream_->status())) tellStreamToPlay(*stream_);
-        return;
+        const auto status = stream_->status();
+        if (pausedOrIdle(status)) {
+            tellStreamToPlay(*stream_);
+            armSilenceWatch();
+            return;
+        }
+        // A stream that failed or ended plays nothing more: start anew.
+        if (status != StreamStatus::Error && status != StreamStatus::Finished) return;
     }
     startCurrentTrack();
 }
 
 void VelmoPlayer::resume() {
     std::lock_guard guard(streamMutex_);
-    if (stream_ && pausedOrIdle(stream_->status())) tellStreamToPlay(*stream_);
+    if (stream_ && pausedOrIdle(stream_->status())) {
+        tellStreamToPlay(*stream_);
+        armSilenceWatch();
+    }
 }
 
 void VelmoPlayer::pause() {
     std::lock_guard guard(streamMutex_);
+    disarmSilenceWatch();  // a stream that is not to play owes nothing
     if (playState() == Loading) {
         // The abandoned fetch reports nothing: the listener hears a pause.
         cancelAddressRequest();
@@ -181,6 +191,7 @@ void VelmoPlayer::cleanUp() {
     }
     setPlayState(Idle);
     stopProgressTimer();
+    disarmSilenceWatch();
 }
 
 void VelmoPlayer::cancelAddressRequest() {
@@ -355,6 +366,7 @@ void VelmoPlayer::startAddress(const std::optional<std::string>& address) {
     stream_ = streams_->makeStream(*address);
     observe(stream_);
     tellStreamToPlay(*stream_);
+    armSilenceWatch();
 }
 
 // --- what the stream reports ----------------------------------------------------
@@ -379,6 +391,8 @@ void VelmoPlayer::onStreamChange(const std::weak_ptr<platform::StreamingPlayer>&
     // A report of a stream that was replaced or dropped meanwhile is old news.
     auto from = source.lock();
     if (!current || from != current) return;
+    // The stream still speaks: a wait for its next report starts again.
+    if (silenceTimer_) armSilenceWatch();
     switch (change) {
         case StreamChange::Status:
             onStatus(current->status());
@@ -393,6 +407,7 @@ void VelmoPlayer::onStreamChange(const std::weak_ptr<platform::StreamingPlayer>&
 }
 
 void VelmoPlayer::onStatus(StreamStatus status) {
+    if (status != StreamStatus::Buffering) disarmSilenceWatch();
     switch (status) {
         case StreamStatus::Playing: {
             errorCount_ = 0;
@@ -400,9 +415,11 @@ void VelmoPlayer::onStatus(StreamStatus status) {
             setPlayState(Playing);
             post(kTrackLoadedNotification);
             stopProgressTimer();
+            lastTickPosition_ = -1;
+            stillTicks_ = 0;
             std::weak_ptr<VelmoPlayer> weak = weak_from_this();
             progressTimer_ = platform::Timer::scheduled(kProgressInterval, true, [weak](const auto&) {
-                if (auto self = weak.lock()) self->progressTick();
+                if (auto self = weak.lock()) self->progressTimerFired();
             });
             break;
         }
@@ -415,23 +432,31 @@ void VelmoPlayer::onStatus(StreamStatus status) {
             setPlayState(Idle);
             break;
         case StreamStatus::Finished:
-            setPlayState(Idle);
-            if (auto d = delegate()) d->onVelmoPlayerFinish();
-            if (repeatMode_ == RepeatOne || repeatMode_ == RepeatAll) {
-                next();
-            } else {
-                cleanUp();
-                if (auto d = delegate()) d->onVelmoPlayerPause();
-            }
+            onEnd();
             break;
         case StreamStatus::Buffering:
             if (auto d = delegate()) d->onVelmoPlayerLoading();
             post(kTrackLoadingNotification);
             setPlayState(Loading);
+            // A stream that waits for its queue owes a report; the clock of
+            // its silence starts now.
+            armSilenceWatch();
             break;
         case StreamStatus::Error:
             onPlaybackError(VLError::errorWithCode(VLError::PlayStreamFailed));
             break;
+    }
+}
+
+void VelmoPlayer::onEnd() {
+    stopProgressTimer();
+    setPlayState(Idle);
+    if (auto d = delegate()) d->onVelmoPlayerFinish();
+    if (repeatMode_ == RepeatOne || repeatMode_ == RepeatAll) {
+        next();
+    } else {
+        cleanUp();
+        if (auto d = delegate()) d->onVelmoPlayerPause();
     }
 }
 
@@ -472,4 +497,66 @@ void VelmoPlayer::progressTick() {
 
 void VelmoPlayer::stopProgressTimer() {
     if (auto timer = std::exchange(progressTimer_, nullptr)) timer->invalidate();
+}
+
+// Between ticks a playing stream's position moves; one that has not moved
+// for several ticks plays nothing, whatever it says.
+void VelmoPlayer::progressTimerFired() {
+    double position = 0;
+    {
+        std::lock_guard guard(streamMutex_);
+        if (stream_) position = stream_->currentTime();
+    }
+    if (position > lastTickPosition_) {
+        if (lastTickPosition_ >= 0) stallRestarts_ = 0;
+        stillTicks_ = 0;
+    } else if (playState() == Playing) {
+        ++stillTicks_;  // a buffering stream sits still by right; the silence watch minds it
+    }
+    lastTickPosition_ = position;
+    progressTick();
+    if (stillTicks_ >= kStillTicks && progressTimer_) onStall();
+}
+
+void VelmoPlayer::armSilenceWatch() {
+    disarmSilenceWatch();
+    std::weak_ptr<VelmoPlayer> weak = weak_from_this();
+    silenceTimer_ = platform::Timer::scheduled(kSilentStreamSeconds, false, [weak](const auto&) {
+        if (auto self = weak.lock()) {
+            self->silenceTimer_.reset();
+            self->onStall();
+        }
+    });
+}
+
+void VelmoPlayer::disarmSilenceWatch() {
+    if (auto timer = std::exchange(silenceTimer_, nullptr)) timer->invalidate();
+}
+
+// A stream that stopped moving or speaking. At its end it has ended, as
+// far as anyone listening can tell; elsewhere the song starts anew, and
+// after a few fresh starts that stall too the stream has failed.
+void VelmoPlayer::onStall() {
+    disarmSilenceWatch();
+    stopProgressTimer();
+    double position = 0, length = 0;
+    {
+        std::lock_guard guard(streamMutex_);
+        if (!stream_) return;
+        position = stream_->currentTime();
+        length = stream_->duration();
+    }
+    if (length > 0 && position >= length - kProgressInterval) {
+        onEnd();
+        return;
+    }
+    if (stallRestarts_ < kMaxStallRestarts) {
+        ++stallRestarts_;
+        startCurrentTrack();
+        return;
+    }
+    stallRestarts_ = 0;
+    // Dropped, so that a later play() starts the song anew.
+    cleanUp();
+    onPlaybackError(VLError::errorWithCode(VLError::PlayStreamFailed));
 }

@@ -46,6 +46,14 @@ public:
     static constexpr double kPreviewSeconds = 29.0;
     // Playback errors in a row after which the player stops skipping.
     static constexpr int kMaxSkippedErrors = 9;
+    // A stream told to play that says nothing this long, or one that plays
+    // without its position moving this long, has stalled: the player starts
+    // the song anew (or, at its end, does what follows an end) rather than
+    // show it playing where nothing moves.
+    static constexpr double kSilentStreamSeconds = 10.0;
+    static constexpr int kStillTicks = 5;
+    // Fresh starts after stalls in a row before the player reports a failure.
+    static constexpr int kMaxStallRestarts = 2;
 
     // The process's player, on real audio; made on first use.
     static std::shared_ptr<VelmoPlayer> shareInstance();
@@ -86,6 +94,7 @@ public:
     float volume() const { return volume_; }
     int errorCount() const { return errorCount_; }
     bool hasProgressTimer() const { return progressTimer_ != nullptr; }
+    bool watchesForSilence() const { return silenceTimer_ != nullptr; }
     std::shared_ptr<platform::StreamingPlayer> stream() const;
 
     struct Private {};
@@ -107,7 +116,12 @@ private:
     void onStatus(platform::StreamStatus status);
     void onPlaybackError(const platform::Error& error);
     void progressTick();
+    void progressTimerFired();
     void stopProgressTimer();
+    void armSilenceWatch();
+    void disarmSilenceWatch();
+    void onStall();
+    void onEnd();
     void refreshNowPlayingInfo();
     void tellStreamToPlay(platform::StreamingPlayer& stream);
     void tellStreamToPause(platform::StreamingPlayer& stream);
@@ -120,6 +134,10 @@ private:
     std::shared_ptr<platform::HttpRequest> addressRequest_;
     uint64_t addressGeneration_ = 0;  // answers of an abandoned request are dropped
     std::shared_ptr<platform::Timer> progressTimer_;
+    std::shared_ptr<platform::Timer> silenceTimer_;  // armed while a stream owes a report
+    double lastTickPosition_ = -1;
+    int stillTicks_ = 0;
+    int stallRestarts_ = 0;
 
     long repeatMode_ = RepeatAll;
     int errorCount_ = 0;

@@ -85,6 +85,33 @@ TEST_F(RealPlaybackTest, PlaysASongFromTheStandInToItsEndWhileTheLyricFollows) {
     EXPECT_GE(server->requestCount("/audio/song.wav"), 1u);
 }
 
+// The song screen's loop on the real pipeline: a short song from the
+// stand-in, repeat all over one track, plays past its end again and again,
+// its position moving after every fresh start.
+TEST_F(RealPlaybackTest, AShortSongLoopsPastItsEndWithItsPositionMovingEachTime) {
+    server->music().addSong("loop", standin::MusicService::makeWav(1.5));
+    auto follower = std::make_shared<FollowingDelegate>(LyricItem());
+    player->setRepeatMode(VelmoPlayer::RepeatAll);
+    player->setPlaylist({song("loop")}, 0);
+    player->setDelegate(follower);
+    player->play();
+    constexpr size_t kLoops = 5;
+    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") >= kLoops + 1; }, testsupport::realTimeBound(30)))
+        << "ends heard: " << follower->count("finish") << ", state " << player->playState();
+    // Between two ends the song played: a progress report with its position past the start.
+    size_t moved = 0;
+    bool movedSinceEnd = false;
+    for (size_t i = 0, p = 0; i < follower->events.size(); ++i) {
+        if (follower->events[i] == "percent" && follower->percents[p++][1] > 0) movedSinceEnd = true;
+        if (follower->events[i] == "finish") {
+            moved += movedSinceEnd;
+            movedSinceEnd = false;
+        }
+    }
+    EXPECT_GE(moved, kLoops);
+    EXPECT_GE(server->requestCount("/audio/loop.wav"), kLoops);
+}
+
 TEST_F(RealPlaybackTest, TimeFromPlayToPlaying) {
     server->music().addSong("web", standin::MusicService::makeWav(0.5));
     auto direct = song("web", server->music().audioUrl("web.wav"));

@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/AnswersHandled.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -471,3 +472,153 @@ TEST_F(VelmoPlayerTest, TheAudioSessionFollowsPlayAndPause) {
 }
 
 }  // namespace
+
+namespace stalls {
+
+// How the stream started after a song's end behaves: as a stream whose
+// pipeline stalled would.
+enum class Restart { SaysNothing, BuffersThenSaysNothing, PlaysWithoutMoving };
+
+const char* nameOf(Restart r) {
+    switch (r) {
+        case Restart::SaysNothing: return "says nothing";
+        case Restart::BuffersThenSaysNothing: return "buffers, then says nothing";
+        case Restart::PlaysWithoutMoving: return "plays without moving";
+    }
+    return "";
+}
+
+// What can happen around the end of a looping song, in any order: the end
+// report, a progress tick, a Next command, a seek.
+enum class Happening { End, Tick, Next, Seek };
+
+const char* nameOf(Happening h) {
+    switch (h) {
+        case Happening::End: return "end";
+        case Happening::Tick: return "tick";
+        case Happening::Next: return "next";
+        case Happening::Seek: return "seek";
+    }
+    return "";
+}
+
+}  // namespace stalls
+
+// The song screen loops one song. Whatever order its end, the progress
+// timer, a command and a seek come in, and however the stream started
+// after it stalls, the desktop never hears "Playing" for long at one
+// position, and the song plays on with its position moving.
+TEST_F(VelmoPlayerTest, EveryOrderingAtTheEndOfALoopingSongEndsWithItPlayingAgain) {
+    using stalls::Happening;
+    using stalls::Restart;
+    setLanguage("zh-Hans");
+    auto& center = platform::NowPlayingInfoCenter::defaultCenter();
+    streams->setFollowsCommands(false);
+    streams->setDuration(100);
+    for (Restart restart : {Restart::SaysNothing, Restart::BuffersThenSaysNothing, Restart::PlaysWithoutMoving}) {
+        std::vector<Happening> order{Happening::End, Happening::Next, Happening::Seek, Happening::Tick};
+        std::sort(order.begin(), order.end());
+        do {
+            std::string what = std::string(nameOf(restart)) + ";";
+            for (auto h : order) what += std::string(" ") + nameOf(h);
+            SCOPED_TRACE(what);
+            player->stop();
+            player->setRepeatMode(VelmoPlayer::RepeatAll);
+            const size_t before = streams->streams().size();
+            player->setPlaylist({song("loop", "http://127.0.0.1:9/loop.mp3", "f1")}, 0);
+            player->play();
+            ASSERT_EQ(streams->streams().size(), before + 1);
+            auto first = streams->last();
+            first->report(StreamStatus::Playing);
+            loop().runOnce();
+            advance(2);
+            ASSERT_TRUE(player->isPlaying());
+
+            for (auto h : order) {
+                switch (h) {
+                    case Happening::End: first->finish(); break;
+                    case Happening::Tick: advance(1); break;
+                    case Happening::Next: player->next(); break;
+                    case Happening::Seek: player->seekTo(1); break;
+                }
+                loop().runOnce();
+            }
+            // The stream started after the end is the one that stalls; every later one plays.
+            auto streamsNow = streams->streams();
+            ASSERT_GT(streamsNow.size(), before + 1);
+            auto stalled = streamsNow[before + 1];
+            if (restart == Restart::BuffersThenSaysNothing) stalled->report(StreamStatus::Buffering);
+            if (restart == Restart::PlaysWithoutMoving) {
+                stalled->report(StreamStatus::Playing);
+                stalled->freeze();
+            }
+            loop().runOnce();
+            size_t answered = before + 2;
+            double stillFor = 0, longestStill = 0, lastElapsed = -1;
+            for (int second = 0; second < 40; ++second) {
+                advance(1);
+                for (auto all = streams->streams(); answered < all.size(); ++answered) {
+                    all[answered]->report(StreamStatus::Playing);
+                    loop().runOnce();
+                }
+                bool claimsPlaying = center.playbackState() == platform::PlaybackState::Playing;
+                stillFor = claimsPlaying && center.elapsedSeconds() == lastElapsed ? stillFor + 1 : 0;
+                longestStill = std::max(longestStill, stillFor);
+                lastElapsed = center.elapsedSeconds();
+            }
+            EXPECT_LE(longestStill, VelmoPlayer::kSilentStreamSeconds + 1)
+                << "the desktop heard \"Playing\" at one position this long";
+            EXPECT_TRUE(player->isPlaying());
+            const double elapsed = center.elapsedSeconds();
+            advance(2);
+            EXPECT_GT(center.elapsedSeconds(), elapsed) << "the song plays on";
+            EXPECT_EQ(center.playbackState(), platform::PlaybackState::Playing);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// A stream that never speaks again after a few fresh starts has failed: the
+// player says so, shows nothing playing, and a later play starts the song
+// anew instead of waiting on the dead stream.
+TEST_F(VelmoPlayerTest, AStreamThatStaysSilentAfterFreshStartsFailsAndPlayStartsItAnew) {
+    player->setPlaylist({song("mute", "http://127.0.0.1:9/mute.mp3")}, 0);
+    streams->setFollowsCommands(false);
+    player->play();
+    ASSERT_EQ(streams->streams().size(), 1u);
+    streams->last()->report(StreamStatus::Buffering);
+    loop().runOnce();
+    for (int i = 0; i < 5 * VelmoPlayer::kSilentStreamSeconds; ++i) advance(1);
+    EXPECT_EQ(streams->streams().size(), size_t(1 + VelmoPlayer::kMaxStallRestarts));
+    EXPECT_EQ(delegate->count("error-998"), 1u);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+    EXPECT_EQ(player->stream(), nullptr);
+    EXPECT_FALSE(player->watchesForSilence());
+    EXPECT_EQ(platform::NowPlayingInfoCenter::defaultCenter().playbackState(), platform::PlaybackState::Stopped);
+
+    streams->setFollowsCommands(true);
+    player->play();
+    loop().runOnce();
+    EXPECT_EQ(streams->streams().size(), size_t(2 + VelmoPlayer::kMaxStallRestarts));
+    EXPECT_TRUE(player->isPlaying());
+}
+
+// A stream that ended or failed plays nothing more: play (the desktop's Play
+// too) starts the song anew. A paused stream that is asked nothing owes no
+// report, so a pause is never undone by the watch.
+TEST_F(VelmoPlayerTest, PlayAfterAFailedStreamStartsAnewAndAPauseIsKept) {
+    player->setPlaylist({song("one", "http://127.0.0.1:9/one.mp3")}, 0);
+    streams->setFollowsCommands(false);
+    player->play();
+    streams->last()->reportError({"test", 1, "broken"});
+    loop().runOnce();
+    ASSERT_EQ(player->playState(), VelmoPlayer::Idle);
+    player->play();
+    EXPECT_EQ(streams->streams().size(), 2u) << "the failed stream was asked again";
+
+    streams->last()->report(StreamStatus::Buffering);
+    loop().runOnce();
+    player->pause();
+    for (int i = 0; i < 3 * VelmoPlayer::kSilentStreamSeconds; ++i) advance(1);
+    EXPECT_EQ(streams->streams().size(), 2u) << "a paused song was started again";
+    EXPECT_FALSE(player->isOnItsWayToPlay());
+}

@@ -101,6 +101,12 @@ void FakeStreamingPlayer::finish() {
     report(StreamStatus::Finished);
 }
 
+void FakeStreamingPlayer::freeze() {
+    std::lock_guard guard(mutex_);
+    settlePositionLocked();
+    positionSince_.reset();
+}
+
 void FakeStreamingPlayer::setFollowsCommands(bool follows) {
     std::lock_guard guard(mutex_);
     follows_ = follows;

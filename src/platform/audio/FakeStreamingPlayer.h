@@ -39,6 +39,9 @@ public:
     void reportBufferingRatio(double ratio);
     void reportError(Error error);
     void finish();  // position to the end, then Finished
+    // The position stops where it is while the status stays, as a stream
+    // whose pipeline stalled without a word.
+    void freeze();
 
     // What the owner did.
     int playCount() const;

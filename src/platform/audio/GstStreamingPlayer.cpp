@@ -100,6 +100,7 @@ void GstStreamingPlayer::handle(GstMessage* message) {
             break;
         }
         case GST_MESSAGE_EOS:
+            onAsyncSettled();
             refreshDuration();
             {
                 std::lock_guard guard(mutex_);
@@ -112,6 +113,7 @@ void GstStreamingPlayer::handle(GstMessage* message) {
             GstState oldState, newState, pending;
             gst_message_parse_state_changed(message, &oldState, &newState, &pending);
             onStateChanged(oldState, newState, pending);
+            if (pending == GST_STATE_VOID_PENDING) onAsyncSettled();
             break;
         }
         case GST_MESSAGE_BUFFERING: {
@@ -124,6 +126,11 @@ void GstStreamingPlayer::handle(GstMessage* message) {
             refreshDuration();
             break;
         case GST_MESSAGE_ASYNC_DONE:
+            {
+                std::lock_guard guard(mutex_);
+                prerolled_ = true;
+            }
+            onAsyncSettled();
             refreshDuration();
             if (!network_) refreshBufferingRatio(100);
             break;
@@ -162,11 +169,47 @@ void GstStreamingPlayer::onBuffering(int percent) {
             action = Resume;
         }
     }
-    if (action == Wait) {
-        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-        setStatus(StreamStatus::Buffering);
-    } else if (action == Resume) {
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    if (action == None) return;
+    applyWantedState();
+    if (action == Wait) setStatus(StreamStatus::Buffering);
+}
+
+void GstStreamingPlayer::onAsyncSettled() {
+    {
+        std::lock_guard guard(mutex_);
+        settling_ = false;
+    }
+    applyWantedState();
+}
+
+// The owner's commands and the bus thread's buffering and preroll reports
+// all come here, one at a time: a network stream prerolls in PAUSED and
+// plays once its queue is full; a state change is handed over only when
+// the previous one has settled, and the state is chosen again then.
+void GstStreamingPlayer::applyWantedState() {
+    std::lock_guard change(stateChangeMutex_);
+    // Again while the owner changed its mind during a change that settled at once.
+    for (;;) {
+        int wanted = 0;
+        {
+            std::lock_guard guard(mutex_);
+            if (stopped_ || target_ == 0 || settling_) return;
+            wanted = target_;
+            if (wanted == GST_STATE_PLAYING && network_ && (!prerolled_ || buffering_)) wanted = GST_STATE_PAUSED;
+            if (wanted == requested_) return;
+            requested_ = wanted;
+            settling_ = true;
+        }
+        GstStateChangeReturn result = gst_element_set_state(pipeline_, GstState(wanted));
+        if (result == GST_STATE_CHANGE_ASYNC) return;  // settled by ASYNC_DONE or the final state change
+        {
+            std::lock_guard guard(mutex_);
+            settling_ = false;
+        }
+        if (result == GST_STATE_CHANGE_FAILURE) {
+            fail(Error{kErrorDomain, -1, "The audio could not be played"});
+            return;
+        }
     }
 }
 
@@ -236,11 +279,16 @@ void GstStreamingPlayer::setObserver(Observer observer) {
 }
 
 void GstStreamingPlayer::preroll() {
+    std::lock_guard change(stateChangeMutex_);
     {
         std::lock_guard guard(mutex_);
-        if (stopped_ || target_ != 0) return;
+        if (stopped_ || target_ != 0 || requested_ != 0) return;
+        requested_ = GST_STATE_PAUSED;
+        settling_ = true;
     }
-    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_ASYNC) return;
+    std::lock_guard guard(mutex_);
+    settling_ = false;
 }
 
 void GstStreamingPlayer::play() {
@@ -254,6 +302,8 @@ void GstStreamingPlayer::play() {
         if (!failed) {
             target_ = GST_STATE_PLAYING;
             starting = status_ == StreamStatus::Idle || status_ == StreamStatus::Finished;
+            // A stream at its end is PLAYING still: ask for it again.
+            if (status_ == StreamStatus::Finished) requested_ = 0;
             waitForQueue = buffering_;
         }
     }
@@ -272,8 +322,7 @@ void GstStreamingPlayer::play() {
         if (finished) setCurrentTime(0);
     }
     if (waitForQueue) return;  // the buffering handler starts it when the queue is full
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        fail(Error{kErrorDomain, -1, "The audio could not be played"});
+    applyWantedState();
 }
 
 void GstStreamingPlayer::pause() {
@@ -285,7 +334,7 @@ void GstStreamingPlayer::pause() {
         wasWaiting = buffering_;
         buffering_ = false;
     }
-    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    applyWantedState();
     // Already paused for the queue: no state change will be reported.
     if (wasWaiting) setStatus(StreamStatus::Paused);
 }
@@ -299,6 +348,7 @@ void GstStreamingPlayer::stop() {
         status_ = StreamStatus::Idle;
     }
     shutDown();
+    std::lock_guard change(stateChangeMutex_);
     if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
 }
 

@@ -51,6 +51,9 @@ private:
     void onStateChanged(int oldState, int newState, int pending);
     void onBuffering(int percent);
     void refreshDuration();
+    // Brings the pipeline towards the state the owner and the queue call for.
+    void applyWantedState();
+    void onAsyncSettled();
     void refreshBufferingRatio(int percent);
     void setStatus(StreamStatus status);
     void fail(Error error);
@@ -67,12 +70,20 @@ private:
     StreamStatus status_ = StreamStatus::Idle;
     int target_ = 0;          // GstState the owner asked for; 0 none yet
     bool buffering_ = false;  // paused by us while a network queue refills
+    // A network stream goes to PLAYING only once it has prerolled and its
+    // queue is full; asked for PLAYING while it still prerolls, a pipeline
+    // whose target is then moved to PAUSED and back can stay in PAUSED for
+    // good, so one state change runs at a time and the next waits for it.
+    bool prerolled_ = false;
+    bool settling_ = false;   // an asynchronous state change is under way
+    int requested_ = 0;       // the GstState last handed to the pipeline
     bool stopped_ = false;
     double duration_ = 0;
     mutable double lastPosition_ = 0;  // the last position the pipeline gave
     double ratio_ = 0;
     std::optional<Error> error_;
 
+    std::mutex stateChangeMutex_;  // held while a state is chosen and handed to the pipeline
     std::mutex observerMutex_;  // held while the observer runs
     Observer observer_;
 };

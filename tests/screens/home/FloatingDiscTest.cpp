@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "ResultScreenTestSupport.h"
 #include <gio/gio.h>
 
 #include "config/VLConfig.h"
+#include "hall/FeedCommentViewController.h"
+#include "hall/FeedTracks.h"
 #include "hall/HallTableViewDelegate.h"
 #include "platform/services/NowPlayingInfoCenter.h"
 #include "platform/ui/TableView.h"
@@ -233,6 +236,141 @@ TEST_F(FloatingDiscTest, EveryViewOfThePlayerShowsWhatItDoesWhoeverChangedIt) {
         SCOPED_TRACE(step.what);
         step.act();
         EXPECT_EQ(look(), step.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The feed page's card and the desktop's media widget, whichever command
+// moved the player: the card shows its own song playing, the desktop shows
+// "Playing" only with its position moving.
+TEST_F(FloatingDiscTest, TheFeedPagesCardAndTheDesktopFollowThePlayerThroughNextAndBack) {
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::MprisClient widget(bus.address());
+    setLanguage("zh-Hans");
+    launchShell();
+    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
+    AppServices::shared().goToLogin = [](const auto&) {};
+
+    std::vector<std::shared_ptr<DBFeedItem>> feeds;
+    for (const char* id : {"1", "2"}) {
+        auto feed = std::make_shared<DBFeedItem>();
+        feed->feedID = std::string("f") + id;
+        feed->musicID = std::string("md5") + id;
+        feed->musicTitle = std::string("Song ") + id;
+        feed->musicArtist = "The Band";
+        server->music().setStreamAddress(*feed->musicID, server->url("audio/" + *feed->musicID + ".mp3"));
+        feeds.push_back(feed);
+    }
+    auto page = std::make_shared<FeedCommentViewController>();
+    page->setTrackList(FeedTracks::buildTrackList(feeds, 0, "src_hall_1"));
+    page->setIndexpath(platform::IndexPath{0, 0});
+    page->setFeed(feeds[0]);
+    page->setSource(std::string("src_hall_1"));
+    VLController::sharedInstance().pushViewController(page, false);
+    settle();
+    ASSERT_TRUE(page->musicPlay());
+
+    auto& center = platform::NowPlayingInfoCenter::defaultCenter();
+    struct Look {
+        bool cardPlays;
+        std::string desktop;
+        bool moving;
+        bool operator==(const Look&) const = default;
+    };
+    auto look = [&] {
+        GVariant* status = widget.property("PlaybackStatus");
+        std::string desktop = status ? g_variant_get_string(status, nullptr) : "";
+        if (status) g_variant_unref(status);
+        const double before = center.elapsedSeconds();
+        settle(2);
+        return Look{page->musicPlay()->image(platform::ControlState::Normal)->name() == "hall_play@2x", desktop,
+                    center.elapsedSeconds() > before};
+    };
+    // A stream answers as a real one does, a moment later: buffering first, then playing.
+    streams->setFollowsCommands(false);
+    // The first stream a Next starts stalls as a pipeline could under load:
+    // it buffers, then says nothing more.
+    std::map<platform::FakeStreamingPlayer*, std::pair<int, int>> answered;  // plays, pauses
+    bool stallNextStart = false;
+    auto answer = [&] {
+        for (int round = 0; round < 3; ++round) {
+            auto s = streams->last();
+            if (!s) return;
+            auto& [plays, pauses] = answered[s.get()];
+            if (s->playCount() > plays) {
+                plays = s->playCount();
+                s->report(platform::StreamStatus::Buffering);
+                settle(0.5);
+                if (stallNextStart) {
+                    stallNextStart = false;
+                    for (int i = 0; i <= int(VelmoPlayer::kSilentStreamSeconds); ++i) settle(1);
+                    continue;  // a fresh start replaced it
+                }
+                s->report(platform::StreamStatus::Playing);
+                settle(0.5);
+            }
+            if (s->pauseCount() > pauses) {
+                pauses = s->pauseCount();
+                s->report(platform::StreamStatus::Paused);
+                settle(0.5);
+            }
+            return;
+        }
+    };
+    auto waitForPlaying = [&] {
+        pumpUntil([&] { return streams->last() && streams->last()->playCount() > answered[streams->last().get()].first; }, 2);
+        answer();
+        settle();
+    };
+    auto command = [&](const char* method) {
+        ASSERT_TRUE(widget.call(method));
+        pumpUntil([] { return false; }, 0.2);
+        settle();
+        waitForPlaying();
+        answer();
+    };
+    auto describe = [](const Look& l) {
+        return std::string("card ") + (l.cardPlays ? "plays" : "stopped") + ", desktop " + l.desktop +
+               (l.moving ? " moving" : " still");
+    };
+    const Look ownSongPlays{true, "Playing", true};
+    const Look anotherSongPlays{false, "Playing", true};
+    const Look paused{false, "Paused", false};
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Look expected;
+    };
+    const std::vector<Step> steps{
+        {"the card's button starts its song",
+         [&] {
+             ASSERT_TRUE(shellDriver->tap(page->musicPlay()).ok);
+             waitForPlaying();
+         },
+         ownSongPlays},
+        {"the desktop moves on and the next song's stream stalls",
+         [&] {
+             stallNextStart = true;
+             command("Next");
+         },
+         anotherSongPlays},
+        {"the desktop comes back", [&] { command("Previous"); }, ownSongPlays},
+        {"the desktop pauses", [&] { command("Pause"); }, paused},
+        {"the desktop plays", [&] { command("Play"); }, ownSongPlays},
+        {"the desktop moves on again", [&] { command("Next"); }, anotherSongPlays},
+        {"the desktop pauses the other song", [&] { command("PlayPause"); }, paused},
+        {"the desktop plays the other song", [&] { command("PlayPause"); }, anotherSongPlays},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        auto seen = look();
+        EXPECT_TRUE(seen == step.expected) << "saw " << describe(seen) << ", wanted " << describe(step.expected);
     }
 }
 
