@@ -13,7 +13,7 @@ namespace platform {
 // such a document is refused when it is read, so nothing deeper ever exists.
 inline constexpr std::size_t kMaxJsonDepth = 64;
 // The largest answer body the web-API gateway accepts.
-inline constexpr std::size_t kMaxAnswerBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxWebApiAnswerBytes = 8 * 1024 * 1024;
 // The most values (arrays, objects, members and scalars) one document may
 // hold. A tree costs some fifty to a hundred bytes a value however short
 // the value's text, so 8 MB of "[{},{},...]" would build a tree of hundreds
