@@ -3,8 +3,9 @@
 // comments: how long the main thread stands still at worst on the way.
 //
 // BM_CommentList/screen/comments: screen 0 the feed's page, 1 the song's
-// comments; comments 2,000 and 20,000 of about 200 bytes each, and 100,000
-// tiny ones (an answer near the 8 MB bound). Each iteration opens the
+// comments; comments 2,000, 20,000 and 28,000 of about 200 bytes each (the
+// last more values than an answer may hold: its first part is shown), and
+// 100,000 tiny ones (an answer near the 8 MB bound). Each iteration opens the
 // screen, pumps the run loop until the whole list has arrived, draws the
 // first frame, scrolls to the last comment and draws that, scrolls back to
 // the middle, and closes the screen.
@@ -33,6 +34,7 @@
 #include "hall/FeedCommentViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -138,6 +140,10 @@ void BM_CommentList(benchmark::State& state) {
     const bool feedPage = state.range(0) == 0;
     const int count = int(state.range(1));
     const bool tiny = count > 50000;
+    // A list of more values than an answer may hold shows its first comments
+    // (eleven values each, six when tiny, and two for the answer and its list).
+    const std::size_t shownCount =
+        std::min<std::size_t>(std::size_t(count), (platform::kMaxJsonValues - 2) / (tiny ? 6 : 11));
     Scene scene;
     const std::string type = feedPage ? "feed" : "song";
     const std::string objId = feedPage ? "f1" : "md5x";
@@ -185,7 +191,7 @@ void BM_CommentList(benchmark::State& state) {
         loop.resetLongestStep();
         // The answer arrives in real time; the manual clock only moves for
         // the loading overlay's timers.
-        if (!loop.runUntil([&] { return comments() == std::size_t(count); },
+        if (!loop.runUntil([&] { return comments() == shownCount; },
                            platform::seconds(60))) {
             state.SkipWithError("the comments did not arrive");
             break;
@@ -198,12 +204,12 @@ void BM_CommentList(benchmark::State& state) {
             renderer.render(scene.window());
         });
         timed(steps.end, steps.longest, [&] {
-            table()->scrollToRow({0, count - 1}, platform::TableView::ScrollPosition::Bottom, false);
+            table()->scrollToRow({0, int(shownCount) - 1}, platform::TableView::ScrollPosition::Bottom, false);
             scene.window().layoutTree();
             renderer.render(scene.window());
         });
         timed(steps.middle, steps.longest, [&] {
-            table()->scrollToRow({0, count / 2}, platform::TableView::ScrollPosition::Middle, false);
+            table()->scrollToRow({0, int(shownCount) / 2}, platform::TableView::ScrollPosition::Middle, false);
             scene.window().layoutTree();
             renderer.render(scene.window());
         });
@@ -236,7 +242,7 @@ void BM_CommentList(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CommentList)
-    ->ArgsProduct({{0, 1}, {2000, 20000, 100000}})
+    ->ArgsProduct({{0, 1}, {2000, 20000, 28000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

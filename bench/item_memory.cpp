@@ -29,7 +29,11 @@
 // BM_JsonMemory/N/W: an answer read as every answer is (parseUntrustedJson),
 // at the 8 MB bound (W = 0) or just within the bound on its values (W = 1):
 // 0 "[[],[],...]", 1 "[{},{},...]", 2 "[0,0,...]", 3 "[\"\",\"\",...]",
-// 4 an object of many short keys, 5 a comment list turned into records.
+// 4 an object of many short keys, 5 a comment list turned into records as the
+// comment screens read it (past the value bound its first records are kept),
+// 6 a followers list of the smallest records a row is made of, read as the
+// follow lists read it, 7 "[0, /*\"*/ 0,0,... /*\"*/ ]", whose comments would
+// hide the values from a count that follows strings only.
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +49,10 @@
 #include <vector>
 
 #include "ChildPeak.h"
+#include "account/FollowListAnswer.h"
 #include "common/HttpUtils.h"
+#include "common/NullReplacement.h"
+#include "hall/CommentRequests.h"
 #include "common/PixwellDownloader.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonLimits.h"
@@ -170,9 +177,9 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) std::abort();
         const std::string json = "{\"status\":1,\"data\":\"" +
-                                 std::string(platform::kMaxAnswerBytes - 64, 'a') + "\"}";
+                                 std::string(platform::kMaxWebApiAnswerBytes - 64, 'a') + "\"}";
         const std::string recognition =
-            "{\"status\":1,\"data\":\"" + std::string(HttpWrapper::kMaxAnswerBytes - 64, 'a') + "\"}";
+            "{\"status\":1,\"data\":\"" + std::string(HttpWrapper::kMaxRecognitionAnswerBytes - 64, 'a') + "\"}";
         const std::string picture = noisePicture(1150, 1150, false, "png");
         const std::string pagePicture = noisePicture(800, 800, false, "png");
         const std::string big = gradientPicture(4000, 4000, true, "png");
@@ -318,7 +325,7 @@ long fetchBody(int kind) {
             HttpUtils::doGet(
                 server().url("/json"),
                 [&, kind](std::string bytes) {
-                    ok = kind == 4 ? bytes.size() > platform::kMaxAnswerBytes - 64
+                    ok = kind == 4 ? bytes.size() > platform::kMaxWebApiAnswerBytes - 64
                                    : !platform::parseUntrustedJson(bytes).is_discarded();
                     done = true;
                 },
@@ -367,21 +374,26 @@ BENCHMARK(BM_BodyMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMill
 // An answer of one shape, as long as the byte bound allows or (within)
 // just within the value bound.
 std::string answer(int kind, bool within) {
-    const std::size_t bytes = platform::kMaxAnswerBytes - 64;
+    const std::size_t bytes = platform::kMaxWebApiAnswerBytes - 64;
     // Values each piece counts for: a container and its comma, or a scalar's comma.
-    const std::size_t perPiece = kind == 0 || kind == 1 || kind == 5 ? 2 : 1;
+    const std::size_t perPiece = kind == 0 || kind == 1 || kind == 5 ? 2 : kind == 6 ? 3 : 1;
     const std::size_t pieces = within ? (platform::kMaxJsonValues - 8) / perPiece : bytes;
     std::string json;
     const char* piece = kind == 0 ? "[]," : kind == 1 ? "{}," : kind == 2 ? "0," : "\"\",";
-    json = kind == 4 ? "{" : kind == 5 ? "{\"ordinary_area\":[" : "[";
+    json = kind == 4 ? "{" : kind == 5 ? "{\"ordinary_area\":[" : kind == 7 ? "[0, /*\"*/ 0," : "[";
     for (std::size_t i = 1; i <= pieces && json.size() < bytes; ++i) {
         if (kind == 4)
             json += "\"" + std::to_string(i) + "\":0,";
         else if (kind == 5)
             json += "{\"cid\":" + std::to_string(i) + "},";
+        else if (kind == 6)
+            json += "{\"user_info\":{}},";
+        else if (kind == 7)
+            json += "0,";
         else
             json += piece;
     }
+    if (kind == 7) json += "0 /*\"*/ ,";
     json.back() = kind == 4 ? '}' : ']';
     return kind == 5 ? json + "}" : json;
 }
@@ -391,13 +403,14 @@ void BM_JsonMemory(benchmark::State& state) {
     const std::string bytes = answer(kind, state.range(1) == 1);
     // Records made, or values in the tree: zero when the answer was refused.
     const long kept = report(state, [&]() -> long {
-        if (kind == 5) return long(JsonUtils::parseCommentArrayFromDataV1(bytes).size());
+        if (kind == 5) return long(CommentRequests::readList(bytes).comments.size());
+        if (kind == 6) return long(FollowListAnswer::read(bytes, &arrayByReplacingNullsWithBlanks).items.size());
         auto tree = platform::parseUntrustedJson(bytes);
         return tree.is_discarded() ? 0 : long(tree.size());
     });
     state.counters["answer_bytes"] = double(bytes.size());
     state.counters["kept"] = double(kept);
 }
-BENCHMARK(BM_JsonMemory)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonMemory)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,9 +14,7 @@ constexpr int kFollowNoticeType = 3;
 
 std::string FansListViewController::listTitle() const { return accountscreens::localized("label_follower"); }
 
-nlohmann::json FansListViewController::readItems(const nlohmann::json& array) const {
-    return arrayByReplacingNullsWithBlanks(array);
-}
+FollowListAnswer::ItemReader FansListViewController::itemReader() const { return &arrayByReplacingNullsWithBlanks; }
 
 void FansListViewController::afterFirstLoad() {
     // Opening the list is how the user sees new followers: their notices

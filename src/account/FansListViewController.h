@@ -14,7 +14,7 @@ public:
 protected:
     std::string listTitle() const override;
     const char* listPath() const override { return kListPath; }
-    nlohmann::json readItems(const nlohmann::json& array) const override;
+    FollowListAnswer::ItemReader itemReader() const override;
     const char* relationAfterUnfollow() const override { return "3"; }
     bool asksFirst(int code) const override { return code == 1 || code == 2; }
     void afterFirstLoad() override;

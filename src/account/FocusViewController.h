@@ -17,7 +17,9 @@ public:
 protected:
     std::string listTitle() const override { return kTitle; }
     const char* listPath() const override { return kListPath; }
-    nlohmann::json readItems(const nlohmann::json& array) const override { return array; }
+    FollowListAnswer::ItemReader itemReader() const override {
+        return [](const nlohmann::json& array) { return array; };
+    }
     const char* relationAfterUnfollow() const override { return "0"; }
     bool asksFirst(int code) const override { return code != 0 && code != 3; }
 };

@@ -8,6 +8,7 @@
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "common/ListCutNote.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/TokenUrl.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -20,18 +21,21 @@ using platform::Rect;
 
 namespace {
 
-bool hasUserInfo(const nlohmann::json& item) {
-    return item.is_object() && item.contains("user_info") && item["user_info"].is_object();
+bool hasUserInfo(const nlohmann::json& item) { return FollowListAnswer::isPerson(item); }
+
+// An answer this short is read at once; a longer one (a list of tens of
+// thousands of people) is read by a worker, since reading it and letting go
+// of the list it replaces would hold the screen still.
+constexpr std::size_t kReadInPlaceBytes = 64 * 1024;
+
+const std::shared_ptr<platform::DispatchQueue>& readerQueue() {
+    static const auto queue = platform::DispatchQueue::serial("com.zorvek.follows.read");
+    return queue;
 }
 
-// Only records of a person become rows; anything else in a damaged answer
-// would be a row with no name.
-nlohmann::json keepPeople(const nlohmann::json& items) {
-    auto kept = nlohmann::json::array();
-    if (items.is_array())
-        for (const auto& item : items)
-            if (hasUserInfo(item)) kept.push_back(item);
-    return kept;
+void release(nlohmann::json items) {
+    if (items.empty()) return;
+    platform::DispatchQueue::global()->async([dropped = std::move(items)] {});
 }
 
 // A member of a service object, or null when the value is no object or lacks it.
@@ -99,22 +103,22 @@ void FollowListViewController::loadData() {
     std::weak_ptr<FollowListViewController> weak = self();
     request_ = HttpUtils::doPost(
         webApiUrlWithToken(listPath(), user->token()), {{"uid", user->userID()}, {"obj_uid", obj_uid_}},
-        [weak](const std::string& bytes) {
+        [weak](std::string bytes) {
             auto list = weak.lock();
             if (!list) return;
             platform::DispatchQueue::main()->async([weak] {
                 if (auto list = weak.lock()) list->hideLoadingWindow();
             });
-            auto root = ApiAnswer::decode(bytes);
-            if (root.is_array()) {
-                list->items_ = keepPeople(list->readItems(root));
-                list->showListState(true);
-                list->table_->reloadData();
-            } else if (ApiAnswer::parse(bytes).kind == ApiAnswer::Kind::NotLogin) {
-                LoginViewController::goToLogin(list);
-            } else {
-                list->showListState(false);
-            }
+            const auto generation = ++list->answerGeneration_;
+            const auto reader = list->itemReader();
+            if (bytes.size() <= kReadInPlaceBytes) return list->takeAnswer(generation, FollowListAnswer::read(bytes, reader));
+            readerQueue()->async([weak, generation, reader, bytes = std::move(bytes)] {
+                auto answer = std::make_shared<FollowListAnswer>(FollowListAnswer::read(bytes, reader));
+                platform::DispatchQueue::main()->async([weak, generation, answer] {
+                    if (auto list = weak.lock()) return list->takeAnswer(generation, std::move(*answer));
+                    release(std::move(answer->items));
+                });
+            });
         },
         [weak](const platform::Error& error) {
             auto list = weak.lock();
@@ -123,6 +127,25 @@ void FollowListViewController::loadData() {
             list->showListState(false);
             HttpUtils::ShowAlertWithText(error.localizedDescription, list->view());
         });
+}
+
+void FollowListViewController::takeAnswer(unsigned long generation, FollowListAnswer answer) {
+    if (generation != answerGeneration_) return release(std::move(answer.items));
+    switch (answer.kind) {
+        case FollowListAnswer::Kind::List:
+            std::swap(items_, answer.items);
+            release(std::move(answer.items));
+            showListState(true);
+            ListCutNote::show(*table_, answer.leftOut, items_.size(), view());
+            table_->reloadData();
+            break;
+        case FollowListAnswer::Kind::NotLogin:
+            LoginViewController::goToLogin(shared_from_this());
+            break;
+        case FollowListAnswer::Kind::Other:
+            showListState(false);
+            break;
+    }
 }
 
 // The list's own words once an answer has come: empty, or that loading

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/FollowListAnswer.h"
 #include "common/HttpUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -43,7 +44,7 @@ public:
 protected:
     virtual std::string listTitle() const = 0;
     virtual const char* listPath() const = 0;
-    virtual nlohmann::json readItems(const nlohmann::json& array) const = 0;
+    virtual FollowListAnswer::ItemReader itemReader() const = 0;
     // The relation a row shows after an unfollow.
     virtual const char* relationAfterUnfollow() const = 0;
     // Whether a tap on the row's button asks before it acts (an unfollow).
@@ -57,10 +58,12 @@ protected:
 private:
     std::shared_ptr<FollowListViewController> self();
     void sendRelationChange(int row, bool follow);
+    void takeAnswer(unsigned long generation, FollowListAnswer answer);
 
     std::string obj_uid_;
     nlohmann::json items_ = nlohmann::json::array();
     HttpUtils::Handle request_;
+    unsigned long answerGeneration_ = 0;  // of the newest list answer; older ones are dropped
     std::shared_ptr<platform::TableView> table_;
     std::shared_ptr<platform::ObserverToken> observer_;
 };

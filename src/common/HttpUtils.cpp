@@ -43,7 +43,7 @@ HttpUtils::Handle send(HttpRequestSpec spec, std::function<void(HttpResult)> com
     spec.timeout = platform::seconds(HttpUtils::kRequestTimeout);
     // Answers are read whole into memory and parsed; a service that sends
     // without end must not take the memory with it.
-    spec.maxBodyBytes = platform::kMaxAnswerBytes;
+    spec.maxBodyBytes = platform::kMaxWebApiAnswerBytes;
     return HttpClient::shared()->send(std::move(spec), std::move(completion), platform::DispatchQueue::main());
 }
 

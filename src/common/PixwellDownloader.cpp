@@ -84,7 +84,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
         platform::HttpRequestSpec fetchRequest;
         fetchRequest.url = url;
         fetchRequest.timeout = platform::seconds(PixwellFetchURLOperation::kTimeoutSeconds);
-        fetchRequest.maxBodyBytes = PixwellFetchURLOperation::kMaxAnswerBytes;
+        fetchRequest.maxBodyBytes = PixwellFetchURLOperation::kMaxImageAddressAnswerBytes;
         std::weak_ptr<PixwellDownloaderOperation> weakDownload = download;
         resolution = std::make_shared<PixwellFetchURLOperation>(
             fetchRequest,

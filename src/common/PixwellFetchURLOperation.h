@@ -24,7 +24,7 @@ public:
 
     static constexpr double kTimeoutSeconds = 5;
     // The answer is one address.
-    static constexpr std::size_t kMaxAnswerBytes = 16 * 1024;
+    static constexpr std::size_t kMaxImageAddressAnswerBytes = 16 * 1024;
     static constexpr const char* kFetchFailedText = "fetch image url failed";
 
     // Answers already fetched, by address: a later resolution of the same

@@ -1,5 +1,6 @@
 #include "hall/CommentExchanges.h"
 
+#include "common/ListCutNote.h"
 #include "hall/CommentRequests.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,7 +19,7 @@ std::function<void(const platform::Error&)> failureFor(std::weak_ptr<BaseViewCon
 
 HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                           const std::string& type, const std::string& objId, Handlers handlers,
-                                          std::function<void(std::vector<std::shared_ptr<CommentItem>>)> accepted) {
+                                          Accepted accepted) {
     std::weak_ptr<BaseViewController> weak = screen;
     return HttpUtils::doPost(
         CommentRequests::listUrl(user.token, type, objId), {{"uid", user.userID}},
@@ -39,7 +40,7 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
                     }
                     if (answer->outcome == CommentRequests::Outcome::NotLogin) notLogin();
                     if (answer->outcome != CommentRequests::Outcome::Accepted) return;
-                    accepted(std::move(answer->comments));
+                    accepted(std::move(answer->comments), answer->leftOut);
                 });
             });
         },
@@ -56,13 +57,14 @@ void CommentExchanges::release(std::vector<std::shared_ptr<CommentItem>> list) {
     platform::DispatchQueue::global()->async([dropped = std::move(list)] {});
 }
 
-void CommentExchanges::showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived,
+void CommentExchanges::showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived, bool leftOut,
                                 std::vector<std::shared_ptr<CommentItem>>& shown, CommentHeights& heights,
-                                platform::TableView& table) {
+                                platform::TableView& table, const std::shared_ptr<platform::View>& screen) {
     if (!newest) return release(std::move(arrived));
     std::swap(shown, arrived);
     release(std::move(arrived));
     heights.reset(shown.size());
+    ListCutNote::show(table, leftOut, shown.size(), screen);
     table.reloadData();
 }
 

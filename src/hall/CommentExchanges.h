@@ -25,11 +25,13 @@ public:
     };
 
     // The list of comments on (type, objId), read off the main thread;
-    // `accepted` gets the whole list on the main thread. Two lists asked for
-    // may come back in either order: the screen keeps the one it wants.
+    // `accepted` gets the list on the main thread, and whether its end was
+    // left out (a list too long to take whole). Two lists asked for may come
+    // back in either order: the screen keeps the one it wants.
+    using Accepted = std::function<void(std::vector<std::shared_ptr<CommentItem>>, bool leftOut)>;
     static HttpUtils::Handle fetch(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                    const std::string& type, const std::string& objId, Handlers handlers,
-                                   std::function<void(std::vector<std::shared_ptr<CommentItem>>)> accepted);
+                                   Accepted accepted);
 
     // Where comment lists are read, one at a time in the order they came.
     static constexpr const char* kReaderQueueName = "com.zorvek.comments.read";
@@ -40,11 +42,12 @@ public:
     static void release(std::vector<std::shared_ptr<CommentItem>> list);
 
     // Shows a list that arrived in `table` in place of `shown`, unless the
-    // screen has asked for another since (`newest` false); whichever list is
-    // no longer shown is let go off the main thread.
-    static void showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived,
+    // screen has asked for another since (`newest` false), with the note
+    // that the rest was left out when it was (said once over `screen`);
+    // whichever list is no longer shown is let go off the main thread.
+    static void showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived, bool leftOut,
                          std::vector<std::shared_ptr<CommentItem>>& shown, CommentHeights& heights,
-                         platform::TableView& table);
+                         platform::TableView& table, const std::shared_ptr<platform::View>& screen);
 
     // Adds `typed` (sent trimmed as `text`) to (type, objId); `accepted` gets
     // the record the screen shows for it, stamped with the time of the answer.

@@ -8,6 +8,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/WhiteSpace.h"
 #include "records/JsonUtils.h"
 
@@ -28,7 +29,10 @@ std::string CommentRequests::supportUrl(const std::string& commentId, const std:
 
 CommentRequests::ListAnswer CommentRequests::readList(const std::string& bytes) {
     ListAnswer answer;
-    auto root = ApiAnswer::decode(bytes);
+    // The list is not paged: tens of thousands of comments may come, more
+    // than an answer may hold whole. Their first part is shown.
+    auto read = platform::parseUntrustedJsonKeepingFirst(bytes);
+    const auto& root = read.value;
     if (!root.is_object()) return answer;
     auto status = root.find("status");
     if (status != root.end() && status->is_number() && status->get<double>() == 0) {
@@ -36,7 +40,8 @@ CommentRequests::ListAnswer CommentRequests::readList(const std::string& bytes) 
         return answer;
     }
     answer.outcome = Outcome::Accepted;
-    answer.comments = JsonUtils::parseCommentArrayFromDataV1(bytes);
+    answer.comments = JsonUtils::parseCommentArrayFromObject(root);
+    answer.leftOut = read.cut;
     return answer;
 }
 

@@ -26,10 +26,14 @@ public:
 
     struct ListAnswer {
         Outcome outcome = Outcome::Ignored;
-        std::vector<std::shared_ptr<CommentItem>> comments;  // the whole list when Accepted
+        std::vector<std::shared_ptr<CommentItem>> comments;  // the list when Accepted
+        // A list too long to take whole keeps its first comments; the rest
+        // was left out.
+        bool leftOut = false;
     };
     // A body that is no JSON object changes nothing; a numeric status 0 is a
-    // refusal; anything else carries the list under "ordinary_area".
+    // refusal; anything else carries the list under "ordinary_area", kept
+    // up to the bound on an answer's values.
     static ListAnswer readList(const std::string& bytes);
     // Status read as an integer (number or decimal text, absent as 0): 1 added.
     static Outcome readAdd(const std::string& bytes);

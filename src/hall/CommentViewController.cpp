@@ -132,10 +132,11 @@ void CommentViewController::loadData() {
     cancelLoad();
     const auto generation = listGeneration_;
     commentOp_ = CommentExchanges::fetch(self(), *user, type_, objId_, exchangeHandlers(),
-                                         [this, generation](std::vector<std::shared_ptr<CommentItem>> comments) {
+                                         [this, generation](std::vector<std::shared_ptr<CommentItem>> comments,
+                                                            bool leftOut) {
                                              CommentExchanges::showList(generation == listGeneration_,
-                                                                        std::move(comments), commentArr_, heights_,
-                                                                        *table_);
+                                                                        std::move(comments), leftOut, commentArr_,
+                                                                        heights_, *table_, view());
                                          });
 }
 

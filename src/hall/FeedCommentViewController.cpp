@@ -324,10 +324,11 @@ void FeedCommentViewController::loadData() {
     showLoadingWindow();
     const auto generation = ++listGeneration_;
     commentOp_ = CommentExchanges::fetch(self(), *user, kType, feed_->feedID.value_or(""), exchangeHandlers(),
-                                         [this, generation](std::vector<std::shared_ptr<CommentItem>> comments) {
+                                         [this, generation](std::vector<std::shared_ptr<CommentItem>> comments,
+                                                            bool leftOut) {
                                              CommentExchanges::showList(generation == listGeneration_,
-                                                                        std::move(comments), commentArr_, heights_,
-                                                                        *commentTb_);
+                                                                        std::move(comments), leftOut, commentArr_,
+                                                                        heights_, *commentTb_, view());
                                          });
 }
 

@@ -54,7 +54,7 @@ platform::HttpRequestSpec HttpWrapper::doPost(const HttpZorvekParams& fields, co
     spec.rawBody = multipartBody(fields);
     spec.rawBodyContentType = std::string("multipart/form-data; boundary=") + kBoundary;
     spec.headers = {{"Accept-Charset", "utf-8"}, {"Connection", "keep-alive"}};
-    spec.maxBodyBytes = kMaxAnswerBytes;
+    spec.maxBodyBytes = kMaxRecognitionAnswerBytes;
     return spec;
 }
 
@@ -65,6 +65,6 @@ platform::HttpRequestSpec HttpWrapper::doGet(const std::string& url, int timeout
     spec.timeout = platform::seconds(timeoutSeconds);
     // The answer of a long-poll is never to come from a cache on the way.
     spec.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
-    spec.maxBodyBytes = kMaxAnswerBytes;
+    spec.maxBodyBytes = kMaxRecognitionAnswerBytes;
     return spec;
 }

@@ -18,7 +18,7 @@ public:
     static constexpr const char* kSampleFileName = "sample.ef";
     // The service answers with a session id or a short song list; anything
     // longer is no answer of its own and is cut off.
-    static constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxRecognitionAnswerBytes = 1024 * 1024;
 
     static platform::HttpRequestSpec doPost(const HttpZorvekParams& fields, const std::string& url, int timeoutSeconds);
     static platform::HttpRequestSpec doGet(const std::string& url, int timeoutSeconds);

@@ -236,8 +236,11 @@ std::shared_ptr<DBFeedItem> JsonUtils::parseSingleFeedFromDataV1(const std::stri
 }
 
 std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromDataV1(const std::string& bytes) {
+    return parseCommentArrayFromObject(decode(bytes));
+}
+
+std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromObject(const Json& top) {
     std::vector<std::shared_ptr<CommentItem>> comments;
-    Json top = decode(bytes);
     const Json* list = arrayAt(top, "ordinary_area");
     if (list == nullptr) {
         return comments;

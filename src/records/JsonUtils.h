@@ -35,6 +35,8 @@ public:
     // Comments under the answer's "ordinary_area"; elements without a "cid"
     // are no comments and are skipped, and a text is cut at kLongestRecordText.
     static std::vector<std::shared_ptr<CommentItem>> parseCommentArrayFromDataV1(const std::string& bytes);
+    // The same from an answer already decoded.
+    static std::vector<std::shared_ptr<CommentItem>> parseCommentArrayFromObject(const nlohmann::json& top);
 
     // The public video site's search feed.
     static std::vector<std::shared_ptr<YoutubeItem>> getYoutubeArrayFromData(const std::string& bytes);

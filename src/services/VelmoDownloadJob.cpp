@@ -111,7 +111,8 @@ void VelmoDownloadJob::download(const std::string& url) {
         downloadOp_->resume();
         return;
     }
-    downloadOp_ = platform::FileDownloadOperation::create(url, VelmoDownloadManager::pathForDownloadedFile(*entry));
+    downloadOp_ = platform::FileDownloadOperation::create(url, VelmoDownloadManager::pathForDownloadedFile(*entry),
+                                                          kMaxSongFileBytes);
     downloadOp_->setDeletesPartialDataOnCancel(true);
     downloadOp_->setChunkSize(transferChunkSize);
     std::weak_ptr<VelmoDownloadJob> weak = weak_from_this();

@@ -19,6 +19,10 @@
 class VelmoDownloadJob : public std::enable_shared_from_this<VelmoDownloadJob> {
 public:
     static constexpr const char* kStreamLinkPath = "zorvekData/getmp3Link.php";
+    // The largest song file taken: ten minutes at 320 kbit/s, the highest
+    // rate an MP3 stream has, is 24 MB; twice that leaves room for long
+    // songs and large embedded covers.
+    static constexpr std::int64_t kMaxSongFileBytes = 48 * 1000 * 1000;
 
     static std::shared_ptr<VelmoDownloadJob> initWithDelegate(std::weak_ptr<VelmoDownloadDelegate> delegate,
                                                               const std::shared_ptr<DBDownloadItem>& item);

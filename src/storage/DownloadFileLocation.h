@@ -9,6 +9,11 @@
 // so they always agree. The file system is not consulted.
 class DownloadFileLocation {
 public:
+    // The longest file name the file systems take; a longer one has both
+    // parts cut and a digest of the whole added before ".mp3".
+    static constexpr std::size_t kMaxFileNameBytes = 255;
+    static constexpr std::size_t kDigestLength = 16;
+
     // An absent artist or title is written as "(null)", as it always was.
     static std::filesystem::path pathForDownloadedFileWithTitle(const std::optional<std::string>& title,
                                                                 const std::optional<std::string>& artist);

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "common/FileInside.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/UserDefaults.h"
 #include "storage/DBDownloadItem.h"
@@ -121,9 +122,10 @@ void MainDatabaseMigration::run(DatabaseQueue& queue, const std::optional<std::s
         for (const auto& name : listedFiles) {
             const std::string time = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
             // Only the file's own name is joined, so a listed name cannot point
-            // outside the documents directory.
-            const auto path = documents / std::filesystem::path(name).filename();
-            if (!DBHistory2Item::insertToTable(DBHistory2Item::kManualTable, time, path.string(), std::nullopt, uid,
+            // outside the documents directory; one that names no file is no recording.
+            const auto path = fileInside(documents, name);
+            if (!path) continue;
+            if (!DBHistory2Item::insertToTable(DBHistory2Item::kManualTable, time, path->string(), std::nullopt, uid,
                                                db))
                 throw SQLite::Exception("listed recording could not be stored");
         }

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -92,10 +94,19 @@ void VelmoCache::start(const std::filesystem::path& previous) {
         if (auto path = pathForKey(it->first)) std::filesystem::remove(*path, ec);
         it = cacheInfo_.erase(it);
     }
-    // Temporary files of entry writes a crash interrupted.
-    for (const auto& entry : std::filesystem::directory_iterator(directory_, ec))
-        if (CacheFileName::isLeftoverTemporary(entry.path().filename().string()))
-            std::filesystem::remove(entry.path(), ec);
+    // Temporary files of entry writes a crash interrupted, and entries
+    // written by a process that ended before its index named them: nothing
+    // would ever expire them.
+    std::set<std::string> listed = {kIndexFileName};
+    for (const auto& [key, expiry] : cacheInfo_)
+        if (auto name = CacheFileName::forKey(key)) listed.insert(*name);
+    std::vector<std::filesystem::path> unlisted;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (CacheFileName::isLeftoverTemporary(name) || (!listed.count(name) && entry.is_regular_file(ec)))
+            unlisted.push_back(entry.path());
+    }
+    for (const auto& path : unlisted) std::filesystem::remove(path, ec);
 
     frozenCacheInfo_ = std::make_shared<const Index>(cacheInfo_);
     defaultTimeoutInterval_ = kDefaultTimeoutInterval;

@@ -165,7 +165,7 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (load == Load::Header) header_->endRefreshing();
     if (load == Load::Footer) footer_->endRefreshing();
     const bool quiet = load == Load::Automatic;
-    nlohmann::json top = bytes.empty() ? nlohmann::json() : platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
+    nlohmann::json top = bytes.empty() ? nlohmann::json() : platform::parseUntrustedJson(bytes);
     const bool firstPage = load != Load::Footer;
     if (!top.is_object()) {
         if (firstPage) showFirstPageFailed();

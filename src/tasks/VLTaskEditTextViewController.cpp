@@ -138,7 +138,7 @@ void VLTaskEditTextViewController::loadSamples() {
             // megabytes: reading, decoding and storing it is no work for the
             // main thread. One serial queue keeps two answers in their order.
             samplesQueue()->async([weak, database, bytes = std::move(bytes)] {
-                auto array = platform::parseUntrustedJson(bytes, /*ignoreComments=*/true);
+                auto array = platform::parseUntrustedJson(bytes);
                 if (!array.is_array()) return;
                 auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
                 if (samples.empty()) return;

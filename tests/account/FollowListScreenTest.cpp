@@ -8,6 +8,9 @@
 #include "account/FocusViewController.h"
 #include "account/VLUserZoneViewController.h"
 #include "account/WrapContentButton.h"
+#include "common/ListCutNote.h"
+#include "platform/foundation/JsonLimits.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Painter.h"
 #include "storage/SocialDatabase.h"
@@ -200,6 +203,49 @@ TEST_F(FollowListScreenTest, OnlyRecordsOfAPersonBecomeRows) {
             nav->popViewController(false);
             settle();
         }
+    }
+}
+
+TEST_F(FollowListScreenTest, AListTooLongToTakeWholeShowsItsFirstPartAndSaysTheRestWasLeftOut) {
+    // 60,000 people of six values each: more values than an answer may hold,
+    // in under the answer's byte bound.
+    constexpr int kPeople = 60000;
+    const std::size_t kept = (platform::kMaxJsonValues - 1) / 6;
+    signInAsMe();
+    auto people = nlohmann::json::array();
+    for (int i = 0; i < kPeople; ++i) people.push_back(SocialGraphService::item(std::to_string(1000 + i), "P" + std::to_string(i), 3));
+    for (bool followers : {true, false}) {
+        SCOPED_TRACE(followers ? "followers" : "following");
+        std::shared_ptr<FollowListViewController> list;
+        if (followers) {
+            server.social().setFollowers("100", people);
+            list = open<FansListViewController>(SocialGraphService::kFollowersPath);
+        } else {
+            server.social().setFollowing("100", people);
+            list = open<FocusViewController>(SocialGraphService::kFollowingPath);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return list->items().size() == kept; }, testsupport::realTimeBound(30)));
+        settle(0.2);
+        EXPECT_TRUE(showsMessage(ListCutNote::text(kept))) << "said when the list comes";
+        EXPECT_EQ(list->tableView()->numberOfRows(0), int(kept));
+        EXPECT_EQ(list->items().front()["uid"], "1000");
+        EXPECT_EQ(list->items().back()["uid"], std::to_string(1000 + kept - 1));
+        auto note = std::dynamic_pointer_cast<platform::Label>(list->tableView()->tableFooterView());
+        ASSERT_TRUE(note) << "the end of the list says the rest was left out";
+        EXPECT_EQ(note->text(), ListCutNote::text(kept));
+        list->tableView()->scrollToRow({0, int(kept) - 1}, platform::TableView::ScrollPosition::Bottom, false);
+        window->layoutIfNeeded();
+        auto last = row(list, int(kept) - 1);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->nickName()->text(), "P" + std::to_string(kept - 1));
+        // A list that fits again takes the note away.
+        if (followers) server.social().setFollowers("100", nlohmann::json::array({people[0]}));
+        else server.social().setFollowing("100", nlohmann::json::array({people[0]}));
+        list->loadData();
+        ASSERT_TRUE(pumpUntil([&] { return list->items().size() == 1; }, testsupport::realTimeBound(30)));
+        EXPECT_FALSE(list->tableView()->tableFooterView());
+        nav->popViewController(false);
+        settle();
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(HttpUtilsTest, EveryKindOfBadAnswerReachesTheFailurePathOnTheMainThread) 
         {"truncated body", [&] { server.fail(path, standin::Failure::Truncate); }, true},
         {"dead server", [&] { pointWebApiAt("http://127.0.0.1:9/"); }, true},
         {"body past the size limit",
-         [&] { server.setAnswer(path, standin::Answer::text(std::string(platform::kMaxAnswerBytes + 1, ' '))); }, true},
+         [&] { server.setAnswer(path, standin::Answer::text(std::string(platform::kMaxWebApiAnswerBytes + 1, ' '))); }, true},
         // An empty 200 body is handed over as it is; callers treat it as no answer.
         {"empty body", [&] { server.fail(path, standin::Failure::EmptyBody); }, false},
     };

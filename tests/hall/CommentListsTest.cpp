@@ -7,7 +7,10 @@
 
 #include "HallTestSupport.h"
 #include "support/AnswersHandled.h"
+#include "common/ListCutNote.h"
 #include "hall/CommentCell.h"
+#include "platform/foundation/JsonLimits.h"
+#include "platform/ui/Label.h"
 #include "hall/CommentExchanges.h"
 #include "hall/CommentViewController.h"
 #include "hall/FeedCommentCell.h"
@@ -138,6 +141,46 @@ TEST_F(CommentListsTest, EveryCommentOfABigListIsReachableInOrder) {
             window->layoutIfNeeded();
             expectWholeRows(screen, "scrolling up, step " + std::to_string(step));
         }
+        nav->popViewController(false);
+        settle(0.3);
+    }
+}
+
+TEST_F(CommentListsTest, AListTooLongToTakeWholeShowsItsFirstPartAndSaysTheRestWasLeftOut) {
+    // 28,000 comments of eleven values each: more values than an answer may
+    // hold, in under the answer's byte bound.
+    constexpr int kComments = 28000;
+    const std::size_t kept = (platform::kMaxJsonValues - 2) / 11;
+    signIn();
+    for (const auto& screen : {feedPage(), songComments()}) {
+        SCOPED_TRACE(screen.type);
+        for (int i = 0; i < kComments; ++i) hall->addComment(screen.type, screen.objId, comment(i, screen.objId, textOf(i)));
+        push(screen.make());
+        ASSERT_TRUE(waitFor([&] { return screen.count() == kept; }));
+        window->layoutIfNeeded();
+        EXPECT_TRUE(showsMessage(ListCutNote::text(kept))) << "said when the list comes";
+        auto table = screen.table();
+        EXPECT_EQ(expectWholeRows(screen, "top").front(), 0);
+        table->scrollToRow({0, int(kept) - 1}, platform::TableView::ScrollPosition::Bottom, false);
+        window->layoutIfNeeded();
+        EXPECT_EQ(expectWholeRows(screen, "end").back(), int(kept) - 1) << "the first comments, whole and in order";
+        auto note = std::dynamic_pointer_cast<platform::Label>(table->tableFooterView());
+        ASSERT_TRUE(note) << "the end of the list says the rest was left out";
+        EXPECT_EQ(note->text(), ListCutNote::text(kept));
+        EXPECT_NE(note->text().find(std::to_string(kept)), std::string::npos);
+        nav->popViewController(false);
+        settle(0.3);
+    }
+}
+
+TEST_F(CommentListsTest, AListThatFitsSaysNothingWasLeftOut) {
+    signIn();
+    for (const auto& screen : {feedPage(), songComments()}) {
+        SCOPED_TRACE(screen.type);
+        for (int i = 0; i < 3; ++i) hall->addComment(screen.type, screen.objId, comment(i, screen.objId, textOf(i)));
+        push(screen.make());
+        ASSERT_TRUE(waitFor([&] { return screen.count() == 3; }));
+        EXPECT_FALSE(screen.table()->tableFooterView());
         nav->popViewController(false);
         settle(0.3);
     }

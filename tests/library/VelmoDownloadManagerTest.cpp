@@ -203,6 +203,13 @@ TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
                                    {{"code", 1}, {"data", {{"mp3link", "file:///etc/passwd"}}}});
          },
          -1000},
+        {"audio file without end",
+         [&] {
+             server->fail("/audio/endless.mp3", standin::Failure::Endless);
+             server->setJsonAnswer("/zorvekData/getmp3Link.php",
+                                   {{"code", 1}, {"data", {{"mp3link", server->url("audio/endless.mp3")}}}});
+         },
+         -1000},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -217,6 +224,8 @@ TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
         ASSERT_TRUE(listener->changes.back().has_value()) << c.what;
         EXPECT_EQ(listener->changes.back()->code, c.code) << c.what;
         EXPECT_FALSE(std::filesystem::exists(fileOf("T", "A"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(platform::FileDownloadOperation::partialPathFor(fileOf("T", "A"))))
+            << c.what;
     }
     relaunch();
     EXPECT_EQ(manager->downloadingEntrys().size(), cases.size());

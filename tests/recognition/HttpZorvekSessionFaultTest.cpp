@@ -219,7 +219,7 @@ TEST_F(HttpZorvekSessionFaultTest, OddAnswersEndTheSession) {
 // end, and counts as a failed exchange however well-formed it is.
 TEST_F(HttpZorvekSessionFaultTest, OversizedAnswerIsRefusedLikeAFailedExchange) {
     const std::string songs = R"([{"name":"Plain song list"}])";
-    const std::string oversized = songs + std::string(HttpWrapper::kMaxAnswerBytes, ' ');
+    const std::string oversized = songs + std::string(HttpWrapper::kMaxRecognitionAnswerBytes, ' ');
     service().fault("stop", Fault::Body, 4, oversized);
     auto client = stoppedSession();
     auto answer = parse(client->getResult());

@@ -278,6 +278,18 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         dropConnection(request);
         return;
     }
+    if (failure == Failure::Endless) {
+        response.status = 200;
+        response.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+            static const std::string block(64 * 1024, '\x5a');
+            {
+                std::lock_guard guard(mutex_);
+                if (stopping_) return false;
+            }
+            return sink.write(block.data(), block.size());
+        });
+        return;
+    }
     if (failure == Failure::ServerError) {
         writeAnswer(Answer::json({{"status", 0}, {"msg", "internal server error"}}, 500), response);
         return;

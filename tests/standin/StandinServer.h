@@ -47,6 +47,7 @@ enum class Failure {
     EmptyBody,    // status 200 with nothing in the body
     Drop,         // the connection closes before any answer
     Truncate,     // headers and half the body, then the connection closes
+    Endless,      // status 200 and a body without end, until the client hangs up
 };
 
 // The local stand-in for the maker's services: an HTTP server on 127.0.0.1

@@ -117,7 +117,7 @@ TEST_F(MainDatabaseMigrationTest, UnversionedFileMovesOldHistoryAndListedRecordi
     writeFixture(mainFile(), "main_unversioned.sql");
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(MainDatabaseMigration::kUnrecognizedRecordFileKey,
-                       nlohmann::json::array({"1600000000.123456.caf", "../../escape.caf", 7}));
+                       nlohmann::json::array({"1600000000.123456.caf", "../../escape.caf", 7, "..", ".", "x/..", ""}));
     signIn("5");
     VelmoDatabase::queue();
 

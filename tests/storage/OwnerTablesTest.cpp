@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/Utf8.h"
 #include "storage/DBDownloadItem.h"
 #include "storage/DBHallFeedSortTypeItem.h"
 #include "storage/DatabaseQueue.h"
@@ -30,6 +32,33 @@ TEST_F(OwnerTablesTest, DownloadFileNamesStayInTheCachesDirectory) {
     EXPECT_EQ(DownloadFileLocation::fileNameWithTitle(std::nullopt, "A"), "A - (null).mp3");
     EXPECT_EQ(DownloadFileLocation::fileNameWithTitle(std::nullopt, "A"),
               DownloadFileLocation::fileNameWithTitle(std::nullopt, "A"));
+}
+
+TEST_F(OwnerTablesTest, DownloadFileNamesTooLongForTheFileSystemAreCutAndStayApart) {
+    const std::string longTitle(300, 't'), chinese = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += "\u6b4c";  // three bytes each
+        return text;
+    }();
+    const std::pair<std::string, std::string> songs[] = {
+        {longTitle, "A"}, {longTitle + "x", "A"}, {"T", chinese}, {chinese, chinese + "x"}, {"Waterloo", "Abba"}};
+    std::set<std::string> names;
+    for (const auto& [title, artist] : songs) {
+        const auto name = DownloadFileLocation::fileNameWithTitle(title, artist);
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), DownloadFileLocation::kMaxFileNameBytes);
+        EXPECT_TRUE(platform::isValidUtf8(name));
+        EXPECT_EQ(name.substr(name.size() - 4), ".mp3");
+        EXPECT_EQ(DownloadFileLocation::fileNameWithTitle(title, artist), name) << "the same song, the same name";
+        names.insert(name);
+        // The file system takes the name.
+        const auto path = DownloadFileLocation::pathForDownloadedFileWithTitle(title, artist);
+        std::filesystem::create_directories(path.parent_path());
+        EXPECT_TRUE(std::ofstream(path) << "x");
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_EQ(names.size(), std::size(songs));
+    EXPECT_EQ(DownloadFileLocation::fileNameWithTitle("Waterloo", "Abba"), "Abba - Waterloo.mp3");
 }
 
 TEST_F(OwnerTablesTest, DownloadRowsFollowTheUserAndSyncRules) {

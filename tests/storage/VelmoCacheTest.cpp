@@ -208,6 +208,25 @@ TEST_F(VelmoCacheTest, StartDropsKeysWithoutADateAndTheirFiles) {
     EXPECT_FALSE(fs::exists(directory / "undated"));
 }
 
+TEST_F(VelmoCacheTest, EntryFilesTheIndexNeverNamedAreDeletedAtTheNextStart) {
+    cache->setString("kept words", "kept", 1000);
+    cache->waitUntilIdle();
+    advance(0.5);
+    ASSERT_TRUE(pumpUntil([&] { return cache->indexSaveCount() == 1; }));
+    cache->waitUntilIdle();
+    close();
+    // A process ended before its index named the entries it had written.
+    ASSERT_TRUE(platform::writeFileAtomically(directory / "orphan", "never listed"));
+    ASSERT_TRUE(platform::writeFileAtomically(directory / "%2Forphan", "never listed either"));
+    fs::create_directories(directory / "folder");
+    cache = VelmoCache::create(directory);
+    EXPECT_FALSE(fs::exists(directory / "orphan"));
+    EXPECT_FALSE(fs::exists(directory / "%2Forphan"));
+    EXPECT_EQ(cache->stringForKey("kept"), "kept words");
+    EXPECT_TRUE(fs::exists(directory / VelmoCache::kIndexFileName));
+    EXPECT_TRUE(fs::exists(directory / "folder")) << "only entry files are the cache's to delete";
+}
+
 TEST_F(VelmoCacheTest, KeysFromServiceTextStayInsideTheDirectory) {
     for (std::string key : {"../outside", "../../escape", "AC/DC - Back In Black", "..", "/etc/passwd"}) {
         cache->setString("lyric of " + key, key);

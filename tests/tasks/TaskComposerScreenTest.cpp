@@ -4,6 +4,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/RealTimeBound.h"
 #include "tasks/DBTaskTable.h"
@@ -287,6 +288,43 @@ TEST_F(TaskComposerScreenTest, ExamplesComeFromTheCacheThenTheServiceAndAnEmptyA
     settle(10);
     EXPECT_EQ(composer->bannerView()->currentPageView(), first);
     EXPECT_EQ(composer->sampleViewCount(), 3u);  // pages are kept for the screen's life, the cached one too
+}
+
+TEST_F(TaskComposerScreenTest, AnExamplesAnswerWithCommentsIsRefusedWhateverTheyHide) {
+    // A quote inside a comment would hide from the answer's bounds all that
+    // follows it up to the next one: depth, or hundreds of thousands of values.
+    const std::string sample = R"({"id":"hidden","content":"PGI+b25lPC9iPg==","time":"1"})";
+    std::string zeros = "0";
+    for (std::size_t i = 0; i <= platform::kMaxJsonValues; ++i) zeros += ",0";
+    const std::string cases[] = {
+        "[" + sample + "] /* a note */",
+        "[" + sample + ", /*\"*/ " + std::string(100, '[') + std::string(100, ']') + " /*\"*/ ]",
+        "[" + sample + ", /*\"*/ [" + zeros + "] /*\"*/ ]",
+    };
+    server->setJsonAnswer(TaskService::kAskNewsPath, nlohmann::json::array());
+    auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+    push(composer);
+    std::size_t answers = 1;
+    waitForAnswers(TaskService::kAskNewsPath, answers);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        server->setAnswer(TaskService::kAskNewsPath, standin::Answer::text(cases[i], "application/json"));
+        composer->loadSamples();
+        waitForAnswers(TaskService::kAskNewsPath, ++answers);
+        // Answers are read in turn: once the next one shows, this one was read.
+        const std::string next = "after " + std::to_string(i);
+        server->setJsonAnswer(TaskService::kAskNewsPath,
+                              nlohmann::json::array({{{"id", next}, {"content", "PGk+dHdvPC9pPg=="}, {"time", "2"}}}));
+        composer->loadSamples();
+        waitForAnswers(TaskService::kAskNewsPath, ++answers);
+        pumpUntil([&] {
+            settle(0.05);
+            return composer->samples().size() == 1 && composer->samples()[0]->sampleID.value_or("") == next;
+        });
+        ASSERT_EQ(composer->samples().size(), 1u) << cases[i].substr(0, 60);
+        EXPECT_EQ(composer->samples()[0]->sampleID.value_or(""), next);
+    }
+    EXPECT_EQ(composer->sampleViewCount(), std::size(cases)) << "no page was made for a commented answer";
+    for (const auto& stored : DBTaskTable::getAllSamples(*database->queue())) EXPECT_NE(stored->sampleID.value_or(""), "hidden");
 }
 
 TEST_F(TaskComposerScreenTest, ATextTaskBeingEditedStartsWithItsTextAndTextsStopAt139Characters) {

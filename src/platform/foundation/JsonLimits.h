@@ -13,7 +13,7 @@ namespace platform {
 // such a document is refused when it is read, so nothing deeper ever exists.
 inline constexpr std::size_t kMaxJsonDepth = 64;
 // The largest answer body the web-API gateway accepts.
-inline constexpr std::size_t kMaxAnswerBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxWebApiAnswerBytes = 8 * 1024 * 1024;
 // The most values (arrays, objects, members and scalars) one document may
 // hold. A tree costs some fifty to a hundred bytes a value however short
 // the value's text, so 8 MB of "[{},{},...]" would build a tree of hundreds
@@ -35,7 +35,26 @@ std::size_t jsonValueBound(std::string_view bytes, std::size_t limit = kMaxJsonV
 // Parses untrusted bytes: a discarded value (is_discarded()) for anything
 // that is not JSON, nests deeper than kMaxJsonDepth, may hold more than
 // kMaxJsonValues values or holds a number out of range. Never throws.
-nlohmann::json parseUntrustedJson(std::string_view bytes, bool ignoreComments = false);
+// Comments are not JSON and are refused with the rest: the count above
+// follows strings but not comments, so a comment holding a quote would hide
+// what follows it from the count; and no service answer carries any.
+nlohmann::json parseUntrustedJson(std::string_view bytes);
+
+// An untrusted answer that carries one long list, read as far as the value
+// bound allows.
+struct BoundedJson {
+    nlohmann::json value;  // discarded when the bytes are refused
+    bool cut = false;      // records of the list were left out
+};
+
+// Like parseUntrustedJson, except that an answer of more than valueLimit
+// values keeps its first values up to the limit instead of being refused:
+// the outermost list open at the limit ends there, the record of it that was
+// only begun is dropped whole, and nothing after it is kept (members of the
+// top object that follow the list included). Refused as parseUntrustedJson
+// refuses: not JSON, too deep, a number out of range, and an answer whose
+// values past the limit lie in no list. Never throws.
+BoundedJson parseUntrustedJsonKeepingFirst(std::string_view bytes, std::size_t valueLimit = kMaxJsonValues);
 
 // For files the program keeps (preferences, settings): the parts nested
 // deeper than kMaxJsonDepth are left out and the rest is kept, so one bad

@@ -1,5 +1,6 @@
 #include "platform/net/FileDownloadOperation.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -42,12 +43,19 @@ HttpError makeError(long code, const std::string& detail) { return transportErro
 
 }  // namespace
 
-std::shared_ptr<FileDownloadOperation> FileDownloadOperation::create(std::string url, std::filesystem::path target) {
-    return std::make_shared<FileDownloadOperation>(Private{}, std::move(url), std::move(target));
+// Room for a body that is no piece of the file (a refusal's text), so that
+// it is read and judged rather than cut.
+constexpr std::int64_t kMinPieceLimit = 64 * 1024;
+
+std::shared_ptr<FileDownloadOperation> FileDownloadOperation::create(std::string url, std::filesystem::path target,
+                                                                     std::int64_t maxFileBytes) {
+    return std::make_shared<FileDownloadOperation>(Private{}, std::move(url), std::move(target), maxFileBytes);
 }
 
-FileDownloadOperation::FileDownloadOperation(Private, std::string url, std::filesystem::path target)
-    : url_(std::move(url)), target_(std::move(target)), partial_(partialPathFor(target_)) {}
+FileDownloadOperation::FileDownloadOperation(Private, std::string url, std::filesystem::path target,
+                                             std::int64_t maxFileBytes)
+    : url_(std::move(url)), target_(std::move(target)), partial_(partialPathFor(target_)),
+      maxFileBytes_(std::max<std::int64_t>(maxFileBytes, 1)) {}
 
 std::filesystem::path FileDownloadOperation::partialPathFor(const std::filesystem::path& target) {
     // Named after the target, so a new operation for the same file finds it.
@@ -106,6 +114,9 @@ void FileDownloadOperation::requestNextPiece() {
     HttpRequestSpec spec;
     spec.url = url_;
     spec.range = std::make_pair(static_cast<long long>(offset), static_cast<long long>(offset + chunkSize_ - 1));
+    // A server that ignores the range sends the whole file, and one that
+    // never stops sends for ever: no piece may hold more than the file may.
+    spec.maxBodyBytes = static_cast<std::size_t>(std::max(maxFileBytes_, kMinPieceLimit));
     std::weak_ptr<FileDownloadOperation> weak = weak_from_this();
     // A piece stopped by pause() may still report; only the newest counts.
     std::uint64_t piece = ++pieces_;
@@ -119,12 +130,14 @@ void FileDownloadOperation::onPiece(HttpResult result) {
     request_.reset();
     if (!running_) return;  // paused or cancelled while the piece travelled
     if (result.error) {
+        if (result.error->code == kURLErrorDataLengthExceedsMaximum) return refuseAsTooLarge();
         finish(result.error);
         return;
     }
     const HttpResponse& response = *result.response;
     std::int64_t offset = partialSize();
     if (response.status == 200) {
+        if (static_cast<std::int64_t>(response.body.size()) > maxFileBytes_) return refuseAsTooLarge();
         // The server ignored the range: the body is the whole file.
         std::ofstream out(partial_, std::ios::binary | std::ios::trunc);
         out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
@@ -145,6 +158,7 @@ void FileDownloadOperation::onPiece(HttpResult result) {
                               : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
         return;
     }
+    if (response.status == 206 && range.valid && range.total > maxFileBytes_) return refuseAsTooLarge();
     if (response.status != 206 || !range.valid || range.first != offset) {
         if (response.status == 416) {
             // The partial data does not fit the file on the server: start over next time.
@@ -154,6 +168,7 @@ void FileDownloadOperation::onPiece(HttpResult result) {
         finish(makeError(kURLErrorBadServerResponse, "bad server response"));
         return;
     }
+    if (offset + static_cast<std::int64_t>(response.body.size()) > maxFileBytes_) return refuseAsTooLarge();
     {
         std::ofstream out(partial_, std::ios::binary | std::ios::app);
         out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
@@ -187,6 +202,13 @@ bool FileDownloadOperation::moveToTarget() {
         std::filesystem::remove(partial_, ec);
     }
     return true;
+}
+
+void FileDownloadOperation::refuseAsTooLarge() {
+    std::error_code ec;
+    std::filesystem::remove(partial_, ec);
+    finish(makeError(kURLErrorDataLengthExceedsMaximum,
+                     "the file is larger than " + std::to_string(maxFileBytes_) + " bytes"));
 }
 
 void FileDownloadOperation::finish(const std::optional<HttpError>& error) {

@@ -17,6 +17,11 @@ namespace platform {
 // target continues where an earlier one stopped; on success the complete file
 // is moved to the target. Progress is reported after every piece. All
 // operations and every callback run on the main thread.
+//
+// Every download has a size limit fitted to what it carries: a file that
+// grows past it (a body without end, a size named past it) fails with
+// kURLErrorDataLengthExceedsMaximum, like any failed download, and its
+// partial data is deleted, since going on from it could only fail again.
 class FileDownloadOperation : public Object, public std::enable_shared_from_this<FileDownloadOperation> {
 public:
     // Bytes of the file received so far (earlier partial data included) and
@@ -27,7 +32,8 @@ public:
 
     static constexpr std::int64_t kDefaultChunkSize = 256 * 1024;
 
-    static std::shared_ptr<FileDownloadOperation> create(std::string url, std::filesystem::path target);
+    static std::shared_ptr<FileDownloadOperation> create(std::string url, std::filesystem::path target,
+                                                         std::int64_t maxFileBytes);
 
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
@@ -50,12 +56,13 @@ public:
     static std::filesystem::path partialPathFor(const std::filesystem::path& target);
 
     struct Private {};
-    FileDownloadOperation(Private, std::string url, std::filesystem::path target);
+    FileDownloadOperation(Private, std::string url, std::filesystem::path target, std::int64_t maxFileBytes);
 
 private:
     void requestNextPiece();
     void onPiece(HttpResult result);
     void finish(const std::optional<HttpError>& error);
+    void refuseAsTooLarge();
     bool moveToTarget();
     std::int64_t partialSize() const;
 
@@ -65,6 +72,7 @@ private:
     ProgressHandler progress_;
     Completion completion_;
     std::shared_ptr<HttpRequest> request_;
+    std::int64_t maxFileBytes_;
     std::int64_t chunkSize_ = kDefaultChunkSize;
     std::int64_t expected_ = 0;
     std::uint64_t pieces_ = 0;  // number of the piece in flight

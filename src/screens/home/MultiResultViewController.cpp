@@ -1,6 +1,8 @@
 #include "screens/home/MultiResultViewController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
@@ -24,7 +26,12 @@ constexpr platform::Color kBackground{239 / 255.0, 241 / 255.0, 244 / 255.0, 1};
 }  // namespace
 
 std::string MultiResultViewController::rateText(const nlohmann::json& candidate) {
-    return std::to_string(int(std::trunc(double(floatForKey(candidate, "rating")) * 100))) + "%";
+    // The service's number may be anything: what no int holds is held at
+    // the nearest end, and what is no number at all is 0.
+    const double percent = std::trunc(double(floatForKey(candidate, "rating")) * 100);
+    if (std::isnan(percent)) return "0%";
+    const double held = std::clamp(percent, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
+    return std::to_string(int(held)) + "%";
 }
 
 void MultiResultViewController::parseAnswer() {

@@ -54,7 +54,9 @@ TEST(MultiResultRates, BadgeTextsAreWholePercentagesCutTowardZero) {
         const char* text;
     };
     for (const auto& c : {Case{candidate(0, 0.857), "85%"}, Case{candidate(0), "0%"}, Case{candidate(0, 1.0), "100%"},
-                          Case{{{"rating", "0.5"}}, "50%"}, Case{{{"rating", nullptr}}, "0%"}}) {
+                          Case{{{"rating", "0.5"}}, "50%"}, Case{{{"rating", nullptr}}, "0%"},
+                          Case{{{"rating", "1e30"}}, "2147483647%"}, Case{{{"rating", -1e30}}, "-2147483648%"},
+                          Case{{{"rating", "1e99"}}, "2147483647%"}, Case{{{"rating", "nan"}}, "0%"}}) {
         SCOPED_TRACE(c.candidate.dump());
         EXPECT_EQ(MultiResultViewController::rateText(c.candidate), c.text);
     }
