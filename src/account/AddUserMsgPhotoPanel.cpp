@@ -11,6 +11,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/TimeUtils.h"
 #include "common/TokenUrl.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -126,11 +127,15 @@ void AddUserMsgViewController::showPickedPhoto(const std::filesystem::path& file
 void AddUserMsgViewController::applyPickedPhoto(const platform::SquarePng& redrawn) {
     auto image = redrawn.png ? platform::Image::fromData(*redrawn.png, 1) : nullptr;
     if (!image) {
-        // Which limit a picture passed tells the user what to choose instead.
-        const char* key = redrawn.fault == platform::SquarePng::Fault::TooLarge        ? "label_photo_too_large"
-                          : redrawn.fault == platform::SquarePng::Fault::TooManyPixels ? "label_photo_too_many_pixels"
-                                                                                       : "label_photo_unreadable";
-        showText(localized(key));
+        // Which limit a picture passed tells the user what to choose instead;
+        // the pixel limit depends on the picture's format, so the one that
+        // refused it is named (in whole millions).
+        if (redrawn.fault == platform::SquarePng::Fault::TooManyPixels) {
+            showText(TimeUtils::formatCount(localized("label_photo_too_many_pixels"), redrawn.pixelLimit / 1'000'000));
+            return;
+        }
+        showText(localized(redrawn.fault == platform::SquarePng::Fault::TooLarge ? "label_photo_too_large"
+                                                                                 : "label_photo_unreadable"));
         return;
     }
     pickedPng_ = *redrawn.png;

@@ -6,6 +6,8 @@
 
 #include "account/AccountForm.h"
 #include "account/RegisterViewController.h"
+#include "services/AppServices.h"
+#include "services/FavoriteListPull.h"
 #include "services/UserManager.h"
 #include "account/VLFindPasswordViewController.h"
 #include "common/AnalyticsUtils.h"
@@ -71,6 +73,10 @@ void LoginViewController::runAfterLoginSteps() {
     VLSyncUtils::pullAutoHistory();
     VLPushUtils::checkPushInfo(user->userID());
     VLSyncUtils::pullDownload();
+    // The liked songs kept on the service are counted at once, not only
+    // once their list is first opened.
+    if (const auto& signedIn = AppServices::shared().currentUser)
+        if (auto current = signedIn()) FavoriteListPull::pullIfEmpty(*current);
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kUploadFavoriteNotification);
     center.post(kUpdateUserInfoNotification);

@@ -1,5 +1,6 @@
 #include "account/VLPersonalViewController.h"
 
+
 #include "account/AccountRoutes.h"
 #include "account/AccountScreenSupport.h"
 #include "account/AddUserMsgViewController.h"
@@ -7,6 +8,7 @@
 #include "account/FocusViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MsgManager.h"
+#include "services/FavoriteListPull.h"
 #include "services/UserManager.h"
 #include "account/VLPersonalCell.h"
 #include "common/AnalyticsUtils.h"
@@ -107,6 +109,11 @@ void VLPersonalViewController::viewDidLoad() {
     observers_[1] = centre.addObserver(kUpdateUserSubInfo, on(&VLPersonalViewController::refreshUserInfo));
     observers_[2] = centre.addObserver(kCheckAppVersion, on(&VLPersonalViewController::onMsgUpdate));
     observers_[3] = centre.addObserver(kCheckNews, on(&VLPersonalViewController::onMsgUpdate));
+    // The favourites row counts the liked songs kept here, which a sign-in
+    // fetches after the page is shown.
+    observers_[4] = centre.addObserver(FavoriteListPull::kUpdateFavoriteNotification, [weak](const platform::Notification&) {
+        if (auto page = weak.lock()) page->table_->reloadData();
+    });
 }
 
 void VLPersonalViewController::viewWillAppear(bool animated) {

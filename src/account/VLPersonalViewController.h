@@ -68,5 +68,5 @@ private:
     std::shared_ptr<platform::ImageView> background_;
     std::shared_ptr<platform::Button> settingsButton_;
     std::shared_ptr<platform::ImageView> newsDot_;
-    std::shared_ptr<platform::ObserverToken> observers_[4];
+    std::shared_ptr<platform::ObserverToken> observers_[5];
 };

@@ -16,7 +16,9 @@ public:
     static constexpr const char* kSignInKey = "label_login_not_kept";
     static constexpr const char* kErrorDomain = "com.zorvek.Zorvek.storage";
 
-    // A recognition was shown but its history row was refused.
+    // A recognition was shown but its history row was refused: said on the
+    // window of the view (or the key window), in front of whatever screen
+    // shows, as the result's own screen opens over the one that ran it.
     static void history(const std::shared_ptr<platform::View>& view);
     // A change the user made (a favourite, a deletion, a setting, a download)
     // was refused: what is shown stays as it was stored.

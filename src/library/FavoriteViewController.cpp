@@ -11,6 +11,7 @@
 #include "common/ShareUtils.h"
 #include "library/FavoriteTableViewCell.h"
 #include "library/SongListEditing.h"
+#include "services/FavoriteListPull.h"
 #include "services/VelmoDownloadManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
@@ -119,37 +120,17 @@ void FavoriteViewController::fetchFromService() {
     showLoadingWindow();
     // The empty local list is being filled from the service: not empty news yet.
     allTableView_->setAwaitingContent(true);
-    std::string url = AppSettings::webApiUrl(kCollectListPath) + "?" +
-                      HttpUtils::queryString({{"token", user->token}, {"type", "song"}, {"count", "20"},
-                                              {"timeline", "0"}});
     std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
-    fetchRequest_ = HttpUtils::doPost(
-        url, {{"uid", user->userID}, {"obj_uid", user->userID}},
-        [weak](const std::string& bytes) {
+    // Kept songs reach the list through "update_favorite".
+    fetchRequest_ = FavoriteListPull::pull(
+        *user, [weak](FavoriteListPull::Outcome outcome, const std::optional<platform::Error>& error) {
             auto self = weak.lock();
             if (!self) return;
             self->hideLoadingWindow();
+            // The local read stands when nothing came: the list kept here is empty.
             self->allTableView_->setAwaitingContent(false);
-            ApiAnswer answer = ApiAnswer::parse(bytes);
-            if (answer.kind == ApiAnswer::Kind::NotLogin) {
-                AppServices::shared().goToLogin(self);
-                return;
-            }
-            if (!answer.ok()) return;
-            auto items = JsonUtils::getFavoriteArrayFraomData(bytes);
-            auto db = self->database();
-            if (items.empty() || !db) return;
-            db->addFavorites(items);
-            self->readRows();
-            self->allTableView_->reloadData();
-        },
-        [weak](const platform::Error& error) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->hideLoadingWindow();
-            // The local read stands: the list kept here is empty.
-            self->allTableView_->setAwaitingContent(false);
-            self->alert(error.localizedDescription);
+            if (outcome == FavoriteListPull::Outcome::NotLogin) AppServices::shared().goToLogin(self);
+            if (outcome == FavoriteListPull::Outcome::Failed && error) self->alert(error->localizedDescription);
         });
 }
 

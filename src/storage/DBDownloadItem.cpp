@@ -113,6 +113,36 @@ std::vector<std::string> DBDownloadItem::getAllRemovableDownloadedItemsWithUserI
     return md5s;
 }
 
+std::vector<DBDownloadItem::SentRemoval> DBDownloadItem::getAllOwedRemovalsWithUserID(const std::string& userID) {
+    std::vector<SentRemoval> owed;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        // A song removed after being downloaded again over a removal is owed
+        // whatever its state: the service may list it from before.
+        SQLite::Statement stmt(db,
+                               "SELECT md5sum, removed, serverid FROM download WHERE userid = ? AND "
+                               "((removed = 1 AND serverid > 0 AND (state = 4 OR serverid = ?)) OR "
+                               "(removed = 0 AND serverid = ?))");
+        stmt.bind(1, userID);
+        stmt.bind(2, static_cast<std::int64_t>(kRevivedMarker));
+        stmt.bind(3, static_cast<std::int64_t>(kRevivedMarker));
+        while (stmt.executeStep())
+            owed.push_back({SqlUtils::optionalText(stmt, "md5sum").value_or(""), stmt.getColumn("removed").getInt(),
+                            SqlUtils::integer(stmt, "serverid")});
+    });
+    return owed;
+}
+
+bool DBDownloadItem::hasRevivedItemsWithUserID(const std::string& userID) {
+    bool any = false;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT 1 FROM download WHERE userid = ? AND removed = 0 AND serverid = ? LIMIT 1");
+        stmt.bind(1, userID);
+        stmt.bind(2, static_cast<std::int64_t>(kRevivedMarker));
+        any = stmt.executeStep();
+    });
+    return any;
+}
+
 std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllFinished(SQLite::Database& db) {
     Items items;
     SQLite::Statement stmt(db, "SELECT * FROM download WHERE state = 4");
@@ -154,10 +184,16 @@ bool DBDownloadItem::addDownloadItem(const DBDownloadItem& item) {
 bool DBDownloadItem::addOrReviveDownloadItem(const DBDownloadItem& item) {
     // A removed row would otherwise refuse the insert and keep its mark, and
     // the song, downloaded again, would vanish from the list at the next start.
+    // A removal the service has not confirmed may still leave the old entry
+    // there: pushing the new download now would list the song twice, so the
+    // row waits, under the owner of that entry, for the removal to be sent.
     return insertRow(item, 0, 0,
                      " ON CONFLICT(md5sum) DO UPDATE SET album = excluded.album, title = excluded.title, "
-                     "artist = excluded.artist, state = excluded.state, userid = excluded.userid, "
-                     "serverid = 0, removed = 0, time = excluded.time WHERE download.removed != 0");
+                     "artist = excluded.artist, state = excluded.state, "
+                     "userid = CASE WHEN download.removed = 1 AND download.serverid > 0 THEN download.userid "
+                     "ELSE excluded.userid END, "
+                     "serverid = CASE WHEN download.removed = 1 AND download.serverid > 0 THEN 4294967294 ELSE 0 END, "
+                     "removed = 0, time = excluded.time WHERE download.removed != 0");
 }
 
 bool DBDownloadItem::updateDownloadItemDownloadState(const DBDownloadItem& item) {
@@ -193,15 +229,29 @@ bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5
     });
 }
 
-bool DBDownloadItem::confirmDownloadItemsRemoved(const std::vector<std::string>& md5sums) {
-    return VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db, "UPDATE download SET removed = 2 WHERE md5sum = ? AND removed != 0");
-        for (const auto& md5 : md5sums) {
-            stmt.tryReset();  // a refused row must not end the batch
-            stmt.bind(1, md5);
-            SqlUtils::run(stmt);
+std::optional<int> DBDownloadItem::confirmDownloadItemsRemoved(const std::vector<SentRemoval>& sent) {
+    int pushable = 0;
+    const bool ok = VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
+        // The old entry is gone: a song downloaded again meanwhile goes out as new.
+        SQLite::Statement revived(db, "UPDATE download SET serverid = 0 WHERE md5sum = ? AND removed = 0 AND serverid = ?");
+        // Only the removal that was sent is confirmed: a row removed again
+        // since (now under the revived marker) keeps its own removal owed.
+        SQLite::Statement confirmed(
+            db, "UPDATE download SET removed = 2 WHERE md5sum = ? AND removed = 1 AND serverid = ? AND ? = 1");
+        for (const auto& removal : sent) {
+            revived.tryReset();  // a refused row must not end the batch
+            revived.bind(1, removal.md5sum);
+            revived.bind(2, static_cast<std::int64_t>(kRevivedMarker));
+            if (SqlUtils::run(revived)) pushable += db.getChanges();
+            confirmed.tryReset();
+            confirmed.bind(1, removal.md5sum);
+            confirmed.bind(2, removal.serverID);
+            confirmed.bind(3, removal.removed);
+            SqlUtils::run(confirmed);
         }
     });
+    if (!ok) return std::nullopt;
+    return pushable;
 }
 
 bool DBDownloadItem::updateDownloadItemUserID(const std::string& userID) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
@@ -26,6 +27,12 @@ VLSyncUtils::CurrentUserProvider provider;                // guarded by provider
 VLSyncUtils::SyncDownloadedHandler syncDownloadedHandler;  // guarded by providerMutex
 
 std::array<std::atomic<bool>, 6> inFlight{};
+
+// The download list sends one request at a time: the service applies a push
+// and a removal of one song in the order they arrive, and two requests on
+// their way may arrive in either order. What is asked meanwhile follows.
+std::mutex downloadListMutex;
+VLSyncUtils::DownloadListAgain downloadListAgain;  // guarded by downloadListMutex
 
 static_assert(std::string_view(VLSyncUtils::kPullCount) == "100" && VLSyncPayload::kMostPulled == 100,
               "a pull keeps no more entries than it asks for");
@@ -140,9 +147,17 @@ void VLSyncUtils::setSyncDownloadedHandler(SyncDownloadedHandler handler) {
     syncDownloadedHandler = std::move(handler);
 }
 
-void VLSyncUtils::pushDownload() {
+void VLSyncUtils::pushDownload() { pushDownloadStep(true); }
+
+void VLSyncUtils::pushDownloadStep(bool removalsFirst) {
     auto user = currentUser();
-    if (!user || !begin(Operation::PushDownload)) return;
+    if (!user) return;
+    // A song downloaded again waits for its old entry's removal.
+    if (removalsFirst && DBDownloadItem::hasRevivedItemsWithUserID(user->userID)) {
+        deleteDownloadStep(true);
+        return;
+    }
+    if (!beginDownloadList(Operation::PushDownload)) return;
     std::vector<std::string> md5sums;
     std::vector<VLSyncPayload::PushEntry> entries;
     for (const auto& item : DBDownloadItem::getAllPushableDownloadedItemsWithUserID(user->userID)) {
@@ -151,14 +166,14 @@ void VLSyncUtils::pushDownload() {
         entries.push_back({*item->md5sum, "0"});  // a download carries no time for the service
     }
     if (entries.empty()) {
-        end(Operation::PushDownload);
+        endDownloadList(Operation::PushDownload);
         return;
     }
     post(kUpdatePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::pushData(entries)}},
          [md5sums](const std::optional<std::string>& body) {
              if (body && VLSyncPayload::isAccepted(*body))
                  for (const auto& md5sum : md5sums) DBDownloadItem::markDownloadItemPushed(md5sum);
-             end(Operation::PushDownload);
+             endDownloadList(Operation::PushDownload);
          });
 }
 
@@ -205,19 +220,52 @@ void VLSyncUtils::storePulledDownloads(const std::string& body, const std::strin
     }
 }
 
-void VLSyncUtils::deleteDownload() {
+void VLSyncUtils::deleteDownload() { deleteDownloadStep(false); }
+
+void VLSyncUtils::deleteDownloadStep(bool thenPush) {
     auto user = currentUser();
-    if (!user || !begin(Operation::DeleteDownload)) return;
-    auto md5sums = DBDownloadItem::getAllRemovableDownloadedItemsWithUserID(user->userID);
-    if (md5sums.empty()) {
-        end(Operation::DeleteDownload);
+    if (!user) return;
+    if (!beginDownloadList(Operation::DeleteDownload, thenPush)) return;
+    auto owed = DBDownloadItem::getAllOwedRemovalsWithUserID(user->userID);
+    if (owed.empty()) {
+        endDownloadList(Operation::DeleteDownload);
+        if (thenPush) pushDownloadStep(false);
         return;
     }
+    std::vector<std::string> md5sums;
+    for (const auto& removal : owed) md5sums.push_back(removal.md5sum);
     post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
-         [md5sums](const std::optional<std::string>& body) {
-             // A song downloaded again while the removal was on its way is
-             // listed again and must stay so.
-             if (body && VLSyncPayload::isAccepted(*body)) DBDownloadItem::confirmDownloadItemsRemoved(md5sums);
-             end(Operation::DeleteDownload);
+         [owed, thenPush](const std::optional<std::string>& body) {
+             int pushable = 0;
+             if (body && VLSyncPayload::isAccepted(*body))
+                 pushable = DBDownloadItem::confirmDownloadItemsRemoved(owed).value_or(0);
+             endDownloadList(Operation::DeleteDownload);
+             // Songs downloaded again over a removal go out once it is confirmed.
+             if (thenPush || pushable > 0) pushDownloadStep(false);
          });
+}
+
+bool VLSyncUtils::beginDownloadList(Operation operation, bool thenPush) {
+    std::lock_guard guard(downloadListMutex);
+    if (flag(Operation::PushDownload).load() || flag(Operation::DeleteDownload).load()) {
+        // Asked again while a request runs: what it asked goes out after it.
+        (operation == Operation::DeleteDownload ? downloadListAgain.removals : downloadListAgain.push) = true;
+        if (thenPush) downloadListAgain.push = true;
+        return false;
+    }
+    flag(operation).store(true);
+    return true;
+}
+
+void VLSyncUtils::endDownloadList(Operation operation) {
+    DownloadListAgain again;
+    {
+        std::lock_guard guard(downloadListMutex);
+        flag(operation).store(false);
+        again = std::exchange(downloadListAgain, DownloadListAgain{});
+    }
+    if (again.removals)
+        deleteDownloadStep(again.push);
+    else if (again.push)
+        pushDownloadStep(true);
 }

@@ -20,7 +20,11 @@ struct DBDownloadItem;
 //
 // No instances: the only state is one in-flight flag per push and delete
 // operation, so a second call while its request runs returns at once and its
-// rows go with the next call.
+// rows go with the next call. The download list is the exception: its push
+// and delete take turns, one request at a time, removals first, and a call
+// made while one runs is made again when it ends, so every removal the user
+// makes reaches the service once and a song downloaded again over a removal
+// is pushed only after it (one entry per song).
 class VLSyncUtils {
 public:
     static constexpr const char* kUpdatePath = "apptest/v2.php/sns/history/update";
@@ -59,6 +63,12 @@ public:
     // True while the operation's request runs.
     static bool isInFlight(Operation operation);
 
+    // What the download list was asked while a request ran.
+    struct DownloadListAgain {
+        bool removals = false;
+        bool push = false;
+    };
+
 private:
     static std::optional<VLSyncUser> currentUser();
     static bool begin(Operation operation);
@@ -67,6 +77,10 @@ private:
     static void pullHistory(const char* table, const char* type);
     static void deleteHistory(const char* table, const char* type, Operation operation);
     static void storePulledDownloads(const std::string& body, const std::string& userID);
+    static void pushDownloadStep(bool removalsFirst);
+    static void deleteDownloadStep(bool thenPush);
+    static bool beginDownloadList(Operation operation, bool thenPush = false);
+    static void endDownloadList(Operation operation);
     // POSTs to path with token and the extra query values in the query string
     // and uid in the form; done gets the body, or nullopt after a transport failure.
     static void post(const char* path, const VLSyncUser& user,

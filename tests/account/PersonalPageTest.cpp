@@ -6,14 +6,17 @@
 #include "account/AddUserMsgViewController.h"
 #include "account/FansListViewController.h"
 #include "account/FocusViewController.h"
+#include "account/LoginViewController.h"
 #include "account/VLPersonalCell.h"
 #include "account/VLPersonalViewController.h"
+#include "common/TimeUtils.h"
 #include "config/VLConfig.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImagePickerController.h"
 #include "standin/AccountService.h"
+#include "standin/LibraryService.h"
 #include "support/OneColourPictures.h"
 #include "support/RealTimeBound.h"
 
@@ -140,6 +143,37 @@ TEST_F(PersonalPageTest, SignedInRowsOpenTheOwnTasksSharesAndLibrary) {
     page->didSelectRow(*page->tableView(), {1, 0});
     page->goToSettingsViewController();
     EXPECT_EQ(opened, (std::vector<std::string>{"my tasks 100/Me", "shares 100/Me", "favourites", "settings"}));
+}
+
+// Signed in through the login the page offers: the favourites row counts
+// the songs the service keeps for the user at once, before their list is
+// ever opened.
+TEST_F(PersonalPageTest, AfterSignInTheFavouritesRowCountsTheServicesSongsAtOnce) {
+    server.account().addUser("ann@example.com", "secret1", "101", "tok-101", profile("ann"));
+    server.library().addUser("101", "tok-101");
+    server.library().addFavorite("101", "f1", "First", "Band", "1400000001");
+    server.library().addFavorite("101", "f2", "Second", "Band", "1400000002");
+    push(page);
+    ASSERT_TRUE(loginPresentedOver(page));
+    auto presented = std::dynamic_pointer_cast<platform::NavigationController>(page->presentedViewController());
+    if (!presented) presented = std::dynamic_pointer_cast<platform::NavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(login);
+    login->emailField()->setText("ann@example.com");
+    login->passwordField()->setText("secret1");
+    ASSERT_TRUE(driver->tap(login->loginButton()));
+    waitForAnswers(standin::LibraryService::kCollectListPath);
+    settle();
+    ASSERT_FALSE(loginPresentedOver(page)) << "the login closed";
+    ASSERT_TRUE(UserManager::currentUser());
+    const std::string two = TimeUtils::formatCount(text("personal_music_number"), 2);
+    // The list's answer reaches the page as soon as it is kept.
+    EXPECT_TRUE(pumpUntil([&] {
+        auto favourites = cell(1, 0);
+        return favourites && favourites->number()->text() == two;
+    }, testsupport::realTimeBound(2))) << (cell(1, 0) ? cell(1, 0)->number()->text() : "no row");
+    EXPECT_TRUE(opened.empty()) << "without opening the list";
 }
 
 TEST_F(PersonalPageTest, NewsNoticesShowAndHideTheSettingsDot) {

@@ -85,6 +85,33 @@ TEST_F(ProfileEditorTest, CommitStoresTheProfileTrimmedForTheCheckAsTypedForTheU
     EXPECT_EQ(nav->presentedViewController(), nullptr) << "success closes the editor's navigation";
 }
 
+// A style the user keeps keeps its name through a save, also one the
+// service no longer lists for picking: the profile the personal page fetches
+// after the save names it, and the editor opened again shows it.
+TEST_F(ProfileEditorTest, KeptStylesKeepTheirNamesAfterASave) {
+    signInAsMe();
+    auto page = std::make_shared<VLPersonalViewController>();
+    push(page);
+    present();
+    ASSERT_EQ(editor->categoryArr().size(), 1u);
+    const std::string profilePath = std::string("/") + UserManager::kDisplayInfoPath;
+    const auto fetched = server.requestsTo(profilePath).size();
+    commitAndWait();
+    settle(2);
+    ASSERT_EQ(nav->presentedViewController(), nullptr) << "the editor closed";
+    // The personal page's fetch of the saved profile has been answered.
+    waitForAnswers(profilePath, fetched + 1);
+    EXPECT_EQ(nlohmann::json::parse(UserManager::currentUser()->tag()),
+              nlohmann::json::parse(R"([{"tag_id":"4","tag_name":"rock"}])"));
+
+    present();
+    ASSERT_EQ(editor->categoryArr().size(), 1u);
+    EXPECT_EQ(editor->categoryArr()[0]->tagName, "rock");
+    auto row = driver->findByText("rock");
+    ASSERT_TRUE(row) << "the style's row shows its name";
+    EXPECT_TRUE(row->isDescendantOf(*editor->view()));
+}
+
 TEST_F(ProfileEditorTest, BadNicknamesAreRefusedBeforeAnythingIsSent) {
     signInAsMe();
     present();

@@ -8,6 +8,7 @@
 
 #include "AccountScreenTestSupport.h"
 #include "account/AddUserMsgViewController.h"
+#include "common/TimeUtils.h"
 #include "platform/foundation/Files.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/ImagePickerController.h"
@@ -72,8 +73,13 @@ protected:
     void waitForPhoto() {
         pumpUntil([&] {
             return editor->hasNewPhoto() || showsMessage(text("label_photo_unreadable")) ||
-                   showsMessage(text("label_photo_too_large")) || showsMessage(text("label_photo_too_many_pixels"));
+                   showsMessage(text("label_photo_too_large")) || showsMessage(tooManyPixels(16)) ||
+                   showsMessage(tooManyPixels(50));
         });
+    }
+    // The refusal of a picture with too many pixels, naming a limit in millions.
+    static std::string tooManyPixels(long long millions) {
+        return TimeUtils::formatCount(text("label_photo_too_many_pixels"), millions);
     }
 
     void commit() {
@@ -225,25 +231,34 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
     writePicture(pictures / "huge.png", 4, 4, 0xffffffff);
     std::filesystem::resize_file(pictures / "huge.png", platform::kMaxPictureFileBytes + 1);  // sparse
     writePictureClaiming(pictures / "vast.png", 60000, 60000);
+    // A PNG (or GIF) is decoded whole and kept to the services' budget; a
+    // camera's JPEG is decoded smaller and may be larger: the refusal names
+    // the limit of the picture's own format, which it did not meet.
+    writePictureClaiming(pictures / "twenty.png", 5000, 4000);
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "camera.jpg", testsupport::jpegClaimingSize(8000, 7000)));
     const struct {
         const char* file;
         const char* key;
+        long long millions;  // the pixel limit the text names, for a refused size
     } cases[] = {
-        {"notes.jpg", "label_photo_unreadable"},
-        {"huge.png", "label_photo_too_large"},
-        {"vast.png", "label_photo_too_many_pixels"},
+        {"notes.jpg", "label_photo_unreadable", 0},
+        {"huge.png", "label_photo_too_large", 0},
+        {"vast.png", "label_photo_too_many_pixels", 16},
+        {"twenty.png", "label_photo_too_many_pixels", 16},
+        {"camera.jpg", "label_photo_too_many_pixels", 50},
     };
     std::set<std::string> shownTexts;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         pick(c.file);
-        EXPECT_TRUE(showsMessage(text(c.key)));
+        const std::string expected = c.millions ? tooManyPixels(c.millions) : text(c.key);
+        EXPECT_TRUE(showsMessage(expected)) << expected;
         EXPECT_FALSE(editor->hasNewPhoto());
         EXPECT_NE(text(c.key), c.key) << "the text is localised";
-        shownTexts.insert(text(c.key));
+        shownTexts.insert(expected);
         settle(2);
     }
-    EXPECT_EQ(shownTexts.size(), 3u) << "each reason has its own text";
+    EXPECT_EQ(shownTexts.size(), 4u) << "each reason, and each limit, has its own text";
     auto& texts = platform::Localization::shared();
     const std::string shown = texts.language();
     for (const char* language : {"en", "zh-Hans"}) {

@@ -2,8 +2,12 @@
 
 #include "library/HistoryViewCell.h"
 #include "library/HistoryViewController.h"
+#include "common/NotKeptAlert.h"
+#include "platform/ui/ViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "recognition/RecordSingleton.h"
+#include "support/RefusingStore.h"
+#include "support/SeenOnScreen.h"
 
 namespace {
 
@@ -11,7 +15,11 @@ using librarytest::LibraryScreenTest;
 
 struct Opened : HistoryViewDelegate {
     std::vector<std::string> single, multi;
-    void goSingleResult(const std::string& answer) override { single.push_back(answer); }
+    std::function<void()> onSingle;  // what opening the song screen does besides
+    void goSingleResult(const std::string& answer) override {
+        single.push_back(answer);
+        if (onSingle) onSingle();
+    }
     void goMultiResult(const std::string& answer) override { multi.push_back(answer); }
 };
 
@@ -167,6 +175,37 @@ TEST_F(HistoryViewControllerTest, AStoredRecordingIsRecognisedAgain) {
         nav->popViewController(false);
         advance(2);
     }
+}
+
+// The history refuses to keep the answer of a recording recognised again:
+// the song screen opens over the history all the same, and the user sees
+// over it that the answer was not kept.
+TEST_F(HistoryViewControllerTest, AnAnswerThatCannotBeKeptIsSaidOverTheSongScreen) {
+    auto recording = platform::Directories::standard().documents() / "1000.500000.caf";
+    writeFile(recording, "pcm");
+    add("history2m", recording.string(), std::nullopt);
+    ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE UPDATE", "history2m"));
+    library->recognizeLocalData = [&](const std::string&, std::weak_ptr<RecorderDelegate> d) {
+        platform::DispatchQueue::main()->sync([&] {
+            if (auto delegate = d.lock()) delegate->onResult(answer({song("m9", "Nine")}));
+        });
+    };
+    opened->onSingle = [this] {
+        auto songScreen = std::make_shared<platform::ViewController>();
+        songScreen->view()->setBackgroundColor(platform::Color::white());
+        nav->presentViewController(songScreen, true);
+    };
+    auto screen = open();
+    ASSERT_TRUE(driver->tap(screen->table(false)->cellForRow({0, 0})).ok);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isRecognizing(); }));
+    ASSERT_EQ(opened->single.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(recording)) << "the row keeps its recording";
+    advance(0.4);  // the song screen is in place, the message faded in
+    ASSERT_TRUE(nav->presentedViewController());
+    auto message = driver->findByText(text(NotKeptAlert::kHistoryKey));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(testsupport::seenOnScreen(*window, *message));
+    nav->dismissViewController(false);
 }
 
 TEST_F(HistoryViewControllerTest, DeletingMarksRowsRemovedAndMultiSelectNeedsConfirmation) {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include <SQLiteCpp/Statement.h>
+#include <nlohmann/json.hpp>
+
 #include "common/NotKeptAlert.h"
 #include "platform/foundation/Localization.h"
 #include "standin/HistorySyncService.h"
+#include "storage/VLSyncUtils.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/DBLocalItem.h"
 #include "storage/DownloadFileLocation.h"
@@ -353,6 +357,136 @@ TEST_F(VelmoDownloadManagerTest, AFinishedDownloadIsPushedToTheServiceForTheSign
     EXPECT_EQ(server->historySync().entries("u42", "download").size(), 1u);
     VLSyncUtils::setCurrentUserProvider(nullptr);
     VelmoDatabase::setCurrentUserIDProvider(nullptr);
+}
+
+// The list of downloads the service holds for a signed-in user, with the
+// user's removals and new downloads on their way to it.
+class DownloadListSyncTest : public VelmoDownloadManagerTest {
+protected:
+    static constexpr const char* kDelete = standin::HistorySyncService::kDeletePath;
+    static constexpr const char* kUpdate = standin::HistorySyncService::kUpdatePath;
+
+    void SetUp() override {
+        VelmoDownloadManagerTest::SetUp();
+        server->historySync().addUser("u42", "tok");
+        VelmoDatabase::setCurrentUserIDProvider([] { return std::optional<std::string>("u42"); });
+        VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u42", "tok"}); });
+    }
+    void TearDown() override {
+        server->release(kDelete);
+        waitForTheList();
+        VLSyncUtils::setCurrentUserProvider(nullptr);
+        VelmoDatabase::setCurrentUserIDProvider(nullptr);
+        VelmoDownloadManagerTest::TearDown();
+    }
+
+    // Downloads the song to its end; the finished download goes to the service.
+    VelmoDownloadManager::Entry download(const std::string& md5) {
+        server->music().addSong(md5, bytes(300), md5 + ".mp3");
+        auto item = record(md5, "Title " + md5, "Band");
+        manager->start(item);
+        EXPECT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; })) << md5;
+        return item;
+    }
+    // Until no request of the download list is on its way.
+    void waitForTheList() {
+        ASSERT_TRUE(pumpUntil([] {
+            return !VLSyncUtils::isInFlight(VLSyncUtils::Operation::PushDownload) &&
+                   !VLSyncUtils::isInFlight(VLSyncUtils::Operation::DeleteDownload);
+        }));
+        settle();
+    }
+    std::size_t entriesOf(const std::string& md5) const {
+        std::size_t n = 0;
+        for (const auto& entry : server->historySync().entries("u42", "download")) n += entry.md5sum == md5;
+        return n;
+    }
+    // The songs one delete request named.
+    std::vector<std::string> removalsSent(std::size_t request) const {
+        auto sent = server->requestsTo(kDelete).at(request);
+        auto data = standin::HistorySyncService::decodeUrlSafeBase64(sent.formValue("data").value_or(""));
+        return nlohmann::json::parse(data.value_or("[]")).get<std::vector<std::string>>();
+    }
+    static int removedMark(const std::string& md5) {
+        int removed = -1;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement stmt(db, "SELECT removed FROM download WHERE md5sum = ?");
+            stmt.bind(1, md5);
+            if (stmt.executeStep()) removed = stmt.getColumn(0).getInt();
+        });
+        return removed;
+    }
+};
+
+// Removed, downloaded again and removed again while the first removal is on
+// its way: the service's yes to the first removal is not the second's, which
+// is sent after it.
+TEST_F(DownloadListSyncTest, EachRemovalReachesTheServiceOnceAlsoWhileAnEarlierOneIsOnItsWay) {
+    auto first = download("m1");
+    waitForTheList();
+    ASSERT_EQ(entriesOf("m1"), 1u);
+
+    server->hold(kDelete);
+    manager->remove(first);
+    ASSERT_TRUE(server->waitUntilHeld(kDelete));
+    auto again = download("m1");
+    manager->remove(again);
+    settle();
+    EXPECT_EQ(server->requestCount(kDelete), 1u) << "one removal at a time";
+
+    server->release(kDelete);
+    waitForTheList();
+    ASSERT_EQ(server->requestCount(kDelete), 2u) << "the second removal is sent after the first";
+    EXPECT_EQ(removalsSent(0), std::vector<std::string>{"m1"});
+    EXPECT_EQ(removalsSent(1), std::vector<std::string>{"m1"});
+    EXPECT_EQ(entriesOf("m1"), 0u);
+    EXPECT_EQ(removedMark("m1"), 2) << "confirmed once the second removal was answered";
+    EXPECT_TRUE(DBDownloadItem::getAllRemovableDownloadedItemsWithUserID("u42").empty());
+
+    // Downloaded once more, it is one entry again.
+    download("m1");
+    waitForTheList();
+    EXPECT_EQ(entriesOf("m1"), 1u);
+    EXPECT_EQ(server->requestCount(kDelete), 2u);
+}
+
+// Removed, and downloaded again before that removal was ever sent (the list
+// was busy with another song's removal): the old entry is removed before the
+// new download is pushed, so the service lists the song once.
+TEST_F(DownloadListSyncTest, ASongDownloadedAgainBeforeItsRemovalWasSentIsOneEntry) {
+    auto other = download("m0");
+    auto song = download("m1");
+    waitForTheList();
+    ASSERT_EQ(entriesOf("m1"), 1u);
+
+    server->hold(kDelete);
+    manager->remove(other);
+    ASSERT_TRUE(server->waitUntilHeld(kDelete));
+    manager->remove(song);
+    download("m1");
+    settle();
+    EXPECT_EQ(server->requestCount(kDelete), 1u);
+
+    server->release(kDelete);
+    waitForTheList();
+    ASSERT_EQ(server->requestCount(kDelete), 2u);
+    EXPECT_EQ(removalsSent(0), std::vector<std::string>{"m0"});
+    EXPECT_EQ(removalsSent(1), std::vector<std::string>{"m1"});
+    EXPECT_EQ(entriesOf("m0"), 0u);
+    EXPECT_EQ(entriesOf("m1"), 1u) << "the song is listed once";
+    EXPECT_EQ(removedMark("m1"), 0);
+    EXPECT_EQ(DBDownloadItem::getDownloadCount(), 1);
+    auto listed = DBDownloadItem::getAllDownloaded();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->serverID, -1) << "pushed";
+
+    // After a restart, nothing more is owed or pushed.
+    relaunch();
+    VLSyncUtils::pushDownload();
+    VLSyncUtils::deleteDownload();
+    waitForTheList();
+    EXPECT_EQ(server->requestCount(kDelete), 2u);
+    EXPECT_EQ(entriesOf("m1"), 1u);
 }
 
 TEST_F(VelmoDownloadManagerTest, PausingWhileTheAddressIsFetchedContinuesThatRequestOnResume) {

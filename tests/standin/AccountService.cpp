@@ -81,6 +81,12 @@ void AccountService::mergeProfile(const std::string& uid, const nlohmann::json& 
     shareFacts(registry_, uid, profile);
 }
 
+nlohmann::json AccountService::profile(const std::string& uid) const {
+    std::lock_guard guard(mutex_);
+    auto found = profiles_.find(uid);
+    return found != profiles_.end() && found->second.is_object() ? found->second : nlohmann::json::object();
+}
+
 void AccountService::setToken(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
 
 std::vector<std::string> AccountService::receivedUserInfos() const {

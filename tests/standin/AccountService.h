@@ -63,6 +63,8 @@ public:
     void setProfile(const std::string& uid, const nlohmann::json& profile);
     // Adds the patch's keys to uid's profile, keeping the others.
     void mergeProfile(const std::string& uid, const nlohmann::json& patch);
+    // uid's profile as get_display_info answers it (an empty object for none).
+    nlohmann::json profile(const std::string& uid) const;
     // The token a login hands out from now on for uid (the earlier one stops working).
     void setToken(const std::string& uid, const std::string& token);
     // The user_info texts that extra_login received, in order.

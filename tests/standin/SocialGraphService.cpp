@@ -66,16 +66,36 @@ Answer SocialGraphService::updateProfile(const LoggedRequest& request) {
     if (sex != "0" && sex != "1") return Answer::refusal("invalid sex");
     auto tag = nlohmann::json::parse(request.formValue("tag").value_or(""), nullptr, false);
     if (!tag.is_array()) return Answer::refusal("invalid tag");
+    // The service knows every tag it has attached to a profile, listed now
+    // or not: a tag the user keeps keeps its name.
+    const auto before = accounts_.profile(*request.formValue("uid"));
     nlohmann::json content = nlohmann::json::array();
     for (const auto& id : tag) {
         const std::string text = id.is_string() ? id.get<std::string>() : id.dump();
-        content.push_back({{"tag_id", text}, {"tag_name", tagName(text)}});
+        std::string name = tagName(text);
+        if (name.empty()) name = profileTagName(before, text);
+        content.push_back({{"tag_id", text}, {"tag_name", name}});
     }
     accounts_.mergeProfile(*request.formValue("uid"), {{"nickname", request.formValue("nickname").value_or("")},
                                                        {"idesc", request.formValue("idesc").value_or("")},
                                                        {"sex", sex},
                                                        {"tag", {{"status", 1}, {"content", content}}}});
     return Answer::success();
+}
+
+std::string SocialGraphService::profileTagName(const nlohmann::json& profile, const std::string& id) {
+    const auto tag = profile.find("tag");
+    if (tag == profile.end() || !tag->is_object()) return "";
+    const auto content = tag->find("content");
+    if (content == tag->end() || !content->is_array()) return "";
+    for (const auto& each : *content) {
+        if (!each.is_object()) continue;
+        auto nodeId = each.find("tag_id");
+        auto name = each.find("tag_name");
+        if (nodeId == each.end() || name == each.end() || !name->is_string()) continue;
+        if ((nodeId->is_string() ? nodeId->get<std::string>() : nodeId->dump()) == id) return name->get<std::string>();
+    }
+    return "";
 }
 
 std::string SocialGraphService::tagName(const std::string& id) const {

@@ -77,6 +77,8 @@ private:
     Answer updateIcon(const LoggedRequest& request);
     Answer photo(const LoggedRequest& request) const;
     std::string tagName(const std::string& id) const;  // mutex_ held
+    // The name a profile's own tags give the id ("" when none does).
+    static std::string profileTagName(const nlohmann::json& profile, const std::string& id);
 
     StandinServer& server_;
     AccountService& accounts_;

@@ -54,6 +54,17 @@ inline std::string pngClaimingSize(std::uint32_t width, std::uint32_t height) {
     return png.substr(0, 12) + ihdr + bigEndian(crc32(ihdr)) + png.substr(33);
 }
 
+// A small valid JPEG whose frame header (baseline SOF0) is rewritten to claim
+// width × height pixels (each at most 65535).
+inline std::string jpegClaimingSize(std::uint16_t width, std::uint16_t height) {
+    std::string jpeg = pictureOf("jpeg", 8, 8, 0x808080ff, false);
+    const auto frame = jpeg.find("\xff\xc0");
+    if (frame == std::string::npos || frame + 9 > jpeg.size()) return jpeg;
+    jpeg[frame + 5] = char(height >> 8), jpeg[frame + 6] = char(height & 0xff);
+    jpeg[frame + 7] = char(width >> 8), jpeg[frame + 8] = char(width & 0xff);
+    return jpeg;
+}
+
 // What a decoded PNG shows: its size and the colour of one pixel.
 struct DecodedPng {
     int width = 0, height = 0;

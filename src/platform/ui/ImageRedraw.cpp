@@ -24,6 +24,7 @@ using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
 
 struct HeaderCheck {
     bool tooLarge = false;
+    long long budget = 0;  // the pixel budget the header was held to
     int rowsDecoded = 0;  // the lowest row any decoded area reached
 };
 
@@ -45,6 +46,7 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     auto* check = static_cast<HeaderCheck*>(data);
     const bool jpeg = isJpeg(loader);
     const long long budget = jpeg ? kMaxPickedPicturePixels : (long long)kMaxPicturePixels;
+    check->budget = budget;
     if (width <= 0 || height <= 0 || (long long)width * height > budget) {
         check->tooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -83,6 +85,7 @@ PixbufPtr decode(const std::string& encoded, SquarePng& result) {
     if (check.tooLarge) {
         result.why = "the picture has too many pixels";
         result.fault = SquarePng::Fault::TooManyPixels;
+        result.pixelLimit = check.budget;
         return nullptr;
     }
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;

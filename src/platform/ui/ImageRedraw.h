@@ -17,6 +17,9 @@ struct SquarePng {
     std::optional<std::string> png;  // the encoded PNG, side × side pixels
     std::string why;                 // when png is empty: what went wrong (for logs, not users)
     Fault fault = Fault::None;       // when png is empty: which kind of failure
+    // With TooManyPixels: the most pixels a picture of its format may have,
+    // so the user is told the limit that refused it.
+    long long pixelLimit = 0;
 };
 
 constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;

@@ -1,6 +1,9 @@
 #include "platform/ui/Window.h"
 
+#include <vector>
+
 #include "platform/foundation/Device.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewController.h"
 
@@ -59,5 +62,15 @@ void Window::touchCancel() { touches_->cancel(); }
 bool Window::isTouching() const { return touches_->active(); }
 
 void Window::layoutSubviews() {}
+
+void Window::didAddSubview(const std::shared_ptr<View>& added) {
+    if (auto overlay = std::dynamic_pointer_cast<Overlay>(added); overlay && overlay->mode() == Overlay::Mode::Text)
+        return;
+    std::vector<std::shared_ptr<View>> messages;
+    for (const auto& sub : subviews())
+        if (auto overlay = std::dynamic_pointer_cast<Overlay>(sub); overlay && overlay->mode() == Overlay::Mode::Text)
+            messages.push_back(sub);
+    for (const auto& message : messages) bringSubviewToFront(message);
+}
 
 }  // namespace platform

@@ -44,6 +44,12 @@ public:
 
     void layoutSubviews() override;
 
+protected:
+    // One-second messages shown on the window stay in front of whatever is
+    // put on it after them (a screen presented over the one that spoke), as
+    // a message is meant for the user wherever they are.
+    void didAddSubview(const std::shared_ptr<View>& view) override;
+
 private:
     friend class View;
     void setFirstResponder(const std::shared_ptr<View>& view) { firstResponder_ = view; }

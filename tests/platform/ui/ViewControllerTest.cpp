@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -89,6 +92,24 @@ TEST_F(ViewControllerTest, AnimatedPresentAndDismissRunOnTheClockInThePlatformsO
     EXPECT_EQ(take(), (Log{"A didAppear", "B didDisappear"}));
     EXPECT_EQ(b->view()->superview(), nullptr);
     EXPECT_EQ(a->presentedViewController(), nullptr);
+}
+
+// A message on the window is meant for the user wherever they are: a screen
+// presented after it does not cover it. A progress overlay holds only the
+// screen it was shown over.
+TEST_F(ViewControllerTest, AMessageOnTheWindowStaysInFrontOfAScreenPresentedAfterIt) {
+    auto a = make("A"), b = make("B");
+    window->setRootViewController(a);
+    window->makeKeyAndVisible();
+    auto message = Overlay::showOn(window, Overlay::Mode::Text);
+    auto progress = Overlay::showOn(window, Overlay::Mode::Progress);
+    ASSERT_TRUE(a->presentViewController(b, true));
+    advance(ViewController::kPresentDuration);
+    const auto& shown = window->subviews();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), message);
+    auto at = [&](const std::shared_ptr<View>& v) { return std::find(shown.begin(), shown.end(), v) - shown.begin(); };
+    EXPECT_LT(at(progress), at(b->view())) << "the progress overlay is covered";
 }
 
 TEST_F(ViewControllerTest, NavigationPushAndPopSlideOnTheClock) {

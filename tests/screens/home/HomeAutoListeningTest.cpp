@@ -190,10 +190,13 @@ TEST_F(HomeAutoListeningTest, EachSongIsStoredAndAnnouncedOncePerRunOfTheMode) {
 
 // The history refuses the automatic row (a full disk, a read-only or locked
 // file; here a trigger): the song is still announced, the cause is logged,
-// and the user hears it as after a manual run; nothing is pushed or reloaded.
+// and the user hears it as after a manual run, on whatever screen is in
+// front of the home screen meanwhile; nothing is pushed or reloaded.
 TEST_F(HomeAutoListeningTest, AnAutomaticRowThatCannotBeWrittenIsLoggedAndSaid) {
     ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE INSERT", DBHistory2Item::kAutoTable));
     startCountingNewResults();
+    presentCover();
+    advance(0.5);
     testing::internal::CaptureStderr();
     deliver(nlohmann::json::array({song("Auto")}).dump());
     loop().runOnce();
@@ -204,6 +207,7 @@ TEST_F(HomeAutoListeningTest, AnAutomaticRowThatCannotBeWrittenIsLoggedAndSaid) 
     ASSERT_EQ(screen->autoResultViews().size(), 1u) << "the song is announced all the same";
     EXPECT_EQ(platform::LocalNotifications::shared().scheduled().size(), 1u);
     EXPECT_TRUE(alertShown("label_history_not_kept"));
+    screen->dismissViewController(false);
     switchAuto();
 }
 

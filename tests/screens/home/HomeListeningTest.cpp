@@ -121,10 +121,12 @@ TEST_F(HomeListeningTest, EachAnswerOpensItsScreenAndLeavesItsHistoryRow) {
 
 // The history refuses the row (a full disk, a read-only or locked file; here
 // a trigger): the answer still opens, the cause is logged, and the user hears
-// once, in the screen's language, that the run was not kept.
+// once, in the screen's language, that the run was not kept: over the song
+// screen that has just opened over the home screen.
 TEST_F(HomeListeningTest, AHistoryRowThatCannotBeWrittenIsLoggedAndSaidOnce) {
     ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE INSERT", DBHistory2Item::kManualTable));
     useShortMinimumInterval();
+    coverWithSongScreens();
     showReady();
     setScript(nlohmann::json::array({song("One")}));
     testing::internal::CaptureStderr();
@@ -134,6 +136,7 @@ TEST_F(HomeListeningTest, AHistoryRowThatCannotBeWrittenIsLoggedAndSaidOnce) {
     ASSERT_EQ(opened.size(), 1u) << "the answer is shown all the same";
     EXPECT_TRUE(history().empty());
     EXPECT_NE(log.find("disk is full"), std::string::npos) << log;
+    advance(0.3);  // the song screen is in place
     EXPECT_TRUE(alertShown("label_history_not_kept"));
 }
 

@@ -18,7 +18,9 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "player/Track.h"
 #include "recognition/RecordSingleton.h"
@@ -31,6 +33,7 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/SeenOnScreen.h"
 
 namespace hometest {
 
@@ -118,6 +121,7 @@ protected:
         routes.presentSingle = [this](const auto&, const std::shared_ptr<Track>& track, bool fromRecorder) {
             opened.push_back("single:" + track->md5sum().value_or("?") + (fromRecorder ? ":recorder" : ":list"));
             openedTracks.push_back(track);
+            if (songScreensCover) presentCover();
         };
         routes.showMultiResult = [this](const std::string& answer) { opened.push_back("multi:" + answer); };
         routes.showTextSearch = [this] { opened.push_back("search"); };
@@ -130,6 +134,14 @@ protected:
         window->makeKeyAndVisible();
         driver = std::make_unique<platform::TestDriver>(window);
         loop().runOnce();
+    }
+
+    // An opaque screen over the home screen, as the song screen or another
+    // tab would be.
+    void presentCover() {
+        auto cover = std::make_shared<platform::ViewController>();
+        cover->view()->setBackgroundColor(platform::Color::white());
+        screen->presentViewController(cover, true);
     }
 
     // Shown, with the capture running (the pre-roll filling).
@@ -196,18 +208,19 @@ protected:
     std::vector<std::shared_ptr<DBHistory2Item>> history(const char* table = DBHistory2Item::kManualTable) {
         return VelmoDatabase::getAllDisplayableHistorys(table);
     }
-    // Whether an alert overlay with this localized text is on the screen
-    // (it fades in and out, so visibility is not asked).
+    // Whether the user sees an alert with this localized text: its words are
+    // drawn in the window's picture, in front of whatever screen shows. The
+    // alert fades in, so the clock first moves past the fade.
     bool alertShown(const char* key) {
         const std::string text = platform::Localization::shared().string(key);
-        std::function<bool(const platform::View&)> holds = [&](const platform::View& v) {
-            if (v.accessibilityText() == text) return true;
-            for (const auto& sub : v.subviews())
-                if (holds(*sub)) return true;
-            return false;
-        };
-        return !text.empty() && holds(*screen->view());
+        if (text.empty() || !window) return false;
+        advance(platform::Overlay::kAnimationDuration);
+        auto label = driver->findByText(text);
+        return label && testsupport::seenOnScreen(*window, *label);
     }
+    // Makes the song screen route cover the home screen with an opaque
+    // screen, presented as the shell presents the song screen.
+    void coverWithSongScreens() { songScreensCover = true; }
 
     standin::StandinServer server;
     std::shared_ptr<platform::ManualCaptureSource> mic = std::make_shared<platform::ManualCaptureSource>();
@@ -217,6 +230,7 @@ protected:
     std::unique_ptr<platform::TestDriver> driver;
     std::vector<std::string> opened;
     std::vector<std::shared_ptr<Track>> openedTracks;
+    bool songScreensCover = false;
 };
 
 }  // namespace hometest

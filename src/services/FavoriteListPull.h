@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/HttpUtils.h"
+#include "platform/foundation/Error.h"
+#include "services/AppServices.h"
+
+// The signed-in user's liked songs as the service lists them (the newest
+// page), kept in his own database. The favourites screen asks for them when
+// its list is empty, and a sign-in asks at once, so that every screen that
+// counts them (the personal page's row) is right from the start.
+class FavoriteListPull {
+public:
+    static constexpr const char* kCollectListPath = "apptest/v1.php/sns/user/get_collect_list";
+    // Posted (no object) once pulled songs were kept.
+    static constexpr const char* kUpdateFavoriteNotification = "update_favorite";
+
+    enum class Outcome { Kept, NothingNew, NotLogin, Refused, Failed };
+    // On the main queue; the error only with Failed.
+    using Done = std::function<void(Outcome, const std::optional<platform::Error>&)>;
+
+    FavoriteListPull() = delete;
+
+    // Asks the service and adds the songs to the user's database.
+    static HttpUtils::Handle pull(const SignedInUser& user, Done done);
+    // The same after a sign-in, only when the user's database holds no liked
+    // song yet (liked, unliked or waiting to be sent).
+    static void pullIfEmpty(const SignedInUser& user);
+};
