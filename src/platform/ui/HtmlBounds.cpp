@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/ui/HtmlTableGrid.h"
 #include "platform/ui/HtmlTokenizer.h"
 
 namespace platform {
@@ -84,6 +85,8 @@ bool closesParagraph(const std::string& n) {
 bool isTablePart(const std::string& n) {
     return oneOf(n, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
 }
+
+bool isCell(const std::string& n) { return n == "td" || n == "th"; }
 
 bool isRowGroup(const std::string& n) { return oneOf(n, {"tbody", "thead", "tfoot"}); }
 
@@ -182,7 +185,7 @@ private:
         out_ += "</";
         out_ += stack_.back();
         out_ += '>';
-        if (stack_.back() == "table") --tablesOpen_;
+        if (stack_.back() == "table") tables_.pop_back();
         stack_.pop_back();
     }
 
@@ -192,7 +195,7 @@ private:
 
     bool spend(std::size_t elements) {
         elements_ += elements;
-        layoutCost_ += double(elements) * std::pow(kHtmlTableLayoutFactor, double(std::min<std::size_t>(tablesOpen_, 30)));
+        layoutCost_ += double(elements) * std::pow(kHtmlTableLayoutFactor, double(std::min<std::size_t>(tables_.size(), 30)));
         if (elements_ > limits_.maxElements || overBudget()) cut_ = true;
         return !cut_;
     }
@@ -221,17 +224,39 @@ private:
     }
 
     // Writes a start tag; false when a limit was reached (the page is cut).
-    bool open(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes = {}) {
+    bool open(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
         const bool isVoidElement = isVoid(name);
         if (!isVoidElement && stack_.size() >= limits_.maxDepth) cut_ = true;
         tagCost_ += 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
         for (const auto& [key, value] : attributes)
             if (key == "style" && mentionsTable(value)) tableStyled_ = true;
-        if (cut_ || !spend(1)) return false;
+        if (cut_) return false;
+        const std::size_t emptyPlaces = placeInTable(name, attributes);
+        if (!spend(1 + emptyPlaces)) return false;
         writeTag(name, attributes);
         if (!isVoidElement) stack_.push_back(name);
-        if (name == "table") ++tablesOpen_;
+        if (name == "table") tables_.emplace_back();
         return true;
+    }
+
+    // Bounds a cell's spans as browsers do, follows the part into its
+    // table's grid, and returns the places the grid grew by beyond the cell
+    // itself, which cost as much as elements.
+    std::size_t placeInTable(const std::string& name, std::vector<std::pair<std::string, std::string>>& attributes) {
+        const bool cell = isCell(name);
+        std::size_t columnSpan = 1, rowSpan = 1;
+        for (auto& [key, value] : attributes) {
+            const bool column = key == "colspan";
+            if (!cell || (!column && key != "rowspan")) continue;
+            const std::size_t span = htmlSpan(value, column ? kHtmlMaxColumnSpan : kHtmlMaxRowSpan);
+            (column ? columnSpan : rowSpan) = span;
+            value = std::to_string(span);
+        }
+        if (tables_.empty() || !isTableContext(top())) return 0;
+        HtmlTableGrid& grid = tables_.back();
+        if (cell) grid.addCell(columnSpan, rowSpan);
+        else grid.addPart(name == "tr");
+        return grid.takeEmptyPlaces();
     }
 
     void writeTag(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
@@ -239,6 +264,9 @@ private:
         out_ += name;
         for (const auto& [key, value] : attributes) {
             if (!validAttributeName(key)) continue;
+            // The renderer reads spans on any element its style makes a
+            // cell; only cells, whose spans are bounded, keep them.
+            if ((key == "colspan" || key == "rowspan") && !isCell(name)) continue;
             out_ += ' ';
             out_ += key;
             out_ += "=\"";
@@ -521,7 +549,9 @@ private:
     std::size_t elements_ = 0;
     double tagCost_ = 0;
     double layoutCost_ = 0;
-    std::size_t tablesOpen_ = 0;  // each multiplies what an element inside weighs in layout
+    // The open tables, innermost last: each multiplies what an element
+    // inside weighs in layout, and each builds a grid of its own.
+    std::vector<HtmlTableGrid> tables_;
     std::size_t tokens_ = 0;
     std::size_t styleBytes_ = 0;
     bool trimmed_ = false;
