@@ -18,6 +18,8 @@ bool oneOf(const std::string& name, std::initializer_list<const char*> names) {
 }
 
 constexpr std::size_t kMaxAttributeBytes = 8 * 1024;
+// The longest character reference a word is not broken inside.
+constexpr std::size_t kMaxReferenceBytes = 40;
 // Parsing style sheets costs about a microsecond a byte.
 constexpr std::size_t kMaxStyleBytes = 8 * 1024;
 
@@ -66,6 +68,25 @@ std::string withoutComments(std::string_view raw) {
         at = end == std::string::npos ? sheet.size() : end + 2;
     }
     return out;
+}
+
+// Length of the UTF-8 character at at, 0 when the byte there starts none.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The ideographs the renderer makes boxes of their own, as words are.
+bool isIdeograph(std::string_view text, std::size_t at) {
+    if (utf8Length(text, at) != 3) return false;
+    const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(text[at + i])); };
+    const unsigned code = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return code >= 0x4E00 && code <= 0x9FCC;
 }
 
 bool isHeading(const std::string& n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
@@ -313,6 +334,11 @@ private:
             // parser reads it up to the same end tag.
             pendingRaw_ = false;
             if (!spend(1)) return;
+            // A text area shows its text as a page does, without markup.
+            if (top() == "textarea") {
+                writeText(text, false, true);
+                return;
+            }
             // Style sheets have a budget of their own: parsing them and
             // matching every rule against every element is the cost that
             // grows with them. Rules past it are left out (at a rule's end),
@@ -346,29 +372,52 @@ private:
         writeText(text, false);
     }
 
-    void writeText(std::string_view text, bool literal) {
-        // Each word, space and ideograph becomes a box of its own; text past
-        // the budget is cut where the budget ends.
-        std::size_t end = 0;
-        bool inWord = false;
-        for (; end < text.size(); ++end) {
-            const unsigned char c = static_cast<unsigned char>(text[end]);
-            bool box = false;
-            if (isSpace(char(c)) || c >= 0xE0) {
-                box = true;
-                inWord = false;
-            } else if (!inWord && c < 0x80) {
-                box = true;
-                inWord = true;
+    // Writes text as the renderer will take it: a box for each space and
+    // ideograph, and one for each word, which it measures and draws whole.
+    // So a word costs a box for each kHtmlWordBytesPerBox bytes it has
+    // begun, and one longer than kHtmlMaxWordBytes is written in pieces with
+    // a break opportunity between them, where a line may end as a browser
+    // ends one at a word too wide for it. In a text area, where markup is
+    // text, the rest of such a word is left out instead. Text past the
+    // budget is cut where the budget ends, never inside a character.
+    void writeText(std::string_view text, bool literal, bool inTextArea = false) {
+        std::size_t wordBytes = 0;
+        std::size_t reference = 0;  // characters since an "&" that may still begin a character reference
+        for (std::size_t at = 0; at < text.size();) {
+            const char c = text[at];
+            const std::size_t length = utf8Length(text, at);
+            if (isSpace(c) || isIdeograph(text, at)) {
+                if (!spend(1)) return;
+                wordBytes = 0;
+            } else {
+                // A byte that is not UTF-8 reaches the renderer as a
+                // replacement character of three bytes.
+                const std::size_t bytes = length == 0 ? 3 : length;
+                if (wordBytes >= kHtmlMaxWordBytes && inTextArea) {
+                    trimmed_ = true;
+                    at += std::max<std::size_t>(length, 1);
+                    continue;
+                }
+                if (wordBytes >= kHtmlMaxWordBytes && (reference == 0 || reference > kMaxReferenceBytes)) {
+                    if (!open("wbr")) return;
+                    wordBytes = 0;
+                }
+                const std::size_t boxes = (wordBytes + bytes + kHtmlWordBytesPerBox - 1) / kHtmlWordBytesPerBox -
+                                          (wordBytes + kHtmlWordBytesPerBox - 1) / kHtmlWordBytesPerBox;
+                // A character reference may stand for an ideograph, a box of its own.
+                const bool startsReference = c == '&' && !literal;
+                const std::size_t cost = boxes + (startsReference ? 1 : 0);
+                if (cost > 0 && !spend(cost)) return;
+                wordBytes += bytes;
             }
-            if (box && !spend(1)) break;
-        }
-        // A cut never splits a UTF-8 sequence.
-        while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        for (char c : text.substr(0, end)) {
-            if (c == '<') out_ += "&lt;";
-            else if (c == '&' && literal) out_ += "&amp;";
-            else if (c != '\0') out_ += c;
+            const bool referencePart = std::isalnum(static_cast<unsigned char>(c)) || c == '#';
+            reference = c == '&' && !literal ? 1 : (reference > 0 && referencePart ? reference + 1 : 0);
+            for (std::size_t i = at; i < at + std::max<std::size_t>(length, 1); ++i) {
+                if (text[i] == '<') out_ += "&lt;";
+                else if (text[i] == '&' && literal) out_ += "&amp;";
+                else if (text[i] != '\0') out_ += text[i];
+            }
+            at += std::max<std::size_t>(length, 1);
         }
     }
 
