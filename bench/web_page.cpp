@@ -19,7 +19,8 @@
 // side, 11 thousands of words each in a font of its own, 12 one cell
 // spanning a million columns, 13 two hundred rows each with a cell spanning
 // 100,000 columns, 14 one unbroken word of 3.9 MB, 15 the same in Cyrillic
-// (two bytes a letter). Target: under 50 ms each (and for each step on its
+// (two bytes a letter), 16 thousands of words each naming font families of
+// its own that no machine has. Target: under 50 ms each (and for each step on its
 // own too). peak_mb is how far the process's resident memory rose while one
 // page was made, laid out and drawn (in a child process of its own).
 //
@@ -137,6 +138,15 @@ std::string hostilePage(int kind) {
         }
         case 14: return "<p>" + repeated("a", 3900 * 1000) + "</p>";
         case 15: return "<p>" + repeated("\xD0\xB6", 3900 * 1000) + "</p>";
+        case 16: {
+            // Thousands of families no machine has, one for each word, all
+            // at one small size so that thousands show in the first frame.
+            std::string page = "<body style=\"font-size:2px\">";
+            for (int i = 0; page.size() < 400 * 1024; ++i)
+                page += "<span style=\"font-family:'Unknown Family " + std::to_string(i) + "', 'Other " +
+                        std::to_string(i) + "'\">w</span> ";
+            return page;
+        }
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
@@ -199,7 +209,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double threadCpuMilliseconds() {
     timespec t{};
@@ -250,6 +260,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
