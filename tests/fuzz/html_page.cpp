@@ -65,9 +65,14 @@ void checkMarkup(const std::string& markup) {
             if (tag.size() > 1 && tag[1] != '/' && tag[1] != '!') checkTag(tag);
             at = end + 1;
             // Style sheets and titles are not drawn as text.
-            for (const char* raw : {"style", "title"}) {
-                if (tag.substr(1, std::string_view(raw).size()) != raw) continue;
-                const std::size_t close = markup.find(std::string("</") + raw, at);
+            for (const std::string raw : {"style", "title"}) {
+                if (tag.substr(1, raw.size()) != raw) continue;
+                // Up to the end tag, which the text may begin without ending.
+                std::size_t close = markup.find("</" + raw, at);
+                while (close != std::string::npos && close + raw.size() + 2 < markup.size() &&
+                       !isSpace(markup[close + raw.size() + 2]) && markup[close + raw.size() + 2] != '/' &&
+                       markup[close + raw.size() + 2] != '>')
+                    close = markup.find("</" + raw, close + 1);
                 at = close == std::string::npos ? markup.size() : close;
             }
             continue;

@@ -203,6 +203,7 @@ private:
     }
 
     void closeTop() {
+        endWord();
         out_ += "</";
         out_ += stack_.back();
         out_ += '>';
@@ -281,6 +282,7 @@ private:
     }
 
     void writeTag(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
+        endWord();
         out_ += '<';
         out_ += name;
         for (const auto& [key, value] : attributes) {
@@ -380,9 +382,17 @@ private:
     // ends one at a word too wide for it. In a text area, where markup is
     // text, the rest of such a word is left out instead. Text past the
     // budget is cut where the budget ends, never inside a character.
+    // A tag ends the word being written; tags and comments left out do not,
+    // so a word goes on from one piece of text to the next until one is
+    // written.
+    void endWord() {
+        wordBytes_ = 0;
+        reference_ = 0;
+    }
+
     void writeText(std::string_view text, bool literal, bool inTextArea = false) {
-        std::size_t wordBytes = 0;
-        std::size_t reference = 0;  // characters since an "&" that may still begin a character reference
+        std::size_t& wordBytes = wordBytes_;
+        std::size_t& reference = reference_;
         for (std::size_t at = 0; at < text.size();) {
             const char c = text[at];
             const std::size_t length = utf8Length(text, at);
@@ -608,6 +618,8 @@ private:
     bool cut_ = false;
     bool bodySeen_ = false;
     bool pendingRaw_ = false;
+    std::size_t wordBytes_ = 0;  // of the word being written
+    std::size_t reference_ = 0;  // characters since an "&" that may still begin a character reference
     std::string skip_;
     int skipDepth_ = 0;
 };

@@ -612,6 +612,9 @@ TEST(HtmlBoundsTest, TextCostsItsBytesAndALongWordReachesTheRendererInPieces) {
         {"a long word in a text area", "<textarea>" + repeated("a", 100000) + "</textarea>", true, kHtmlMaxWordBytes, 0},
         {"ordinary words", "<p>Ordinary words, and one of " + repeated("x", 1500) + " letters</p>", false, 2000, 0},
         {"a word just past the longest", "<p>" + repeated("y", 3000) + "</p>", false, 3000, 1},
+        // The parser joins the text around what is left out into one word.
+        {"a word across comments and tags left out", "<p>" + repeated(repeated("w", 1000) + "<!-- c --><form>", 10),
+         false, 10000, 4},
         {"ideographs", "<p>" + repeated("\xE4\xB8\x80", 3000) + "</p>", false, 9000, 0},
     };
     for (const auto& c : cases) {
