@@ -25,6 +25,25 @@ constexpr std::size_t kMaxStyleBytes = 8 * 1024;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// Length of the UTF-8 character at at, 0 when the byte there starts none.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The ideographs the renderer makes boxes of their own, as words are.
+bool isIdeograph(std::string_view text, std::size_t at) {
+    if (utf8Length(text, at) != 3) return false;
+    const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(text[at + i])); };
+    const unsigned code = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return code >= 0x4E00 && code <= 0x9FCC;
+}
+
 bool isVoid(const std::string& n) {
     return oneOf(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input", "link", "meta",
                      "param", "source", "track", "wbr"});
@@ -68,25 +87,6 @@ std::string withoutComments(std::string_view raw) {
         at = end == std::string::npos ? sheet.size() : end + 2;
     }
     return out;
-}
-
-// Length of the UTF-8 character at at, 0 when the byte there starts none.
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    const std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                               : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
-// The ideographs the renderer makes boxes of their own, as words are.
-bool isIdeograph(std::string_view text, std::size_t at) {
-    if (utf8Length(text, at) != 3) return false;
-    const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(text[at + i])); };
-    const unsigned code = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    return code >= 0x4E00 && code <= 0x9FCC;
 }
 
 bool isHeading(const std::string& n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
