@@ -16,7 +16,13 @@
 // 6 blocks of 250 nested divisions one after another, 7 tables nested 20
 // deep one after another, 8 a 200 KB style sheet over many elements, 9 and
 // 10 divisions made tables by the page's style, nested 30 deep and side by
-// side. Target: under 50 ms each (and for each step on its own too).
+// side, 11 thousands of words each in a font of its own, 12 one cell
+// spanning a million columns, 13 two hundred rows each with a cell spanning
+// 100,000 columns, 14 one unbroken word of 3.9 MB, 15 the same in Cyrillic
+// (two bytes a letter), 16 thousands of words each naming font families of
+// its own that no machine has. Target: under 50 ms each (and for each step on its
+// own too). peak_mb is how far the process's resident memory rose while one
+// page was made, laid out and drawn (in a child process of its own).
 //
 // BM_HostileWebView/N: the same pages shown by a web view, as the web page
 // screen and the text composer's example pages show them: loadHTMLString,
@@ -42,6 +48,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "ChildPeak.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/CairoPainter.h"
@@ -124,6 +131,22 @@ std::string hostilePage(int kind) {
                         ";font-family:'Family " + std::to_string(i) + "'\">w</span> ";
             return page;
         }
+        case 12: return "<table><tr><td colspan=\"1000000\">x</td></tr></table>";
+        case 13: {
+            const std::string row = "<tr><td colspan=\"100000\">x</td></tr>";
+            return "<table>" + repeated(row, 200 * row.size()) + "</table>";
+        }
+        case 14: return "<p>" + repeated("a", 3900 * 1000) + "</p>";
+        case 15: return "<p>" + repeated("\xD0\xB6", 3900 * 1000) + "</p>";
+        case 16: {
+            // Thousands of families no machine has, one for each word, all
+            // at one small size so that thousands show in the first frame.
+            std::string page = "<body style=\"font-size:2px\">";
+            for (int i = 0; page.size() < 400 * 1024; ++i)
+                page += "<span style=\"font-family:'Unknown Family " + std::to_string(i) + "', 'Other " +
+                        std::to_string(i) + "'\">w</span> ";
+            return page;
+        }
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
@@ -164,9 +187,19 @@ void BM_HostilePage(benchmark::State& state) {
         elements = page.shape().elements;
         state.ResumeTiming();
     }
+    // Once more in a child of its own, for what the page cost in memory.
+    const auto peak = benchsupport::peakGrowth([&] {
+        platform::HtmlPage page(html, "", 1, {});
+        const double pageHeight = page.layout(320, {320, 504});
+        platform::CairoPainter painter(cr);
+        page.draw(painter, platform::Rect(0, 0, 320, 504));
+        page.draw(painter, platform::Rect(0, pageHeight / 2, 320, 504));
+        return 0L;
+    });
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["peak_mb"] = peak ? peak->megabytes : -1;
     state.counters["parse_ms"] = parse / runs;
     state.counters["layout_ms"] = layout / runs;
     state.counters["frame_ms"] = firstFrame / runs;
@@ -176,7 +209,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double threadCpuMilliseconds() {
     timespec t{};
@@ -227,6 +260,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->Arg(9)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

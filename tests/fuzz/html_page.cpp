@@ -1,15 +1,96 @@
 // A page from outside as the web view shows it: bounded and made canonical,
 // parsed, laid out at the screen's width and drawn. The parsed tree must
-// stay within the limits whatever the bytes are.
+// stay within the limits whatever the bytes are, and the markup the parser
+// is given must hold only bounded spans, on cells alone, and no word longer
+// than the longest the renderer is given whole.
 //
 // The limits are the web view's, scaled down: the same cuts are made, at a
 // size an input of a few kilobytes reaches, and each input costs a fraction
 // of what a page at the full limits costs (parsing styles dominates).
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "fuzz/DrawPage.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/ui/HtmlBounds.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/HtmlTableGrid.h"
+
+namespace {
+
+// A character reference the bounding does not break a word inside, and the
+// longest character after it.
+constexpr std::size_t kWordSlack = 40 + 8;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The attributes of a canonical start tag (`<name key="value" ...`, the
+// closing '>' left off): spans only on cells, digits within the largest.
+void checkTag(std::string_view tag) {
+    const std::size_t nameEnd = std::min(tag.find(' '), tag.size());
+    const std::string_view name = tag.substr(1, nameEnd - 1);
+    const bool cell = name == "td" || name == "th";
+    for (std::size_t at = nameEnd; at < tag.size();) {
+        const std::size_t equals = tag.find("=\"", at);
+        if (equals == std::string_view::npos) break;
+        const std::string_view key = tag.substr(at + 1, equals - at - 1);
+        const std::size_t valueEnd = tag.find('"', equals + 2);
+        if (valueEnd == std::string_view::npos) std::abort();
+        const std::string_view value = tag.substr(equals + 2, valueEnd - equals - 2);
+        if (key == "colspan" || key == "rowspan") {
+            if (!cell || value.empty() || value.size() > 5) std::abort();
+            std::size_t span = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9') std::abort();
+                span = span * 10 + std::size_t(c - '0');
+            }
+            const std::size_t largest = key == "colspan" ? platform::kHtmlMaxColumnSpan : platform::kHtmlMaxRowSpan;
+            if (span < 1 || span > largest) std::abort();
+        }
+        at = valueEnd + 1;
+    }
+}
+
+void checkMarkup(const std::string& markup) {
+    std::size_t word = 0;
+    for (std::size_t at = 0; at < markup.size();) {
+        const char c = markup[at];
+        if (c == '<') {
+            word = 0;
+            std::size_t end = at + 1;
+            for (bool quoted = false; end < markup.size() && (quoted || markup[end] != '>'); ++end)
+                if (markup[end] == '"') quoted = !quoted;
+            const std::string_view tag(markup.data() + at, end - at);
+            if (tag.size() > 1 && tag[1] != '/' && tag[1] != '!') checkTag(tag);
+            at = end + 1;
+            // Style sheets and titles are not drawn as text.
+            for (const std::string raw : {"style", "title"}) {
+                if (tag.substr(1, raw.size()) != raw) continue;
+                // Up to the end tag, which the text may begin without ending.
+                std::size_t close = markup.find("</" + raw, at);
+                while (close != std::string::npos && close + raw.size() + 2 < markup.size() &&
+                       !isSpace(markup[close + raw.size() + 2]) && markup[close + raw.size() + 2] != '/' &&
+                       markup[close + raw.size() + 2] != '>')
+                    close = markup.find("</" + raw, close + 1);
+                at = close == std::string::npos ? markup.size() : close;
+            }
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (isSpace(c) || byte == 0xE4 || byte == 0xE5 || byte == 0xE6 || byte == 0xE7 || byte == 0xE8 || byte == 0xE9) {
+            word = 0;  // a space, or possibly an ideograph, a box of its own
+        } else {
+            ++word;
+        }
+        if (word > platform::kHtmlMaxWordBytes + kWordSlack) std::abort();
+        // "<" and (in preformatted text) "&" are written as references.
+        const std::string_view rest(markup.data() + at, markup.size() - at);
+        at += rest.rfind("&lt;", 0) == 0 ? 4 : rest.rfind("&amp;", 0) == 0 ? 5 : 1;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::dataRoot();
@@ -18,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxDepth = 48;
     limits.maxElements = 1500;
     limits.maxTagCost = 300;
+    checkMarkup(platform::boundHtml(html, limits).html);
     platform::HtmlPage page(html, "http://pages.test/a/", 1, {}, limits);
     const auto shape = page.shape();
     // The document and its body add two levels, a text node one more, and

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/ui/HtmlTableGrid.h"
 #include "platform/ui/HtmlTokenizer.h"
 
 namespace platform {
@@ -17,10 +18,31 @@ bool oneOf(const std::string& name, std::initializer_list<const char*> names) {
 }
 
 constexpr std::size_t kMaxAttributeBytes = 8 * 1024;
+// The longest character reference a word is not broken inside.
+constexpr std::size_t kMaxReferenceBytes = 40;
 // Parsing style sheets costs about a microsecond a byte.
 constexpr std::size_t kMaxStyleBytes = 8 * 1024;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Length of the UTF-8 character at at, 0 when the byte there starts none.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The ideographs the renderer makes boxes of their own, as words are.
+bool isIdeograph(std::string_view text, std::size_t at) {
+    if (utf8Length(text, at) != 3) return false;
+    const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(text[at + i])); };
+    const unsigned code = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return code >= 0x4E00 && code <= 0x9FCC;
+}
 
 bool isVoid(const std::string& n) {
     return oneOf(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input", "link", "meta",
@@ -99,6 +121,8 @@ bool closesParagraph(const std::string& n) {
 bool isTablePart(const std::string& n) {
     return oneOf(n, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
 }
+
+bool isCell(const std::string& n) { return n == "td" || n == "th"; }
 
 bool isRowGroup(const std::string& n) { return oneOf(n, {"tbody", "thead", "tfoot"}); }
 
@@ -194,10 +218,11 @@ private:
     }
 
     void closeTop() {
+        endWord();
         out_ += "</";
         out_ += stack_.back();
         out_ += '>';
-        if (stack_.back() == "table") --tablesOpen_;
+        if (stack_.back() == "table") tables_.pop_back();
         stack_.pop_back();
     }
 
@@ -207,7 +232,7 @@ private:
 
     bool spend(std::size_t elements) {
         elements_ += elements;
-        layoutCost_ += double(elements) * std::pow(kHtmlTableLayoutFactor, double(std::min<std::size_t>(tablesOpen_, 30)));
+        layoutCost_ += double(elements) * std::pow(kHtmlTableLayoutFactor, double(std::min<std::size_t>(tables_.size(), 30)));
         if (elements_ > limits_.maxElements || overBudget()) cut_ = true;
         return !cut_;
     }
@@ -236,24 +261,50 @@ private:
     }
 
     // Writes a start tag; false when a limit was reached (the page is cut).
-    bool open(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes = {}) {
+    bool open(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
         const bool isVoidElement = isVoid(name);
         if (!isVoidElement && stack_.size() >= limits_.maxDepth) cut_ = true;
         tagCost_ += 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
         for (const auto& [key, value] : attributes)
             if (key == "style" && mentionsTable(value)) tableStyled_ = true;
-        if (cut_ || !spend(1)) return false;
+        if (cut_) return false;
+        const std::size_t emptyPlaces = placeInTable(name, attributes);
+        if (!spend(1 + emptyPlaces)) return false;
         writeTag(name, attributes);
         if (!isVoidElement) stack_.push_back(name);
-        if (name == "table") ++tablesOpen_;
+        if (name == "table") tables_.emplace_back();
         return true;
     }
 
+    // Bounds a cell's spans as browsers do, follows the part into its
+    // table's grid, and returns the places the grid grew by beyond the cell
+    // itself, which cost as much as elements.
+    std::size_t placeInTable(const std::string& name, std::vector<std::pair<std::string, std::string>>& attributes) {
+        const bool cell = isCell(name);
+        std::size_t columnSpan = 1, rowSpan = 1;
+        for (auto& [key, value] : attributes) {
+            const bool column = key == "colspan";
+            if (!cell || (!column && key != "rowspan")) continue;
+            const std::size_t span = htmlSpan(value, column ? kHtmlMaxColumnSpan : kHtmlMaxRowSpan);
+            (column ? columnSpan : rowSpan) = span;
+            value = std::to_string(span);
+        }
+        if (tables_.empty() || !isTableContext(top())) return 0;
+        HtmlTableGrid& grid = tables_.back();
+        if (cell) grid.addCell(columnSpan, rowSpan);
+        else grid.addPart(name == "tr");
+        return grid.takeEmptyPlaces();
+    }
+
     void writeTag(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
+        endWord();
         out_ += '<';
         out_ += name;
         for (const auto& [key, value] : attributes) {
             if (!validAttributeName(key)) continue;
+            // The renderer reads spans on any element its style makes a
+            // cell; only cells, whose spans are bounded, keep them.
+            if ((key == "colspan" || key == "rowspan") && !isCell(name)) continue;
             out_ += ' ';
             out_ += key;
             out_ += "=\"";
@@ -300,6 +351,11 @@ private:
             // parser reads it up to the same end tag.
             pendingRaw_ = false;
             if (!spend(1)) return;
+            // A text area shows its text as a page does, without markup.
+            if (top() == "textarea") {
+                writeText(text, false, true);
+                return;
+            }
             // Style sheets have a budget of their own: parsing them and
             // matching every rule against every element is the cost that
             // grows with them. Rules past it are left out (at a rule's end),
@@ -340,29 +396,60 @@ private:
         writeText(text, false);
     }
 
-    void writeText(std::string_view text, bool literal) {
-        // Each word, space and ideograph becomes a box of its own; text past
-        // the budget is cut where the budget ends.
-        std::size_t end = 0;
-        bool inWord = false;
-        for (; end < text.size(); ++end) {
-            const unsigned char c = static_cast<unsigned char>(text[end]);
-            bool box = false;
-            if (isSpace(char(c)) || c >= 0xE0) {
-                box = true;
-                inWord = false;
-            } else if (!inWord && c < 0x80) {
-                box = true;
-                inWord = true;
+    // Writes text as the renderer will take it: a box for each space and
+    // ideograph, and one for each word, which it measures and draws whole.
+    // So a word costs a box for each kHtmlWordBytesPerBox bytes it has
+    // begun, and one longer than kHtmlMaxWordBytes is written in pieces with
+    // a break opportunity between them, where a line may end as a browser
+    // ends one at a word too wide for it. In a text area, where markup is
+    // text, the rest of such a word is left out instead. Text past the
+    // budget is cut where the budget ends, never inside a character.
+    // A tag ends the word being written; tags and comments left out do not,
+    // so a word goes on from one piece of text to the next until one is
+    // written.
+    void endWord() {
+        wordBytes_ = 0;
+        reference_ = 0;
+    }
+
+    void writeText(std::string_view text, bool literal, bool inTextArea = false) {
+        std::size_t& wordBytes = wordBytes_;
+        std::size_t& reference = reference_;
+        for (std::size_t at = 0; at < text.size();) {
+            const char c = text[at];
+            const std::size_t length = utf8Length(text, at);
+            if (isSpace(c) || isIdeograph(text, at)) {
+                if (!spend(1)) return;
+                wordBytes = 0;
+            } else {
+                // A byte that is not UTF-8 reaches the renderer as a
+                // replacement character of three bytes.
+                const std::size_t bytes = length == 0 ? 3 : length;
+                if (wordBytes >= kHtmlMaxWordBytes && inTextArea) {
+                    trimmed_ = true;
+                    at += std::max<std::size_t>(length, 1);
+                    continue;
+                }
+                if (wordBytes >= kHtmlMaxWordBytes && (reference == 0 || reference > kMaxReferenceBytes)) {
+                    if (!open("wbr")) return;
+                    wordBytes = 0;
+                }
+                const std::size_t boxes = (wordBytes + bytes + kHtmlWordBytesPerBox - 1) / kHtmlWordBytesPerBox -
+                                          (wordBytes + kHtmlWordBytesPerBox - 1) / kHtmlWordBytesPerBox;
+                // A character reference may stand for an ideograph, a box of its own.
+                const bool startsReference = c == '&' && !literal;
+                const std::size_t cost = boxes + (startsReference ? 1 : 0);
+                if (cost > 0 && !spend(cost)) return;
+                wordBytes += bytes;
             }
-            if (box && !spend(1)) break;
-        }
-        // A cut never splits a UTF-8 sequence.
-        while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        for (char c : text.substr(0, end)) {
-            if (c == '<') out_ += "&lt;";
-            else if (c == '&' && literal) out_ += "&amp;";
-            else if (c != '\0') out_ += c;
+            const bool referencePart = std::isalnum(static_cast<unsigned char>(c)) || c == '#';
+            reference = c == '&' && !literal ? 1 : (reference > 0 && referencePart ? reference + 1 : 0);
+            for (std::size_t i = at; i < at + std::max<std::size_t>(length, 1); ++i) {
+                if (text[i] == '<') out_ += "&lt;";
+                else if (text[i] == '&' && literal) out_ += "&amp;";
+                else if (text[i] != '\0') out_ += text[i];
+            }
+            at += std::max<std::size_t>(length, 1);
         }
     }
 
@@ -543,7 +630,9 @@ private:
     std::size_t elements_ = 0;
     double tagCost_ = 0;
     double layoutCost_ = 0;
-    std::size_t tablesOpen_ = 0;  // each multiplies what an element inside weighs in layout
+    // The open tables, innermost last: each multiplies what an element
+    // inside weighs in layout, and each builds a grid of its own.
+    std::vector<HtmlTableGrid> tables_;
     std::size_t tokens_ = 0;
     std::size_t styleBytes_ = 0;
     bool trimmed_ = false;
@@ -551,6 +640,8 @@ private:
     bool cut_ = false;
     bool bodySeen_ = false;
     bool pendingRaw_ = false;
+    std::size_t wordBytes_ = 0;  // of the word being written
+    std::size_t reference_ = 0;  // characters since an "&" that may still begin a character reference
     std::string skip_;
     int skipDepth_ = 0;
 };

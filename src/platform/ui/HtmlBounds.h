@@ -22,6 +22,12 @@ inline constexpr double kHtmlStyledTableTagFactor = 4;
 inline constexpr double kHtmlTableLayoutFactor = 3;
 inline constexpr double kHtmlLayoutCostPerElement = 3;
 
+// Text: the renderer measures and draws a word whole, so a word costs a box
+// for each of these bytes it has begun, and one longer than the most is
+// written in pieces the renderer may put on lines of their own.
+inline constexpr std::size_t kHtmlWordBytesPerBox = 32;
+inline constexpr std::size_t kHtmlMaxWordBytes = 2048;
+
 // What one page may hold once it is parsed.
 struct HtmlLimits {
     std::size_t maxDepth = 256;       // elements nested in one another

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Painter.h"
@@ -36,6 +37,35 @@ TextStyle::Family familyOf(const std::string& faces) {
     if (first.find("times") != std::string::npos || first.find("georgia") != std::string::npos)
         return TextStyle::Family::Serif;
     return TextStyle::Family::Sans;
+}
+
+// Runs up to this long are drawn whole, however far they reach.
+constexpr std::size_t kWholeRunBytes = 256;
+
+// How many bytes of a run's text, in whole characters, fill at least width
+// points from its start: all of it when it is short or no wider. A long
+// word runs hundreds of screens past the right edge, and shaping all of it
+// for every frame held the main thread for seconds; only its start is
+// measured, twice as much as its average width suggests, and more while
+// that falls short.
+std::size_t shownBytes(std::string_view text, double runWidth, double width, const TextStyle& style) {
+    if (text.size() <= kWholeRunBytes || runWidth <= width) return text.size();
+    if (width <= 0) return 0;
+    std::size_t characters = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    const double advance = runWidth / double(std::max<std::size_t>(characters, 1));
+    double wanted = width / std::max(advance, 1e-3) * 2 + 16;
+    for (;;) {
+        std::size_t end = 0;
+        for (std::size_t counted = 0; end < text.size(); ++end) {
+            if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+            if (double(counted++) >= wanted) break;
+        }
+        if (end >= text.size()) return text.size();
+        if (measureTextRun(std::string(text.substr(0, end)), style) >= width) return end;
+        wanted *= 2;
+    }
 }
 
 std::string changeCase(const std::string& text, bool upper) {
@@ -128,7 +158,8 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr, const char* text, lite
     if (!f || !text) return;
     const double baseline = bottomOf(pos) - std::lround(f->metrics.descent);
     const double top = baseline - f->metrics.ascent;
-    std::string run = text;
+    const std::string_view whole(text);
+    const std::string run(whole.substr(0, shownBytes(whole, pos.width, visible_.maxX() - pos.x, f->style)));
     Color c = toColor(color);
     clipped([&](Painter& painter) {
         painter.drawTextRun(run, Point{double(pos.x), top}, f->style, c);

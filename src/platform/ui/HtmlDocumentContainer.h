@@ -34,6 +34,9 @@ public:
     void setViewportSize(Size size) { viewport_ = size; }
     // Drawing goes to painter until the next call (nullptr between draws).
     void setPainter(Painter* painter) { painter_ = painter; }
+    // The part of the page a draw shows, in page coordinates: text running
+    // past its right edge is drawn only as far as it shows.
+    void setVisibleArea(Rect visible) { visible_ = visible; }
     void setImage(const std::string& absoluteUrl, std::shared_ptr<Image> image);
     const std::string& baseUrl() const { return baseUrl_; }
     const std::string& caption() const { return caption_; }
@@ -87,6 +90,7 @@ private:
     double textSizeFactor_;
     Size viewport_;
     Painter* painter_ = nullptr;
+    Rect visible_{-1e9, -1e9, 2e9, 2e9};
     std::string caption_;
     std::vector<std::unique_ptr<FontEntry>> fonts_;  // a handle is index + 1
     std::map<std::string, std::shared_ptr<Image>> images_;  // nullptr while wanted

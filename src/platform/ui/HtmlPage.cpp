@@ -168,6 +168,7 @@ double HtmlPage::layout(double width, Size viewport) {
 
 void HtmlPage::draw(Painter& painter, Rect visible) {
     container_.setPainter(&painter);
+    container_.setVisibleArea(visible);
     litehtml::position clip(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
                             int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
     guarded([&] { document_->draw(0, 0, 0, &clip); });

@@ -516,6 +516,8 @@ TEST_F(WebViewTest, HostilePagesAreCutToTheLimitsAndShowWhatCameFirst) {
         {"wide table", first + "<table>" + repeated("<tr><td>x</td><td>y</td></tr>", 60000) + "</table>"},
         {"long single row", first + "<table><tr>" + repeated("<td>x</td>", 200000) + "</tr></table>"},
         {"many images", first + repeated("<img src=\"cover.png\" width=\"1\" height=\"1\">", 60000)},
+        {"one long word", first + repeated("a", 3900000)},
+        {"one long word of two-byte letters", first + repeated("\xD0\xB6", 1950000)},
     };
     const HtmlLimits limits;
     for (const auto& [name, html] : cases) {
@@ -766,6 +768,126 @@ TEST(HtmlDocumentContainerTest, TextAtTheEndOfTheIntRangeIsPlacedWithoutOverflow
         container.setPainter(nullptr);
         ASSERT_EQ(painter.origins.size(), 1u);
         EXPECT_GT(painter.origins[0].y, double(INT_MAX) - 10);
+    }
+}
+
+// The renderer measures and draws a word whole, however long: a 3.9 MB
+// word held the main thread for seconds at every frame. Text costs its
+// bytes (a box for each 32 a word has begun, whatever its letters), a
+// character reference may be an ideograph (a box of its own), and a word
+// past 2 KB reaches the renderer in pieces with a break opportunity between
+// them, or, in a text area, where markup is text, cut there.
+TEST(HtmlBoundsTest, TextCostsItsBytesAndALongWordReachesTheRendererInPieces) {
+    const HtmlLimits limits;
+    struct Case {
+        const char* name;
+        std::string html;
+        bool cut;
+        std::size_t maxTextBytes;  // all the text written
+        std::size_t pieces;        // break opportunities written (0: any)
+    };
+    const std::size_t budgetBytes = limits.maxElements * kHtmlWordBytesPerBox;
+    const std::vector<Case> cases = {
+        {"a long word", "<p>" + repeated("a", 3900000), true, budgetBytes, 0},
+        {"a long word of two-byte letters", "<p>" + repeated("\xD0\xB6", 1950000), true, budgetBytes, 0},
+        {"a long word of four-byte letters", "<p>" + repeated("\xF0\x9F\x8E\xB5", 1000000), true, budgetBytes, 0},
+        // Each becomes a replacement character of three bytes.
+        {"a long word of bytes that are not UTF-8", "<p>" + repeated("\x80", 3900000), true, budgetBytes / 3, 0},
+        {"words of two-byte letters cost as other words", "<p>" + repeated("\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE ", 7000),
+         true, limits.maxElements / 2 * 11, 0},
+        {"references that may be ideographs", "<p>" + repeated("&#x4E00;", 20000), true, limits.maxElements * 8, 0},
+        {"a long word in a text area", "<textarea>" + repeated("a", 100000) + "</textarea>", true, kHtmlMaxWordBytes, 0},
+        {"ordinary words", "<p>Ordinary words, and one of " + repeated("x", 1500) + " letters</p>", false, 2000, 0},
+        {"a word just past the longest", "<p>" + repeated("y", 3000) + "</p>", false, 3000, 1},
+        // The parser joins the text around what is left out into one word.
+        {"a word across comments and tags left out", "<p>" + repeated(repeated("w", 1000) + "<!-- c --><form>", 10),
+         false, 10000, 4},
+        {"ideographs", "<p>" + repeated("\xE4\xB8\x80", 3000) + "</p>", false, 9000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundedHtml bounded = boundHtml(c.html, limits);
+        EXPECT_EQ(bounded.cut, c.cut);
+        // The text between tags, and its longest word (ended by a space, an
+        // ideograph or a tag).
+        std::size_t textBytes = 0, longest = 0;
+        for (std::size_t at = bounded.html.find('>'); at != std::string::npos;) {
+            const std::size_t end = std::min(bounded.html.find('<', at + 1), bounded.html.size());
+            textBytes += end - at - 1;
+            std::size_t word = 0;
+            for (std::size_t i = at + 1; i < end; ++i) {
+                const auto c = static_cast<unsigned char>(bounded.html[i]);
+                word = c == ' ' || c == 0xE4 ? 0 : word + 1;
+                longest = std::max(longest, word);
+            }
+            at = end == bounded.html.size() ? std::string::npos : bounded.html.find('>', end);
+        }
+        EXPECT_GT(textBytes, 0u);
+        EXPECT_LE(textBytes, c.maxTextBytes);
+        EXPECT_LE(longest, kHtmlMaxWordBytes + 3);
+        std::size_t breaks = 0;
+        for (auto at = bounded.html.find("<wbr>"); at != std::string::npos; at = bounded.html.find("<wbr>", at + 1))
+            ++breaks;
+        if (c.pieces || !c.cut) {
+            EXPECT_EQ(breaks, c.pieces);
+        }
+    }
+
+    // The pieces of a long word are laid out on lines of their own.
+    HtmlPage page("<p>" + repeated("a", 5 * kHtmlMaxWordBytes) + "</p>", "http://pages.test/", 1, {});
+    const double height = page.layout(320, {320, 504});
+    HtmlPage line("<p>a</p>", "http://pages.test/", 1, {});
+    EXPECT_GT(height, line.layout(320, {320, 504}) + 3 * 16);
+    EXPECT_EQ(page.text(), repeated("a", 5 * kHtmlMaxWordBytes));
+}
+
+// A run of text is drawn as far as the visible area reaches and no further:
+// drawing a word hundreds of screens wide at every frame shaped all of it.
+// Short runs are drawn whole wherever they end.
+TEST(HtmlDocumentContainerTest, ALongRunIsDrawnOnlyAsFarAsItShows) {
+    struct Recorder : IdlePainter {
+        std::vector<std::string> runs;
+        void drawTextRun(const std::string& text, Point, const TextStyle&, Color) override { runs.push_back(text); }
+    };
+    HtmlDocumentContainer container("");
+    litehtml::font_metrics metrics{};
+    const auto font = container.create_font("sans-serif", 16, 400, litehtml::fontStyleNormal, 0, &metrics);
+    const Rect visible(0, 1000, 320, 504);
+    struct Case {
+        const char* name;
+        std::string text;
+        int x;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"a long word from the left edge", repeated("a", 10000), 0, false},
+        {"a long word from the middle", repeated("a", 10000), 200, false},
+        {"a long word from far to the left", repeated("a", 10000), -5000, false},
+        {"a long word of two-byte letters", repeated("\xD0\xB6", 5000), 0, false},
+        {"a long word of mixed widths", repeated("iiiiiiiiiiWWWWWWWWWW", 500), 0, false},
+        {"a short run past the edge", repeated("b", 200), 300, true},
+        {"a long run ending within the area", repeated("i", 300), -1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = container.text_width(c.text.c_str(), font);
+        Recorder painter;
+        container.setPainter(&painter);
+        container.setVisibleArea(visible);
+        container.draw_text(0, c.text.c_str(), font, litehtml::web_color(0, 0, 0),
+                            litehtml::position(c.x, 1100, width, metrics.height));
+        container.setPainter(nullptr);
+        ASSERT_EQ(painter.runs.size(), 1u);
+        const std::string& drawn = painter.runs[0];
+        if (c.whole) {
+            EXPECT_EQ(drawn, c.text);
+            continue;
+        }
+        EXPECT_EQ(c.text.rfind(drawn, 0), 0u);  // its start, in whole letters
+        EXPECT_NE(static_cast<unsigned char>(c.text[drawn.size()]) & 0xC0, 0x80u);
+        EXPECT_LE(drawn.size(), c.text.size() / 4);
+        const double reach = visible.maxX() - c.x;
+        EXPECT_GE(measureTextRun(drawn, TextStyle{}), reach);
     }
 }
 
