@@ -51,7 +51,7 @@ TEST_F(FollowListScreenTest, FollowersOfTheSignedInUserShowEachRelation) {
     server.social().setFollowers("100", nlohmann::json::array({SocialGraphService::item("200", "Her", 1), item3,
                                          SocialGraphService::item("202", "Bob", 2)}));
     auto list = open<FansListViewController>(SocialGraphService::kFollowersPath);
-    auto request = server.requestsTo(SocialGraphService::kFollowersPath).back();
+    auto request = server.lastRequestTo(SocialGraphService::kFollowersPath);
     EXPECT_EQ(request.queryValue("token"), "tok-me");
     EXPECT_EQ(request.formValue("uid"), "100");
     EXPECT_EQ(request.formValue("obj_uid"), "100") << "an empty id means the signed-in user";
@@ -101,7 +101,7 @@ TEST_F(FollowListScreenTest, FollowingACode3FollowerMakesThemMutualAndReloads) {
     auto tapped = driver->tap(cell->focusBtn());
     ASSERT_TRUE(tapped.ok) << tapped.error;
     waitForAnswers(kFollowPath);
-    EXPECT_EQ(server.requestsTo(kFollowPath).back().formValue("obj_uid"), "201");
+    EXPECT_EQ(server.lastRequestTo(kFollowPath).formValue("obj_uid"), "201");
     waitForAnswers(SocialGraphService::kFollowersPath, 2);
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(list->items()[0]["relationship"], "1");
@@ -152,7 +152,7 @@ TEST_F(FollowListScreenTest, RowTapOpensTheUserAsFollowedForCodes1And2) {
     signInAsMe();
     server.social().setFollowing("300", nlohmann::json::array({SocialGraphService::item("202", "Bob", 2), SocialGraphService::item("203", "Cy", 0)}));
     auto list = open<FocusViewController>(SocialGraphService::kFollowingPath, "300");
-    EXPECT_EQ(server.requestsTo(SocialGraphService::kFollowingPath).back().formValue("obj_uid"), "300");
+    EXPECT_EQ(server.lastRequestTo(SocialGraphService::kFollowingPath).formValue("obj_uid"), "300");
     list->didSelectRow(*list->tableView(), {0, 0});
     settle();
     auto page = std::dynamic_pointer_cast<VLUserZoneViewController>(topScreen());

@@ -81,7 +81,7 @@ TEST_F(LetterScreenTest, SendPostsTheTextEmptiesTheFieldAndTheLetterArrivesByThe
     type(screen, "  see you ");
     screen->send();
     waitForAnswers(SocialGraphService::kSendLetterPath);
-    auto request = server.requestsTo(SocialGraphService::kSendLetterPath).front();
+    auto request = server.firstRequestTo(SocialGraphService::kSendLetterPath);
     EXPECT_EQ(request.queryValue("token"), "tok-me");
     EXPECT_EQ(request.formValue("uid"), "100");
     EXPECT_EQ(request.formValue("contents"), "  see you ") << "sent as typed";

@@ -195,7 +195,7 @@ TEST_F(MsgCenterScreenTest, NoticeTapsOpenByType) {
     centre->didSelectRow(*centre->notifyTableView(), {0, indexOf(2)});
     ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(kOneTaskPath).size() == 1; }, testsupport::realTimeBound(10)));
     EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_load_fail")); }, testsupport::realTimeBound(5)));
-    auto request = server.requestsTo(kOneTaskPath).front();
+    auto request = server.firstRequestTo(kOneTaskPath);
     EXPECT_EQ(request.queryValue("aid"), "55");
     EXPECT_EQ(request.queryValue("token"), "tok-me");
     EXPECT_EQ(request.formValue("uid"), "100");

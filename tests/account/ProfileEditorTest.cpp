@@ -65,7 +65,7 @@ TEST_F(ProfileEditorTest, CommitStoresTheProfileTrimmedForTheCheckAsTypedForTheU
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
         LoginViewController::kUpdateUserInfoNotification, [&](const platform::Notification&) { ++updates; });
     commitAndWait();
-    auto check = server.requestsTo(SocialGraphService::kCheckNicknamePath).back();
+    auto check = server.lastRequestTo(SocialGraphService::kCheckNicknamePath);
     EXPECT_EQ(check.formValue("nickname"), "Neo");
     EXPECT_EQ(check.queryValue("token"), "tok-me");
     auto update = server.requestsTo(SocialGraphService::kUpdateProfilePath);

@@ -127,7 +127,7 @@ TEST_F(ProfilePhotoTest, AChosenPictureIsShownAndUploadedAsA100PixelSquarePng) {
 
     commit();
     waitForIconRequest(1);
-    auto request = server.requestsTo(SocialGraphService::kUpdateIconPath).front();
+    auto request = server.firstRequestTo(SocialGraphService::kUpdateIconPath);
     EXPECT_EQ(request.queryValue("token"), "tok-me");
     EXPECT_EQ(request.formValue("uid"), "100");
     const standin::LoggedPart* part = request.part("icon");

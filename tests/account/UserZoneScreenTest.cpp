@@ -73,7 +73,7 @@ TEST_F(UserZoneScreenTest, SignedOutShowsTheOpenersFactsOffersLoginAndRequestsNo
 TEST_F(UserZoneScreenTest, LoadsCountsSignatureAndRowsFromTheDisplayInfo) {
     signInAsMe();
     auto page = openAndLoad();
-    auto info = server.requestsTo(AccountService::kDisplayInfoPath).back();
+    auto info = server.lastRequestTo(AccountService::kDisplayInfoPath);
     EXPECT_EQ(info.queryValue("obj_uid"), "200");
     EXPECT_EQ(info.queryValue("token"), std::nullopt);
     EXPECT_EQ(page->header()->followerCount()->text(), "9");
@@ -112,7 +112,7 @@ TEST_F(UserZoneScreenTest, RelationCodesDecideCaptionAndRequest) {
         EXPECT_EQ(button->currentTitle(), *page->focusStr());
         ASSERT_TRUE(driver->tap(button).ok);
         waitForAnswers(c.request, before + 1);
-        auto request = server.requestsTo(c.request).back();
+        auto request = server.lastRequestTo(c.request);
         EXPECT_EQ(request.queryValue("token"), "tok-me");
         EXPECT_EQ(request.formValue("uid"), "100");
         EXPECT_EQ(request.formValue("obj_uid"), "200");

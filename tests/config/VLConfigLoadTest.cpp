@@ -65,5 +65,5 @@ TEST_F(VLConfigLoadTest, FailedOrUnusableAnswersChangeNothing) {
     server.setJsonAnswer(path, {{"ios_record_conf", {{"record_time", 12}}}});
     waitForTheAnswer(VLConfig::loadConfig());
     EXPECT_FLOAT_EQ(VLConfig::currentConfig()->recordTime(), 12);
-    EXPECT_EQ(server.requestsTo(path).back().queryValue("lang"), "en");
+    EXPECT_EQ(server.lastRequestTo(path).queryValue("lang"), "en");
 }

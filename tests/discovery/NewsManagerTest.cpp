@@ -71,7 +71,7 @@ TEST_F(NewsManagerTest, FetchStoresBothKindsAndPostsOnce) {
     EXPECT_EQ(posts("check_news"), 1);
     EXPECT_TRUE(news().hasUnreadNews());
 
-    auto sent = server->requestsTo(path()).back();
+    auto sent = server->lastRequestTo(path());
     EXPECT_EQ(sent.queryValue("uuid"), "dev 1") << "values travel percent-encoded and arrive intact";
     EXPECT_FALSE(sent.queryValue("uid")) << "nobody is signed in";
     EXPECT_FALSE(sent.queryValue("timeline_notice"));
@@ -87,7 +87,7 @@ TEST_F(NewsManagerTest, LaterFetchSendsTheLatestKeysAndTheUser) {
     check(true);
     ASSERT_TRUE(VelmoDatabase::markNewsRead("100"));
     check(true);
-    auto sent = server->requestsTo(path()).back();
+    auto sent = server->lastRequestTo(path());
     EXPECT_EQ(sent.queryValue("uid"), "42");
     EXPECT_EQ(sent.queryValue("timeline_notice"), "100");
     EXPECT_EQ(sent.queryValue("timeline_reply"), "150");

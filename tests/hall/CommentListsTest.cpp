@@ -123,7 +123,9 @@ TEST_F(CommentListsTest, EveryCommentOfABigListIsReachableInOrder) {
         SCOPED_TRACE(screen.type);
         for (int i = 0; i < kComments; ++i) hall->addComment(screen.type, screen.objId, comment(i, screen.objId, textOf(i)));
         push(screen.make());
-        ASSERT_TRUE(waitFor([&] { return screen.count() == std::size_t(kComments); }));
+        // Twenty thousand comments to serve, read and list: on a machine
+        // shared by many test programs that outlasts the usual wait.
+        ASSERT_TRUE(waitFor([&] { return screen.count() == std::size_t(kComments); }, testsupport::realTimeBound(60)));
         window->layoutIfNeeded();
         auto table = screen.table();
         EXPECT_EQ(expectWholeRows(screen, "top").front(), 0);

@@ -42,7 +42,7 @@ TEST_F(ComposerTest, FirstHandShare) {
     EXPECT_EQ(published.comment, "hello 世界");
     EXPECT_EQ(published.ffid, "0");
     EXPECT_EQ(published.pfid, "0");
-    auto request = server->requestsTo(standin::HallService::kAddFeedPath).front();
+    auto request = server->firstRequestTo(standin::HallService::kAddFeedPath);
     EXPECT_EQ(request.queryValue("type"), "0001");
     EXPECT_EQ(request.queryValue("token"), "tok42");
     ASSERT_TRUE(waitFor([&] { return statistics == std::vector<std::string>{"11:md5x"}; }));

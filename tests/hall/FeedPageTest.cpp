@@ -48,7 +48,7 @@ TEST_F(FeedPageTest, LoadsTheCommentsOfTheFeed) {
     hall->addComment("feed", "f1", comment("c2", "9", "second"));
     open();
     ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 2; }));
-    auto request = server->requestsTo(HallService::kCommentListPath).front();
+    auto request = server->firstRequestTo(HallService::kCommentListPath);
     EXPECT_EQ(request.queryValue("type"), "feed");
     EXPECT_EQ(request.queryValue("obj_id"), "f1");
     EXPECT_EQ(request.formValue("uid"), "42");

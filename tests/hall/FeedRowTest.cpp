@@ -5,6 +5,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TableView.h"
+#include "support/AwaitStream.h"
 
 namespace {
 
@@ -149,8 +150,7 @@ TEST_F(FeedRowTest, PlayMarkerFollowsThePlayersTrackOfThisSourceWhileItPlays) {
     // The card on screen follows the player without a reload.
     auto shown = cellAt(1);
     player->play();
-    ASSERT_TRUE(streams->last());
-    streams->last()->report(platform::StreamStatus::Playing);
+    testsupport::awaitStream(*streams)->report(platform::StreamStatus::Playing);
     ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }));
     EXPECT_EQ(shown->play->currentImage()->name(), "hall_play@2x");
     EXPECT_FALSE(marked(0));

@@ -44,7 +44,7 @@ TEST_F(HallScreenTest, FirstStartFetchesCategoriesAndShowsTheFirstOnesFeeds) {
     EXPECT_EQ(screen->sortIndex(), 0);
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"103", "102", "101"}));
     EXPECT_EQ(screen->shareTableViewDelegate()->source(), "src_hall_3");
-    auto request = server->requestsTo(HallService::kSquarePath).back();
+    auto request = server->lastRequestTo(HallService::kSquarePath);
     EXPECT_EQ(request.queryValue("count"), "20");
     EXPECT_EQ(request.queryValue("max_id"), "0");
     EXPECT_EQ(request.queryValue("agr_num"), "3");
@@ -137,7 +137,7 @@ TEST_F(HallScreenTest, NextPagesAppendAndAnEmptyOneSaysSo) {
     ASSERT_EQ(rows(), 20);
     screen->loadMoreShareData(*screen->shareFooter(), shownIds().back());
     ASSERT_TRUE(waitFor([&] { return rows() == 25; }));
-    EXPECT_EQ(server->requestsTo(HallService::kSquarePath).back().queryValue("max_id"), "106");
+    EXPECT_EQ(server->lastRequestTo(HallService::kSquarePath).queryValue("max_id"), "106");
     screen->loadMoreShareData(*screen->shareFooter(), shownIds().back());
     EXPECT_TRUE(waitFor([&] { return showsToast(screen->view(), "label_load_fail"); }));
     EXPECT_EQ(rows(), 25);

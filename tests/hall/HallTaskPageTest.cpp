@@ -117,7 +117,7 @@ TEST_F(HallTaskPageTest, HeaderReplacesFooterAppendsAndEmptyPagesAreHandled) {
     ASSERT_EQ(screen->tasks().size(), 2u);
     screen->taskFooter()->beginRefreshing();
     ASSERT_TRUE(waitFor([&] { return screen->tasks().size() == 3; }));
-    EXPECT_EQ(server->requestsTo(TaskService::kGetPath).back().queryValue("max_id"),
+    EXPECT_EQ(server->lastRequestTo(TaskService::kGetPath).queryValue("max_id"),
               screen->tasks()[1]->taskID.value_or("?"));
     settle();
     const auto before = server->requestCount(TaskService::kGetPath);
@@ -147,14 +147,14 @@ TEST_F(HallTaskPageTest, SigningInLoadsTheTaskPageAgainForTheNewUser) {
     push(screen);
     ASSERT_TRUE(waitFor([&] { return server->requestCount(TaskService::kGetPath) == 1; }));
     settle();
-    EXPECT_EQ(server->requestsTo(TaskService::kGetPath).back().queryValue("token"), "");
+    EXPECT_EQ(server->lastRequestTo(TaskService::kGetPath).queryValue("token"), "");
 
     user = me;  // signed in, which the sign-in announces as news of the user
     platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
     ASSERT_TRUE(waitFor([&] { return server->requestCount(TaskService::kGetPath) == 2; }))
         << "the sign-in is a reason to load the tasks";
     settle();
-    EXPECT_EQ(server->requestsTo(TaskService::kGetPath).back().queryValue("token"), "tok42");
+    EXPECT_EQ(server->lastRequestTo(TaskService::kGetPath).queryValue("token"), "tok42");
     EXPECT_EQ(screen->tasks().size(), 1u);
 
     // Other news of the same user's profile asks for nothing new.

@@ -91,9 +91,9 @@ protected:
     // Until pred holds: the clock moves on in small steps (10 s at most, far
     // below the web requests' time-out) while answers come in real time, for
     // as long as a slow build may need.
-    bool waitFor(const std::function<bool()>& pred) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
+    bool waitFor(const std::function<bool()>& pred,
+                 double realSeconds = testsupport::realTimeBound(testsupport::kWaitSeconds)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
         for (int step = 0; !pred(); ++step) {
             if (std::chrono::steady_clock::now() > until) return pred();
             window->layoutIfNeeded();

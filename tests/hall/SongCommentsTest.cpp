@@ -31,7 +31,7 @@ TEST_F(SongCommentsTest, AddedCommentGoesLastTellsOnceAndCloses) {
     hall->addComment("song", "md5x", {{"cid", "1"}, {"uid", "8"}, {"contents", "old"}, {"score", 2}, {"time", 1}});
     open();
     ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 1; }));
-    EXPECT_EQ(server->requestsTo(HallService::kCommentListPath).front().queryValue("type"), "song");
+    EXPECT_EQ(server->firstRequestTo(HallService::kCommentListPath).queryValue("type"), "song");
     ASSERT_TRUE(driver->typeText(screen->editField(), " new "));
     ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
     ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 2; }));

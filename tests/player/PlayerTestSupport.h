@@ -18,6 +18,7 @@
 #include "standin/MusicService.h"
 #include "standin/StandinServer.h"
 #include "support/AppTest.h"
+#include "support/AwaitStream.h"
 
 namespace playertest {
 
@@ -145,10 +146,11 @@ protected:
         return list;
     }
     // Plays until the stream of the current track exists (the address fetch answered).
+    // One that never comes fails the test and gives a stream nothing listens to.
     std::shared_ptr<platform::FakeStreamingPlayer> waitForStream(size_t count) {
-        EXPECT_TRUE(pumpUntil([&] { return streams->streams().size() >= count; }));
+        auto stream = testsupport::awaitStream(*streams, count);
         loop().runOnce();
-        return streams->last();
+        return streams->streams().size() >= count ? streams->last() : stream;
     }
     std::string currentMd5() const { return player->track() ? player->track()->md5sum().value_or("") : ""; }
 

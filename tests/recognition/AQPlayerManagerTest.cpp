@@ -62,7 +62,12 @@ protected:
         platform::writeFileAtomically(path, bytes);
         return path;
     }
-    std::shared_ptr<ManualPcmOutput> output() { return outputs.empty() ? nullptr : outputs.back(); }
+    // The newest output; none opened fails the test and gives one nothing plays into.
+    std::shared_ptr<ManualPcmOutput> output() {
+        if (!outputs.empty()) return outputs.back();
+        ADD_FAILURE() << "no output was opened";
+        return std::make_shared<ManualPcmOutput>();
+    }
 
     std::vector<std::shared_ptr<ManualPcmOutput>> outputs;
     std::shared_ptr<Events> events = std::make_shared<Events>();
@@ -88,7 +93,6 @@ TEST_F(AQPlayerManagerTest, ALocalClipBeginsTwicePlaysInBuffersOfFourKAndEnds) {
     pump();
     EXPECT_EQ(events->log, (std::vector<std::string>{"begin 7", "begin 7"}));
     EXPECT_EQ(manager->state(), AQPlayerManager::Playing);
-    ASSERT_TRUE(output());
     EXPECT_EQ(output()->queuedBuffers(), 3u);
     EXPECT_EQ(output()->queuedBytes(), 10000u);
     output()->play(8000);

@@ -4,6 +4,7 @@
 #include "settings/MoreSectionViewController.h"
 #include "settings/SleepCountdown.h"
 #include "SettingsTestSupport.h"
+#include "support/AwaitStream.h"
 
 using namespace settingstest;
 
@@ -35,8 +36,7 @@ protected:
         player->setPlaylist({track}, 0);
         player->play();
         settle();
-        ASSERT_TRUE(streams->last());
-        streams->last()->report(platform::StreamStatus::Playing);
+        testsupport::awaitStream(*streams)->report(platform::StreamStatus::Playing);
         settle();
         ASSERT_TRUE(player->isPlaying());
     }

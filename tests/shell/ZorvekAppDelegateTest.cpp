@@ -113,7 +113,7 @@ TEST_F(ZorvekAppDelegateTest, StatisticsUploadRemovesOnlyTheEventsItSent) {
     EXPECT_EQ(sent[1]["method"], "2");
     for (const auto& event : sent)
         for (const char* key : {"uuid", "uid", "param", "method", "use_time"}) EXPECT_TRUE(event.contains(key)) << key;
-    auto request = server.requestsTo(kStatisticPath).front();
+    auto request = server.firstRequestTo(kStatisticPath);
     EXPECT_EQ(request.method, "POST");
 }
 

@@ -201,6 +201,16 @@ std::vector<LoggedRequest> StandinServer::requestsTo(const std::string& path) co
     return matching;
 }
 
+LoggedRequest StandinServer::firstRequestTo(const std::string& path) const {
+    auto matching = requestsTo(path);
+    return matching.empty() ? LoggedRequest{} : matching.front();
+}
+
+LoggedRequest StandinServer::lastRequestTo(const std::string& path) const {
+    auto matching = requestsTo(path);
+    return matching.empty() ? LoggedRequest{} : matching.back();
+}
+
 size_t StandinServer::requestCount(const std::string& path) const { return requestsTo(path).size(); }
 
 bool StandinServer::waitForRequests(const std::string& path, size_t count, std::chrono::milliseconds timeout) const {

@@ -97,6 +97,11 @@ public:
     // The request log.
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsTo(const std::string& path) const;
+    // The oldest and the newest request to path, or an empty one (no method,
+    // no fields) before any came: a test that reads one too early fails on
+    // its values instead of reading past the end of an empty log.
+    LoggedRequest firstRequestTo(const std::string& path) const;
+    LoggedRequest lastRequestTo(const std::string& path) const;
     size_t requestCount(const std::string& path) const;
     // Waits in real time, without running the main loop, until count
     // requests to path have come (their answers may still be on their way).

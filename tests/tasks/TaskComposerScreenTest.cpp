@@ -95,13 +95,13 @@ TEST_F(TaskComposerScreenTest, ANewRecordingIsEncodedUploadedAndPublishedThenOpe
     waitForAnswers(TaskService::kUploadPath);
     waitForAnswers(TaskService::kAddAskPath);
 
-    auto upload = server->requestsTo(TaskService::kUploadPath).front();
+    auto upload = server->firstRequestTo(TaskService::kUploadPath);
     EXPECT_EQ(upload.queryValue("token"), "tok-me");
     EXPECT_EQ(upload.formValue("uid"), "me");
     auto records = server->tasks().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].frames, bytes / 320);  // the last partial frame is not sent
-    auto publish = server->requestsTo(TaskService::kAddAskPath).front();
+    auto publish = server->firstRequestTo(TaskService::kAddAskPath);
     EXPECT_EQ(publish.queryValue("recordid"), records[0].rid);
     EXPECT_EQ(publish.queryValue("duration"), "5");
     EXPECT_EQ(publish.queryValue("type"), "2");
@@ -135,7 +135,7 @@ TEST_F(TaskComposerScreenTest, AfterAFailedPublishTheNextSendPublishesTheSameRec
     composer->sendButtonClicked();
     waitForAnswers(TaskService::kAddAskPath, 2);
     EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 1u);
-    auto second = server->requestsTo(TaskService::kAddAskPath).back();
+    auto second = server->lastRequestTo(TaskService::kAddAskPath);
     EXPECT_EQ(second.queryValue("recordid"), *composer->recordID());
     EXPECT_EQ(second.queryValue("duration"), "6");
     EXPECT_TRUE(publishedDetail());
@@ -173,7 +173,7 @@ TEST_F(TaskComposerScreenTest, AnEditPublishesANewTaskWithTheOldRecordingAndLeav
     composer->sendButtonClicked();
     waitForAnswers(TaskService::kAddAskPath);
     EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 0u);
-    auto publish = server->requestsTo(TaskService::kAddAskPath).front();
+    auto publish = server->firstRequestTo(TaskService::kAddAskPath);
     EXPECT_EQ(publish.queryValue("recordid"), "r-old");
     EXPECT_EQ(publish.queryValue("duration"), "8");
     EXPECT_EQ(publish.queryValue("type"), "3");
@@ -193,6 +193,7 @@ TEST_F(TaskComposerScreenTest, PlayingTheRecordingCountsDownAndAnyTapWhilePlayin
     EXPECT_EQ(musicPauses, 1);
     EXPECT_EQ(clipPlayer->currentTag(), "temp");
     ASSERT_TRUE(composer->hasProgressTimer());
+    ASSERT_FALSE(outputs.empty());
     outputs.back()->play(8000);  // half a second heard
     advance(0.3);
     pumpUntil([] { return false; }, 0.02);
@@ -244,7 +245,7 @@ TEST_F(TaskComposerScreenTest, TheTextComposerRefusesShortTextsAndThePlaceholder
     composer->textView()->setText("abcde");
     composer->onSendClicked();
     waitForAnswers(TaskService::kAddAskPath);
-    auto publish = server->requestsTo(TaskService::kAddAskPath).front();
+    auto publish = server->firstRequestTo(TaskService::kAddAskPath);
     EXPECT_EQ(publish.queryValue("duration"), "0");
     EXPECT_EQ(publish.queryValue("type"), "1");
     EXPECT_EQ(publish.queryValue("recordid"), "0");

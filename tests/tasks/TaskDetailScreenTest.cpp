@@ -69,7 +69,7 @@ TEST_F(TaskDetailScreenTest, TheFirstPageListsTheAnswersAndRenewsTheAnswerCount)
     server->tasks().addAnswer(aid, "her", "maybe song A");
     server->tasks().addAnswer(aid, "her", "or song B");
     openAndLoad(aid);
-    auto request = server->requestsTo(TaskService::kGetAnswerPath).front();
+    auto request = server->firstRequestTo(TaskService::kGetAnswerPath);
     EXPECT_EQ(request.queryValue("max_id"), "0");
     EXPECT_EQ(request.queryValue("aid"), aid);
     EXPECT_EQ(request.formValue("uid"), "me");
@@ -131,7 +131,7 @@ TEST_F(TaskDetailScreenTest, ABlankAnswerIsRefusedAndAnAnswerIsSentAsTyped) {
     server->release(TaskService::kAddAnswerPath);
     waitForAnswers(TaskService::kAddAnswerPath);
     waitForAnswers(TaskService::kGetAnswerPath, 2);
-    auto sent = server->requestsTo(TaskService::kAddAnswerPath).front();
+    auto sent = server->firstRequestTo(TaskService::kAddAnswerPath);
     EXPECT_EQ(sent.formValue("text"), "  it is song C");
     EXPECT_EQ(sent.queryValue("pid"), "0");
     EXPECT_EQ(sent.queryValue("puid"), "0");
@@ -154,7 +154,7 @@ TEST_F(TaskDetailScreenTest, ARepliesTargetStaysAfterSendingUntilTheAnswersButto
     screen->textField()->setText("no, song B");
     screen->sendButtonClicked();
     waitForAnswers(TaskService::kAddAnswerPath);
-    auto sent = server->requestsTo(TaskService::kAddAnswerPath).front();
+    auto sent = server->firstRequestTo(TaskService::kAddAnswerPath);
     EXPECT_EQ(sent.queryValue("pid"), answer);
     EXPECT_EQ(sent.queryValue("puid"), "her");
     waitForAnswers(TaskService::kGetAnswerPath, 2);
@@ -183,7 +183,7 @@ TEST_F(TaskDetailScreenTest, TheAskerAdoptsAnAnswerThroughTheMenuAndCannotAdoptI
     ASSERT_TRUE(driver->tap(screen->adoptMenuButton()).ok);
     EXPECT_FALSE(screen->floatMenu()->superview());
     waitForAnswers(TaskService::kUpdateStatusPath);
-    EXPECT_EQ(server->requestsTo(TaskService::kUpdateStatusPath).front().queryValue("adopt_id"), second);
+    EXPECT_EQ(server->firstRequestTo(TaskService::kUpdateStatusPath).queryValue("adopt_id"), second);
     EXPECT_EQ(task->taskStatus, 2);
     EXPECT_EQ(task->adoptID, second);
     EXPECT_EQ(server->tasks().task(aid)["ask"]["adopt_id"], second);
@@ -210,7 +210,7 @@ TEST_F(TaskDetailScreenTest, AdoptingAfterAReloadAdoptsTheAnswerTheMenuWasOpened
     ASSERT_EQ(screen->comments()[0]->content, "song C") << "row 1 shows another answer now";
     ASSERT_TRUE(driver->tap(screen->adoptMenuButton()).ok);
     waitForAnswers(TaskService::kUpdateStatusPath);
-    EXPECT_EQ(server->requestsTo(TaskService::kUpdateStatusPath).front().queryValue("adopt_id"), b);
+    EXPECT_EQ(server->firstRequestTo(TaskService::kUpdateStatusPath).queryValue("adopt_id"), b);
     EXPECT_EQ(task->adoptID, b);
 }
 
@@ -276,7 +276,7 @@ TEST_F(TaskDetailScreenTest, PullingUpPagesAfterTheLastAnswerAndNotAtAllWithoutA
     ASSERT_EQ(screen->comments().size(), 2u);
     screen->footer()->beginRefreshing();
     waitForAnswers(TaskService::kGetAnswerPath, 3);
-    EXPECT_EQ(server->requestsTo(TaskService::kGetAnswerPath).back().queryValue("max_id"),
+    EXPECT_EQ(server->lastRequestTo(TaskService::kGetAnswerPath).queryValue("max_id"),
               screen->comments()[1]->commentID);
     EXPECT_EQ(screen->comments().size(), 3u);
     EXPECT_EQ(task->commentScore, 2);  // the first page's count, not the service's total

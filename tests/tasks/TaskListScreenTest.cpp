@@ -56,7 +56,7 @@ TEST_F(TaskListScreenTest, OwnTasksShowTheCacheFirstThenTheFirstPageWhichReplace
     EXPECT_EQ(screen->titleLabel()->text(), text("task_my_title"));
     server->release(TaskService::kGetPath);
     waitForAnswers(TaskService::kGetPath);
-    auto request = server->requestsTo(TaskService::kGetPath).front();
+    auto request = server->firstRequestTo(TaskService::kGetPath);
     EXPECT_EQ(request.queryValue("type"), "personal");
     EXPECT_EQ(request.queryValue("obj_uid"), "me");
     EXPECT_EQ(request.queryValue("max_id"), "0");
@@ -90,7 +90,7 @@ TEST_F(TaskListScreenTest, PullingUpAppendsTheNextPageToListAndCacheAndAnEmptyPa
     const std::string last = screen->tasks().back()->taskID.value_or("");
     screen->footer()->beginRefreshing();
     waitForAnswers(TaskService::kGetPath, 2);
-    EXPECT_EQ(server->requestsTo(TaskService::kGetPath).back().queryValue("max_id"), last);
+    EXPECT_EQ(server->lastRequestTo(TaskService::kGetPath).queryValue("max_id"), last);
     EXPECT_EQ(screen->tasks().size(), 3u);
     EXPECT_EQ(cachedIDs().size(), 3u);
     settle(1);
@@ -200,7 +200,7 @@ TEST_F(TaskListScreenTest, DeletingAsksFirstAndRemovesTheRowFromListAndCacheOnly
     screen->onDeleteButtonClicked(screen->deleteButton());
     screen->clickedButtonAtIndex(*screen->deleteAlert(), 1);
     waitForAnswers(TaskService::kClosePath, 2);
-    EXPECT_EQ(server->requestsTo(TaskService::kClosePath).back().queryValue("aid"), a);
+    EXPECT_EQ(server->lastRequestTo(TaskService::kClosePath).queryValue("aid"), a);
     EXPECT_TRUE(showsMessage(text("task_deleted")));
     EXPECT_EQ(listedIDs(), std::vector<std::string>{b});
     EXPECT_EQ(cachedIDs(), std::vector<std::string>{b});
@@ -228,7 +228,7 @@ TEST_F(TaskListScreenTest, DeleteClosesTheTaskItWasAskedForAfterAReload) {
     waitForAnswers(TaskService::kGetPath, 3);
     screen->clickedButtonAtIndex(*screen->deleteAlert(), 1);
     waitForAnswers(TaskService::kClosePath);
-    EXPECT_EQ(server->requestsTo(TaskService::kClosePath).back().queryValue("aid"), a);
+    EXPECT_EQ(server->lastRequestTo(TaskService::kClosePath).queryValue("aid"), a);
     EXPECT_TRUE(server->tasks().task(a).is_null());
     EXPECT_FALSE(server->tasks().task(b).is_null());
     EXPECT_FALSE(server->tasks().task(c).is_null());

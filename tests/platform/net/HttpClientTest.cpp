@@ -229,7 +229,7 @@ TEST_F(HttpClientTest, RangeAsksForPartOfTheBody) {
         ASSERT_TRUE(result.response);
         EXPECT_EQ(result.response->status, 206);
         EXPECT_EQ(result.response->body, c.body);
-        EXPECT_EQ(server->requestsTo("song").back().header("range"), c.header);
+        EXPECT_EQ(server->lastRequestTo("song").header("range"), c.header);
     }
 }
 

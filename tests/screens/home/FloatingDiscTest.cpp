@@ -23,6 +23,7 @@
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/MusicService.h"
 #include "support/MprisClient.h"
+#include "support/AwaitStream.h"
 #include "support/PrivateSessionBus.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/snapshot/SnapshotMatcher.h"
@@ -80,7 +81,7 @@ TEST_F(FloatingDiscTest, ThePlayingSongsCoverShowsOnTheDiscAndATapOpensItsScreen
     player->setPlaylist({song("md5x")}, 0);
     player->play();
     settle();
-    streams->last()->report(platform::StreamStatus::Playing);
+    testsupport::awaitStream(*streams)->report(platform::StreamStatus::Playing);
     ASSERT_TRUE(pumpUntil([&] { return disc->cover()->image()->name() != VelmoFloatView::kCoverPlaceholder; }))
         << "the cover of the playing song never reached the disc";
     settle();
@@ -112,8 +113,7 @@ TEST_F(FloatingDiscTest, TheScreenTheDiscOpensMovesItsLyricOnlyWithThePlayer) {
     server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
     player->setPlaylist({song("md5x")}, 0);
     player->play();
-    ASSERT_TRUE(pumpUntil([&] { return streams->last() != nullptr; }));
-    streams->last()->report(platform::StreamStatus::Playing);
+    testsupport::awaitStream(*streams)->report(platform::StreamStatus::Playing);
     settle();
     player->stop();  // as the sleep timer does
     settle();
@@ -189,9 +189,11 @@ TEST_F(FloatingDiscTest, EveryViewOfThePlayerShowsWhatItDoesWhoeverChangedIt) {
         stream()->report(platform::StreamStatus::Playing);
         settle();
     };
-    auto command = [&](const char* method) {
+    // The command travels over the bus and its outcome back: wait for what it
+    // brings, however long a busy machine takes to carry it.
+    auto command = [&](const char* method, const Look& brings) {
         ASSERT_TRUE(widget.call(method));
-        pumpUntil([] { return false; }, 0.2);
+        pumpUntil([&] { return look() == brings; });
         settle();
     };
     const Look playing{true, false, true, false, "Playing"};
@@ -209,8 +211,8 @@ TEST_F(FloatingDiscTest, EveryViewOfThePlayerShowsWhatItDoesWhoeverChangedIt) {
          [&] { stream()->report(platform::StreamStatus::Playing); settle(); }, playing},
         {"it buffers", [&] { stream()->report(platform::StreamStatus::Buffering); settle(); }, loading},
         {"it plays again", [&] { stream()->report(platform::StreamStatus::Playing); settle(); }, playing},
-        {"the desktop pauses it", [&] { command("Pause"); }, paused},
-        {"the desktop plays it", [&] { command("PlayPause"); }, playing},
+        {"the desktop pauses it", [&] { command("Pause", paused); }, paused},
+        {"the desktop plays it", [&] { command("PlayPause", playing); }, playing},
         {"the sleep timer stops it while it buffers",
          [&] {
              stream()->report(platform::StreamStatus::Buffering);
@@ -231,7 +233,7 @@ TEST_F(FloatingDiscTest, EveryViewOfThePlayerShowsWhatItDoesWhoeverChangedIt) {
              settle();
          }, stopped},
     };
-    ASSERT_TRUE(stream());
+    ASSERT_TRUE(pumpUntil([&] { return stream() != nullptr; })) << "the screen starts the song";
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();

@@ -16,6 +16,7 @@
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
 #include "services/VelmoDownloadManager.h"
+#include "storage/VelmoCache.h"
 #include "storage/VelmoDatabase.h"
 #include "screens/home/ResultScreenServices.h"
 #include "services/AppServices.h"
@@ -62,8 +63,15 @@ protected:
             server->catalogue().add({"md5h" + std::to_string(i), "Hot " + std::to_string(i), "The Band", "Album",
                                      3, 5, 7, 0});
         server->catalogue().add({"md5x", "Xylophone Song", "The Band", "Album", 12, 34, 56, 4242});
+        for (int i = 0; i < 7; ++i) servedSongs.push_back("md5h" + std::to_string(i));
+        servedSongs.push_back("md5x");
     }
     void TearDown() override {
+        // The lyric cache is the process's, kept in the first test's data
+        // root: a lyric this test served must not show on the next test's
+        // screen of the same song.
+        for (const auto& md5 : servedSongs) VelmoCache::globalCache()->setCacheTimeoutInterval(0, md5);
+        VelmoCache::globalCache()->waitUntilIdle();
         driver.reset();
         root.reset();
         window.reset();
@@ -101,6 +109,7 @@ protected:
     int networkType = 4;
     std::vector<std::string> statistics;
     std::vector<std::string> opened;
+    std::vector<std::string> servedSongs;  // the catalogue's songs, whose lyrics a screen may cache
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> root;
     std::unique_ptr<platform::TestDriver> driver;
