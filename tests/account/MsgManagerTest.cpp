@@ -153,7 +153,7 @@ TEST_F(MsgManagerTest, LettersAreKeptAndTheTimelineFollowsTheServicesClockWhiche
         server.account().addLetter({"later" + r, "7", uid, "written later", std::to_string(service), true});
         advance(10);
         settle();
-        EXPECT_EQ(server.requestsTo(kListPath).back().queryValue("timeline"), std::to_string(service - 90));
+        EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 90));
         const auto conversation = DBMsgTable::getConversation("7", *database->queue());
         ASSERT_EQ(conversation.size(), 4u) << "the letter written before the one dated ahead is fetched";
         EXPECT_EQ(conversation.back()->msgID, "ahead" + r);

@@ -609,6 +609,7 @@ TEST_F(VelmoPlayerTest, PlayAfterAFailedStreamStartsAnewAndAPauseIsKept) {
     player->setPlaylist({song("one", "http://127.0.0.1:9/one.mp3")}, 0);
     streams->setFollowsCommands(false);
     player->play();
+    ASSERT_EQ(streams->streams().size(), 1u);
     streams->last()->reportError({"test", 1, "broken"});
     loop().runOnce();
     ASSERT_EQ(player->playState(), VelmoPlayer::Idle);
