@@ -66,6 +66,8 @@ void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::str
                 page->desc = stringForKey(banner, "description");
                 page->content = banner.contains("content") ? banner["content"] : nlohmann::json();
                 page->picUrl = withPicType(stringForKey(banner, "pic_url"));
+                // A banner is only a picture: its description is what is read out for it.
+                page->setAccessibilityLabel(page->desc);
             }
             auto placeholder = platform::Image::named("rank_banner_bg@2x.jpg", {320, kBannerHeight});
             // A picture address from the service is fetched only when it is a web address.

@@ -208,8 +208,8 @@ TEST_F(HttpClientTest, ABodyOverTheSizeLimitEndsTheExchange) {
         spec.maxBodyBytes = 1000;
         HttpResult result = exchange(spec);
         EXPECT_EQ(result.response.has_value(), fits);
-        if (fits) EXPECT_EQ(result.response->body.size(), std::size_t(bytes));
-        if (!fits) EXPECT_EQ(result.error->code, platform::kURLErrorDataLengthExceedsMaximum);
+        if (fits) { EXPECT_EQ(result.response->body.size(), std::size_t(bytes)); }
+        if (!fits) { EXPECT_EQ(result.error->code, platform::kURLErrorDataLengthExceedsMaximum); }
     }
 }
 

@@ -706,7 +706,6 @@ TEST(HtmlBoundsTest, RawTextEndsAtItsOwnEndTagInAnyCaseAndNowhereElse) {
         {"lower case start, upper case end", "<style>p{}</STYLE/><p>Text</p>", "Text"},
         {"title with a NUL in its end tag", std::string("<title></tit\0le><p>Text</p>", 27), ""},
         {"style with a NUL in its end tag", std::string("<style>p{}</\0style><p>Text</p>", 30), ""},
-        {"textarea with a NUL in its end tag", std::string("<textarea></textarea\0><p>Text</p>", 33), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -714,6 +713,11 @@ TEST(HtmlBoundsTest, RawTextEndsAtItsOwnEndTagInAnyCaseAndNowhereElse) {
         EXPECT_EQ(page.text(), c.text);
         expectWithinLimits(page, limits);
     }
+    // A text area's text is written as text: what follows a NUL-joined end
+    // tag stays in the area as the characters it is, never markup.
+    HtmlPage area(std::string("<textarea></textarea\0><p>Text</p>", 33) + deep, "", 1, {}, limits);
+    EXPECT_EQ(area.text().rfind("</textarea><p>Text</p><div>", 0), 0u) << area.text().substr(0, 80);
+    expectWithinLimits(area, limits);
 }
 
 // The nesting limit is exact: a page nested to it is kept whole, and one
