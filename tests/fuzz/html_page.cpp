@@ -65,8 +65,10 @@ void checkMarkup(const std::string& markup) {
             if (tag.size() > 1 && tag[1] != '/' && tag[1] != '!') checkTag(tag);
             at = end + 1;
             // Style sheets and titles are not drawn as text.
+            const std::string_view name = tag.substr(1, std::min(tag.find(' '), tag.size()) - 1);
             for (const std::string raw : {"style", "title"}) {
-                if (tag.substr(1, raw.size()) != raw) continue;
+                // Only the element itself: "<styled>" is an element of its own.
+                if (name != raw) continue;
                 // Up to the end tag, which the text may begin without ending.
                 std::size_t close = markup.find("</" + raw, at);
                 while (close != std::string::npos && close + raw.size() + 2 < markup.size() &&
