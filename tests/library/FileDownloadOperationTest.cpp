@@ -121,6 +121,139 @@ TEST_F(FileDownloadOperationTest, AFileGrowingPastItsLimitFailsAndLeavesNoPartia
     EXPECT_EQ(platform::readFile(target()), bytes(kLimit));
 }
 
+TEST_F(FileDownloadOperationTest, AnAnswerThatContradictsTheBytesReceivedFailsAndLeavesNoPartialData) {
+    struct Case {
+        std::string what;
+        standin::Failure failure;
+        std::string earlierPart;
+    };
+    const std::string audio = bytes(2500);
+    server->music().addSong("m1", audio, "song.mp3");
+    const std::vector<Case> cases{
+        {"a total smaller than the first piece", standin::Failure::LyingTotal, ""},
+        {"a total smaller than what arrived, after earlier data", standin::Failure::LyingTotal, audio.substr(0, 1000)},
+        {"a total that changes between pieces", standin::Failure::ShiftingTotal, ""},
+        {"a body shorter than the range it names", standin::Failure::ShortBody, ""},
+        {"a body shorter than the range it names, after earlier data", standin::Failure::ShortBody,
+         audio.substr(0, 1000)},
+    };
+    const auto partial = FileDownloadOperation::partialPathFor(target());
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(target(), ec);
+        std::filesystem::remove(partial, ec);
+        server->fail("/audio/song.mp3", c.failure);
+        if (!c.earlierPart.empty()) writeFile(partial, c.earlierPart);
+        auto op = FileDownloadOperation::create(server->music().audioUrl("song.mp3"), target(), kLimit);
+        op->setChunkSize(1000);
+        bool told = false;
+        op->setProgressHandler([&](int64_t received, int64_t expected) { told = told || received >= expected; });
+        auto error = run(op);
+        EXPECT_EQ(error.value_or(platform::HttpError{}).code, platform::kURLErrorBadServerResponse) << c.what;
+        EXPECT_FALSE(told) << c.what << ": never reported as whole";
+        EXPECT_FALSE(std::filesystem::exists(target())) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(partial)) << c.what;
+        EXPECT_FALSE(op->isFinished()) << c.what;
+    }
+    // The same file from a server that tells the truth arrives whole.
+    server->clearFailure("/audio/song.mp3");
+    auto op = FileDownloadOperation::create(server->music().audioUrl("song.mp3"), target(), kLimit);
+    op->setChunkSize(1000);
+    EXPECT_FALSE(run(op).has_value());
+    EXPECT_EQ(platform::readFile(target()), audio);
+}
+
+TEST_F(FileDownloadOperationTest, APieceCutOffByTheNetworkIsNotKeptAndTheWholePiecesBeforeItResume) {
+    const std::string audio = bytes(2500);
+    server->music().addSong("m1", audio, "song.mp3");
+    const auto partial = FileDownloadOperation::partialPathFor(target());
+    writeFile(partial, audio.substr(0, 1000));
+    server->fail("/audio/song.mp3", standin::Failure::Truncate);
+    auto op = FileDownloadOperation::create(server->music().audioUrl("song.mp3"), target(), kLimit);
+    op->setChunkSize(1000);
+    ASSERT_TRUE(run(op).has_value());
+    EXPECT_FALSE(std::filesystem::exists(target()));
+    EXPECT_EQ(platform::readFile(partial), audio.substr(0, 1000)) << "nothing of the cut piece is kept";
+
+    server->clearFailure("/audio/song.mp3");
+    server->clearLog();
+    auto again = FileDownloadOperation::create(server->music().audioUrl("song.mp3"), target(), kLimit);
+    again->setChunkSize(1000);
+    EXPECT_FALSE(run(again).has_value());
+    EXPECT_EQ(platform::readFile(target()), audio);
+    EXPECT_EQ(server->firstRequestTo("/audio/song.mp3").header("range"), "bytes=1000-1999");
+}
+
+TEST_F(FileDownloadOperationTest, AWholeBodyAnswerUpToTheLimitArrivesAndOnePastItIsRefused) {
+    struct Case {
+        std::string what;
+        size_t size;
+        bool arrives;
+    };
+    const std::vector<Case> cases{{"just the limit", size_t(kLimit), true}, {"one byte past it", size_t(kLimit + 1), false}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(target(), ec);
+        server->music().addSong("m1", bytes(c.size), "whole.mp3");
+        server->fail("/audio/whole.mp3", standin::Failure::WholeBody);
+        auto op = FileDownloadOperation::create(server->music().audioUrl("whole.mp3"), target(), kLimit);
+        op->setChunkSize(1000);
+        auto error = run(op);
+        EXPECT_EQ(!error.has_value(), c.arrives) << c.what;
+        EXPECT_EQ(server->requestCount("/audio/whole.mp3"), 1u) << c.what << ": one answer held the whole file";
+        server->clearLog();
+        if (c.arrives) {
+            EXPECT_EQ(platform::readFile(target()), bytes(c.size)) << c.what;
+        } else {
+            ASSERT_TRUE(error.has_value()) << c.what;
+            EXPECT_EQ(error->code, platform::kURLErrorDataLengthExceedsMaximum) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(target())) << c.what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(FileDownloadOperation::partialPathFor(target()))) << c.what;
+    }
+}
+
+TEST_F(FileDownloadOperationTest, AFileThatCannotBeWrittenSaysWhyAndAFullDiskIsToldApart) {
+    struct Case {
+        std::string what;
+        std::filesystem::path where;
+        std::function<void(const std::filesystem::path& partial)> arrange;
+        std::string domain;
+        long code;
+    };
+    server->music().addSong("m1", bytes(2500), "song.mp3");
+    const auto blocked = platform::Directories::standard().caches() / "blocked";
+    const std::vector<Case> cases{
+        // Every write to /dev/full fails as a full disk does.
+        {"a full disk", target(),
+         [](const std::filesystem::path& partial) {
+             std::filesystem::create_directories(partial.parent_path());
+             std::filesystem::create_symlink("/dev/full", partial);
+         },
+         platform::kCocoaErrorDomain, platform::kFileWriteOutOfSpaceError},
+        {"partial data that cannot be written", target(),
+         [](const std::filesystem::path& partial) { std::filesystem::create_directories(partial); },
+         platform::kURLErrorDomain, platform::kURLErrorCannotWriteToFile},
+        {"a target whose folder cannot be made", blocked / "song.mp3",
+         [&](const std::filesystem::path&) { writeFile(blocked, "a file where the folder goes"); },
+         platform::kURLErrorDomain, platform::kURLErrorCannotWriteToFile},
+    };
+    for (const auto& c : cases) {
+        const auto partial = FileDownloadOperation::partialPathFor(c.where);
+        c.arrange(partial);
+        auto op = FileDownloadOperation::create(server->music().audioUrl("song.mp3"), c.where, kLimit);
+        op->setChunkSize(1000);
+        auto error = run(op);
+        ASSERT_TRUE(error.has_value()) << c.what;
+        EXPECT_EQ(error->domain, c.domain) << c.what;
+        EXPECT_EQ(error->code, c.code) << c.what;
+        EXPECT_FALSE(error->description.empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::is_regular_file(c.where)) << c.what;
+        std::error_code ec;
+        std::filesystem::remove_all(partial, ec);
+    }
+}
+
 TEST_F(FileDownloadOperationTest, CancelDeletesPartialDataWhenAsked) {
     writeFile(FileDownloadOperation::partialPathFor(target()), "partial");
     auto keep = FileDownloadOperation::create("http://127.0.0.1:1/x", target(), kLimit);

@@ -14,6 +14,7 @@
 #include "standin/LibraryService.h"
 #include "standin/MusicService.h"
 #include "standin/PushRegistrationService.h"
+#include "standin/RangedFaults.h"
 #include "standin/RecognitionService.h"
 #include "standin/ServiceClock.h"
 #include "standin/ShareFeedbackService.h"
@@ -312,6 +313,10 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         answer.status = 200;
         answer.body.clear();
     }
+    if (failure && writeRangedFault(*failure, request, answer, response)) {
+        response.set_header("Date", httpDate(serviceSecondsNow()));
+        return;
+    }
     if (failure == Failure::Truncate) {
         if (answer.body.size() < 2) answer.body = R"({"status":1,"data":"cut short"})";
         auto whole = std::make_shared<std::string>(std::move(answer.body));
@@ -324,6 +329,10 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
                                           sink.write(whole->data(), whole->size() / 2);
                                           return true;
                                       });
+        return;
+    }
+    if (writeRangeReachingPastTheEnd(request, answer, response)) {
+        response.set_header("Date", httpDate(serviceSecondsNow()));
         return;
     }
     // The library cuts the body to the asked range; the status has to say so.

@@ -46,8 +46,13 @@ enum class Failure {
     ServerError,  // status 500 with a JSON body
     EmptyBody,    // status 200 with nothing in the body
     Drop,         // the connection closes before any answer
-    Truncate,     // headers and half the body, then the connection closes
+    Truncate,     // headers and half the body (of a ranged answer: half the range), then the connection closes
     Endless,      // status 200 and a body without end, until the client hangs up
+    // Ranged answers (206) of a path that serves a file, each of one range:
+    LyingTotal,     // Content-Range names a total smaller than the bytes the piece reaches
+    ShiftingTotal,  // Content-Range names a different total at each piece
+    ShortBody,      // the body ends cleanly after half the range its Content-Range names
+    WholeBody,      // a ranged request gets status 200 and the whole body, as from a server without ranges
 };
 
 // The local stand-in for the maker's services: an HTTP server on 127.0.0.1

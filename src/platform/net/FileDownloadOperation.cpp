@@ -1,7 +1,8 @@
 #include "platform/net/FileDownloadOperation.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -17,6 +18,7 @@ namespace {
 struct ContentRange {
     bool valid = false;
     std::int64_t first = -1;
+    std::int64_t last = -1;
     std::int64_t total = -1;  // -1 when "*"
 };
 
@@ -29,7 +31,13 @@ ContentRange parseContentRange(const std::string& text) {
     if (slash == std::string::npos) return range;
     try {
         std::string span = text.substr(prefix.size(), slash - prefix.size());
-        if (span != "*") range.first = std::stoll(span.substr(0, span.find('-')));
+        if (span != "*") {
+            auto dash = span.find('-');
+            if (dash == std::string::npos) return range;
+            range.first = std::stoll(span.substr(0, dash));
+            range.last = std::stoll(span.substr(dash + 1));
+            if (range.first < 0 || range.last < range.first) return ContentRange{};
+        }
         std::string total = text.substr(slash + 1);
         if (total != "*") range.total = std::stoll(total);
     } catch (const std::exception&) {
@@ -131,32 +139,31 @@ void FileDownloadOperation::onPiece(HttpResult result) {
     if (!running_) return;  // paused or cancelled while the piece travelled
     if (result.error) {
         if (result.error->code == kURLErrorDataLengthExceedsMaximum) return refuseAsTooLarge();
+        // A piece cut off by the network is not kept; the pieces before it
+        // arrived whole and wait for a later attempt to go on from them.
         finish(result.error);
         return;
     }
     const HttpResponse& response = *result.response;
-    std::int64_t offset = partialSize();
+    const std::int64_t offset = partialSize();
+    const auto bodySize = static_cast<std::int64_t>(response.body.size());
     if (response.status == 200) {
-        if (static_cast<std::int64_t>(response.body.size()) > maxFileBytes_) return refuseAsTooLarge();
-        // The server ignored the range: the body is the whole file.
-        std::ofstream out(partial_, std::ios::binary | std::ios::trunc);
-        out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
-        if (!out) return finish(makeError(kURLErrorUnknown, "cannot write the download"));
-        out.close();
-        expected_ = static_cast<std::int64_t>(response.body.size());
+        if (bodySize > maxFileBytes_) return refuseAsTooLarge();
+        // The server ignored the range: the body is the whole file, and it
+        // has to be the file the earlier pieces said it was.
+        if (expected_ > 0 && bodySize != expected_) return refuseAsInconsistent("the file changed size between pieces");
+        if (auto error = storePiece(response.body, 0)) return finish(error);
+        expected_ = bodySize;
         if (progress_) progress_(expected_, expected_);
         if (!running_) return;
-        finish(moveToTarget() ? std::nullopt
-                              : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
-        return;
+        return finishWithTheFile();
     }
     auto it = response.headers.find("content-range");
     ContentRange range = it == response.headers.end() ? ContentRange{} : parseContentRange(it->second);
-    if (response.status == 416 && range.valid && range.total == offset && offset > 0) {
+    if (response.status == 416 && range.valid && range.total == offset && offset > 0 &&
+        (expected_ == 0 || expected_ == offset)) {
         // Everything had arrived already.
-        finish(moveToTarget() ? std::nullopt
-                              : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
-        return;
+        return finishWithTheFile();
     }
     if (response.status == 206 && range.valid && range.total > maxFileBytes_) return refuseAsTooLarge();
     if (response.status != 206 || !range.valid || range.first != offset) {
@@ -168,40 +175,63 @@ void FileDownloadOperation::onPiece(HttpResult result) {
         finish(makeError(kURLErrorBadServerResponse, "bad server response"));
         return;
     }
-    if (offset + static_cast<std::int64_t>(response.body.size()) > maxFileBytes_) return refuseAsTooLarge();
-    {
-        std::ofstream out(partial_, std::ios::binary | std::ios::app);
-        out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
-        if (!out) return finish(makeError(kURLErrorUnknown, "cannot write the download"));
-    }
-    std::int64_t received = offset + static_cast<std::int64_t>(response.body.size());
+    if (offset + bodySize > maxFileBytes_) return refuseAsTooLarge();
+    // A piece that contradicts its own header or the pieces before it cannot
+    // be told apart from a file cut or mixed on the server: nothing of it,
+    // nor of what came before, may become the song.
+    if (range.last >= 0 && range.last - range.first + 1 != bodySize)
+        return refuseAsInconsistent("a piece shorter or longer than the range it names");
+    const std::int64_t received = offset + bodySize;
+    if (range.total >= 0 && received > range.total)
+        return refuseAsInconsistent("a total smaller than the bytes received");
+    if (expected_ > 0 && range.total != expected_) return refuseAsInconsistent("a total that changed between pieces");
+    if (auto error = storePiece(response.body, offset)) return finish(error);
     expected_ = range.total > 0 ? range.total : 0;
     if (progress_) progress_(received, expected_);
     if (!running_) return;  // the progress handler paused or cancelled
-    bool complete = expected_ > 0 ? received >= expected_ : response.body.empty();
-    if (complete) {
-        finish(moveToTarget() ? std::nullopt
-                              : std::optional<HttpError>(makeError(kURLErrorUnknown, "cannot move the download")));
-        return;
-    }
-    if (response.body.empty()) {
-        finish(makeError(kURLErrorBadServerResponse, "empty piece"));
-        return;
-    }
+    // Only a file that holds every byte announced is complete.
+    bool complete = expected_ > 0 ? received == expected_ : response.body.empty();
+    if (complete) return finishWithTheFile();
+    if (response.body.empty()) return refuseAsInconsistent("an empty piece before the end of the file");
     requestNextPiece();
 }
 
-bool FileDownloadOperation::moveToTarget() {
+std::optional<HttpError> FileDownloadOperation::storePiece(const std::string& bytes, std::int64_t offset) {
+    std::FILE* out = std::fopen(partial_.c_str(), offset == 0 ? "wb" : "ab");
+    int failure = out ? 0 : errno;
+    if (out) {
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) failure = errno;
+        if (std::fflush(out) != 0 && failure == 0) failure = errno;
+        if (std::fclose(out) != 0 && failure == 0) failure = errno;
+    }
+    if (failure == 0) return std::nullopt;
+    // What did arrive before stays a sound beginning of the file.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(partial_, ec)) std::filesystem::resize_file(partial_, offset, ec);
+    return fileWriteError(failure, "cannot write the download");
+}
+
+void FileDownloadOperation::finishWithTheFile() {
+    if (auto failure = moveToTarget()) return finish(fileWriteError(*failure, "cannot move the download"));
+    finish(std::nullopt);
+}
+
+std::optional<int> FileDownloadOperation::moveToTarget() {
     std::error_code ec;
     std::filesystem::create_directories(target_.parent_path(), ec);
     std::filesystem::rename(partial_, target_, ec);
     if (ec) {
-        // Across file systems: copy, then drop the partial file.
-        std::filesystem::copy_file(partial_, target_, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return false;
+        // Across file systems: copy, then drop the partial file. A copy cut
+        // short (a full disk) must not stay where a whole song is looked for.
+        std::error_code copyError;
+        std::filesystem::copy_file(partial_, target_, std::filesystem::copy_options::overwrite_existing, copyError);
+        if (copyError) {
+            std::filesystem::remove(target_, ec);
+            return copyError.value();
+        }
         std::filesystem::remove(partial_, ec);
     }
-    return true;
+    return std::nullopt;
 }
 
 void FileDownloadOperation::refuseAsTooLarge() {
@@ -209,6 +239,12 @@ void FileDownloadOperation::refuseAsTooLarge() {
     std::filesystem::remove(partial_, ec);
     finish(makeError(kURLErrorDataLengthExceedsMaximum,
                      "the file is larger than " + std::to_string(maxFileBytes_) + " bytes"));
+}
+
+void FileDownloadOperation::refuseAsInconsistent(const std::string& what) {
+    std::error_code ec;
+    std::filesystem::remove(partial_, ec);
+    finish(makeError(kURLErrorBadServerResponse, "inconsistent download: " + what));
 }
 
 void FileDownloadOperation::finish(const std::optional<HttpError>& error) {

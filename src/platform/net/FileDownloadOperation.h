@@ -22,6 +22,15 @@ namespace platform {
 // grows past it (a body without end, a size named past it) fails with
 // kURLErrorDataLengthExceedsMaximum, like any failed download, and its
 // partial data is deleted, since going on from it could only fail again.
+//
+// The file is complete only when it holds every byte the server announced.
+// An answer whose total contradicts the bytes received (smaller than what
+// arrived, or changing between pieces) or whose body is shorter than the
+// range it names fails with kURLErrorBadServerResponse and leaves no partial
+// data. A piece cut off by the network fails and is not kept; the whole
+// pieces before it stay for a later attempt to resume from. A piece that
+// cannot be written fails with fileWriteError's kinds (a full disk told
+// apart).
 class FileDownloadOperation : public Object, public std::enable_shared_from_this<FileDownloadOperation> {
 public:
     // Bytes of the file received so far (earlier partial data included) and
@@ -63,7 +72,14 @@ private:
     void onPiece(HttpResult result);
     void finish(const std::optional<HttpError>& error);
     void refuseAsTooLarge();
-    bool moveToTarget();
+    // An answer that contradicts itself or the pieces before it: fails and
+    // drops the partial data, which cannot be trusted to belong to one file.
+    void refuseAsInconsistent(const std::string& what);
+    // Writes a piece at offset (0 starts the partial file afresh).
+    std::optional<HttpError> storePiece(const std::string& bytes, std::int64_t offset);
+    void finishWithTheFile();
+    // The system's error number when the file could not be put in place.
+    std::optional<int> moveToTarget();
     std::int64_t partialSize() const;
 
     std::string url_;

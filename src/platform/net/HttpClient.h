@@ -30,6 +30,11 @@ inline constexpr long kURLErrorHTTPTooManyRedirects = -1007;
 inline constexpr long kURLErrorNotConnectedToInternet = -1009;
 inline constexpr long kURLErrorCannotDecodeContentData = -1016;
 inline constexpr long kURLErrorUnknown = -1;
+// A download that could not be written where it goes.
+inline constexpr long kURLErrorCannotWriteToFile = -3003;
+// The file system's own domain, for a disk with no room left.
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr long kFileWriteOutOfSpaceError = 640;
 
 // description is the text a user reads, in the interface's language; the
 // transport's technical detail goes only to the log.

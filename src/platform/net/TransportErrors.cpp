@@ -1,6 +1,8 @@
 #include "platform/net/TransportErrors.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/foundation/Localization.h"
 
@@ -20,6 +22,7 @@ const char* textKey(long code) {
         case kURLErrorBadURL:
         case kURLErrorUnsupportedURL: return "url_error_bad_address";
         case kURLErrorUnknown: return "url_error_failed";
+        case kURLErrorCannotWriteToFile: return "url_error_cannot_write";
         default: return "url_error_cannot_connect";
     }
 }
@@ -37,6 +40,20 @@ HttpError transportError(long code, const std::string& detail) {
     HttpError error;
     error.code = code;
     error.description = localizedTransportDescription(code);
+    return error;
+}
+
+HttpError fileWriteError(int osErrno, const std::string& detail) {
+    std::fprintf(stderr, "download not stored: %s: %s\n", detail.c_str(), std::strerror(osErrno));
+    HttpError error;
+    if (osErrno == ENOSPC || osErrno == EDQUOT) {
+        error.domain = kCocoaErrorDomain;
+        error.code = kFileWriteOutOfSpaceError;
+        error.description = Localization::shared().string("url_error_disk_full", kTransportErrorTable);
+    } else {
+        error.code = kURLErrorCannotWriteToFile;
+        error.description = localizedTransportDescription(kURLErrorCannotWriteToFile);
+    }
     return error;
 }
 

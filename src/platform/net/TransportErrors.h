@@ -20,4 +20,9 @@ std::string localizedTransportDescription(long code);
 // the log only.
 HttpError transportError(long code, const std::string& detail);
 
+// A download that could not be stored, from the system's error number: a
+// disk without room (kFileWriteOutOfSpaceError in the file domain) or any
+// other refusal (kURLErrorCannotWriteToFile).
+HttpError fileWriteError(int osErrno, const std::string& detail);
+
 }  // namespace platform
