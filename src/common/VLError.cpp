@@ -13,6 +13,11 @@ std::string VLError::keyForCode(long code) {
         case UserNotExists: return "error_user_not_exists";
         case UpdateUserInfoFailed: return "error_update_user_info_failed";
         case InvalidLyricKey: return "error_invalid_lyric_key";
+        case DownloadTooLarge: return "error_download_too_large";
+        case DiskFull: return "error_disk_full";
+        case DownloadNotSaved: return "error_download_not_saved";
+        case DownloadNetworkFailed: return "error_download_network_failed";
+        case DownloadBadAnswer: return "error_download_bad_answer";
         default: return "";
     }
 }

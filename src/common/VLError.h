@@ -22,6 +22,12 @@ public:
         UserNotExists = -994,
         UpdateUserInfoFailed = -993,
         InvalidLyricKey = -992,
+        // Why a download did not finish, each said as what it is.
+        DownloadTooLarge = -985,
+        DiskFull = -984,
+        DownloadNotSaved = -983,
+        DownloadNetworkFailed = -982,
+        DownloadBadAnswer = -981,
     };
 
     static platform::Error errorWithCode(long code);

@@ -2,6 +2,7 @@
 
 #include "common/AnalyticsUtils.h"
 #include "discovery/DiscoveryRequests.h"
+#include "services/DownloadFailureNotice.h"
 #include "services/VelmoDownloadManager.h"
 #include "services/AppServices.h"
 #include "storage/DBDownloadItem.h"
@@ -13,10 +14,12 @@ std::string addedToDownloadsText(const std::string& artist, const std::string& t
 }
 
 void downloadSong(const std::string& md5sum, const std::string& title, const std::string& artist,
-                  bool resumeStopped, const std::shared_ptr<platform::View>& view) {
+                  bool resumeStopped, const std::shared_ptr<platform::View>& view,
+                  std::shared_ptr<DownloadFailureNotice>& notice) {
     auto& services = AppServices::shared();
     auto manager = services.downloads();
     if (!manager) return;
+    DownloadFailureNotice::ensure(notice, manager, view);
     if (auto known = manager->entryFor(md5sum)) {
         if (known->state == DBDownloadItem::kStateDownloaded) {
             toast(text("label_already_in_downloaded"), view);

@@ -149,7 +149,7 @@ void SongOptionSheet::downloadBtnClick() {
     const std::string md5 = curTrack_->md5sum().value_or(""), title = curTrack_->title().value_or(""),
                       artist = curTrack_->artist().value_or("");
     if (ShareUtils::isChinese()) {
-        discovery::downloadSong(md5, title, artist, false, view);
+        discovery::downloadSong(md5, title, artist, false, view, downloadNotice_);
         return;
     }
     // The store link: first ask the store whether it sells the song.

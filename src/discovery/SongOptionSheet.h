@@ -12,6 +12,7 @@
 #include "platform/ui/Overlay.h"
 #include "platform/ui/ViewController.h"
 
+class DownloadFailureNotice;
 class StoreLinkResolver;
 class Track;
 
@@ -69,4 +70,5 @@ private:
     std::shared_ptr<platform::Overlay> progress_;
     HttpUtils::Handle storeSearch_;
     std::shared_ptr<StoreLinkResolver> storeResolver_;
+    std::shared_ptr<DownloadFailureNotice> downloadNotice_;
 };

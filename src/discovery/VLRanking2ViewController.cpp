@@ -169,7 +169,7 @@ void VLRanking2ViewController::onMenuButtonClicked(unsigned type) {
                 app.goToLogin(shared_from_this());
                 return;
             }
-            discovery::downloadSong(md5, title, artist, true, view());
+            discovery::downloadSong(md5, title, artist, true, view(), downloadNotice_);
             break;
         case VLMoreMenu::kShare:
             app.showShareMenu(shared_from_this(), md5, title, artist,

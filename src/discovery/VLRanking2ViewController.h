@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "kit/BaseViewController.h"
 
+class DownloadFailureNotice;
 class TrackList;
 
 // One chart: its name in the bar, a hint band with its icon and description,
@@ -79,4 +80,5 @@ private:
     std::shared_ptr<VLMoreMenu> moreMenu_;
     std::shared_ptr<VLRank> curRank_;
     std::shared_ptr<platform::Label> hintLabel_;
+    std::shared_ptr<DownloadFailureNotice> downloadNotice_;
 };

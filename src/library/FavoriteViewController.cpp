@@ -12,6 +12,7 @@
 #include "library/FavoriteTableViewCell.h"
 #include "library/SongListEditing.h"
 #include "services/FavoriteListPull.h"
+#include "services/DownloadFailureNotice.h"
 #include "services/VelmoDownloadManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
@@ -202,6 +203,7 @@ void FavoriteViewController::onMenuButtonClicked(unsigned type) {
             return;
         }
         auto manager = VelmoDownloadManager::sharedInstance();
+        DownloadFailureNotice::ensure(downloadNotice_, manager, view());
         const std::string added = item->artist.value_or("") + "-" + item->name.value_or("") + "\n" +
                                   localized("label_add_to_download");
         if (auto held = manager->entryFor(item->md5sum)) {

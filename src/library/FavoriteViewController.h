@@ -15,6 +15,7 @@
 #include "share/VLShareMenuDelegate.h"
 #include "kit/BaseViewController.h"
 
+class DownloadFailureNotice;
 class SocialDatabase;
 
 // The signed-in user's favourite songs from the per-user table, filled once
@@ -88,6 +89,7 @@ private:
     std::shared_ptr<platform::Button> editButton_;
     std::shared_ptr<VLMoreMenu> moreMenu_;
     std::shared_ptr<FavoriteItem> curItem_;
+    std::shared_ptr<DownloadFailureNotice> downloadNotice_;
     SongMenuActions menuActions_;
     std::shared_ptr<platform::ObserverToken> updateObserver_;
     HttpUtils::Handle fetchRequest_;

@@ -11,6 +11,7 @@
 #include "library/LibraryServices.h"
 #include "library/LocalTableViewCell.h"
 #include "library/SongListEditing.h"
+#include "services/DownloadFailureNotice.h"
 #include "services/VelmoDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
@@ -193,7 +194,9 @@ void LocalListViewController::didSelectRow(platform::TableView& table, platform:
 
 void LocalListViewController::clickedButtonAtIndex(platform::AlertView&, int index) {
     if (index != 1 || !curItem_) return;
-    VelmoDownloadManager::sharedInstance()->reDownload(curItem_->md5sum, curItem_->title, curItem_->artist);
+    auto manager = VelmoDownloadManager::sharedInstance();
+    DownloadFailureNotice::ensure(downloadNotice_, manager, view());
+    manager->reDownload(curItem_->md5sum, curItem_->title, curItem_->artist);
 }
 
 void LocalListViewController::onMoreButtonClicked(int row) {

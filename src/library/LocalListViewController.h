@@ -18,6 +18,7 @@
 #include "kit/BaseViewController.h"
 #include "storage/DBLocalItem.h"
 
+class DownloadFailureNotice;
 class TrackList;
 
 // The local-music list over table "local": songs of the device's music
@@ -115,6 +116,7 @@ private:
     std::shared_ptr<platform::Button> panelButton_;
     std::shared_ptr<platform::AlertView> alert_;
     std::shared_ptr<DBLocalItem> curItem_;
+    std::shared_ptr<DownloadFailureNotice> downloadNotice_;
     std::shared_ptr<platform::ObserverToken> localObserver_;
     int scanState_ = kScanReady;
     std::atomic<int> scanCount_{0};

@@ -5,6 +5,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/VLError.h"
+#include "services/DownloadFailure.h"
 #include "services/VelmoDownloadManager.h"
 
 namespace {
@@ -98,8 +99,7 @@ void VelmoDownloadJob::onFetchSuccess(const std::string& bytes) {
 
 void VelmoDownloadJob::onFetchError(const platform::Error& error) {
     fetchOp_.reset();
-    platform::Error reported = error;
-    if (error.domain != VLError::kDomain) reported = VLError::errorWithCode(VLError::ConnectFailed);
+    const platform::Error reported = addressFailureFor(error);
     if (auto delegate = liveDelegate())
         if (auto entry = entry_.lock()) delegate->onError(entry, reported);
 }
@@ -152,7 +152,7 @@ void VelmoDownloadJob::onTransferEnd(const std::optional<platform::HttpError>& e
         op->cancel();
     }
     if (auto delegate = liveDelegate())
-        if (entry) delegate->onError(entry, VLError::errorWithCode(VLError::ConnectFailed));
+        if (entry) delegate->onError(entry, downloadFailureFor({error->domain, error->code, error->description}));
 }
 
 void VelmoDownloadJob::reqPause() {

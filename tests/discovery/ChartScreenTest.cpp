@@ -4,8 +4,10 @@
 #include "discovery/SimilarSongViewController.h"
 #include "discovery/VLRankCells.h"
 #include "discovery/VLRanking2ViewController.h"
+#include "common/VLError.h"
 #include "library/MVListViewController.h"
 #include "player/Track.h"
+#include "standin/MusicService.h"
 #include "storage/DBDownloadItem.h"
 
 using discoverytest::DiscoveryTest;
@@ -133,6 +135,8 @@ TEST_F(ChartScreenTest, MenuButtonsFollowLanguageAndConfiguration) {
 }
 
 TEST_F(ChartScreenTest, DownloadNeedsASignInAndNeverQueuesTwice) {
+    // The downloads wait for their address: only what the menu says is seen.
+    server->hold(standin::MusicService::kStreamLinkPath);
     auto screen = open(7, 1, 1, songs(3));
     choose(*screen, 1, VLMoreMenu::kDownload);
     EXPECT_EQ(logins, 1);
@@ -156,6 +160,43 @@ TEST_F(ChartScreenTest, DownloadNeedsASignInAndNeverQueuesTwice) {
     }
     EXPECT_EQ(downloads->allEntrys().size(), 1u);
     EXPECT_EQ(statistics.size(), 1u);
+}
+
+TEST_F(ChartScreenTest, ADownloadStartedFromTheMenuSaysWhyItStopped) {
+    struct Case {
+        const char* what;
+        standin::Failure failure;
+        long code;
+    };
+    user = SignedInUser{"1", "t", "", "", nullptr, nullptr};
+    const std::vector<Case> cases{
+        {"over the size limit", standin::Failure::Endless, VLError::DownloadTooLarge},
+        {"the network failing", standin::Failure::Truncate, VLError::DownloadNetworkFailed},
+        {"a file the server cut short", standin::Failure::ShortBody, VLError::DownloadBadAnswer},
+    };
+    auto screen = open(7, 1, 1, songs(int(cases.size())));
+    int row = 0;
+    for (const auto& c : cases) {
+        const std::string md5 = "m" + std::to_string(row), file = md5 + ".mp3";
+        server->music().addSong(md5, std::string(300 * 1000, 'x'), file);
+        server->fail(std::string(standin::MusicService::kAudioPrefix) + file, c.failure);
+        choose(*screen, row++, VLMoreMenu::kDownload);
+        ASSERT_TRUE(pumpUntil([&] { return downloads->entryFor(md5)->state == DBDownloadItem::kStateStopped; }))
+            << c.what;
+        settle(0.1);
+        EXPECT_EQ(overlayText(screen->view()), VLError::errorWithCode(c.code).localizedDescription) << c.what;
+        settle(2);
+    }
+    // A failure while another screen covers the chart is said there, not here.
+    const std::string md5 = "m0";
+    nav->pushViewController(std::make_shared<platform::ViewController>(), false);
+    settle(0.5);
+    server->clearFailure("/audio/m0.mp3");
+    server->fail("/audio/m0.mp3", standin::Failure::LyingTotal);
+    downloads->resume(downloads->entryFor(md5));
+    ASSERT_TRUE(pumpUntil([&] { return downloads->entryFor(md5)->state == DBDownloadItem::kStateStopped; }));
+    settle(0.1);
+    EXPECT_EQ(overlayText(screen->view()), "");
 }
 
 TEST_F(ChartScreenTest, MenuOpensShareArtistSimilarAndVideos) {

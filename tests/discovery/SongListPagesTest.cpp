@@ -2,12 +2,14 @@
 
 #include "discovery/DiscoveryTestSupport.h"
 
+#include "common/VLError.h"
 #include "discovery/ArtistDetailView.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/RankViewCell.h"
 #include "discovery/SimilarSongViewController.h"
 #include "platform/render/ViewRenderer.h"
 #include "player/Track.h"
+#include "standin/MusicService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/SongScreenService.h"
 #include "standin/StoreService.h"
@@ -188,6 +190,22 @@ TEST_F(SongListPagesTest, ChineseDownloadStartsOnceWithoutASignIn) {
     EXPECT_EQ(overlayText(page->view()), discovery::text("label_already_in_downloading"));
     EXPECT_EQ(downloads->entryFor(std::string("md0"))->state, DBDownloadItem::kStatePaused) << "not resumed here";
     EXPECT_EQ(statistics.size(), 1u);
+}
+
+TEST_F(SongListPagesTest, ADownloadStartedFromTheOptionSheetSaysWhyItStopped) {
+    server->discovery().setSimilar("x", similarSongs(1));
+    server->music().addSong("md0", std::string(3000, 'x'), "md0.mp3");
+    server->fail("/audio/md0.mp3", standin::Failure::LyingTotal);
+    auto page = open(SimilarSongViewController::create("x"));
+    auto sheet = page->optionSheet();
+    sheet->moreBtnClick(page->songs(), 0);
+    sheet->downloadBtnClick();
+    ASSERT_TRUE(pumpUntil([&] {
+        auto entry = downloads->entryFor(std::string("md0"));
+        return entry && entry->state == DBDownloadItem::kStateStopped;
+    }));
+    settle(0.1);
+    EXPECT_EQ(overlayText(page->view()), VLError::errorWithCode(VLError::DownloadBadAnswer).localizedDescription);
 }
 
 TEST_F(SongListPagesTest, StoreLinkOpensTheStorePageOrSaysNotFound) {

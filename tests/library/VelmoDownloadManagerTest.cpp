@@ -1,11 +1,13 @@
 #include "library/LibraryTest.h"
 
 #include <algorithm>
+#include <set>
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>
 
 #include "common/NotKeptAlert.h"
+#include "common/VLError.h"
 #include "platform/foundation/Localization.h"
 #include "standin/HistorySyncService.h"
 #include "storage/VLSyncUtils.h"
@@ -186,34 +188,67 @@ TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
         std::function<void()> arrange;
         long code;
     };
+    // The address points at a served file that fails as the case says.
+    auto audioThat = [&](const std::string& name, std::function<void()> failure) {
+        return [this, name, failure] {
+            server->music().addSong("song-of-" + name, bytes(2500), name);
+            server->setJsonAnswer("/zorvekData/getmp3Link.php",
+                                  {{"code", 1}, {"data", {{"mp3link", server->music().audioUrl(name)}}}});
+            failure();
+        };
+    };
+    const auto partialOf = platform::FileDownloadOperation::partialPathFor(fileOf("T", "A"));
     std::vector<Case> cases{
         {"address request fails", [&] { server->fail("/zorvekData/getmp3Link.php", standin::Failure::Drop); },
-         -1000},
+         VLError::DownloadNetworkFailed},
+        {"address request refused", [&] { server->fail("/zorvekData/getmp3Link.php", standin::Failure::ServerError); },
+         VLError::ConnectFailed},
         {"address answer not code 1",
          [&] { server->setJsonAnswer("/zorvekData/getmp3Link.php", {{"code", 0}, {"data", {{"mp3link", "x"}}}}); },
-         -999},
+         VLError::InvalidStreamUrl},
         {"address answer garbage",
          [&] { server->setAnswer("/zorvekData/getmp3Link.php", standin::Answer::text("{{{", "text/plain")); },
-         -999},
+         VLError::InvalidStreamUrl},
         {"audio missing",
          [&] {
              server->setJsonAnswer("/zorvekData/getmp3Link.php",
                                    {{"code", 1}, {"data", {{"mp3link", server->url("audio/none.mp3")}}}});
          },
-         -1000},
+         VLError::DownloadBadAnswer},
         {"address not a web address",
          [&] {
              server->setJsonAnswer("/zorvekData/getmp3Link.php",
                                    {{"code", 1}, {"data", {{"mp3link", "file:///etc/passwd"}}}});
          },
-         -1000},
-        {"audio file without end",
+         VLError::DownloadBadAnswer},
+        {"audio server not reachable",
+         [&] {
+             server->setJsonAnswer("/zorvekData/getmp3Link.php",
+                                   {{"code", 1}, {"data", {{"mp3link", "http://127.0.0.1:1/audio/x.mp3"}}}});
+         },
+         VLError::ConnectFailed},
+        {"audio file without end (over the size limit)",
          [&] {
              server->fail("/audio/endless.mp3", standin::Failure::Endless);
              server->setJsonAnswer("/zorvekData/getmp3Link.php",
                                    {{"code", 1}, {"data", {{"mp3link", server->url("audio/endless.mp3")}}}});
          },
-         -1000},
+         VLError::DownloadTooLarge},
+        {"connection lost in the middle of a piece",
+         audioThat("cut.mp3", [&] { server->fail("/audio/cut.mp3", standin::Failure::Truncate); }),
+         VLError::DownloadNetworkFailed},
+        {"a total smaller than what arrived",
+         audioThat("lying.mp3", [&] { server->fail("/audio/lying.mp3", standin::Failure::LyingTotal); }),
+         VLError::DownloadBadAnswer},
+        {"a full disk",
+         audioThat("full.mp3",
+                   [&] {
+                       std::filesystem::create_directories(partialOf.parent_path());
+                       std::filesystem::create_symlink("/dev/full", partialOf);
+                   }),
+         VLError::DiskFull},
+        {"a song that cannot be written", audioThat("blocked.mp3", [&] { std::filesystem::create_directories(partialOf); }),
+         VLError::DownloadNotSaved},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -227,12 +262,32 @@ TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
         ASSERT_FALSE(listener->changes.empty()) << c.what;
         ASSERT_TRUE(listener->changes.back().has_value()) << c.what;
         EXPECT_EQ(listener->changes.back()->code, c.code) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(fileOf("T", "A"))) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(platform::FileDownloadOperation::partialPathFor(fileOf("T", "A"))))
+        EXPECT_EQ(listener->changes.back()->localizedDescription,
+                  platform::Localization::shared().string(VLError::keyForCode(c.code), VLError::kTable))
             << c.what;
+        EXPECT_FALSE(std::filesystem::exists(fileOf("T", "A"))) << c.what;
+        std::error_code ec;
+        std::filesystem::remove_all(partialOf, ec);
     }
     relaunch();
     EXPECT_EQ(manager->downloadingEntrys().size(), cases.size());
+}
+
+TEST_F(VelmoDownloadManagerTest, EachKindOfDownloadFailureHasItsOwnTextInBothLanguages) {
+    const std::vector<long> codes{VLError::ConnectFailed,       VLError::InvalidStreamUrl, VLError::DownloadTooLarge,
+                                  VLError::DiskFull,            VLError::DownloadNotSaved,
+                                  VLError::DownloadNetworkFailed, VLError::DownloadBadAnswer};
+    for (const char* language : {"zh-Hans", "en"}) {
+        platform::Localization::shared().setLanguage(language);
+        std::set<std::string> texts;
+        for (long code : codes) {
+            auto text = VLError::errorWithCode(code).localizedDescription;
+            EXPECT_FALSE(text.empty()) << language << " " << code;
+            texts.insert(text);
+        }
+        EXPECT_EQ(texts.size(), codes.size()) << language << ": no two kinds read alike";
+    }
+    platform::Localization::shared().setLanguage("");
 }
 
 TEST_F(VelmoDownloadManagerTest, PauseDuringTheTransferAndResumeContinuesFromThePartialData) {
