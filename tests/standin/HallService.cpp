@@ -3,7 +3,10 @@
 #include <openssl/evp.h>
 
 #include "standin/AccountRegistry.h"
+#include "standin/ServiceClock.h"
+#include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
+#include "standin/WebApiBasics.h"
 
 namespace standin {
 
@@ -30,7 +33,7 @@ std::string fidOf(const nlohmann::json& feed) {
 
 }  // namespace
 
-HallService::HallService(StandinServer& server) : registry_(server.accounts()) {
+HallService::HallService(StandinServer& server) : server_(server), registry_(server.accounts()) {
     server.route("GET", kCategoriesPath, [this](const LoggedRequest& r) { return categories(r); });
     server.route("POST", kSquarePath, [this](const LoggedRequest& r) { return square(r); });
     server.route("POST", kMyFeedsPath, [this](const LoggedRequest& r) { return userFeeds(r, true); });
@@ -68,6 +71,11 @@ void HallService::addFeed(int category, const nlohmann::json& feed) {
 void HallService::addComment(const std::string& type, const std::string& objId, const nlohmann::json& comment) {
     std::lock_guard guard(mutex_);
     comments_[type + "/" + objId].push_back(comment);
+}
+
+void HallService::setPublishCategory(int category) {
+    std::lock_guard guard(mutex_);
+    publishCategory_ = category;
 }
 
 bool HallService::isCollected(const std::string& uid, const std::string& fid) const {
@@ -193,9 +201,55 @@ Answer HallService::addFeedRoute(const LoggedRequest& request) {
     if (auto refusal = refuse(request, uid, false)) return *refusal;
     auto feed = nlohmann::json::parse(value(request.formValue("feed")), nullptr, false);
     if (!feed.is_object()) return Answer::refusal("bad feed");
-    published_.push_back({uid, feed.value("md5sum", ""), decodeBase64(feed.value("comment", "")),
-                          value(request.formValue("ffid")), value(request.formValue("pfid"))});
+    const std::string ffid = value(request.formValue("ffid"));
+    published_.push_back({uid, feed.value("md5sum", ""), decodeBase64(feed.value("comment", "")), ffid,
+                          value(request.formValue("pfid"))});
+    auto& list = feeds_[publishCategory_];
+    list.insert(list.begin(), publishedFeed(uid, feed, ffid));
     return Answer::json({{"status", 1}, {"msg", "success"}});
+}
+
+nlohmann::json* HallService::findFeed(const std::string& fid) {
+    for (auto& [category, feeds] : feeds_)
+        for (auto& feed : feeds)
+            if (fidOf(feed) == fid) return &feed;
+    return nullptr;
+}
+
+nlohmann::json HallService::publishedFeed(const std::string& uid, const nlohmann::json& share, const std::string& ffid) {
+    std::string fid;
+    do fid = std::to_string(nextFeed_++);
+    while (findFeed(fid));
+    const std::string md5sum = share.value("md5sum", "");
+    const auto song = server_.catalogue().find(md5sum);
+    const auto facts = registry_.facts(uid);
+    const auto named = nicknames_.find(uid);
+    const std::string nickname = named != nicknames_.end() && !named->second.empty() ? named->second
+                                 : facts                                              ? facts->nickname
+                                                                                      : "";
+    const std::string now = std::to_string(serviceSecondsNow());
+    nlohmann::json feed = makeFeed(fid, uid, song ? song->name : "");
+    feed["post_time"] = feed["time"] = now;
+    feed["owner_comment"] = decodeBase64(share.value("comment", ""));
+    feed["total_listened"] = feed["total_collected"] = feed["total_comment"] = feed["total_repost"] = 0;
+    feed["music"] = {{"music_id", md5sum},
+                     {"title", song ? song->name : ""},
+                     {"artist", song ? song->artist : ""},
+                     {"cover_url", server_.url(std::string(WebApiBasics::kAlbumImagePrefix) + md5sum + "_big.png")}};
+    feed["user"] = {{"user_id", uid}, {"user_name", nickname}, {"icon_url", facts ? facts->iconUrl : ""}};
+    if (nlohmann::json* original = ffid.empty() || ffid == "0" ? nullptr : findFeed(ffid)) {
+        (*original)["total_repost"] = original->value("total_repost", 0) + 1;
+        auto poster = original->find("user");
+        const bool known = poster != original->end() && poster->is_object();
+        const std::string from = known ? poster->value("user_id", "") : "";
+        const auto fromFacts = registry_.facts(from);
+        feed["ffeed"] = {{"status", 1},
+                         {"fid", ffid},
+                         {"uid", from},
+                         {"icon_url", fromFacts ? fromFacts->iconUrl : ""},
+                         {"user_info", {{"nickname", known ? poster->value("user_name", "") : ""}}}};
+    }
+    return feed;
 }
 
 Answer HallService::collect(const LoggedRequest& request, bool on) {

@@ -32,6 +32,8 @@ class StandinServer;
 //        sends no token, so obj_uid must be an account the registry holds now (and a token,
 //        when one comes, must be obj_uid's); refusal for an unknown fid
 //   POST v1 sns/feed/add_feed?token&type=0001    feed (JSON md5sum, base64 comment), ffid, pfid, uid
+//        the share is listed at once, newest first: in the square's publishing category and
+//        among the caller's own feeds (a repost names the feed it passes on)
 //   POST v1 sns/user/collect|uncollect?token&type=feed&obj_id        uid
 //   POST v1 sns/user/follow|unfollow?token       uid, obj_uid       {status 1, msg "success"}
 //   POST v1 sns/comment/get?token&type&obj_id    uid    {status 1, ordinary_area [...]}
@@ -67,6 +69,8 @@ public:
     // object (fid, post_time, owner_comment, music{...}, user{...}, ...).
     void addFeed(int category, const nlohmann::json& feed);
     void addComment(const std::string& type, const std::string& objId, const nlohmann::json& comment);
+    // The square's category that published shares join (1 unless set).
+    void setPublishCategory(int category);
 
     bool isCollected(const std::string& uid, const std::string& fid) const;
     bool isFollowing(const std::string& uid, const std::string& objUid) const;
@@ -86,6 +90,9 @@ private:
     Answer userFeeds(const LoggedRequest& request, bool mine) const;
     Answer oneFeed(const LoggedRequest& request) const;
     Answer addFeedRoute(const LoggedRequest& request);
+    // The feed a share becomes, as the lists serve it (mutex_ held).
+    nlohmann::json publishedFeed(const std::string& uid, const nlohmann::json& share, const std::string& ffid);
+    nlohmann::json* findFeed(const std::string& fid);  // mutex_ held
     Answer collect(const LoggedRequest& request, bool on);
     Answer follow(const LoggedRequest& request, bool on);
     Answer commentList(const LoggedRequest& request) const;
@@ -93,6 +100,7 @@ private:
     Answer commentLove(const LoggedRequest& request);
     nlohmann::json commenter(const std::string& uid) const;  // mutex_ held
 
+    StandinServer& server_;
     AccountRegistry& registry_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> nicknames_;  // uid -> nickname
@@ -103,6 +111,8 @@ private:
     std::vector<Published> published_;
     std::map<std::string, std::vector<nlohmann::json>> comments_;  // "type/id" -> comments
     int nextId_ = 9000;
+    int publishCategory_ = 1;
+    long long nextFeed_ = 70000;
 };
 
 }  // namespace standin
