@@ -94,6 +94,40 @@ TEST(HtmlTableGridTest, ATableCostsEveryPlaceOfItsGridAndIsCutWhereTheyRunOut) {
     }
 }
 
+// The grid's places are counted exactly: a cell spanning rows covers just
+// the rows it names, so the cells of the row after them start at the left
+// again, and every part of the table is a row as wide as the widest.
+TEST(HtmlTableGridTest, EachGridCostsExactlyThePlacesItsCellsLeaveEmpty) {
+    struct Cell {
+        std::size_t columns, rows;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Cell>> rows;  // an empty row list: a part that is not a row
+        std::size_t empty;
+    };
+    const std::vector<Case> cases = {
+        {"one cell", {{{1, 1}}}, 0},
+        {"a wide cell above a narrow one", {{{3, 1}}, {{1, 1}}}, 4},
+        // | A | B |      A covers the second row only: C and D start at the
+        // | A | C |      left of the third, so the grid stays two wide.
+        // | D | E |
+        {"a cell spanning two rows", {{{1, 2}, {1, 1}}, {{1, 1}}, {{1, 1}, {1, 1}}}, 1},
+        {"a cell spanning three rows", {{{1, 3}, {1, 1}}, {{1, 1}}, {{1, 1}}, {{1, 1}, {1, 1}}}, 2},
+        {"a part that is not a row", {{}, {{1, 1}, {1, 1}}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HtmlTableGrid grid;
+        for (const auto& row : c.rows) {
+            grid.addPart(!row.empty());
+            for (const auto& cell : row) grid.addCell(cell.columns, cell.rows);
+        }
+        EXPECT_EQ(grid.takeEmptyPlaces(), c.empty);
+        EXPECT_EQ(grid.takeEmptyPlaces(), 0u) << "taken once";
+    }
+}
+
 // Tables as pages have them: a heading across all columns, cells spanning
 // two rows, ragged rows. Their grids cost about their cells, and they show
 // whole.

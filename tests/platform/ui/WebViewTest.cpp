@@ -705,6 +705,7 @@ TEST(HtmlBoundsTest, RawTextEndsAtItsOwnEndTagInAnyCaseAndNowhereElse) {
         {"mixed case", "<sCrIpT>x</ScRiPt ><p>Text</p>", "Text"},
         {"lower case start, upper case end", "<style>p{}</STYLE/><p>Text</p>", "Text"},
         {"title with a NUL in its end tag", std::string("<title></tit\0le><p>Text</p>", 27), ""},
+        {"title with a NUL in its end tag and a slash after", std::string("<title></tit\0le/><p>Text</p>", 28), ""},
         {"style with a NUL in its end tag", std::string("<style>p{}</\0style><p>Text</p>", 30), ""},
     };
     for (const auto& c : cases) {
@@ -803,6 +804,10 @@ TEST(HtmlBoundsTest, TextCostsItsBytesAndALongWordReachesTheRendererInPieces) {
         {"a long word in a text area", "<textarea>" + repeated("a", 100000) + "</textarea>", true, kHtmlMaxWordBytes, 0},
         {"ordinary words", "<p>Ordinary words, and one of " + repeated("x", 1500) + " letters</p>", false, 2000, 0},
         {"a word just past the longest", "<p>" + repeated("y", 3000) + "</p>", false, 3000, 1},
+        // An "&" may begin a character reference, which is not broken; a
+        // word it begins is, once it is past the longest reference.
+        {"a long word beginning with &", "<p>&" + repeated("y", 2999) + "</p>", false, 3000, 1},
+        {"a long word beginning with &#", "<p>&#" + repeated("1", 2998) + "</p>", false, 3000, 1},
         // The parser joins the text around what is left out into one word.
         {"a word across comments and tags left out", "<p>" + repeated(repeated("w", 1000) + "<!-- c --><form>", 10),
          false, 10000, 4},
