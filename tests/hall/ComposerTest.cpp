@@ -1,4 +1,5 @@
 #include "hall/ShareContentViewController.h"
+#include "hall/VLMyShareViewController.h"
 
 #include "HallTestSupport.h"
 #include "platform/foundation/Settings.h"
@@ -49,6 +50,24 @@ TEST_F(ComposerTest, FirstHandShare) {
     EXPECT_TRUE(showsToast(composer->view(), "label_publish_success"));
     settle(1.5);
     EXPECT_NE(top(), composer) << "a success leaves the screen a second later, also without a delegate";
+}
+
+// A share the composer says was published is seen where the user looks for
+// it: first among their own shares.
+TEST_F(ComposerTest, APublishedShareIsListedFirstAmongMyShares) {
+    signIn();
+    hall->addFeed(1, standin::HallService::makeFeed("501", "42", "An earlier share"));
+    open();
+    ASSERT_TRUE(driver->typeText(composer->textView(), "just now"));
+    send();
+    ASSERT_TRUE(waitFor([&] { return showsToast(composer->view(), "label_publish_success"); }));
+    settle(1.5);
+    auto mine = VLMyShareViewController::initWithUserID("42", "Me");
+    push(mine);
+    ASSERT_TRUE(waitFor([&] { return mine->list()->feeds().size() == 2; }));
+    const auto& first = mine->list()->feeds().front();
+    EXPECT_EQ(first->content, "just now");
+    EXPECT_EQ(mine->list()->feeds().back()->feedID, "501");
 }
 
 TEST_F(ComposerTest, TheHideKeyboardBarSitsOnTheKeyboardOrAtTheFootWithAHardwareKeyboard) {
