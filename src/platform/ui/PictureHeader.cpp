@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct Watch {
     bool enough = false;          // the header is all that is wanted
     StopDecoding stop;            // asked before each piece once decoding
     std::vector<std::size_t> scanStarts;  // a JPEG's, when decoding one
+};
+
+std::atomic<int> decodesUnderWay{0};
+std::atomic<long> decodesStopped{0};
+
+struct UnderWay {
+    UnderWay() { ++decodesUnderWay; }
+    ~UnderWay() { --decodesUnderWay; }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
 };
 
 // Bytes handed to a loader at a time: small ones until the header is
@@ -69,6 +80,7 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
     bool ok = true;
     for (std::size_t at = 0; ok && !watch.enough && at < bytes.size();) {
         if (watch.stop && watch.stop()) {
+            ++decodesStopped;
             ok = false;
             break;
         }
@@ -88,6 +100,8 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
 }
 
 }  // namespace
+
+PictureDecodeCounts pictureDecodeCounts() { return {decodesUnderWay.load(), decodesStopped.load()}; }
 
 bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels) {
     return header.width > 0 && header.height > 0 && header.pixels() <= maxPixels;
@@ -119,6 +133,7 @@ PictureHeader decodedSize(const PictureHeader& header, std::uint64_t maxDecodedP
 GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels, std::uint64_t maxDecodedPixels,
                                      const StopDecoding& stop) {
     if (maxPixels == 0) return nullptr;
+    const UnderWay underWay;
     // Counted from the markers, before the loader sees a byte: past the
     // bound the picture is refused whole, as a bomb is.
     Watch watch;

@@ -52,6 +52,14 @@ GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPi
                                      std::uint64_t maxDecodedPixels = kMaxDecodedPixels,
                                      const StopDecoding& stop = {});
 
+// What decodePictureWithinBudget is doing in this process: decodes under way
+// now and decodes stopped so far, read by tests and figures.
+struct PictureDecodeCounts {
+    int underWay = 0;
+    long stopped = 0;
+};
+PictureDecodeCounts pictureDecodeCounts();
+
 // The size a picture of header's size is decoded at: its own, or scaled
 // down, keeping its shape, to no more than maxDecodedPixels.
 PictureHeader decodedSize(const PictureHeader& header, std::uint64_t maxDecodedPixels = kMaxDecodedPixels);
