@@ -25,7 +25,8 @@ std::string bomb(std::uint32_t width, std::uint32_t height);
 std::string manyScans(int width, int height, int scans);
 
 // One of the hostile pictures, picked by `random`: a bomb, a picture as wide
-// as a row can be, a bomb cut short, or the given picture cut short.
+// as a row can be, a bomb cut short, a progressive JPEG of two thousand
+// scans, or the given picture cut short.
 std::string pick(const std::string& original, std::mt19937_64& random);
 
 }  // namespace hostilepictures
