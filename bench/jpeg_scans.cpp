@@ -48,7 +48,11 @@ void BM_DecodeJpegScansUnbounded(benchmark::State& state) {
         g_object_unref(loader);
     }
 }
-BENCHMARK(BM_DecodeJpegScansUnbounded)->Args({300, 100})->Args({300, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpegScansUnbounded)
+    ->Args({300, 100})
+    ->Args({300, 2000})
+    ->Args({2000, 100})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CountJpegScans(benchmark::State& state) {
     const std::string bytes = standin::hostilepictures::manyScans(1000, 1000, int(state.range(0)));
