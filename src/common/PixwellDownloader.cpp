@@ -35,7 +35,7 @@ std::optional<std::string> PixwellDownloader::valueForHTTPHeaderField(const std:
 
 std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::downloadImageWithURL(const std::string& url,
                                                                                     unsigned options,
-                                                                                    Progress progress,
+                                                                                    Progress progress, Wanted wanted,
                                                                                     Completed completed) {
     if (url.empty()) {
         if (completed) completed(nullptr, {}, std::nullopt, false);
@@ -44,7 +44,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::downloadImageWith
     std::lock_guard lock(mutex_);
     auto& list = waiting_[url];
     bool first = list.empty();
-    list.push_back({std::move(progress), std::move(completed)});
+    list.push_back({std::move(progress), std::move(completed), std::move(wanted)});
     if (!first) return nullptr;  // the running download serves this request too
     return createOperations(url, options);
 }
@@ -78,6 +78,7 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
         },
         [this, url] { takeWaiting(url, true); });
     download->setQueuePriority(PixwellOperation::QueuePriority::High);
+    download->setStopDecoding([this, url] { return !anyoneWaits(url); });
 
     std::shared_ptr<PixwellFetchURLOperation> resolution;
     if (isAlbumArtAddress(url)) {
@@ -122,6 +123,15 @@ std::vector<PixwellDownloader::Waiting> PixwellDownloader::takeWaiting(const std
     auto waiting = it->second;
     if (drop) waiting_.erase(it);
     return waiting;
+}
+
+bool PixwellDownloader::anyoneWaits(const std::string& url) const {
+    std::lock_guard lock(mutex_);
+    auto it = waiting_.find(url);
+    if (it == waiting_.end()) return false;
+    for (const auto& w : it->second)
+        if (!w.wanted || w.wanted()) return true;
+    return false;
 }
 
 void PixwellDownloader::reset() {

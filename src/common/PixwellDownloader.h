@@ -31,8 +31,16 @@ public:
     // The download made for url, or nullptr when one is already under way
     // (the request joins it) or url is empty (completed at once, with no
     // image, no error and finished false). Callbacks run on the main thread.
+    // wanted (any thread; empty: always) says whether the request still
+    // waits: a picture that no request waits for any more stops decoding.
+    using Wanted = std::function<bool()>;
     std::shared_ptr<PixwellDownloaderOperation> downloadImageWithURL(const std::string& url, unsigned options,
-                                                                     Progress progress, Completed completed);
+                                                                     Progress progress, Wanted wanted,
+                                                                     Completed completed);
+    std::shared_ptr<PixwellDownloaderOperation> downloadImageWithURL(const std::string& url, unsigned options,
+                                                                     Progress progress, Completed completed) {
+        return downloadImageWithURL(url, options, std::move(progress), nullptr, std::move(completed));
+    }
 
     void setValue(std::optional<std::string> value, const std::string& field);
     std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
@@ -55,7 +63,9 @@ private:
     struct Waiting {
         Progress progress;
         Completed completed;
+        Wanted wanted;
     };
+    bool anyoneWaits(const std::string& url) const;
     std::shared_ptr<PixwellDownloaderOperation> createOperations(const std::string& url, unsigned options);
     std::vector<Waiting> takeWaiting(const std::string& url, bool drop);
 

@@ -78,14 +78,38 @@ void PixwellDownloaderOperation::received(const platform::HttpResult& result) {
     std::weak_ptr<PixwellDownloaderOperation> weak =
         std::static_pointer_cast<PixwellDownloaderOperation>(shared_from_this());
     auto body = std::make_shared<const std::string>(response.body);
-    platform::DispatchQueue::global()->async([weak, body] {
+    platform::StopDecoding stop;
+    {
+        std::lock_guard lock(mutex_);
+        stop = stopDecoding_;
+    }
+    platform::DispatchQueue::global()->async([weak, body, stop] {
         // A picture whose header claims more than the budget is no image.
         auto image = platform::Image::fromData(*body);
-        if (image) platform::decodedSurface(*image);
+        if (image && !platform::decodedSurface(*image, stop) && stop && stop()) {
+            // Nobody waits for the picture any more: no failure to remember.
+            platform::DispatchQueue::main()->async([weak] {
+                if (auto self = weak.lock()) self->stoppedDecoding();
+            });
+            return;
+        }
         platform::DispatchQueue::main()->async([weak, body, image] {
             if (auto self = weak.lock()) self->decoded(image, *body);
         });
     });
+}
+
+void PixwellDownloaderOperation::setStopDecoding(platform::StopDecoding stop) {
+    std::lock_guard lock(mutex_);
+    stopDecoding_ = std::move(stop);
+}
+
+// A request that joined meanwhile gets an error of the kind that may pass,
+// so the address is not taken for one that fails, and a later load tries again.
+void PixwellDownloaderOperation::stoppedDecoding() {
+    if (isCancelled() || isFinished()) return;
+    complete(nullptr, {},
+             platform::Error{platform::kURLErrorDomain, platform::kURLErrorCancelled, "nobody waits for the picture"});
 }
 
 void PixwellDownloaderOperation::decoded(std::shared_ptr<platform::Image> image, const std::string& data) {

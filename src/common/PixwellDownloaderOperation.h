@@ -10,6 +10,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureHeader.h"
 
 // One image download: fetches the address of its request and decodes the
 // answer into an image. Only http and https addresses are fetched; anything
@@ -33,6 +34,10 @@ public:
     // when it starts, without fetching anything.
     void failBeforeStart(platform::Error error);
 
+    // Asked (on a worker) between the scans of the picture's decode: true
+    // stops it, and the download ends as cancelled. Set before start.
+    void setStopDecoding(platform::StopDecoding stop);
+
     std::string url() const;
     unsigned options() const { return options_; }
     void cancel() override;
@@ -43,6 +48,7 @@ protected:
 private:
     void received(const platform::HttpResult& result);
     void decoded(std::shared_ptr<platform::Image> image, const std::string& data);
+    void stoppedDecoding();
     void complete(std::shared_ptr<platform::Image> image, const std::string& data,
                   std::optional<platform::Error> error);
 
@@ -54,4 +60,5 @@ private:
     Cancelled cancelled_;
     std::optional<platform::Error> earlyError_;
     std::shared_ptr<platform::HttpRequest> exchange_;
+    platform::StopDecoding stopDecoding_;
 };

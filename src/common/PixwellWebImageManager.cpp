@@ -46,6 +46,7 @@ void PixwellWebImageManager::download(const std::string& url, unsigned options,
                                       const std::shared_ptr<PixwellLoadToken>& token, const Completed& completed) {
     PixwellDownloader::sharedDownloader().downloadImageWithURL(
         url, options, nullptr,
+        [token] { return token->isWanted(); },
         [this, url, options, token, completed](std::shared_ptr<platform::Image> image, const std::string& data,
                                                std::optional<platform::Error> error, bool finished) {
             if (image) {
@@ -97,7 +98,9 @@ void PixwellWebImageManager::reset() {
 void PixwellWebImageManager::setCurrentLoad(const std::shared_ptr<void>& owner, std::shared_ptr<PixwellLoadToken> token,
                                             std::string url) {
     cancelCurrentLoad(owner);
-    if (owner) currentLoads_[owner] = CurrentLoad{std::move(token), std::move(url)};
+    if (!owner) return;
+    token->setOwner(owner);
+    currentLoads_[owner] = CurrentLoad{std::move(token), std::move(url)};
 }
 
 void PixwellWebImageManager::cancelCurrentLoad(const std::shared_ptr<void>& owner) {

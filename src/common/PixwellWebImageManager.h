@@ -26,9 +26,24 @@ class PixwellLoadToken {
 public:
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_.load(); }
+    // The view the load is for; once it has gone nobody waits for the load,
+    // even before the token is cancelled. Any thread.
+    void setOwner(const std::shared_ptr<void>& owner) {
+        std::lock_guard lock(mutex_);
+        owner_ = owner;
+        hasOwner_ = true;
+    }
+    bool isWanted() const {
+        if (isCancelled()) return false;
+        std::lock_guard lock(mutex_);
+        return !hasOwner_ || !owner_.expired();
+    }
 
 private:
     std::atomic<bool> cancelled_{false};
+    mutable std::mutex mutex_;
+    std::weak_ptr<void> owner_;
+    bool hasOwner_ = false;
 };
 
 // Loads an image by address: memory cache, then disk cache, then the

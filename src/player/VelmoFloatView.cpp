@@ -5,6 +5,7 @@
 #include "common/AlbumArtAddress.h"
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "player/AudioAddress.h"
 #include "player/Track.h"
@@ -24,6 +25,8 @@ VelmoFloatView::VelmoFloatView(platform::ConstructionKey, Rect frame) : View(fra
     cover_->setClipsToBounds(true);
     cover_->setImage(Image::named(kCoverPlaceholder, {39, 39}));
 }
+
+VelmoFloatView::~VelmoFloatView() { coverUnwanted_->store(true); }
 
 void VelmoFloatView::didConstruct() {
     addSubview(background_);
@@ -91,6 +94,8 @@ void VelmoFloatView::notifyChanged(const std::shared_ptr<Track>& track) {
 // wanted are dropped.
 void VelmoFloatView::loadCover(const std::string& address) {
     coverAddress_ = address;
+    coverUnwanted_->store(true);
+    coverUnwanted_ = std::make_shared<std::atomic<bool>>(false);
     cover_->setImage(Image::named(kCoverPlaceholder, {39, 39}));
     if (coverRequest_) coverRequest_->cancel();
     std::weak_ptr<View> weak = shared_from_this();
@@ -103,7 +108,24 @@ void VelmoFloatView::loadCover(const std::string& address) {
         self->coverRequest_ = HttpUtils::doGet(*imageUrl, [view, address](const std::string& bytes) {
             auto self = view();
             if (!self || self->coverAddress_ != address) return;
-            if (auto image = Image::fromData(bytes)) self->cover_->setImage(image);
+            self->decodeCover(address, bytes);
+        });
+    });
+}
+
+// The cover is any picture the service names, and decoding one can take
+// seconds: it is decoded on a worker, and only a picture that decoded takes
+// the placeholder's place, its pixels ready for the main thread to draw.
+void VelmoFloatView::decodeCover(const std::string& address, std::string bytes) {
+    std::weak_ptr<View> weak = shared_from_this();
+    auto body = std::make_shared<const std::string>(std::move(bytes));
+    platform::DispatchQueue::global()->async([weak, address, body, unwanted = coverUnwanted_] {
+        if (*unwanted) return;
+        auto image = Image::fromData(*body);
+        if (!image || !platform::decodedSurface(*image, [&unwanted] { return unwanted->load(); })) return;
+        platform::DispatchQueue::main()->async([weak, address, image] {
+            auto self = std::static_pointer_cast<VelmoFloatView>(weak.lock());
+            if (self && self->coverAddress_ == address) self->cover_->setImage(image);
         });
     });
 }

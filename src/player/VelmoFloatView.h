@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     static constexpr const char* kSpinKey = "loading";
 
     VelmoFloatView(platform::ConstructionKey, platform::Rect frame = {0, 0, 59, 60});
+    ~VelmoFloatView() override;
 
     void didMoveToSuperview() override;
 
@@ -41,6 +43,7 @@ public:
 private:
     void didConstruct() override;
     void loadCover(const std::string& address);
+    void decodeCover(const std::string& address, std::string bytes);
 
     std::shared_ptr<platform::ImageView> background_;
     std::shared_ptr<platform::ImageView> loading_;
@@ -50,4 +53,7 @@ private:
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
     std::string coverAddress_;
     std::shared_ptr<platform::HttpRequest> coverRequest_;
+    // Set when the cover being decoded on a worker is no longer wanted (a
+    // newer cover, or the disc gone), which stops its decode between scans.
+    std::shared_ptr<std::atomic<bool>> coverUnwanted_ = std::make_shared<std::atomic<bool>>(false);
 };

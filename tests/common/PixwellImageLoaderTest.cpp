@@ -5,6 +5,7 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/PixwellWebImageManager.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
@@ -178,6 +179,36 @@ TEST_F(PixwellImageLoaderTest, PicturesPastTheBudgetFailAndKeepThePlaceholder) {
     ASSERT_TRUE(out.image);
     EXPECT_EQ(view->image(), out.image);
     EXPECT_EQ(out.image->size().width, 200);
+}
+
+// A picture still decoding when its view has gone (the user left the hall)
+// stops between its scans; the address is not taken for one that fails, so
+// a view that shows it later gets it.
+TEST_F(PixwellImageLoaderTest, APictureNobodyWaitsForStopsDecoding) {
+    // Within the scan bound, and large enough to take a second (a pass of
+    // some ten milliseconds for each of its scans).
+    const std::string jpeg = standin::hostilepictures::manyScans(2000, 2000, int(platform::kMaxJpegScans));
+    server.setAnswer("/covers/slow.jpg", standin::Answer::text(jpeg, "image/jpeg"));
+    const std::string url = server.url("/covers/slow.jpg");
+    ASSERT_TRUE(pumpUntil([] { return platform::pictureDecodeCounts().underWay == 0; }));  // none left by another test
+    const long stoppedBefore = platform::pictureDecodeCounts().stopped;
+    {
+        auto view = std::make_shared<ImageView>();
+        Loaded out;
+        load(view, url, out);
+        ASSERT_TRUE(pumpUntil([] { return platform::pictureDecodeCounts().underWay > 0; }));
+    }
+    ASSERT_TRUE(pumpUntil([] { return platform::pictureDecodeCounts().underWay == 0; }));
+    EXPECT_EQ(platform::pictureDecodeCounts().stopped, stoppedBefore + 1);
+    ASSERT_TRUE(pumpUntil([&] { return PixwellDownloader::sharedDownloader().currentDownloadCount() == 0; }));
+    EXPECT_FALSE(manager().isFailedURL(url));
+
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, url, out);
+    ASSERT_TRUE(waitFor(out));
+    ASSERT_TRUE(out.image);
+    EXPECT_EQ(view->image(), out.image);
 }
 
 TEST_F(PixwellImageLoaderTest, AnAnswerThatDoesNotResolveIsNotKeptForTheRun) {

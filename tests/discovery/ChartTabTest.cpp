@@ -11,6 +11,8 @@
 #include "discovery/VLRankTagCell.h"
 #include "discovery/VLRankingViewController.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/DecodedImage.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "player/Track.h"
 #include "settings/ActivityViewController.h"
@@ -96,7 +98,11 @@ TEST_F(ChartTabTest, ASquareBannerPictureFillsTheBannerWithoutStretching) {
     ASSERT_EQ(pager->pageCount(), 1);
     auto page = std::dynamic_pointer_cast<platform::ImageView>(tab->pageAtIndex(*pager, 0));
     ASSERT_TRUE(page);
-    page->setImage(platform::Image::fromData(squareDiscPng(), 1));
+    // As the image loader hands a picture to a view: decoded on its worker.
+    auto picture = platform::Image::fromData(squareDiscPng(), 1);
+    ASSERT_TRUE(picture);
+    platform::decodedSurface(*picture);
+    page->setImage(picture);
     const auto [across, down] = discExtent(*page);
     EXPECT_GT(across, 40) << "the picture is scaled up to the banner's width";
     EXPECT_NEAR(across, down, 3) << "a round cover stays round";

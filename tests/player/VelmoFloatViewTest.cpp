@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "player/Track.h"
 #include "player/VelmoFloatView.h"
 #include "player/VelmoPlayer.h"
+#include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
 #include "support/AppTest.h"
 
@@ -68,6 +70,19 @@ TEST_F(VelmoFloatViewTest, ShowsTheAlbumCoverOfTheNewTrack) {
     ASSERT_TRUE(pumpUntil([&] { return disc->cover()->image()->name() != VelmoFloatView::kCoverPlaceholder; }));
     EXPECT_EQ(disc->coverAddress(), server.url("apptest/v1.php/image/get_album?md5=abc123&size=small"));
     EXPECT_EQ(disc->cover()->image()->encoded(), standin::StandinServer::readFixture("album.png"));
+}
+
+// The cover is a picture from outside, and a progressive JPEG costs its
+// decoder a pass for each scan: the disc decodes it on a worker and shows it
+// with its pixels ready, so drawing never decodes.
+TEST_F(VelmoFloatViewTest, ACoverIsDecodedOffTheMainThreadBeforeItIsShown) {
+    window->addSubview(disc);
+    const std::string progressive = standin::hostilepictures::manyScans(120, 120, 40);
+    server.setAnswer("/images/album/prog_small.png", standin::Answer::text(progressive, "image/jpeg"));
+
+    post("track_changed", Track::create("T", "A", "prog", std::nullopt, std::nullopt, 0, "src_history", "", true));
+    ASSERT_TRUE(pumpUntil([&] { return disc->cover()->image()->encoded() == progressive; }));
+    EXPECT_EQ(platform::decodeState(*disc->cover()->image()), platform::DecodeState::Done);
 }
 
 }  // namespace

@@ -16,8 +16,17 @@ namespace hostilepictures {
 // black), compressed row by row: 6000 × 6000 takes some 5 KB.
 std::string bomb(std::uint32_t width, std::uint32_t height);
 
+// A valid progressive JPEG of width × height pixels (a colour gradient,
+// quality 90) written in `scans` scans, at most 2080: the DC of all three
+// components in one scan, then each AC coefficient of each component on its
+// own, sent in successive-approximation steps of one bit. A decoder that
+// draws every scan draws the picture `scans` times. With scans of 10 or
+// fewer it is libjpeg's standard progression, as photographs are written.
+std::string manyScans(int width, int height, int scans);
+
 // One of the hostile pictures, picked by `random`: a bomb, a picture as wide
-// as a row can be, a bomb cut short, or the given picture cut short.
+// as a row can be, a bomb cut short, a progressive JPEG of two thousand
+// scans, or the given picture cut short.
 std::string pick(const std::string& original, std::mt19937_64& random);
 
 }  // namespace hostilepictures

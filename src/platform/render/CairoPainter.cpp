@@ -194,7 +194,9 @@ void CairoPainter::drawImage(const Image& image, Rect rect) {
         fillRect(rect, image.solidColor());
         return;
     }
-    cairo_surface_t* pixels = image.isPlaceholder() ? nullptr : decodedSurface(image);
+    // A picture from outside may cost seconds to decode: drawing never waits
+    // for it, and shows the placeholder until a worker has its pixels.
+    cairo_surface_t* pixels = image.isPlaceholder() ? nullptr : surfaceForDrawing(image);
     if (!pixels) {
         drawPlaceholder(rect);
         return;

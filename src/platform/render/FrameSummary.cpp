@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Painter.h"
 
@@ -177,6 +178,9 @@ public:
         h.bytes(&address, sizeof address);
         h.text(image.name());
         h.integer(std::int64_t(image.encoded().size()));
+        // Pixels decoded on a worker since the last frame draw the picture
+        // where its placeholder was.
+        h.integer(int(decodeState(image)));
         if (image.isSolid()) h.color(image.solidColor());
         h.rect(rect);
         record(h, rect, 0);

@@ -5,17 +5,25 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PictureHeader.h"
 #include "platform/ui/PngRows.h"
 
 namespace platform {
 
 namespace {
 
+// What an image keeps of its decoding. While a worker decodes it, the image
+// holds one with pending set; the worker holds it only weakly, so an image
+// that goes away stops its decode.
 struct Decoded {
-    cairo_surface_t* surface = nullptr;  // nullptr: the bytes could not be decoded
+    cairo_surface_t* surface = nullptr;  // nullptr: not decoded, or the bytes could not be
+    bool pending = false;
+    Decoded() = default;
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
     ~Decoded() {
         if (surface) cairo_surface_destroy(surface);
     }
@@ -49,7 +57,7 @@ cairo_surface_t* toSurface(GdkPixbuf* pixbuf) {
     return surface;
 }
 
-cairo_surface_t* decode(const std::string& bytes) {
+cairo_surface_t* decode(const std::string& bytes, const StopDecoding& stop) {
     // A PNG larger than it is decoded is read row by row into its smaller
     // size: whole, it would first take four bytes for each of its pixels.
     if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) {
@@ -61,22 +69,69 @@ cairo_surface_t* decode(const std::string& bytes) {
         }
     }
     cairo_surface_t* surface = nullptr;
-    if (GdkPixbuf* pixbuf = decodePictureWithinBudget(bytes)) {
+    if (GdkPixbuf* pixbuf = decodePictureWithinBudget(bytes, kMaxPicturePixels, kMaxDecodedPixels, stop)) {
         surface = toSurface(pixbuf);
         g_object_unref(pixbuf);
     }
     return surface;
 }
 
+// One decode at a time: a screen of pictures waiting to be drawn does not
+// take a thread and a picture's worth of memory each, and those whose
+// images went away meanwhile are dropped before they start.
+const std::shared_ptr<DispatchQueue>& decodingQueue() {
+    static const auto queue = DispatchQueue::serial("com.zorvek.picturedecoding");
+    return queue;
+}
+
+void decodeOnWorker(const Image& image, const std::shared_ptr<Decoded>& marker) {
+    std::weak_ptr<Decoded> wanted = marker;
+    std::shared_ptr<const std::string> bytes = image.sharedEncoded();
+    decodingQueue()->async([wanted, bytes]() mutable {
+        if (wanted.expired()) return;
+        auto result = std::make_shared<Decoded>();
+        result->surface = decode(*bytes, [&wanted] { return wanted.expired(); });
+        bytes.reset();
+        if (wanted.expired()) return;
+        DispatchQueue::main()->async([wanted, result] {
+            auto marker = wanted.lock();
+            if (!marker) return;
+            marker->surface = std::exchange(result->surface, nullptr);
+            marker->pending = false;
+        });
+    });
+}
+
 }  // namespace
 
-cairo_surface_t* decodedSurface(const Image& image) {
+cairo_surface_t* decodedSurface(const Image& image, const StopDecoding& stop) {
     if (image.encoded().empty()) return nullptr;
-    if (auto cached = std::static_pointer_cast<Decoded>(image.decoded())) return cached->surface;
+    auto cached = std::static_pointer_cast<Decoded>(image.decoded());
+    if (cached && !cached->pending) return cached->surface;
     auto decoded = std::make_shared<Decoded>();
-    decoded->surface = decode(image.encoded());
+    decoded->surface = decode(image.encoded(), stop);
+    // A stopped decode is not the picture's last word.
+    if (!decoded->surface && stop && stop()) return nullptr;
     image.setDecoded(decoded);
     return decoded->surface;
+}
+
+cairo_surface_t* surfaceForDrawing(const Image& image) {
+    if (image.encoded().empty()) return nullptr;
+    auto cached = std::static_pointer_cast<Decoded>(image.decoded());
+    if (cached) return cached->surface;  // nullptr while pending
+    if (image.isAsset()) return decodedSurface(image);
+    auto marker = std::make_shared<Decoded>();
+    marker->pending = true;
+    image.setDecoded(marker);
+    decodeOnWorker(image, marker);
+    return nullptr;
+}
+
+DecodeState decodeState(const Image& image) {
+    auto cached = std::static_pointer_cast<Decoded>(image.decoded());
+    if (!cached) return DecodeState::NotStarted;
+    return cached->pending ? DecodeState::Decoding : DecodeState::Done;
 }
 
 }  // namespace platform

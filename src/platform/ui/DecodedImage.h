@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/PictureHeader.h"
+
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
@@ -9,11 +11,23 @@ class Image;
 // The image's pixels as a Cairo surface, decoded from its bytes on first
 // use and kept with the image; a picture of more than kMaxDecodedPixels is
 // decoded at a smaller size of its shape (the surface's size, not the
-// image's, says which). nullptr when the bytes cannot be decoded or claim
-// more pixels than the picture budget. The
-// thread that holds the image alone calls this: a loader decodes a fresh
-// image on its worker before handing it to the main thread, where drawing
-// then finds the pixels ready.
-cairo_surface_t* decodedSurface(const Image& image);
+// image's, says which). nullptr when the bytes cannot be decoded, claim
+// more pixels than the picture budget, or stop answered true (then nothing
+// is kept and a later call decodes again). The thread that holds the image
+// alone calls this: a loader decodes a fresh image on its worker before
+// handing it to the main thread, where drawing then finds the pixels ready.
+cairo_surface_t* decodedSurface(const Image& image, const StopDecoding& stop = {});
+
+// For drawing, on the main thread: the pixels when they are ready, else
+// nullptr. A picture from outside is never decoded here, whatever it costs:
+// the first call starts its decode on a worker and the pixels join the
+// image on the main queue, which the next frame sees (decodeState changes,
+// and with it the frame's summary). The decode stops when the image is gone
+// before it finished. The program's own images (assets) are decoded at once.
+cairo_surface_t* surfaceForDrawing(const Image& image);
+
+enum class DecodeState { NotStarted, Decoding, Done };
+// Main thread (or the image's only holder).
+DecodeState decodeState(const Image& image);
 
 }  // namespace platform

@@ -27,6 +27,7 @@ std::shared_ptr<Image> Image::named(const std::string& name, Size placeholderSiz
             if (!bytes) continue;
             if (auto image = fromData(*bytes, c.scale)) {
                 image->name_ = name;
+                image->asset_ = true;
                 return image;
             }
         }
@@ -46,7 +47,7 @@ std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale) {
     auto image = std::make_shared<Image>(Private{});
     image->size_ = {header->width / scale, header->height / scale};
     image->scale_ = scale;
-    image->encoded_ = bytes;
+    image->encoded_ = std::make_shared<const std::string>(bytes);
     return image;
 }
 
@@ -59,6 +60,11 @@ std::shared_ptr<Image> Image::solid(Size size, Color color) {
     image->color_[2] = color.blue;
     image->color_[3] = color.alpha;
     return image;
+}
+
+const std::string& Image::empty() {
+    static const std::string nothing;
+    return nothing;
 }
 
 Color Image::solidColor() const { return {color_[0], color_[1], color_[2], color_[3]}; }

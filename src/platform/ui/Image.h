@@ -26,13 +26,18 @@ public:
     Size size() const { return size_; }
     double scale() const { return scale_; }
     const std::string& name() const { return name_; }
-    const std::string& encoded() const { return encoded_; }  // empty for placeholders and solids
+    // Empty for placeholders and solids.
+    const std::string& encoded() const { return encoded_ ? *encoded_ : empty(); }
+    // The same bytes, for a worker that decodes them after the image may be gone.
+    std::shared_ptr<const std::string> sharedEncoded() const { return encoded_; }
+    // One of the program's own pictures (from the assets), not one from outside.
+    bool isAsset() const { return asset_; }
     bool isPlaceholder() const { return placeholder_; }
     bool isSolid() const { return solid_; }
     Color solidColor() const;
 
     // The renderer keeps its decoded pixels here, so they live as long as
-    // the image and are decoded once.
+    // the image and are decoded once. Main thread, or the image's only holder.
     const std::shared_ptr<void>& decoded() const { return decoded_; }
     void setDecoded(std::shared_ptr<void> pixels) const { decoded_ = std::move(pixels); }
 
@@ -43,7 +48,10 @@ private:
     Size size_;
     double scale_ = 2;
     std::string name_;
-    std::string encoded_;
+    static const std::string& empty();
+
+    std::shared_ptr<const std::string> encoded_;
+    bool asset_ = false;
     bool placeholder_ = false;
     bool solid_ = false;
     double color_[4] = {0, 0, 0, 0};

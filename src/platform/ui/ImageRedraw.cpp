@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 
 namespace platform {
@@ -73,6 +74,13 @@ bool cutShort(GdkPixbufLoader* loader, GdkPixbuf* pixbuf, const HeaderCheck& che
 }
 
 PixbufPtr decode(const std::string& encoded, SquarePng& result) {
+    // Each scan of a progressive JPEG costs the loader a pass over the whole
+    // picture; no camera or encoder writes more than the bound.
+    if (platform::isJpeg(encoded) && jpegScanStarts(encoded).size() > kMaxJpegScans) {
+        result.why = "the picture has more scans than any encoder writes";
+        result.fault = SquarePng::Fault::Unreadable;
+        return nullptr;
+    }
     LoaderPtr loader(gdk_pixbuf_loader_new());
     HeaderCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);

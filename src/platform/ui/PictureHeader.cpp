@@ -3,7 +3,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <vector>
+
+#include "platform/ui/JpegScans.h"
 
 namespace platform {
 
@@ -23,6 +27,18 @@ struct Watch {
     std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
     std::uint64_t maxDecodedPixels = 0;
     bool enough = false;          // the header is all that is wanted
+    StopDecoding stop;            // asked before each piece once decoding
+    std::vector<std::size_t> scanStarts;  // a JPEG's, when decoding one
+};
+
+std::atomic<int> decodesUnderWay{0};
+std::atomic<long> decodesStopped{0};
+
+struct UnderWay {
+    UnderWay() { ++decodesUnderWay; }
+    ~UnderWay() { --decodesUnderWay; }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
 };
 
 // Bytes handed to a loader at a time: small ones until the header is
@@ -56,9 +72,22 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &watch);
+    // The loader draws the whole picture for each scan it completes, so a
+    // JPEG is handed over a scan at a time: each write then costs one pass,
+    // and between passes the decode can be stopped.
+    const auto& scanStarts = watch.scanStarts;
+    auto nextScan = scanStarts.begin();
     bool ok = true;
     for (std::size_t at = 0; ok && !watch.enough && at < bytes.size();) {
-        const auto piece = bytes.substr(at, watch.header ? kPixelPiece : kHeaderPiece);
+        if (watch.stop && watch.stop()) {
+            ++decodesStopped;
+            ok = false;
+            break;
+        }
+        while (nextScan != scanStarts.end() && *nextScan <= at) ++nextScan;
+        std::size_t length = watch.header ? kPixelPiece : kHeaderPiece;
+        if (nextScan != scanStarts.end()) length = std::min(length, *nextScan - at);
+        const auto piece = bytes.substr(at, length);
         ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(piece.data()), piece.size(), nullptr);
         at += piece.size();
     }
@@ -71,6 +100,8 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
 }
 
 }  // namespace
+
+PictureDecodeCounts pictureDecodeCounts() { return {decodesUnderWay.load(), decodesStopped.load()}; }
 
 bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels) {
     return header.width > 0 && header.height > 0 && header.pixels() <= maxPixels;
@@ -99,11 +130,18 @@ PictureHeader decodedSize(const PictureHeader& header, std::uint64_t maxDecodedP
     return scaled;
 }
 
-GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels, std::uint64_t maxDecodedPixels) {
+GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels, std::uint64_t maxDecodedPixels,
+                                     const StopDecoding& stop) {
     if (maxPixels == 0) return nullptr;
+    const UnderWay underWay;
+    // Counted from the markers, before the loader sees a byte: past the
+    // bound the picture is refused whole, as a bomb is.
     Watch watch;
+    if (isJpeg(bytes)) watch.scanStarts = jpegScanStarts(bytes);
+    if (watch.scanStarts.size() > kMaxJpegScans) return nullptr;
     watch.maxPixels = maxPixels;
     watch.maxDecodedPixels = maxDecodedPixels;
+    watch.stop = stop;
     GdkPixbuf* pixbuf = feed(bytes, watch);
     // A loader that never announced a size has not been held to the budget.
     if (pixbuf && (!watch.header || !withinPixelBudget(*watch.header, maxPixels) ||

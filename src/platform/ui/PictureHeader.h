@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -35,14 +36,29 @@ std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
 
 bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels = kMaxPicturePixels);
 
+// Asked between the pieces of a decode (a JPEG's scans, a PNG's rows): true
+// when nobody waits for the picture any more, which stops the decode.
+using StopDecoding = std::function<bool()>;
+
 // The whole picture decoded, or nullptr when the bytes are no readable
 // picture or their header claims more than maxPixels: that loader is stopped
 // at the header as well, so a picture is never decoded past the budget.
-// A picture of more than maxDecodedPixels comes back scaled down to fit them
-// (a JPEG is decoded at the smaller size). The caller owns the returned
-// reference.
+// A JPEG of more than kMaxJpegScans scans is refused before decoding, since
+// each scan costs a pass over the whole picture. A picture of more than
+// maxDecodedPixels comes back scaled down to fit them (a JPEG is decoded at
+// the smaller size). nullptr as well when stop answered true. The caller
+// owns the returned reference.
 GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPixels = kMaxPicturePixels,
-                                     std::uint64_t maxDecodedPixels = kMaxDecodedPixels);
+                                     std::uint64_t maxDecodedPixels = kMaxDecodedPixels,
+                                     const StopDecoding& stop = {});
+
+// What decodePictureWithinBudget is doing in this process: decodes under way
+// now and decodes stopped so far, read by tests and figures.
+struct PictureDecodeCounts {
+    int underWay = 0;
+    long stopped = 0;
+};
+PictureDecodeCounts pictureDecodeCounts();
 
 // The size a picture of header's size is decoded at: its own, or scaled
 // down, keeping its shape, to no more than maxDecodedPixels.

@@ -272,10 +272,11 @@ void WebView::startImageFetch(const std::string& url) {
         auto body = std::make_shared<std::string>(std::move(result.response->body));
         result = {};
         ++self->images_.decoding;
-        DispatchQueue::global()->async([weak, url, generation, body]() mutable {
+        DispatchQueue::global()->async([weak, url, generation, body, unwanted = self->images_.unwanted]() mutable {
+            if (*unwanted) return;
             // A missing or unreadable image leaves its box empty.
             auto image = Image::fromData(*body, 1);
-            if (image) decodedSurface(*image);
+            if (image && !decodedSurface(*image, [&unwanted] { return unwanted->load(); }) && *unwanted) return;
             body.reset();
             DispatchQueue::main()->async([weak, url, generation, image] {
                 auto self = std::static_pointer_cast<WebView>(weak.lock());
@@ -319,6 +320,8 @@ void WebView::cancelImages() {
     images_.waiting.clear();
     images_.requested = 0;
     ++images_.generation;  // answers already on their way are dropped
+    images_.unwanted->store(true);
+    images_.unwanted = std::make_shared<std::atomic<bool>>(false);
 }
 
 void WebView::openLink(const std::string& url) {

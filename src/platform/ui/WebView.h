@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -116,6 +117,9 @@ private:
         // Not asked for again when the page is laid out anew.
         std::set<std::string> failed;
         unsigned generation = 0;
+        // Set when the page's pictures are no longer wanted (another page,
+        // or the view gone): their decodes on workers stop between scans.
+        std::shared_ptr<std::atomic<bool>> unwanted = std::make_shared<std::atomic<bool>>(false);
         std::size_t requested = 0;  // fetches started for the shown page
         // What the ready pictures hold: pixels by their headers, encoded bytes.
         std::uint64_t pixels = 0;

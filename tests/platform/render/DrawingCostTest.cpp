@@ -11,6 +11,7 @@
 #include "platform/render/ScaledImageCache.h"
 #include "platform/render/TextLayoutCache.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextLayout.h"
@@ -95,6 +96,7 @@ TEST_F(DrawingCostTest, APictureScaledOnWholePixelsIsScaledOnceAndDrawsAsInPlace
     cairo_surface_t* source = stripes(173, 97);
     auto picture = Image::fromData(pngOf(source));
     ASSERT_TRUE(picture);
+    decodedSurface(*picture);  // as the image loaders hand pictures to views: decoded
     // 124 x 70 points are 248 x 140 pixels: drawn from the cached copy.
     auto view = std::make_shared<ImageView>(Rect(30, 50, 124, 70));
     view->setImage(picture);

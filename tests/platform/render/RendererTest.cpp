@@ -7,13 +7,17 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/FrameSummary.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontCacheLock.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
+#include "standin/HostilePictures.h"
 #include "support/PlatformTest.h"
 #include "support/SurfacePixels.h"
 
@@ -151,6 +155,7 @@ TEST_F(RendererTest, APictureLargerThanItIsDecodedStillFillsItsPlace) {
     cairo_surface_destroy(s);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), (Size{2100, 500}));
+    decodedSurface(*picture);  // as the image loaders hand pictures to views: decoded
 
     auto view = std::make_shared<ImageView>(Rect(0, 0, 320, 320.0 * 1000 / 4200));
     view->setImage(picture);
@@ -167,6 +172,7 @@ TEST_F(RendererTest, ImagesDecodePlaceholdersAndSolids) {
     auto photo = Image::fromData(pngOf(40, 20, kBlue));
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->size(), (Size{20, 10}));
+    decodedSurface(*photo);  // as the image loaders hand pictures to views: decoded
     EXPECT_EQ(Image::fromData("not an image"), nullptr);
     EXPECT_EQ(Image::fromData(pngOf(40, 20, kBlue).substr(0, 30)), nullptr);  // truncated
 
@@ -276,4 +282,44 @@ TEST_F(RendererTest, AFrameKeepsTheTextLibrariesToItselfFromStartToEnd) {
     renderer.render(*window);
     EXPECT_TRUE(probe->held);
     EXPECT_FALSE(textlayout::FontCacheLock::heldByThisThread());
+}
+
+// A picture from outside may cost seconds to decode (a progressive JPEG is
+// drawn once for each of its scans): a view shows the placeholder meanwhile,
+// a worker decodes it, and the next frame, which sees the change, draws it.
+TEST_F(RendererTest, APictureFromOutsideIsDecodedOffTheMainThread) {
+    auto picture = Image::fromData(standin::hostilepictures::manyScans(64, 64, 60), 1);
+    ASSERT_TRUE(picture);
+    auto view = std::make_shared<ImageView>(Rect(0, 0, 64, 64));
+    view->setImage(picture);
+    view->setContentMode(ContentMode::ScaleToFill);
+    window->addSubview(view);
+
+    renderer.render(*window);
+    EXPECT_EQ(decodeState(*picture), DecodeState::Decoding);
+    const Color placeholder = at(60, 2);
+    EXPECT_NEAR(placeholder.red, placeholder.green, 0.01);
+    EXPECT_GT(placeholder.green, 0.7);
+
+    const FrameSummary whileDecoding = FrameSummary::of(*window, renderer.scale());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return decodeState(*picture) == DecodeState::Done; }));
+    const FrameSummary decoded = FrameSummary::of(*window, renderer.scale());
+    EXPECT_FALSE(FrameSummary::damage(whileDecoding, decoded).isEmpty());
+    renderer.render(*window);
+    const Color drawn = at(60, 2);  // the gradient: red across, green down
+    EXPECT_GT(drawn.red, 0.8);
+    EXPECT_LT(drawn.green, 0.2);
+}
+
+// The program's own pictures are small and trusted: drawn at once.
+TEST_F(RendererTest, TheProgramsOwnPicturesDrawAtOnce) {
+    auto assets = dataRoot / "assets";
+    std::filesystem::create_directories(assets / "images");
+    ASSERT_TRUE(writeFileAtomically(assets / "images" / "dot@2x.png", pngOf(20, 20, kBlue)));
+    Localization::shared().setAssetsDirectory(assets);
+    auto view = std::make_shared<ImageView>(Rect(0, 0, 10, 10));
+    view->setImage(Image::named("dot"));
+    window->addSubview(view);
+    renderer.render(*window);
+    EXPECT_TRUE(near(at(5, 5), kBlue));
 }

@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <tuple>
 
+#include "platform/ui/JpegScans.h"
 #include "standin/HostilePictures.h"
 #include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
@@ -44,6 +45,8 @@ TEST(ImageRedrawTest, BytesThatAreNoReadablePictureGiveAReasonInstead) {
         {"cut in half", good.substr(0, good.size() / 2)},
         {"claims more pixels than allowed", pngClaimingSize(60000, 60000)},
         {"claims a huge width", pngClaimingSize(0x7fffffff, 1)},
+        // Each scan is a pass over the whole picture.
+        {"more scans than any encoder writes", standin::hostilepictures::manyScans(64, 64, int(kMaxJpegScans) + 1)},
     };
     for (const auto& c : cases) {
         auto result = redrawSquarePng(c.bytes, 100);
@@ -52,6 +55,8 @@ TEST(ImageRedrawTest, BytesThatAreNoReadablePictureGiveAReasonInstead) {
     }
     EXPECT_EQ(redrawSquarePng(pngClaimingSize(60000, 60000), 100).why, "the picture has too many pixels")
         << "refused from the header, before its pixels are allocated";
+    EXPECT_TRUE(redrawSquarePng(standin::hostilepictures::manyScans(64, 64, int(kMaxJpegScans)), 100).png)
+        << "a picture at the scan bound is redrawn";
 }
 
 // A JPEG of width x height, red on its left half and blue on its right,

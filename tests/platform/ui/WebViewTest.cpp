@@ -20,10 +20,13 @@
 #include "platform/ui/PageLayoutWorker.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebPageFetch.h"
 #include "platform/ui/Window.h"
+#include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
 #include "support/LayoutThreadHold.h"
@@ -466,6 +469,24 @@ TEST_F(WebViewTest, APicturesPixelsAreDecodedBeforeItArrivesAtThePage) {
     auto image = view->arrivedImage(page("red.png"));
     ASSERT_TRUE(image);
     EXPECT_TRUE(image->decoded()) << "the pixels were left for the main thread to decode when it draws";
+}
+
+// A picture still being decoded when the user leaves the page is stopped
+// between its scans rather than holding a core for nobody.
+TEST_F(WebViewTest, LeavingThePageStopsTheDecodeOfItsPictures) {
+    // Within the scan bound, and large enough to take a second (a pass of
+    // some ten milliseconds for each of its scans).
+    const auto jpeg = standin::hostilepictures::manyScans(2000, 2000, int(kMaxJpegScans));
+    server.route("GET", "/pages/slow.jpg", [jpeg](const auto&) { return standin::Answer::text(jpeg, "image/jpeg"); });
+    ASSERT_TRUE(pumpUntil([] { return pictureDecodeCounts().underWay == 0; }));  // none left by another test
+    const long stoppedBefore = pictureDecodeCounts().stopped;
+    web->loadHTMLString("<html><body><img src=\"slow.jpg\"></body></html>", page("index.html"));
+    ASSERT_TRUE(pumpUntil([] { return pictureDecodeCounts().underWay > 0; }));
+
+    web->removeFromSuperview();
+    web.reset();
+    ASSERT_TRUE(pumpUntil([] { return pictureDecodeCounts().underWay == 0; }));
+    EXPECT_EQ(pictureDecodeCounts().stopped, stoppedBefore + 1);
 }
 
 TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {

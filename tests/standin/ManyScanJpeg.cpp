@@ -1,0 +1,90 @@
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "standin/HostilePictures.h"
+
+namespace standin::hostilepictures {
+
+namespace {
+
+constexpr int kComponents = 3;
+constexpr int kLowestBit = 10;  // the most bits libjpeg lets a first AC scan leave for later
+
+// One scan of all components (first is -1) or of component first alone.
+jpeg_scan_info scan(int first, int ss, int se, int ah, int al) {
+    jpeg_scan_info info{};
+    info.comps_in_scan = first < 0 ? kComponents : 1;
+    for (int c = 0; c < info.comps_in_scan; ++c) info.component_index[c] = first < 0 ? c : first;
+    info.Ss = ss;
+    info.Se = se;
+    info.Ah = ah;
+    info.Al = al;
+    return info;
+}
+
+// The DC of all components, then per component and coefficient a first scan
+// and its refinements, stopped after `count` scans: libjpeg asks only that
+// every component's DC is sent.
+std::vector<jpeg_scan_info> script(int count) {
+    std::vector<jpeg_scan_info> scans{scan(-1, 0, 0, 0, 0)};
+    for (int component = 0; component < kComponents; ++component)
+        for (int k = 1; k <= 63; ++k) {
+            scans.push_back(scan(component, k, k, 0, kLowestBit));
+            for (int bit = kLowestBit; bit > 0; --bit) scans.push_back(scan(component, k, k, bit, bit - 1));
+        }
+    scans.resize(std::min<std::size_t>(scans.size(), std::size_t(std::max(count, 1))));
+    return scans;
+}
+
+}  // namespace
+
+std::string manyScans(int width, int height, int scans) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = kComponents;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_simple_progression(&cinfo);
+    // Kept alive until the picture is written: libjpeg reads the script then.
+    std::vector<jpeg_scan_info> own;
+    if (scans > cinfo.num_scans) {
+        own = script(scans);
+        cinfo.scan_info = own.data();
+        cinfo.num_scans = int(own.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(width) * kComponents);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[std::size_t(x) * 3 + 0] = JSAMPLE(x * 255 / std::max(1, width - 1));
+            row[std::size_t(x) * 3 + 1] = JSAMPLE(y * 255 / std::max(1, height - 1));
+            row[std::size_t(x) * 3 + 2] = JSAMPLE((x + y) & 0xFF);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+}  // namespace standin::hostilepictures
