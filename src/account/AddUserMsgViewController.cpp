@@ -39,7 +39,7 @@ std::vector<std::shared_ptr<TagItem>> tagsOf(const std::string& text) {
         if (!element.is_object()) continue;
         auto tag = std::make_shared<TagItem>();
         tag->tagID = stringForKey(element, "tag_id");
-        tag->tagName = stringForKey(element, "tag_name");
+        tag->tagName = nameForKey(element, "tag_name");
         tags.push_back(tag);
     }
     return tags;

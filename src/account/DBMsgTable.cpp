@@ -88,7 +88,7 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
         const auto list = message->find("contents");
         if (list == message->end() || !list->is_array()) continue;
         const auto icon = stringForKey(entry, "icon_url");
-        const auto nickname = stringForKey(*userInfo, "nickname");
+        const auto nickname = nameForKey(*userInfo, "nickname");
         for (const auto& element : *list) {
             if (!isLetter(element, signedInUserID)) continue;
             auto m = std::make_shared<DBMsgItem>();

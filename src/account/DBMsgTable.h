@@ -17,7 +17,8 @@ public:
     // posttime of the newest letter dated no later than notAfter, or "0" when
     // none is. The next poll asks for the letters after it, so a letter that
     // claims a time still to come must not be it: notAfter is the service's
-    // own clock (every letter it really holds was written by then).
+    // own clock as far as this machine's allows (every letter the service
+    // really holds was written by then).
     static std::string getTimeLine(DatabaseQueue& queue, double notAfter);
     // The letters of the service's list answer; stores nothing. firstFetch is
     // true exactly when the request was sent with the timeline "0". Elements

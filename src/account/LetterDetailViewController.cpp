@@ -39,7 +39,7 @@ std::shared_ptr<LetterDetailViewController> LetterDetailViewController::self() {
 
 platform::Size LetterDetailViewController::textSize(const DBMsgItem& letter) {
     if (!letter.content || letter.content->empty()) return {0, 0};
-    return platform::measureText(*letter.content, platform::Font::system(13), 150);
+    return platform::measureText(*letter.content, platform::Font::system(13), 150, 0, platform::kTallestMeasuredText);
 }
 
 void LetterDetailViewController::loadView() {

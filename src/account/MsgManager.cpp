@@ -1,5 +1,6 @@
 #include "account/MsgManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -61,13 +62,17 @@ void MsgManager::endPullMsg(bool hadLetters) {
     reqRefreshMsg(getNextDelay());
 }
 
+double MsgManager::timelineLimit() const {
+    const double ours = platform::RunLoop::main().clock()->secondsSince1970();
+    return std::min(serviceClock_.value_or(ours), ours + kServiceClockLead);
+}
+
 void MsgManager::refreshMsg() {
     auto user = UserManager::currentUser();
     if (!user) return;
     beginPullMsg();
     auto database = user->socialDatabase();
-    const double notAfter = serviceClock_.value_or(platform::RunLoop::main().clock()->secondsSince1970());
-    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue(), notAfter) : "0";
+    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue(), timelineLimit()) : "0";
     bool firstPull = timeline == "0";
     std::weak_ptr<MsgManager> weak = weak_from_this();
     HttpUtils::doPostDated(

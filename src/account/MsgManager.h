@@ -53,10 +53,23 @@ private:
     int uiForegroundCount_ = 0;
     bool isPullingMsg_ = false;
     std::shared_ptr<platform::Timer> timer_;
+    // How far ahead of this machine's clock the service's may be believed.
+    // Clocks are legitimately days apart (a date set by hand, a clock that
+    // has not caught up with network time yet, a time zone taken for the
+    // clock is at most 14 h), so the service is followed within three days;
+    // past that its Date is a proxy's or a broken service's, and a letter
+    // dated that far ahead would hide every letter written before it.
+    static constexpr double kServiceClockLead = 3 * 24 * 3600;
+
+    // The newest time a stored letter may have to be the next poll's
+    // timeline: the service's clock (its last Date) where this machine's
+    // clock allows it, else this machine's clock plus kServiceClockLead.
+    // Too early a time only fetches letters again, which are stored once;
+    // too late a one hides letters, so of the two the earlier counts.
+    double timelineLimit() const;
+
     // When the service said it made its last letter list (its Date), in
-    // seconds since 1970: the newest stored letter not after it is the next
-    // poll's timeline. Until the service has said, this machine's clock
-    // stands in; a poll that asks after too early a time only fetches
-    // letters again, which are stored once.
+    // seconds since 1970. Until the service has said, this machine's clock
+    // stands in.
     std::optional<double> serviceClock_;
 };

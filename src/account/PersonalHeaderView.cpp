@@ -105,7 +105,8 @@ void PersonalHeaderView::didConstruct() {
 
 void PersonalHeaderView::setSignature(const std::string& text) {
     signature_->setText(text);
-    const double height = platform::measureText(text, platform::Font::system(14), 260).height + 6;
+    const double height =
+        platform::measureText(text, platform::Font::system(14), 260, 0, platform::kTallestMeasuredText).height + 6;
     Rect frame = signature_->frame();
     signature_->setFrame(Rect(frame.minX(), frame.minY(), frame.width(), height));
 }

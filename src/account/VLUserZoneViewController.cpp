@@ -128,7 +128,7 @@ void VLUserZoneViewController::loadNumbers() {
             if (!page || !info.is_object()) return;
             page->header_->followerCount()->setText(std::to_string(integerForKey(info, "followed_by_cnt")));
             page->header_->followingCount()->setText(std::to_string(integerForKey(info, "following_cnt")));
-            page->header_->setSignature(stringForKey(info, "idesc"));
+            page->header_->setSignature(boundedStringForKey(info, "idesc"));
             page->numQuery_ = integerForKey(info, "ask");
             page->numShare_ = integerForKey(info, "feed");
             page->table_->reloadData();

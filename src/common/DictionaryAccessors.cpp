@@ -344,7 +344,14 @@ bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key) {
 }
 
 std::string boundedStringForKey(const nlohmann::json& dictionary, std::string_view key, std::size_t longestBytes) {
-    std::string text = stringForKey(dictionary, key);
+    return cutAtCharacter(stringForKey(dictionary, key), longestBytes);
+}
+
+std::string nameForKey(const nlohmann::json& dictionary, std::string_view key) {
+    return boundedStringForKey(dictionary, key, kLongestRecordName);
+}
+
+std::string cutAtCharacter(std::string text, std::size_t longestBytes) {
     if (text.size() <= longestBytes) {
         return text;
     }

@@ -52,11 +52,25 @@ bool hasIdentifierForKey(const nlohmann::json& dictionary, std::string_view key)
 // fraction ("1400000000", "1400000000.25"), at most 20 characters.
 bool hasSecondsForKey(const nlohmann::json& dictionary, std::string_view key);
 
-// The longest text of a record that a row lays out. People type at most 140
-// characters into comments, answers and letters; a service text far past
-// that is damage, and laying it out would hold the main thread.
-inline constexpr std::size_t kLongestRecordText = 4096;
+// The longest texts a record keeps of what a service sent, in bytes; a text
+// is cut at a character where it is read, so nothing longer reaches a store
+// or a view. Both are far past anything legitimate.
+// Written texts (feed texts, comments, task texts and answers, letters,
+// descriptions): people type 140 characters into them, and a service may
+// keep longer ones; 16 KiB holds at least 4096 characters in any script
+// (UTF-8 takes at most four bytes a character), some fifteen screens of a
+// feed row.
+inline constexpr std::size_t kLongestRecordText = 16 * 1024;
+// Names (nicknames, song titles and artists, tags, counts shown as text):
+// at least 256 characters in any script, where the longest real song and
+// album titles run to a few hundred Latin letters.
+inline constexpr std::size_t kLongestRecordName = 1024;
+
+// The start of text of at most longestBytes, never cut inside a character.
+std::string cutAtCharacter(std::string text, std::size_t longestBytes);
 
 // stringForKey cut to at most longestBytes, never inside a character.
 std::string boundedStringForKey(const nlohmann::json& dictionary, std::string_view key,
                                 std::size_t longestBytes = kLongestRecordText);
+// stringForKey cut to kLongestRecordName.
+std::string nameForKey(const nlohmann::json& dictionary, std::string_view key);

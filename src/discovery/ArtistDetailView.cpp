@@ -103,7 +103,10 @@ void ArtistDetailView::loadInfoStart() { loading_->startAnimating(); }
 
 void ArtistDetailView::loadInfoEnd(const std::string& text) {
     loading_->stopAnimating();
-    const double height = text.empty() ? 0 : platform::measureText(text, platform::Font::system(14), 290).height;
+    const double height =
+        text.empty() ? 0
+                     : platform::measureText(text, platform::Font::system(14), 290, 0, platform::kTallestMeasuredText)
+                           .height;
     detail_->setText(text);
     auto frame = detail_->frame();
     frame.size.height = height;

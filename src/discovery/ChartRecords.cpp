@@ -41,8 +41,8 @@ std::vector<std::shared_ptr<VLBanner>> VLBanner::parseList(const std::string& by
                 auto content = element.find("content");
                 if (content != element.end() && content->is_object()) {
                     banner->md5sum = stringForKey(*content, "md5sum");
-                    banner->title = stringForKey(*content, "title");
-                    banner->artist = stringForKey(*content, "artist");
+                    banner->title = nameForKey(*content, "title");
+                    banner->artist = nameForKey(*content, "artist");
                 }
             } else if (banner->type == kTypeWebPage) {
                 banner->content = raw(element, "content");
@@ -61,9 +61,9 @@ std::vector<std::shared_ptr<VLRankTag>> VLRankTag::parseList(const std::string& 
         if (!element.is_object()) continue;
         auto tag = std::make_shared<VLRankTag>();
         tag->tagID = integerForKey(element, "id");
-        tag->desc1 = stringForKey(element, "desc1");
-        tag->desc2 = stringForKey(element, "desc2");
-        tag->desc3 = stringForKey(element, "desc3");
+        tag->desc1 = nameForKey(element, "desc1");
+        tag->desc2 = nameForKey(element, "desc2");
+        tag->desc3 = nameForKey(element, "desc3");
         tag->tagUrl = stringForKey(element, "url");
         tag->tagType = integerForKey(element, "content_type");
         tag->iconUrl = stringForKey(element, "icon");
@@ -87,14 +87,14 @@ std::vector<std::shared_ptr<VLRank>> VLRank::parseList(const std::string& bytes)
         rank->rankType = contentType;
         if (contentType == kTypeSong || contentType == kTypeArtist) {
             rank->rankID = integerForKey(element, "id");
-            rank->artist = stringForKey(element, "artist");
+            rank->artist = nameForKey(element, "artist");
             rank->tendency = integerForKey(element, "tendency");
             rank->searchCount = integerForKey(element, "count");
             rank->extra = stringForKey(element, "extra");
             rank->status = integerForKey(element, "status");
             if (contentType == kTypeSong) {
                 rank->md5sum = stringForKey(element, "md5");
-                rank->title = stringForKey(element, "title");
+                rank->title = nameForKey(element, "title");
                 rank->album = stringForKey(element, "album");
             } else {
                 rank->album = stringForKey(element, "image");

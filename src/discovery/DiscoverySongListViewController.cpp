@@ -100,7 +100,7 @@ std::shared_ptr<TrackList> DiscoverySongListViewController::buildTrackList(const
     if (songs.is_array())
         for (const auto& song : songs)
             if (song.is_object())
-                tracks.push_back(discovery::makeTrack(stringForKey(song, "name"), stringForKey(song, "artist_name"),
+                tracks.push_back(discovery::makeTrack(nameForKey(song, "name"), nameForKey(song, "artist_name"),
                                                       stringForKey(song, config_.md5Key), config_.source));
     auto list = std::make_shared<TrackList>();
     list->setTracks(std::move(tracks));
@@ -131,8 +131,8 @@ std::shared_ptr<platform::TableViewCell> DiscoverySongListViewController::cellFo
     cell->more()->setTag(row);
     if (row >= 0 && row < int(songs_.size()) && songs_[row].is_object()) {
         const auto& song = songs_[row];
-        cell->songName()->setText(stringForKey(song, "name"));
-        cell->songSinger()->setText(stringForKey(song, "artist_name"));
+        cell->songName()->setText(nameForKey(song, "name"));
+        cell->songSinger()->setText(nameForKey(song, "artist_name"));
         PixwellImageViewLoader::setImageWithURL(
             cell->songCover(), albumArtAddress(stringForKey(song, config_.md5Key), "small"),
             platform::Image::named(RankViewCell::kPlaceholderCover, {57, 57}));

@@ -144,7 +144,7 @@ void RankViewController::buildCharts(const nlohmann::json& list) {
         table->setTag(int(i));
         table->tbId = integerForKey(list[i], "id");
         table->tbUrl = stringForKey(list[i], "url");
-        table->tbTitle = stringForKey(list[i], "title");
+        table->tbTitle = nameForKey(list[i], "title");
         table->setBackgroundColor(platform::Color::clear());
         table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
         auto band = std::make_shared<platform::View>(Rect(0, 0, 320, kHeaderHeight));
@@ -279,8 +279,8 @@ std::shared_ptr<platform::TableViewCell> RankViewController::cellForRow(platform
     auto* chart = dynamic_cast<RankTableView*>(&table);
     if (chart && path.row < int(chart->dataArr().size()) && chart->dataArr()[path.row].is_object()) {
         const auto& song = chart->dataArr()[path.row];
-        cell->songName()->setText(stringForKey(song, "name"));
-        cell->songSinger()->setText(stringForKey(song, "artist_name"));
+        cell->songName()->setText(nameForKey(song, "name"));
+        cell->songSinger()->setText(nameForKey(song, "artist_name"));
         PixwellImageViewLoader::setImageWithURL(cell->songCover(),
                                                 albumArtAddress(stringForKey(song, "md5sum"), "small"),
                                                 platform::Image::named(RankViewCell::kPlaceholderCover, {57, 57}));
@@ -291,7 +291,7 @@ std::shared_ptr<platform::TableViewCell> RankViewController::cellForRow(platform
 std::shared_ptr<Track> RankViewController::trackAt(const RankTableView& table, int row, int sourceIndex) const {
     if (row < 0 || row >= int(table.dataArr().size()) || !table.dataArr()[row].is_object()) return nullptr;
     const auto& song = table.dataArr()[row];
-    return discovery::makeTrack(stringForKey(song, "name"), stringForKey(song, "artist_name"),
+    return discovery::makeTrack(nameForKey(song, "name"), nameForKey(song, "artist_name"),
                                 stringForKey(song, "md5sum"), "src_rank_" + std::to_string(sourceIndex));
 }
 

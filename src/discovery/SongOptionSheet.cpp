@@ -60,7 +60,7 @@ void SongOptionSheet::moreBtnClick(const nlohmann::json& songs, int tag) {
     if (!view || !songs.is_array() || tag < 0 || tag >= int(songs.size())) return;
     const auto& song = songs[tag];
     if (!song.is_object() && config_.skipNonObjects) return;
-    curTrack_ = discovery::makeTrack(stringForKey(song, "name"), stringForKey(song, "artist_name"),
+    curTrack_ = discovery::makeTrack(nameForKey(song, "name"), nameForKey(song, "artist_name"),
                                      stringForKey(song, config_.md5Key), config_.source);
     if (optionView_) return;  // one sheet at a time; the song is the new one
 

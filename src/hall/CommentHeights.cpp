@@ -11,7 +11,9 @@ void CommentHeights::insert(std::size_t row) {
 
 double CommentHeights::textHeight(std::size_t row, const CommentItem& comment) {
     if (row < measured_.size() && measured_[row] >= 0) return measured_[row];
-    const double height = platform::measureText(comment.commentContent.value_or(""), font_, width_).height;
+    const double height = platform::measureText(comment.commentContent.value_or(""), font_, width_, 0,
+                                                 platform::kTallestMeasuredText)
+                              .height;
     if (row < measured_.size()) measured_[row] = float(height);
     return height;
 }

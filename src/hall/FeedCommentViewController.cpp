@@ -1,5 +1,6 @@
 #include "hall/FeedCommentViewController.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/AnalyticsUtils.h"
@@ -234,8 +235,14 @@ std::shared_ptr<platform::TableViewCell> FeedCommentViewController::cellForRow(p
     const auto& comment = *commentArr_[std::size_t(path.row)];
     const double h = heights_.textHeight(std::size_t(path.row), comment);
     cell->bgView->setFrame(Rect(10, 0, 300, h + 50));
-    cell->userComment->setFrame(Rect(48, 40, 240, h));
-    cell->userComment->setText(comment.commentContent.value_or(""));
+    // The row is measured in a larger font than the label draws in; a label
+    // as high as the row would centre its text in it and leave a long
+    // comment's first screen blank, so the label is as high as its own text
+    // and starts under the name.
+    const std::string text = comment.commentContent.value_or("");
+    const double drawn = platform::measureText(text, cell->userComment->font(), 240, 0, h).height;
+    cell->userComment->setFrame(Rect(48, 40, 240, std::min(h, drawn)));
+    cell->userComment->setText(text);
     cell->seprator->setFrame(Rect(10, h + 50 - 0.5, 300, 0.5));
     CommentRows::show(comment, *cell->userName, *cell->supportNum, *cell->userTime, cell->userPhoto,
                       platform::Image::named("common_photo@2x", {30, 30}));

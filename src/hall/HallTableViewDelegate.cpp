@@ -42,7 +42,9 @@ HallTableViewDelegate::HallTableViewDelegate(unsigned type, std::weak_ptr<FeedCl
 
 double HallTableViewDelegate::textHeight(const DBFeedItem& feed) {
     if (!hasText(feed.content)) return 0;
-    return platform::measureText(*feed.content, kTextFont, HallTableViewCell::kTextWidth).height;
+    return platform::measureText(*feed.content, kTextFont, HallTableViewCell::kTextWidth, 0,
+                                 platform::kTallestMeasuredText)
+        .height;
 }
 
 double HallTableViewDelegate::heightForFeed(const DBFeedItem& feed) {

@@ -32,7 +32,7 @@ public:
 };
 
 double textHeight(const std::string& text, double width) {
-    return platform::measureText(text, platform::Font::system(14), width).height;
+    return platform::measureText(text, platform::Font::system(14), width, 0, platform::kTallestMeasuredText).height;
 }
 
 }  // namespace

@@ -56,11 +56,22 @@ std::optional<std::string> text(const Json& dictionary, std::string_view key) {
     return stringForKey(dictionary, key);
 }
 
+// What people wrote (feed texts, comments, task texts and answers), cut at
+// kLongestRecordText where it is read.
+std::optional<std::string> writing(const Json& dictionary, std::string_view key) {
+    return boundedStringForKey(dictionary, key);
+}
+
+// Names, titles and tags, cut at kLongestRecordName where they are read.
+std::optional<std::string> name(const Json& dictionary, std::string_view key) {
+    return nameForKey(dictionary, key);
+}
+
 
 void readFeed(const Json& data, DBFeedItem& feed) {
     feed.feedID = text(data, "fid");
     feed.postTime = text(data, "post_time");
-    feed.content = text(data, "owner_comment");
+    feed.content = writing(data, "owner_comment");
     feed.totalListened = integerForKey(data, "total_listened");
     feed.totalCollected = integerForKey(data, "total_collected");
     feed.totalComments = integerForKey(data, "total_comment");
@@ -74,18 +85,18 @@ void readFeed(const Json& data, DBFeedItem& feed) {
         feed.originalIconUrl = text(*original, "icon_url");
         feed.originalUserID = text(*original, "uid");
         if (const Json* info = objectAt(*original, "user_info")) {
-            feed.originalUserName = text(*info, "nickname");
+            feed.originalUserName = name(*info, "nickname");
         }
     }
     if (const Json* music = objectAt(data, "music")) {
         feed.musicID = text(*music, "music_id");
-        feed.musicTitle = text(*music, "title");
-        feed.musicArtist = text(*music, "artist");
+        feed.musicTitle = name(*music, "title");
+        feed.musicArtist = name(*music, "artist");
         feed.musicArtwork = text(*music, "cover_url");
     }
     if (const Json* user = objectAt(data, "user")) {
         feed.userID = text(*user, "user_id");
-        feed.userName = text(*user, "user_name");
+        feed.userName = name(*user, "user_name");
         feed.followed = boolForKey(*user, "isFollowed");
         feed.iconUrl = text(*user, "icon_url");
     }
@@ -93,14 +104,14 @@ void readFeed(const Json& data, DBFeedItem& feed) {
     const Json* comments = objectAt(data, "comment");
     if (const Json* first = comments ? firstObjectAt(*comments, "ordinary_area") : nullptr) {
         feed.commentID = text(*first, "cid");
-        feed.commentContent = text(*first, "contents");
-        feed.commentScore = text(*first, "score");
+        feed.commentContent = writing(*first, "contents");
+        feed.commentScore = name(*first, "score");
         feed.commentTime = text(*first, "time");
         feed.commentUserID = text(*first, "uid");
         if (const Json* user = objectAt(*first, "user")) {
             feed.commentIconUrl = text(*user, "icon_url");
             if (const Json* info = objectAt(*user, "private_info")) {
-                feed.commentUserName = text(*info, "nickname");
+                feed.commentUserName = name(*info, "nickname");
             }
         }
     }
@@ -115,7 +126,7 @@ std::shared_ptr<DBTaskItem> readTask(const Json& element) {
     auto task = std::make_shared<DBTaskItem>();
     task->taskID = text(*ask, "aid");
     task->taskType = integerForKey(*ask, "type");
-    task->content = text(*ask, "text");
+    task->content = writing(*ask, "text");
     task->postTime = text(*ask, "time");
     task->streamID = text(*ask, "record_id");
     task->streamUrl = text(*ask, "play_url");
@@ -124,7 +135,7 @@ std::shared_ptr<DBTaskItem> readTask(const Json& element) {
     task->taskStatus = integerForKey(*ask, "status");
     task->adoptID = text(*ask, "adopt_id");
     task->userID = text(*user, "uid");
-    task->userName = text(*user, "nickname");
+    task->userName = name(*user, "nickname");
     task->iconUrl = text(*user, "icon_url");
     return task;
 }
@@ -138,7 +149,7 @@ void readNoticeData(const Json& data, DBNoticeItem& notice) {
             notice.dataID2 = text(*feed, "type");
             if (const Json* content = objectAt(*feed, "content")) {
                 notice.musicID = text(*content, "md5sum");
-                notice.content1 = text(*content, "title");
+                notice.content1 = name(*content, "title");
             }
         }
         break;
@@ -255,13 +266,13 @@ std::vector<std::shared_ptr<CommentItem>> JsonUtils::parseCommentArrayFromObject
         comment->commentID = text(element, "cid");
         comment->commentUserID = text(element, "uid");
         comment->commentObjID = text(element, "obj_id");
-        comment->commentScore = text(element, "score");
+        comment->commentScore = name(element, "score");
         comment->commentTime = text(element, "time");
-        comment->commentContent = boundedStringForKey(element, "contents");
+        comment->commentContent = writing(element, "contents");
         if (const Json* user = objectAt(element, "user")) {
             comment->commentIconUrl = text(*user, "icon_url");
             if (const Json* info = objectAt(*user, "private_info")) {
-                comment->commentUserName = text(*info, "nickname");
+                comment->commentUserName = name(*info, "nickname");
             }
         }
         comments.push_back(std::move(comment));
@@ -284,7 +295,7 @@ std::vector<std::shared_ptr<YoutubeItem>> JsonUtils::getYoutubeArrayFromData(con
         auto video = std::make_shared<YoutubeItem>();
         if (const Json* group = objectAt(entry, "media$group")) {
             if (const Json* title = objectAt(*group, "media$title")) {
-                video->name = text(*title, "$t");
+                video->name = name(*title, "$t");
             }
             if (const Json* thumbnail = firstObjectAt(*group, "media$thumbnail")) {
                 video->iconUrl = text(*thumbnail, "url");
@@ -309,8 +320,8 @@ std::vector<std::shared_ptr<YoutubeItem>> JsonUtils::getYinyuetaiArrayFromData(c
             continue;
         }
         auto video = std::make_shared<YoutubeItem>();
-        video->name = text(element, "title");
-        video->artist = text(element, "artist");
+        video->name = name(element, "title");
+        video->artist = name(element, "artist");
         video->iconUrl = text(element, "cover_src");
         video->link = text(element, "url");
         videos.push_back(std::move(video));
@@ -332,8 +343,8 @@ std::vector<std::shared_ptr<FavoriteItem>> JsonUtils::getFavoriteArrayFraomData(
         // An element without its song still takes its place in the list.
         auto favorite = std::make_shared<FavoriteItem>();
         if (const Json* song = objectAt(element, "contents")) {
-            favorite->name = text(*song, "title");
-            favorite->artist = text(*song, "artist");
+            favorite->name = name(*song, "title");
+            favorite->artist = name(*song, "artist");
             favorite->md5sum = text(*song, "md5sum");
             favorite->timeline = text(element, "time");
             favorite->status = FavoriteItem::kStatusInSync;
@@ -373,7 +384,7 @@ std::vector<std::shared_ptr<TagItem>> JsonUtils::parseChilds(const nlohmann::jso
         if (child == node.end()) {
             auto tag = std::make_shared<TagItem>();
             tag->tagID = text(node, "tag_id");
-            tag->tagName = text(node, "tag_name");
+            tag->tagName = name(node, "tag_name");
             tags.push_back(std::move(tag));
         } else if (child->is_array()) {
             stack.emplace_back(&*child, 0);
@@ -425,17 +436,17 @@ std::vector<std::shared_ptr<DBTaskCommentItem>> JsonUtils::parseTaskCommentArray
         answer->commentID = text(element, "id");
         answer->userID = text(element, "uid");
         if (const Json* info = objectAt(element, "userinfo")) {
-            answer->userName = text(*info, "nickname");
+            answer->userName = name(*info, "nickname");
             answer->iconUrl = text(*info, "photourl");
         }
         answer->targetCommentID = text(element, "pid");
         answer->targetUserID = text(element, "puid");
         if (const Json* target = objectAt(element, "puserinfo")) {
             answer->isReply = true;
-            answer->targetUserName = text(*target, "nickname");
+            answer->targetUserName = name(*target, "nickname");
             answer->targetIconUrl = text(*target, "photourl");
         }
-        answer->content = boundedStringForKey(element, "text");
+        answer->content = writing(element, "text");
         answer->postTime = text(element, "time");
         answers.push_back(std::move(answer));
     }
@@ -458,7 +469,7 @@ std::vector<std::shared_ptr<DBTaskSampleItem>> JsonUtils::parseTaskSampleArrayFr
         // showing mangled bytes.
         std::optional<std::string> decoded = platform::base64Decode(stringForKey(element, "content"));
         if (decoded && platform::isValidUtf8(*decoded)) {
-            sample->content = std::move(*decoded);
+            sample->content = cutAtCharacter(std::move(*decoded), kLongestRecordText);
         }
         samples.push_back(std::move(sample));
     }
@@ -480,7 +491,7 @@ std::vector<std::shared_ptr<DBNoticeItem>> JsonUtils::parseNoticeArrayFromArray(
         if (const Json* entity = objectAt(element, "entity")) {
             if (const Json* master = objectAt(*entity, "master")) {
                 notice->userID = text(*master, "uid");
-                notice->userName = text(*master, "nickname");
+                notice->userName = name(*master, "nickname");
                 notice->iconUrl = text(*master, "photourl");
             }
             notice->noticeType = integerForKey(*entity, "type");

@@ -22,7 +22,9 @@
 // bytes that are not JSON, a status other than 1, a wrong kind at the top or
 // wrongly typed elements give an empty result, never an error or a throw.
 // Texts on a path through a missing object stay unset; a missing final key
-// reads as the empty text.
+// reads as the empty text. What people wrote is cut at kLongestRecordText and
+// names, titles and tags at kLongestRecordName, at a character, where they
+// are read.
 class JsonUtils {
 public:
     JsonUtils() = delete;

@@ -153,8 +153,8 @@ void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string
             }
             auto user = UserManager::initWithUserID(uid);
             user->setToken(token);
-            user->setUserName(stringForKey(answer, "nickname"));
-            user->setDesc(stringForKey(answer, "idesc"));
+            user->setUserName(nameForKey(answer, "nickname"));
+            user->setDesc(boundedStringForKey(answer, "idesc"));
             auto tag = answer.find("tag");
             if (tag != answer.end() && tag->is_object() && integerForKey(*tag, "status") == 1) {
                 auto content = tag->find("content");

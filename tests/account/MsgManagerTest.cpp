@@ -161,6 +161,46 @@ TEST_F(MsgManagerTest, LettersAreKeptAndTheTimelineFollowsTheServicesClockWhiche
     }
 }
 
+// The service's Date is believed only as far as this machine's clock allows
+// (three days ahead of it): a proxy or a broken service that dates its
+// answers years ahead cannot make a letter dated far ahead the timeline, which
+// would hide every letter written before that date, the user's own included.
+TEST_F(MsgManagerTest, AFalseFutureDateCannotHideLetters) {
+    const double kDay = 24 * 3600;
+    const long long service = standin::serviceSecondsNow();
+    const long long year2100 = 4102444800;
+    int round = 0;
+    for (const long long date : {year2100, service + 11 * (long long)kDay}) {
+        SCOPED_TRACE(date);
+        ++round;
+        clock->setSecondsSince1970(double(service));
+        server.setAnswerMutator([date](const standin::LoggedRequest& request, standin::Answer answer) {
+            if (request.path == kListPath) answer.headers.emplace_back("Date", standin::httpDate(date));
+            return answer;
+        });
+        const std::string uid = std::to_string(300 + round);
+        const std::string r = std::to_string(round);
+        signIn("future" + r + "@example.com", uid, "tok-" + uid);
+        server.account().addLetter({"written" + r, "7", uid, "written", std::to_string(service - 100), true});
+        server.account().addLetter({"ahead" + r, "7", uid, "dated ahead", std::to_string(service + 10 * (long long)kDay), true});
+        poller = std::make_shared<MsgManager>();
+        poller->UICountIncrement();
+        pollNow();
+        auto database = UserManager::currentUser()->socialDatabase();
+        ASSERT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 2u);
+
+        server.account().addLetter({"mine" + r, uid, "7", "my own", std::to_string(service), false});
+        advance(10);
+        settle();
+        EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 100));
+        const auto conversation = DBMsgTable::getConversation("7", *database->queue());
+        ASSERT_EQ(conversation.size(), 3u) << "the user's own letter is fetched";
+        EXPECT_EQ(conversation[1]->msgID, "mine" + r);
+        server.setAnswerMutator(nullptr);
+        UserManager::currentUser()->logOut();
+    }
+}
+
 TEST_F(MsgManagerTest, FailedPollsKeepTheChainGoing) {
     signInAnn();
     server.fail(kListPath, standin::Failure::Drop, 1);

@@ -461,3 +461,70 @@ TEST(JsonUtilsNoticeIds, IdsAreReadWholePast32Bits) {
     EXPECT_EQ(notices[3]->noticeID, 9007199254740993LL);
     EXPECT_EQ(notices[4]->noticeID, 7);
 }
+
+namespace {
+
+// A text of n characters of `character`.
+string repeated(const string& character, std::size_t n) {
+    string text;
+    text.reserve(character.size() * n);
+    for (std::size_t i = 0; i < n; ++i) text += character;
+    return text;
+}
+
+}  // namespace
+
+// Every text a service sends reaches a record cut to its kind's length, at a
+// character: two bytes past the bound, a three-byte character is left out
+// whole. A text as long as the bound allows is kept whole, in any script.
+TEST(JsonUtilsTest, TextsAreCutToTheirKindsLengthAtACharacter) {
+    // 3 bytes a character, so neither bound falls between two characters.
+    const string longChinese = repeated("书", kLongestRecordText / 3 + 100);
+    const string longName = repeated("书", kLongestRecordName / 3 + 100);
+    const string fullEmoji = repeated("😀", kLongestRecordText / 4);  // 4096 characters, exactly the bound
+    auto feedWith = [](const string& text, const string& name) {
+        return Json{{"type", 1},
+                    {"data",
+                     {{"fid", 1},
+                      {"owner_comment", text},
+                      {"music", {{"title", name}, {"artist", name}}},
+                      {"user", {{"user_id", 4}, {"user_name", name}}},
+                      {"comment",
+                       {{"ordinary_area",
+                         Json::array({{{"cid", 9},
+                                       {"contents", text},
+                                       {"user", {{"private_info", {{"nickname", name}}}}}}})}}}}}};
+    };
+    auto feeds = JsonUtils::parseFeedArrayFromDataV1(Json::array({feedWith(longChinese, longName)}).dump());
+    ASSERT_EQ(feeds.size(), 1u);
+    const auto& feed = *feeds[0];
+    const std::size_t textCut = kLongestRecordText / 3 * 3, nameCut = kLongestRecordName / 3 * 3;
+    struct Field {
+        const char* name;
+        const optional<string>& value;
+        std::size_t cut;
+    };
+    for (const Field& field : {Field{"content", feed.content, textCut}, Field{"commentContent", feed.commentContent, textCut},
+                               Field{"musicTitle", feed.musicTitle, nameCut}, Field{"musicArtist", feed.musicArtist, nameCut},
+                               Field{"userName", feed.userName, nameCut},
+                               Field{"commentUserName", feed.commentUserName, nameCut}}) {
+        SCOPED_TRACE(field.name);
+        ASSERT_TRUE(field.value);
+        EXPECT_EQ(field.value->size(), field.cut) << "whole characters up to the bound";
+        EXPECT_EQ(*field.value, longChinese.substr(0, field.cut));
+    }
+
+    auto whole = JsonUtils::parseFeedArrayFromDataV1(Json::array({feedWith(fullEmoji, "名字")}).dump());
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0]->content, fullEmoji) << "4096 four-byte characters are kept whole";
+    EXPECT_EQ(whole[0]->musicTitle, "名字");
+
+    auto tasks = JsonUtils::parseTaskArrayFromArray(
+        Json::array({{{"ask", {{"aid", 1}, {"text", longChinese}}}, {"user", {{"uid", 2}, {"nickname", longName}}}}}));
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->content->size(), textCut);
+    EXPECT_EQ(tasks[0]->userName->size(), nameCut);
+    auto tags = JsonUtils::parseChilds(Json::array({{{"tag_id", 1}, {"tag_name", longName}}}));
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0]->tagName->size(), nameCut);
+}

@@ -145,17 +145,16 @@ void CairoPainter::drawTextWithLinks(const std::string& utf8, Rect rect, const F
                                      int maxLines) {
     if (utf8.empty() || color.alpha <= 0 || rect.width() <= 0) return;
     textlayout::FontCacheLock fonts;
-    textlayout::configure(layout_, utf8, font, rect.width(), maxLines, alignment);
-    if (maxLines <= 0 && rect.height() > 0) {
-        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(layout_, int(rect.height() * PANGO_SCALE));
-    }
+    const double byHeight = maxLines <= 0 && rect.height() > 0 ? rect.height() : 0.0;
+    textlayout::configure(layout_, utf8, font, rect.width(), maxLines, alignment, byHeight);
+    // Links past what is laid out are not drawn.
+    const std::size_t shown = textlayout::shownLength(utf8, font, rect.width(), maxLines, byHeight);
     PangoAttrList* attributes = pango_attr_list_new();
     auto channel = [](double value) { return guint16(std::clamp(value, 0.0, 1.0) * 65535); };
     for (const auto& [first, length] : links) {
-        if (first >= utf8.size()) continue;
+        if (first >= shown) continue;
         const auto start = guint(first);
-        const auto end = guint(std::min(utf8.size(), first + length));
+        const auto end = guint(std::min(shown, first + length));
         PangoAttribute* tint =
             pango_attr_foreground_new(channel(linkColor.red), channel(linkColor.green), channel(linkColor.blue));
         tint->start_index = start, tint->end_index = end;

@@ -3,23 +3,13 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "platform/ui/FontCacheLock.h"
 #include "platform/ui/TextLayout.h"
 
 namespace platform {
-
-namespace {
-
-template <typename T>
-void appendBytes(std::string& key, const T& value) {
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    key.append(bytes, sizeof(T));
-}
-
-}  // namespace
 
 TextLayoutCache::TextLayoutCache(PangoContext* context) : context_(context) {
     g_object_ref(context_);
@@ -35,38 +25,35 @@ TextLayoutCache::~TextLayoutCache() {
 PangoLayout* TextLayoutCache::layout(const std::string& utf8, const Font& font, double width, int maxLines,
                                      TextAlignment alignment, double height) {
     // The height only shapes the text when the lines are not counted.
-    const bool byHeight = maxLines <= 0 && height > 0;
-    std::string key;
-    key.reserve(utf8.size() + 40);
-    appendBytes(key, font.size);
-    appendBytes(key, font.bold);
-    appendBytes(key, width);
-    appendBytes(key, maxLines);
-    appendBytes(key, alignment);
-    appendBytes(key, byHeight ? height : 0.0);
-    key.append(utf8);
+    const double byHeight = maxLines <= 0 && height > 0 ? height : 0.0;
+    const std::size_t shown = textlayout::shownLength(utf8, font, width, maxLines, byHeight);
+    const std::string_view laidOut = std::string_view(utf8).substr(0, shown);
+    const Key key{std::hash<std::string_view>{}(laidOut),
+                  shown,
+                  shown < utf8.size(),
+                  font.size,
+                  font.bold,
+                  width,
+                  maxLines,
+                  alignment,
+                  byHeight};
 
     ++clock_;
     for (auto& entry : entries_) {
-        if (entry.key == key) {
+        if (entry.key == key && std::string_view(pango_layout_get_text(entry.layout)).substr(0, shown) == laidOut) {
             entry.lastUse = clock_;
             return entry.layout;
         }
     }
     PangoLayout* made = pango_layout_new(context_);
-    textlayout::configure(made, utf8, font, width, maxLines, alignment);
-    if (byHeight) {
-        // As many lines as the height holds, the last one ellipsised.
-        pango_layout_set_ellipsize(made, PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(made, int(height * PANGO_SCALE));
-    }
+    textlayout::configure(made, utf8, font, width, maxLines, alignment, byHeight);
     if (entries_.size() >= kMaxEntries) {
         auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         g_object_unref(oldest->layout);
         entries_.erase(oldest);
     }
-    entries_.push_back(Entry{std::move(key), made, clock_});
+    entries_.push_back(Entry{key, made, clock_});
     return made;
 }
 

@@ -34,8 +34,23 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
+    // Everything the layout was made from, small whatever the text's
+    // length: the part of the text laid out goes in as its hash and length
+    // (the layout itself holds that part, so a hit is checked against it).
+    struct Key {
+        std::size_t hash = 0;
+        std::size_t shown = 0;
+        bool cut = false;
+        double size = 0;
+        bool bold = false;
+        double width = 0;
+        int maxLines = 0;
+        TextAlignment alignment = TextAlignment::Left;
+        double height = 0;
+        bool operator==(const Key&) const = default;
+    };
     struct Entry {
-        std::string key;
+        Key key;
         PangoLayout* layout = nullptr;
         std::uint64_t lastUse = 0;
     };

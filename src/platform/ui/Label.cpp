@@ -21,8 +21,11 @@ Size Label::sizeThatFits(Size size) const {
 Rect Label::textRect() const {
     Rect b = bounds();
     // Layouts size labels by the design's boxes, not by their text: text
-    // shorter than its box sits in the middle of the box's height.
-    Size s = measureText(text_, font_, b.width(), numberOfLines_);
+    // shorter than its box sits in the middle of the box's height. Only
+    // what the box can show is measured: two lines more than it holds still
+    // tell a text that overflows it from one that fits.
+    const double within = numberOfLines_ == 1 ? 0 : b.height() + 2 * font_.size;
+    Size s = measureText(text_, font_, b.width(), numberOfLines_, within);
     double h = std::min(s.height, b.height());
     return Rect(b.minX(), b.minY() + (b.height() - h) / 2, b.width(), h);
 }

@@ -54,7 +54,15 @@ public:
     }
 };
 
-// Text size in points, measured the way the renderer will draw it.
-Size measureText(const std::string& utf8, const Font& font, double maxWidth = 0, int maxLines = 0);
+// The height the screens' row and box rules measure text within: a text
+// taller than that ends with its last line that fits.
+inline constexpr double kTallestMeasuredText = 9999;
+
+// Text size in points, measured the way the renderer will draw it. With
+// maxHeight above 0 (and maxLines 0) the text ends with the last line that
+// fits that height, as a label of that height draws it. Only the part of the
+// text such a box could show is laid out (textlayout::shownLength).
+Size measureText(const std::string& utf8, const Font& font, double maxWidth = 0, int maxLines = 0,
+                 double maxHeight = 0);
 
 }  // namespace platform

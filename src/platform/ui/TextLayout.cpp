@@ -3,9 +3,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/ui/FontCacheLock.h"
@@ -40,16 +42,49 @@ void prepareContext(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+std::size_t shownLength(std::string_view utf8, const Font& font, double maxWidth, int maxLines, double maxHeight) {
+    constexpr double kNarrowestAdvance = 0.25;  // em: 'i', 'l', '.', a space
+    constexpr double kShortestLine = 1.0;       // em
+    const double em = std::max(font.size, 1.0);
+    const double width = maxWidth > 0 ? std::min(maxWidth, kLargestTextExtent) : kLargestTextExtent;
+    const double height = maxHeight > 0 ? std::min(maxHeight, kLargestTextExtent) : kLargestTextExtent;
+    // A glyph cut by the edge and the line's break come on top of the full ones.
+    const double perLine = std::floor(width / (em * kNarrowestAdvance)) + 2;
+    double lines = std::ceil(height / (em * kShortestLine)) + 1;
+    if (maxLines > 0 && (maxWidth > 0 || maxLines == 1)) lines = std::min(lines, double(maxLines));
+    const auto characters = static_cast<std::size_t>(lines * perLine);
+    if (utf8.size() <= characters) return utf8.size();
+    std::size_t counted = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) continue;  // within a character
+        if (counted == characters) return at;
+        ++counted;
+    }
+    return utf8.size();
+}
+
 void configure(PangoLayout* layout, const std::string& utf8, const Font& font, double maxWidth, int maxLines,
-               TextAlignment alignment) {
+               TextAlignment alignment, double maxHeight) {
     pango_layout_set_font_description(layout, describe(font));
     pango_layout_set_attributes(layout, nullptr);  // a styled drawing leaves none behind
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    const std::size_t shown = shownLength(utf8, font, maxWidth, maxLines, maxHeight);
+    if (shown < utf8.size()) {
+        // Said, not silent: the text goes on past what is laid out.
+        std::string cut = utf8.substr(0, shown) + "\u2026";
+        pango_layout_set_text(layout, cut.data(), int(cut.size()));
+    } else {
+        pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    }
     pango_layout_set_width(layout, maxWidth > 0 ? int(maxWidth * PANGO_SCALE) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     bool limited = maxWidth > 0 && maxLines > 0;
     pango_layout_set_ellipsize(layout, limited ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     pango_layout_set_height(layout, limited ? -maxLines : -1);
+    if (maxLines <= 0 && maxHeight > 0) {
+        // As many lines as the height holds, the last one ellipsised.
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, int(maxHeight * PANGO_SCALE));
+    }
     pango_layout_set_single_paragraph_mode(layout, maxLines == 1);
     PangoAlignment a = alignment == TextAlignment::Center ? PANGO_ALIGN_CENTER
                        : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
@@ -85,7 +120,8 @@ Rect caretRect(const std::string& utf8, const Font& font, double maxWidth, std::
     PangoLayout* layout = measuringLayout();
     configure(layout, utf8, font, maxWidth, 0);
     PangoRectangle strong;
-    pango_layout_get_cursor_pos(layout, int(std::min(index, utf8.size())), &strong, nullptr);
+    const std::size_t laidOut = std::strlen(pango_layout_get_text(layout));
+    pango_layout_get_cursor_pos(layout, int(std::min({index, utf8.size(), laidOut})), &strong, nullptr);
     double height = strong.height > 0 ? double(strong.height) / PANGO_SCALE : font.size * 1.2;
     return Rect(double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE, 0, height);
 }
@@ -96,10 +132,10 @@ namespace platform {
 
 namespace {
 
-Size measureUncached(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
+Size measureUncached(const std::string& utf8, const Font& font, double maxWidth, int maxLines, double maxHeight) {
     textlayout::FontCacheLock fonts;
     PangoLayout* layout = textlayout::measuringLayout();
-    textlayout::configure(layout, utf8, font, maxWidth, maxLines);
+    textlayout::configure(layout, utf8, font, maxWidth, maxLines, TextAlignment::Left, maxHeight);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
@@ -107,33 +143,55 @@ Size measureUncached(const std::string& utf8, const Font& font, double maxWidth,
     return {w, h};
 }
 
+// What a measurement depends on, small whatever the text's length: the
+// text's part that is laid out goes in as its hash and length.
+struct MeasureKey {
+    std::size_t hash = 0;
+    std::size_t shown = 0;
+    bool cut = false;
+    double size = 0;
+    bool bold = false;
+    double maxWidth = 0;
+    int maxLines = 0;
+    double maxHeight = 0;
+    bool operator==(const MeasureKey&) const = default;
+};
+
+struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& key) const {
+        std::size_t h = key.hash;
+        auto mix = [&h](std::size_t value) { h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(key.shown);
+        mix(std::hash<double>{}(key.size) ^ (key.bold ? 1 : 0) ^ (key.cut ? 2 : 0));
+        mix(std::hash<double>{}(key.maxWidth));
+        mix(std::hash<int>{}(key.maxLines));
+        mix(std::hash<double>{}(key.maxHeight));
+        return h;
+    }
+};
+
 }  // namespace
 
-Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
+Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines, double maxHeight) {
     if (utf8.empty()) return {0, 0};
     // Labels measure their text on every frame drawn; the same text in the
-    // same font and width measures the same, so answers are kept (per thread,
+    // same font and box measures the same, so answers are kept (per thread,
     // as the layout is, and forgotten wholesale when there are many).
     constexpr std::size_t kRemembered = 4096;
-    thread_local std::unordered_map<std::string, Size> measured;
-    // The numbers go in as their bytes: formatting them as text on every
-    // call cost more than the lookup.
-    std::string key;
-    key.reserve(utf8.size() + 2 * sizeof(double) + sizeof(int) + 1);
-    auto appendBytes = [&key](const auto& value) {
-        char bytes[sizeof value];
-        std::memcpy(bytes, &value, sizeof value);
-        key.append(bytes, sizeof value);
-    };
-    appendBytes(font.size);
-    appendBytes(maxWidth);
-    appendBytes(maxLines);
-    key.push_back(font.bold ? 'b' : 'r');
-    key.append(utf8);
+    thread_local std::unordered_map<MeasureKey, Size, MeasureKeyHash> measured;
+    const std::size_t shown = textlayout::shownLength(utf8, font, maxWidth, maxLines, maxHeight);
+    const MeasureKey key{std::hash<std::string_view>{}(std::string_view(utf8).substr(0, shown)),
+                         shown,
+                         shown < utf8.size(),
+                         font.size,
+                         font.bold,
+                         maxWidth,
+                         maxLines,
+                         maxHeight};
     if (auto found = measured.find(key); found != measured.end()) return found->second;
     if (measured.size() >= kRemembered) measured.clear();
-    Size size = measureUncached(utf8, font, maxWidth, maxLines);
-    measured.emplace(std::move(key), size);
+    Size size = measureUncached(utf8, font, maxWidth, maxLines, maxHeight);
+    measured.emplace(key, size);
     return size;
 }
 

@@ -57,9 +57,9 @@ std::shared_ptr<Track> HomeAnswer::firstTrack(const std::string& text) {
     auto songs = arrayByReplacingNullsWithBlanks(json);
     const auto& song = songs[0];
     if (!song.is_object()) return nullptr;
-    auto track = Track::create(stringForKey(song, "name"), stringForKey(song, "artist_name"),
+    auto track = Track::create(nameForKey(song, "name"), nameForKey(song, "artist_name"),
                                stringForKey(song, "image"), std::nullopt, std::nullopt,
                                floatForKey(song, "play_offset", 0), std::string(kTrackSource), std::string(), true);
-    track->setAlbum(stringForKey(song, "album"));
+    track->setAlbum(nameForKey(song, "album"));
     return track;
 }

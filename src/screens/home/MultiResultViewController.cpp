@@ -108,8 +108,8 @@ std::shared_ptr<MultiResultCell> MultiResultViewController::makeCard(std::size_t
     auto placeholder = platform::Image::named("music_album_default1.jpg", {214, 214});
     card->cover()->setImage(placeholder);
     if (!candidate.is_object()) return card;
-    card->songName()->setText(stringForKey(candidate, "name"));
-    card->singerName()->setText(stringForKey(candidate, "artist_name"));
+    card->songName()->setText(nameForKey(candidate, "name"));
+    card->singerName()->setText(nameForKey(candidate, "artist_name"));
     const std::string url = albumArtAddress(stringForKey(candidate, "md5sum"), "big");
     PixwellImageViewLoader::setImageWithURL(card->cover(), url, placeholder);
     return card;
@@ -124,10 +124,10 @@ void MultiResultViewController::pick(long index) {
     const auto& candidate = candidates_[std::size_t(index)];
     if (!candidate.is_object()) return;
     const std::string md5sum = stringForKey(candidate, "md5sum");
-    auto track = Track::create(stringForKey(candidate, "name"), stringForKey(candidate, "artist_name"), md5sum,
+    auto track = Track::create(nameForKey(candidate, "name"), nameForKey(candidate, "artist_name"), md5sum,
                                std::nullopt, std::nullopt, floatForKey(candidate, "play_offset"), std::string(kSource),
                                std::string(), true);
-    track->setAlbum(stringForKey(candidate, "album"));
+    track->setAlbum(nameForKey(candidate, "album"));
     SingleResultViewController::presentSingleWithTrack(shared_from_this(), track, false);
     AppServices::shared().addUserStatistic("5", md5sum);
 }
