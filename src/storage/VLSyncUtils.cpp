@@ -1,5 +1,6 @@
 #include "storage/VLSyncUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -232,13 +233,16 @@ void VLSyncUtils::deleteDownloadStep(bool thenPush) {
         if (thenPush) pushDownloadStep(false);
         return;
     }
+    // A song may be owed twice (its row and a removal kept apart): it is named once.
     std::vector<std::string> md5sums;
-    for (const auto& removal : owed) md5sums.push_back(removal.md5sum);
+    for (const auto& removal : owed)
+        if (std::find(md5sums.begin(), md5sums.end(), removal.md5sum) == md5sums.end())
+            md5sums.push_back(removal.md5sum);
     post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
-         [owed, thenPush](const std::optional<std::string>& body) {
+         [owed, thenPush, userID = user->userID](const std::optional<std::string>& body) {
              int pushable = 0;
              if (body && VLSyncPayload::isAccepted(*body))
-                 pushable = DBDownloadItem::confirmDownloadItemsRemoved(owed).value_or(0);
+                 pushable = DBDownloadItem::confirmDownloadItemsRemoved(userID, owed).value_or(0);
              endDownloadList(Operation::DeleteDownload);
              // Songs downloaded again over a removal go out once it is confirmed.
              if (thenPush || pushable > 0) pushDownloadStep(false);

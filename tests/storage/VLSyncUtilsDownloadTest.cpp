@@ -215,6 +215,27 @@ TEST_F(VLSyncUtilsDownloadTest, ASongDownloadedAgainWhileItsRemovalIsSentStaysLi
     EXPECT_EQ(listed[0]->md5sum, "fetched");
 }
 
+// A file written by an earlier version kept a song downloaded again over an
+// unconfirmed removal as a listed row under the revived marker, with no
+// removal kept apart: the removal still goes first, once, then the song.
+TEST_F(VLSyncUtilsDownloadTest, ARowAnEarlierVersionLeftWaitingSendsItsRemovalThenIsPushed) {
+    server.historySync().addEntry(kUser, "download", "old", "1");
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO download (md5sum, title, artist, state, userid, serverid, removed, time) "
+                "VALUES ('old', 'Old', 'Band', 4, 'u42', 4294967294, 0, '1700000000')");
+    });
+    VLSyncUtils::pushDownload();
+    ASSERT_TRUE(pumpUntil([&] { return column("old", "serverid") == DBDownloadItem::kPushedMarker; }));
+    waitUntilIdle(Op::PushDownload);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
+    auto listed = server.historySync().entries(kUser, "download");
+    ASSERT_EQ(listed.size(), 1u) << "the song is listed once";
+    EXPECT_EQ(listed[0].md5sum, "old");
+    VLSyncUtils::deleteDownload();
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u) << "nothing more is owed";
+}
+
 TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedDeleteKeepsTheRemovalPending) {
     server.historySync().addEntry(kUser, "download", "fetched", "1");
     VLSyncUtils::pullDownload();
