@@ -204,6 +204,16 @@ bool DBDownloadItem::addDownloadItem(const DBDownloadItem& item) {
     return ok;
 }
 
+bool DBDownloadItem::isStored(const std::string& md5sum) {
+    bool stored = false;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT 1 FROM download WHERE md5sum = ? LIMIT 1");
+        stmt.bind(1, md5sum);
+        stored = stmt.executeStep();
+    });
+    return stored;
+}
+
 bool DBDownloadItem::addOrReviveDownloadItem(const DBDownloadItem& item) {
     // A download made here belongs to whoever makes it, whatever the record
     // carries from an earlier run.

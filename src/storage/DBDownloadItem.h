@@ -75,6 +75,8 @@ struct DBDownloadItem : platform::Object {
     // Whether a song of the user downloaded again waits for its old removal.
     static bool hasRevivedItemsWithUserID(const std::string& userID);
     static bool addDownloadItem(const DBDownloadItem& item);
+    // Whether the table has a row for the song (listed or removed).
+    static bool isStored(const std::string& md5sum);
     // For a download made on this device: inserts the row, or when the row
     // for the song was marked removed, gives it back as a listed row (removed
     // 0) with this record's fields. Either way the row belongs to whoever is
