@@ -1,6 +1,5 @@
 #include "storage/VLSyncUtils.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -271,9 +271,9 @@ void VLSyncUtils::deleteDownloadStep(bool thenPush) {
     }
     // A song may be owed twice (its row and a removal kept apart): it is named once.
     std::vector<std::string> md5sums;
+    std::set<std::string> named;
     for (const auto& removal : owed)
-        if (std::find(md5sums.begin(), md5sums.end(), removal.md5sum) == md5sums.end())
-            md5sums.push_back(removal.md5sum);
+        if (named.insert(removal.md5sum).second) md5sums.push_back(removal.md5sum);
     post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
          [owed, thenPush, userID = user->userID](const std::optional<std::string>& body) {
              int pushable = 0;
