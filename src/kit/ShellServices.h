@@ -32,6 +32,9 @@ struct ShellServices {
     std::function<bool()> hasUnreadNews;
     // The notice poller's start (restores the saved user first).
     std::function<void()> startNoticePoller;
+    // The signed-in user's lists whose first pull never completed (the
+    // program ended before the sign-in's pulls were answered) are pulled.
+    std::function<void()> pullListsNotYetPulled;
     // Hands the device identifier to the recorder state. main() wires it;
     // the default keeps nothing, so shell tests start no recorder.
     std::function<void(const std::string& uuid)> setRecorderUuid;

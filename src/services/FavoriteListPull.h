@@ -12,6 +12,10 @@
 // page), kept in his own database. The favourites screen asks for them when
 // its list is empty, and a sign-in asks at once, so that every screen that
 // counts them (the personal page's row) is right from the start.
+//
+// One request per user at a time: whoever asks while the user's list is on
+// its way waits for that answer, so two screens asking together store it
+// once. Main thread only.
 class FavoriteListPull {
 public:
     static constexpr const char* kCollectListPath = "apptest/v1.php/sns/user/get_collect_list";
@@ -24,9 +28,12 @@ public:
 
     FavoriteListPull() = delete;
 
-    // Asks the service and adds the songs to the user's database.
+    // Asks the service (or joins the user's request on its way) and adds the
+    // songs to the user's database; done runs when that request ends.
     static HttpUtils::Handle pull(const SignedInUser& user, Done done);
     // The same after a sign-in, only when the user's database holds no liked
     // song yet (liked, unliked or waiting to be sent).
     static void pullIfEmpty(const SignedInUser& user);
+    // Whether the user's list is on its way.
+    static bool isPulling(const std::string& userID);
 };

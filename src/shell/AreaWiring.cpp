@@ -42,6 +42,7 @@
 #include "share/VLShareMenu.h"
 #include "kit/ShellServices.h"
 #include "kit/VLController.h"
+#include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 #include "tasks/TaskServices.h"
 #include "tasks/VLMyTaskViewController.h"
@@ -255,6 +256,9 @@ ShellServices AreaWiring::shellServices() {
         // carry the account's id; then the poller's timer starts.
         UserManager::currentUser();
         NoticeManager::sharedInstance()->reqFetchNotice();
+    };
+    s.pullListsNotYetPulled = [] {
+        if (UserManager::currentUser()) VLSyncUtils::pullListsNotYetPulled();
     };
     s.setRecorderUuid = [](const std::string&) {};
     s.enableStreamDigest = [] {};

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "storage/DBDownloadRemoval.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/DownloadFileLocation.h"
 #include "storage/SqlUtils.h"
@@ -117,7 +118,9 @@ std::vector<DBDownloadItem::SentRemoval> DBDownloadItem::getAllOwedRemovalsWithU
     std::vector<SentRemoval> owed;
     VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
         // A song removed after being downloaded again over a removal is owed
-        // whatever its state: the service may list it from before.
+        // whatever its state: the service may list it from before. A listed
+        // row under the revived marker without a removal kept apart was
+        // written by an earlier version, which kept the removal in the row.
         SQLite::Statement stmt(db,
                                "SELECT md5sum, removed, serverid FROM download WHERE userid = ? AND "
                                "((removed = 1 AND serverid > 0 AND (state = 4 OR serverid = ?)) OR "
@@ -128,6 +131,12 @@ std::vector<DBDownloadItem::SentRemoval> DBDownloadItem::getAllOwedRemovalsWithU
         while (stmt.executeStep())
             owed.push_back({SqlUtils::optionalText(stmt, "md5sum").value_or(""), stmt.getColumn("removed").getInt(),
                             SqlUtils::integer(stmt, "serverid")});
+        for (auto& md5sum : DBDownloadRemoval::owedSongs(db, userID)) {
+            SentRemoval removal;
+            removal.md5sum = std::move(md5sum);
+            removal.keptApart = true;
+            owed.push_back(std::move(removal));
+        }
     });
     return owed;
 }
@@ -152,48 +161,82 @@ std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllFinished(SQLi
 
 namespace {
 
-// The insert of a record, with an optional tail (a conflict clause).
-bool insertRow(const DBDownloadItem& item, std::int32_t serverID, std::int32_t removed, const char* onConflict) {
-    const auto uid = VelmoDatabase::currentUserID();
-    // Rows pulled from the service already name their user; a download
-    // started here belongs to whoever is signed in now.
-    const auto owner = item.userID ? item.userID : uid;
+// The insert of a record for the given owner, with an optional tail (a
+// conflict clause), inside a block of the main database queue.
+bool insertRow(SQLite::Database& db, const DBDownloadItem& item, const std::optional<std::string>& owner,
+               std::int64_t serverID, std::int32_t removed, const char* onConflict) {
     const std::string sql = std::string(
                                 "INSERT INTO download (md5sum, album, title, artist, state, userid, serverid, removed, "
                                 "time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)") +
                             onConflict;
-    return update(sql.c_str(), [&](SQLite::Statement& stmt) {
-        SqlUtils::bindText(stmt, 1, item.md5sum);
-        SqlUtils::bindText(stmt, 2, item.album);
-        SqlUtils::bindText(stmt, 3, item.title);
-        SqlUtils::bindText(stmt, 4, item.artist);
-        stmt.bind(5, item.state);
-        SqlUtils::bindText(stmt, 6, owner);
-        stmt.bind(7, serverID);
-        stmt.bind(8, removed);
-        SqlUtils::bindText(stmt, 9, item.time);
-    });
+    SQLite::Statement stmt(db, sql);
+    SqlUtils::bindText(stmt, 1, item.md5sum);
+    SqlUtils::bindText(stmt, 2, item.album);
+    SqlUtils::bindText(stmt, 3, item.title);
+    SqlUtils::bindText(stmt, 4, item.artist);
+    stmt.bind(5, item.state);
+    SqlUtils::bindText(stmt, 6, owner);
+    stmt.bind(7, serverID);
+    stmt.bind(8, removed);
+    SqlUtils::bindText(stmt, 9, item.time);
+    return SqlUtils::run(stmt);
+}
+
+// The owner of a row whose removal the service may still list, when it has one.
+std::optional<std::string> ownerOfUnconfirmedRemoval(SQLite::Database& db, const std::string& md5sum) {
+    SQLite::Statement stmt(db,
+                           "SELECT userid FROM download WHERE md5sum = ? AND removed = 1 AND serverid > 0 AND "
+                           "userid IS NOT NULL");
+    stmt.bind(1, md5sum);
+    if (!stmt.executeStep()) return std::nullopt;
+    return SqlUtils::text(stmt, "userid");
 }
 
 }  // namespace
 
 bool DBDownloadItem::addDownloadItem(const DBDownloadItem& item) {
-    return insertRow(item, item.serverID, item.removed, "");
+    // Rows pulled from the service already name their user; a download
+    // started here belongs to whoever is signed in now.
+    const auto owner = item.userID ? item.userID : VelmoDatabase::currentUserID();
+    bool ok = false;
+    VelmoDatabase::queue()->inDatabase(
+        [&](SQLite::Database& db) { ok = insertRow(db, item, owner, item.serverID, item.removed, ""); });
+    return ok;
+}
+
+bool DBDownloadItem::isStored(const std::string& md5sum) {
+    bool stored = false;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT 1 FROM download WHERE md5sum = ? LIMIT 1");
+        stmt.bind(1, md5sum);
+        stored = stmt.executeStep();
+    });
+    return stored;
 }
 
 bool DBDownloadItem::addOrReviveDownloadItem(const DBDownloadItem& item) {
-    // A removed row would otherwise refuse the insert and keep its mark, and
-    // the song, downloaded again, would vanish from the list at the next start.
-    // A removal the service has not confirmed may still leave the old entry
-    // there: pushing the new download now would list the song twice, so the
-    // row waits, under the owner of that entry, for the removal to be sent.
-    return insertRow(item, 0, 0,
-                     " ON CONFLICT(md5sum) DO UPDATE SET album = excluded.album, title = excluded.title, "
-                     "artist = excluded.artist, state = excluded.state, "
-                     "userid = CASE WHEN download.removed = 1 AND download.serverid > 0 THEN download.userid "
-                     "ELSE excluded.userid END, "
-                     "serverid = CASE WHEN download.removed = 1 AND download.serverid > 0 THEN 4294967294 ELSE 0 END, "
-                     "removed = 0, time = excluded.time WHERE download.removed != 0");
+    // A download made here belongs to whoever makes it, whatever the record
+    // carries from an earlier run.
+    const auto owner = VelmoDatabase::currentUserID();
+    return VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool& rollback) {
+        // A removal the service has not confirmed may still leave the old
+        // entry in the earlier owner's list: it stays his to send, apart
+        // from the row, which now goes to the new owner.
+        if (item.md5sum)
+            if (auto earlier = ownerOfUnconfirmedRemoval(db, *item.md5sum))
+                DBDownloadRemoval::keep(db, *item.md5sum, *earlier);
+        // Pushing the song for a user who still owes its removal would list
+        // it twice: the row waits until the service confirms that removal.
+        const bool waits = item.md5sum && owner && DBDownloadRemoval::isOwed(db, *item.md5sum, *owner);
+        // A removed row would otherwise refuse the insert and keep its mark,
+        // and the song, downloaded again, would vanish from the list at the
+        // next start.
+        rollback = !insertRow(db, item, owner, waits ? kRevivedMarker : 0, 0,
+                              " ON CONFLICT(md5sum) DO UPDATE SET album = excluded.album, title = excluded.title, "
+                              "artist = excluded.artist, state = excluded.state, userid = excluded.userid, "
+                              "serverid = excluded.serverid, removed = 0, time = excluded.time "
+                              "WHERE download.removed != 0");
+    });
 }
 
 bool DBDownloadItem::updateDownloadItemDownloadState(const DBDownloadItem& item) {
@@ -229,24 +272,35 @@ bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5
     });
 }
 
-std::optional<int> DBDownloadItem::confirmDownloadItemsRemoved(const std::vector<SentRemoval>& sent) {
+std::optional<int> DBDownloadItem::confirmDownloadItemsRemoved(const std::string& userID,
+                                                              const std::vector<SentRemoval>& sent) {
     int pushable = 0;
     const bool ok = VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
-        // The old entry is gone: a song downloaded again meanwhile goes out as new.
-        SQLite::Statement revived(db, "UPDATE download SET serverid = 0 WHERE md5sum = ? AND removed = 0 AND serverid = ?");
+        // The old entry is gone: the user's song downloaded again meanwhile
+        // goes out as new. Another user's row waits for his own removals.
+        SQLite::Statement revived(
+            db, "UPDATE download SET serverid = 0 WHERE md5sum = ? AND userid = ? AND removed = 0 AND serverid = ?");
         // Only the removal that was sent is confirmed: a row removed again
         // since (now under the revived marker) keeps its own removal owed.
-        SQLite::Statement confirmed(
-            db, "UPDATE download SET removed = 2 WHERE md5sum = ? AND removed = 1 AND serverid = ? AND ? = 1");
+        SQLite::Statement confirmed(db,
+                                    "UPDATE download SET removed = 2 WHERE md5sum = ? AND userid = ? AND removed = 1 "
+                                    "AND serverid = ? AND ? = 1");
         for (const auto& removal : sent) {
+            // The service drops every entry of the song in the user's list,
+            // and no push of his is on its way meanwhile: a removal kept
+            // apart since this one was sent is answered by it as well.
+            DBDownloadRemoval::settle(db, removal.md5sum, userID);
             revived.tryReset();  // a refused row must not end the batch
             revived.bind(1, removal.md5sum);
-            revived.bind(2, static_cast<std::int64_t>(kRevivedMarker));
+            revived.bind(2, userID);
+            revived.bind(3, static_cast<std::int64_t>(kRevivedMarker));
             if (SqlUtils::run(revived)) pushable += db.getChanges();
+            if (removal.keptApart) continue;
             confirmed.tryReset();
             confirmed.bind(1, removal.md5sum);
-            confirmed.bind(2, removal.serverID);
-            confirmed.bind(3, removal.removed);
+            confirmed.bind(2, userID);
+            confirmed.bind(3, removal.serverID);
+            confirmed.bind(4, removal.removed);
             SqlUtils::run(confirmed);
         }
     });
@@ -255,8 +309,14 @@ std::optional<int> DBDownloadItem::confirmDownloadItemsRemoved(const std::vector
 }
 
 bool DBDownloadItem::updateDownloadItemUserID(const std::string& userID) {
-    return update("UPDATE download SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL",
-                  [&](SQLite::Statement& stmt) { stmt.bind(1, userID); });
+    return update(
+        "UPDATE download SET userid = ?1, serverid = CASE WHEN EXISTS (SELECT 1 FROM download_removal r WHERE "
+        "r.md5sum = download.md5sum AND r.userid = ?1) THEN ?2 ELSE 0 END WHERE removed = 0 AND serverid = 0 AND "
+        "userid IS NULL",
+        [&](SQLite::Statement& stmt) {
+            stmt.bind(1, userID);
+            stmt.bind(2, static_cast<std::int64_t>(kRevivedMarker));
+        });
 }
 
 bool DBDownloadItem::markDownloadItemPushed(const std::string& md5sum) {

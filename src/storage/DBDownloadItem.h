@@ -26,18 +26,21 @@ struct DBDownloadItem : platform::Object {
     // Written to `serverid` once pushed; reads back as -1 through a signed
     // 32-bit read.
     static constexpr std::int64_t kPushedMarker = 4294967295LL;
-    // Written to `serverid` when a song whose removal the service has not
-    // confirmed is downloaded again: the service may still list the old
-    // entry, so that removal is still owed, and the new download is pushed
-    // only once the service has confirmed it (one entry per song). Reads
-    // back as -2 through a signed 32-bit read.
+    // Written to `serverid` of a listed row whose owner still owes the
+    // service a removal of the same song (downloaded again before the
+    // service confirmed it was removed): the service may still list the old
+    // entry, so the new download is pushed only once that removal is
+    // confirmed (one entry per song). Reads back as -2 through a signed
+    // 32-bit read.
     static constexpr std::int64_t kRevivedMarker = 4294967294LL;
 
-    // A removal as it was sent to the service: which row, in which state.
+    // A removal as it was sent to the service: which row, in which state, or
+    // a removal kept apart for a song downloaded again (DBDownloadRemoval).
     struct SentRemoval {
         std::string md5sum;
         std::int32_t removed = 0;
         std::int64_t serverID = 0;  // the stored value, markers unsigned
+        bool keptApart = false;
     };
 
     std::optional<std::string> md5sum;
@@ -66,26 +69,34 @@ struct DBDownloadItem : platform::Object {
         const std::string& userID);
     static std::vector<std::string> getAllRemovableDownloadedItemsWithUserID(const std::string& userID);
     // Every removal of the user the service still has to hear: the removed
-    // rows it knows, and songs downloaded again over an unconfirmed removal.
+    // rows it knows, and the removals kept for songs downloaded again (by
+    // this user or another) before the service confirmed them.
     static std::vector<SentRemoval> getAllOwedRemovalsWithUserID(const std::string& userID);
     // Whether a song of the user downloaded again waits for its old removal.
     static bool hasRevivedItemsWithUserID(const std::string& userID);
     static bool addDownloadItem(const DBDownloadItem& item);
+    // Whether the table has a row for the song (listed or removed).
+    static bool isStored(const std::string& md5sum);
     // For a download made on this device: inserts the row, or when the row
     // for the song was marked removed, gives it back as a listed row (removed
-    // 0) with this record's fields: server id 0, or the revived marker (and
-    // its old owner) when the service may still list the song. A listed row
-    // stays.
+    // 0) with this record's fields. Either way the row belongs to whoever is
+    // signed in now (nobody when signed out). A removal the earlier owner
+    // still owes the service is kept apart for him; the row gets server id
+    // 0, or the revived marker when its new owner owes such a removal
+    // himself. A listed row stays as it is.
     static bool addOrReviveDownloadItem(const DBDownloadItem& item);
     static bool updateDownloadItemDownloadState(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const std::vector<std::string>& md5sums, std::int32_t removed);
-    // The service confirmed these removals. A row still as it was sent
-    // becomes 2 when removed; a song downloaded again over a removal becomes
-    // pushable (server id 0). A row removed again since it was sent keeps
-    // that removal owed. Answers how many rows became pushable, or nullopt
-    // when the store refused.
-    static std::optional<int> confirmDownloadItemsRemoved(const std::vector<SentRemoval>& sent);
+    // The service confirmed these removals of the user. A row of his still
+    // as it was sent becomes 2 when removed; a removal kept apart is settled;
+    // his song downloaded again over a removal becomes pushable (server id
+    // 0). A row removed again since it was sent keeps that removal owed.
+    // Answers how many rows became pushable, or nullopt when the store refused.
+    static std::optional<int> confirmDownloadItemsRemoved(const std::string& userID,
+                                                          const std::vector<SentRemoval>& sent);
+    // The rows nobody owns (listed, never sent) become the user's; one whose
+    // song he still owes a removal of waits for it under the revived marker.
     static bool updateDownloadItemUserID(const std::string& userID);
     static bool markDownloadItemPushed(const std::string& md5sum);
     static std::string getDownloadMaxServerIDwithUserID(const std::string& userID);

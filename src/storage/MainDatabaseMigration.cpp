@@ -10,6 +10,8 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/UserDefaults.h"
 #include "storage/DBDownloadItem.h"
+#include "storage/DBDownloadRemoval.h"
+#include "storage/DBSyncPulledMark.h"
 #include "storage/DBHallFeedSortTypeItem.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DBLocalItem.h"
@@ -147,6 +149,9 @@ void MainDatabaseMigration::run(DatabaseQueue& queue, const std::optional<std::s
     queue.inDatabase([&](SQLite::Database& db) {
         if (!SqlUtils::tableExists(db, "download")) DBDownloadItem::createTable(db);
         else if (v < 2) DBDownloadItem::upgradeTable_0_2(db);
+        // Added after the schema versions: every file gets them when it lacks them.
+        DBDownloadRemoval::createTable(db);
+        DBSyncPulledMark::createTable(db);
     });
 
     queue.inDatabase([](SQLite::Database& db) { DBHallFeedSortTypeItem::createTable(db); });

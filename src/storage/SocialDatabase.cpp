@@ -32,15 +32,29 @@ std::shared_ptr<FavoriteItem> readFavorite(SQLite::Statement& stmt) {
     return item;
 }
 
+// A song is stored once: whoever asks for it again (a second answer of the
+// service's list, the song screen) finds it there and leaves it as it is,
+// with the status it has. A row without a song id is no song to compare.
 void insertFavorite(SQLite::Database& db, const FavoriteItem& item) {
     SQLite::Statement stmt(db, "INSERT INTO feedfavorite (name, artist, md5sum, timeline, isCollected) "
-                               "VALUES (?, ?, ?, ?, ?)");
+                               "SELECT ?1, ?2, ?3, ?4, ?5 WHERE ?3 IS NULL OR ?3 = '' OR NOT EXISTS "
+                               "(SELECT 1 FROM feedfavorite WHERE md5sum = ?3)");
     SqlUtils::bindText(stmt, 1, item.name);
     SqlUtils::bindText(stmt, 2, item.artist);
     SqlUtils::bindText(stmt, 3, item.md5sum);
     SqlUtils::bindText(stmt, 4, item.timeline);
     stmt.bind(5, static_cast<std::int64_t>(item.status));
     stmt.exec();
+}
+
+// Rows of a song stored more than once (by versions that stored each answer
+// as it came) are kept, and the song is shown and counted once: by its first
+// row among those the condition keeps. Inside the inner query the condition's
+// bare column names are that query's own rows.
+std::string firstOfItsSong(const std::string& condition) {
+    return condition +
+           " AND (md5sum IS NULL OR md5sum = '' OR ID = (SELECT min(ID) FROM feedfavorite AS same WHERE "
+           "same.md5sum = feedfavorite.md5sum AND " + condition + "))";
 }
 
 }  // namespace
@@ -115,7 +129,8 @@ bool SocialDatabase::addFavorites(const std::vector<std::shared_ptr<FavoriteItem
 std::vector<std::shared_ptr<FavoriteItem>> SocialDatabase::getFavorites() {
     std::vector<std::shared_ptr<FavoriteItem>> items;
     queue_->inDatabase([&](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "SELECT * FROM feedfavorite WHERE isCollected > 0 ORDER BY ID");
+        SQLite::Statement stmt(db,
+                               "SELECT * FROM feedfavorite WHERE " + firstOfItsSong("isCollected > 0") + " ORDER BY ID");
         while (stmt.executeStep()) items.push_back(readFavorite(stmt));
     });
     return items;
@@ -124,7 +139,8 @@ std::vector<std::shared_ptr<FavoriteItem>> SocialDatabase::getFavorites() {
 std::int32_t SocialDatabase::getFavoriteCount() {
     std::int32_t count = 0;
     queue_->inDatabase([&](SQLite::Database& db) {
-        count = db.execAndGet("SELECT count(*) FROM feedfavorite WHERE isCollected IN (1, 2)").getInt();
+        const auto sql = "SELECT count(*) FROM feedfavorite WHERE " + firstOfItsSong("isCollected IN (1, 2)");
+        count = db.execAndGet(sql).getInt();
     });
     return count;
 }

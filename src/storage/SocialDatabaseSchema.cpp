@@ -38,6 +38,8 @@ void SocialDatabaseSchema::createTables(DatabaseQueue& queue) {
         SqlUtils::execQuietly(db,
                               "CREATE TABLE IF NOT EXISTS feedfavorite (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                               "name TEXT, artist TEXT, md5sum TEXT, timeline TEXT, isCollected INTEGER)");
+        // Not unique: a file may already hold a song twice, and nothing stored is dropped.
+        SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS feedfavorite_md5sum ON feedfavorite (md5sum)");
         SqlUtils::execQuietly(db, createTaskSql(kTaskHall));
         SqlUtils::execQuietly(db, createTaskSql(kTaskMine));
         SqlUtils::execQuietly(db,

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "storage/DBDownloadItem.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DBLocalItem.h"
+#include "storage/DBSyncPulledMark.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/DownloadFileLocation.h"
 #include "storage/VLSyncPayload.h"
@@ -33,6 +36,11 @@ std::array<std::atomic<bool>, 6> inFlight{};
 // their way may arrive in either order. What is asked meanwhile follows.
 std::mutex downloadListMutex;
 VLSyncUtils::DownloadListAgain downloadListAgain;  // guarded by downloadListMutex
+
+// The pulls on their way, by user and list type; an entry whose token has
+// gone (its request ended, or its answer can no longer come) is none.
+std::mutex pullsMutex;
+std::map<std::pair<std::string, std::string>, std::weak_ptr<void>> pullsOnTheirWay;  // guarded by pullsMutex
 
 static_assert(std::string_view(VLSyncUtils::kPullCount) == "100" && VLSyncPayload::kMostPulled == 100,
               "a pull keeps no more entries than it asks for");
@@ -109,19 +117,43 @@ void VLSyncUtils::pushHistory(const char* table, const char* type, Operation ope
          });
 }
 
+std::shared_ptr<void> VLSyncUtils::beginPull(const std::string& userID, const char* type) {
+    std::lock_guard guard(pullsMutex);
+    auto& running = pullsOnTheirWay[{userID, type}];
+    if (!running.expired()) return nullptr;
+    auto token = std::make_shared<int>(0);
+    running = token;
+    return token;
+}
+
 void VLSyncUtils::pullHistory(const char* table, const char* type) {
     auto user = currentUser();
     if (!user) return;
+    // The same pull twice at once would store every entry twice.
+    auto token = beginPull(user->userID, type);
+    if (!token) return;
     const std::string maxID = VelmoDatabase::getHistoryServerMaxID(table, user->userID);
     post(kGetPath, *user, {{"type", type}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user->userID}}, {},
-         [table = std::string(table), userID = user->userID](const std::optional<std::string>& body) {
+         [table = std::string(table), type = std::string(type), userID = user->userID,
+          token](const std::optional<std::string>& body) {
              if (!body) return;
              auto entries = VLSyncPayload::pulledHistoryEntries(*body);
              if (!entries) return;
+             bool allKept = true;
              for (const auto& entry : *entries)
-                 VelmoDatabase::addToHistoryFromServer(table, entry.md5sum, entry.title, entry.artist, entry.md5sum,
-                                                       entry.timestamp, userID, entry.id);
+                 allKept = VelmoDatabase::addToHistoryFromServer(table, entry.md5sum, entry.title, entry.artist,
+                                                                 entry.md5sum, entry.timestamp, userID, entry.id) &&
+                           allKept;
+             if (allKept) DBSyncPulledMark::mark(userID, type);
          });
+}
+
+void VLSyncUtils::pullListsNotYetPulled() {
+    auto user = currentUser();
+    if (!user) return;
+    if (!DBSyncPulledMark::isMarked(user->userID, kManualType)) pullManualHistory();
+    if (!DBSyncPulledMark::isMarked(user->userID, kAutoType)) pullAutoHistory();
+    if (!DBSyncPulledMark::isMarked(user->userID, kDownloadType)) pullDownload();
 }
 
 void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation operation) {
@@ -180,17 +212,20 @@ void VLSyncUtils::pushDownloadStep(bool removalsFirst) {
 void VLSyncUtils::pullDownload() {
     auto user = currentUser();
     if (!user) return;
+    auto token = beginPull(user->userID, kDownloadType);
+    if (!token) return;
     const std::string maxID = DBDownloadItem::getDownloadMaxServerIDwithUserID(user->userID);
     post(kGetPath, *user,
          {{"type", kDownloadType}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user->userID}}, {},
-         [userID = user->userID](const std::optional<std::string>& body) {
-             if (body) storePulledDownloads(*body, userID);
+         [userID = user->userID, token](const std::optional<std::string>& body) {
+             if (body && storePulledDownloads(*body, userID)) DBSyncPulledMark::mark(userID, kDownloadType);
          });
 }
 
-void VLSyncUtils::storePulledDownloads(const std::string& body, const std::string& userID) {
+bool VLSyncUtils::storePulledDownloads(const std::string& body, const std::string& userID) {
     auto entries = VLSyncPayload::pulledEntries(body);
-    if (!entries) return;
+    if (!entries) return false;
+    bool allKept = true;
     SyncDownloadedHandler handler;
     {
         std::lock_guard guard(providerMutex);
@@ -209,7 +244,8 @@ void VLSyncUtils::storePulledDownloads(const std::string& body, const std::strin
         item->removed = 0;
         item->userID = userID;
         item->state = DBDownloadItem::kStateDownloaded;
-        DBDownloadItem::addDownloadItem(*item);  // a song already listed stays as it is
+        // A song already in the table stays as it is; any other refusal lost the entry.
+        if (!DBDownloadItem::addDownloadItem(*item) && !DBDownloadItem::isStored(entry.md5sum)) allKept = false;
         if (handler) handler(item);
         // Listed as local music only when the file is on this device.
         DBLocalItem::addToLocalWithMD5(entry.md5sum, entry.title, "", entry.artist,
@@ -218,6 +254,7 @@ void VLSyncUtils::storePulledDownloads(const std::string& body, const std::strin
                                        *VelmoDatabase::queue());
         platform::NotificationCenter::defaultCenter().post(kNotificationUpdateUserSubInfo);
     }
+    return allKept;
 }
 
 void VLSyncUtils::deleteDownload() { deleteDownloadStep(false); }
@@ -232,13 +269,16 @@ void VLSyncUtils::deleteDownloadStep(bool thenPush) {
         if (thenPush) pushDownloadStep(false);
         return;
     }
+    // A song may be owed twice (its row and a removal kept apart): it is named once.
     std::vector<std::string> md5sums;
-    for (const auto& removal : owed) md5sums.push_back(removal.md5sum);
+    std::set<std::string> named;
+    for (const auto& removal : owed)
+        if (named.insert(removal.md5sum).second) md5sums.push_back(removal.md5sum);
     post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
-         [owed, thenPush](const std::optional<std::string>& body) {
+         [owed, thenPush, userID = user->userID](const std::optional<std::string>& body) {
              int pushable = 0;
              if (body && VLSyncPayload::isAccepted(*body))
-                 pushable = DBDownloadItem::confirmDownloadItemsRemoved(owed).value_or(0);
+                 pushable = DBDownloadItem::confirmDownloadItemsRemoved(userID, owed).value_or(0);
              endDownloadList(Operation::DeleteDownload);
              // Songs downloaded again over a removal go out once it is confirmed.
              if (thenPush || pushable > 0) pushDownloadStep(false);

@@ -18,9 +18,12 @@ struct DBDownloadItem;
 // (entries removed here). Callers fire an operation and never wait; nothing
 // reports back. Every operation does nothing while nobody is signed in.
 //
-// No instances: the only state is one in-flight flag per push and delete
+// No instances: the state is one in-flight flag per push and delete
 // operation, so a second call while its request runs returns at once and its
-// rows go with the next call. The download list is the exception: its push
+// rows go with the next call, and the pulls on their way (a pull of a list
+// for a user while the same pull runs does nothing: the one on its way
+// stores the entries). A pull whose answer was accepted and kept marks the
+// list pulled for the user (DBSyncPulledMark). The download list is the exception: its push
 // and delete take turns, one request at a time, removals first, and a call
 // made while one runs is made again when it ends, so every removal the user
 // makes reaches the service once and a song downloaded again over a removal
@@ -59,6 +62,10 @@ public:
     static void pushDownload();
     static void pullDownload();
     static void deleteDownload();
+    // At a start: pulls each list of the signed-in user whose pull has never
+    // completed (a sign-in's pulls are lost when the program ends before
+    // their answers), in the sign-in's order.
+    static void pullListsNotYetPulled();
 
     // True while the operation's request runs.
     static bool isInFlight(Operation operation);
@@ -75,8 +82,13 @@ private:
     static void end(Operation operation);
     static void pushHistory(const char* table, const char* type, Operation operation);
     static void pullHistory(const char* table, const char* type);
+    // The pull of the list for the user as it goes out: nullptr when the same
+    // pull is on its way. The request's callbacks hold the token; the pull
+    // counts as on its way while the token lives.
+    static std::shared_ptr<void> beginPull(const std::string& userID, const char* type);
     static void deleteHistory(const char* table, const char* type, Operation operation);
-    static void storePulledDownloads(const std::string& body, const std::string& userID);
+    // True when the answer was accepted and every entry it brought is kept.
+    static bool storePulledDownloads(const std::string& body, const std::string& userID);
     static void pushDownloadStep(bool removalsFirst);
     static void deleteDownloadStep(bool thenPush);
     static bool beginDownloadList(Operation operation, bool thenPush = false);

@@ -361,7 +361,8 @@ TEST_F(NoticeManagerTest, TheFirstRoundForAUserSettlesOnceAfterItsDrainOrItsFail
 // A round of the user who was signed in when it began ends after another
 // user signed in: it settles neither of them. Held at its id answer, the
 // other user's round settles meanwhile and stays settled; held at its drain,
-// the other user's round (which lists nothing) settles when that drain ends.
+// the other user's round (which lists nothing) settles when that drain ends,
+// also when the drain's notices cannot be stored.
 TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
     int settled = 0;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
@@ -387,12 +388,14 @@ TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
     struct Case {
         const char* heldPath;
         bool otherSettlesWhileHeld;
+        bool firstStoreRefused;
     };
     const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
     const std::string entityPath = std::string("/") + NoticeManager::kEntityPath;
     int round = 0;
-    for (const Case& c : {Case{NoticeManager::kIdsPath, true}, Case{NoticeManager::kEntityPath, false}}) {
-        SCOPED_TRACE(c.heldPath);
+    for (const Case& c : {Case{NoticeManager::kIdsPath, true, false}, Case{NoticeManager::kEntityPath, false, false},
+                          Case{NoticeManager::kEntityPath, false, true}}) {
+        SCOPED_TRACE(std::string(c.heldPath) + (c.firstStoreRefused ? ", the first user's store refusing" : ""));
         const std::string first = std::to_string(101 + 2 * round);
         const std::string second = std::to_string(102 + 2 * round);
         ++round;
@@ -412,7 +415,10 @@ TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
             return answer;
         });
 
-        signIn("first" + first + "@example.com", first, "tok-" + first);
+        auto firstUser = signIn("first" + first + "@example.com", first, "tok-" + first);
+        if (c.firstStoreRefused) {
+            ASSERT_TRUE(testsupport::refuseChanges(*firstUser->socialDatabase()->queue(), "BEFORE UPDATE", "notice"));
+        }
         server.account().setNoticeIds(first, {round});
         server.account().setNoticeEntity(round, shareEntity(round, "a"));
         poller->fetchNotice();

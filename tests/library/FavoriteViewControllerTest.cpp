@@ -5,6 +5,7 @@
 #include "library/FavoriteTableViewCell.h"
 #include "library/FavoriteViewController.h"
 #include "library/MVListViewController.h"
+#include "services/FavoriteListPull.h"
 #include "player/Track.h"
 #include "shell/AreaWiring.h"
 #include "storage/SocialDatabase.h"
@@ -84,6 +85,43 @@ TEST_F(FavoriteViewControllerTest, AnEmptyTableIsFilledOnceFromTheService) {
     open();
     settle();
     EXPECT_EQ(server->requestCount(LibraryService::kCollectListPath), 1u);
+}
+
+// The list is opened while the pull a sign-in started is still waiting for
+// its answer: the screen waits for that same answer, and each song is
+// stored and shown once.
+TEST_F(FavoriteViewControllerTest, OpenedWhileTheSignInPullWaitsItSharesThatOneRequest) {
+    server->library().addFavorite("u42", "m1", "One", "Band", "100");
+    server->library().addFavorite("u42", "m2", "Two", "Band", "200");
+    server->hold(LibraryService::kCollectListPath);
+    FavoriteListPull::pullIfEmpty(*app->currentUser());  // as a sign-in does
+    ASSERT_TRUE(server->waitUntilHeld(LibraryService::kCollectListPath));
+    auto screen = open();
+    settle();
+    EXPECT_TRUE(screen->isLoadingWindowShowing());
+    server->release(LibraryService::kCollectListPath);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoadingWindowShowing(); }));
+    settle();
+    EXPECT_EQ(server->requestCount(LibraryService::kCollectListPath), 1u);
+    EXPECT_EQ(md5s(screen->songs()), (std::vector<std::string>{"m2", "m1"}));
+    EXPECT_EQ(user->socialDatabase()->getAllFavoriteCount(), 2);
+    EXPECT_FALSE(FavoriteListPull::isPulling("u42"));
+}
+
+// Another user signs in while the list is on its way: the answer is not his.
+TEST_F(FavoriteViewControllerTest, AnAnswerThatLandsAfterAnotherUserSignedInIsNotKeptForHim) {
+    server->library().addFavorite("u42", "m1", "One", "Band", "100");
+    server->hold(LibraryService::kCollectListPath);
+    std::optional<FavoriteListPull::Outcome> outcome;
+    FavoriteListPull::pull(*app->currentUser(), [&](FavoriteListPull::Outcome o, const auto&) { outcome = o; });
+    ASSERT_TRUE(server->waitUntilHeld(LibraryService::kCollectListPath));
+    auto first = user;
+    user = UserManager::initWithUserID("u43");
+    user->setToken("t43");
+    server->release(LibraryService::kCollectListPath);
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, FavoriteListPull::Outcome::NothingNew);
+    EXPECT_EQ(user->socialDatabase()->getAllFavoriteCount(), 0) << "nothing of u42's for u43";
 }
 
 TEST_F(FavoriteViewControllerTest, RefusalsAndFailuresLeaveTheListEmpty) {

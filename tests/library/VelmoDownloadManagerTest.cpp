@@ -451,10 +451,38 @@ protected:
         }));
         settle();
     }
-    std::size_t entriesOf(const std::string& md5) const {
+    std::size_t entriesOf(const std::string& md5, const std::string& uid = "u42") const {
         std::size_t n = 0;
-        for (const auto& entry : server->historySync().entries("u42", "download")) n += entry.md5sum == md5;
+        for (const auto& entry : server->historySync().entries(uid, "download")) n += entry.md5sum == md5;
         return n;
+    }
+    // Who the synchronisation and the rows see signed in; "" signs out.
+    static void signInAs(const std::string& uid) {
+        if (uid.empty()) {
+            VLSyncUtils::setCurrentUserProvider(nullptr);
+            VelmoDatabase::setCurrentUserIDProvider(nullptr);
+            return;
+        }
+        VelmoDatabase::setCurrentUserIDProvider([uid] { return std::optional<std::string>(uid); });
+        VLSyncUtils::setCurrentUserProvider([uid] { return std::optional<VLSyncUser>(VLSyncUser{uid, tokenOf(uid)}); });
+    }
+    static std::string tokenOf(const std::string& uid) { return uid == "u42" ? "tok" : "tok-" + uid; }
+    // The user's push and removals, each to its end, as his next download or removal sends them.
+    void synchronise(const std::string& uid) {
+        signInAs(uid);
+        VLSyncUtils::pushDownload();
+        waitForTheList();
+        VLSyncUtils::deleteDownload();
+        waitForTheList();
+    }
+    static std::optional<std::string> ownerOf(const std::string& md5) {
+        std::optional<std::string> owner;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement stmt(db, "SELECT userid FROM download WHERE md5sum = ?");
+            stmt.bind(1, md5);
+            if (stmt.executeStep() && !stmt.getColumn(0).isNull()) owner = stmt.getColumn(0).getString();
+        });
+        return owner;
     }
     // The songs one delete request named.
     std::vector<std::string> removalsSent(std::size_t request) const {
@@ -542,6 +570,66 @@ TEST_F(DownloadListSyncTest, ASongDownloadedAgainBeforeItsRemovalWasSentIsOneEnt
     waitForTheList();
     EXPECT_EQ(server->requestCount(kDelete), 2u);
     EXPECT_EQ(entriesOf("m1"), 1u);
+}
+
+// User u42 removes a song while the service cannot be reached; the song is
+// then downloaded again by u77, or signed out and then adopted by the next
+// sign-in. The row is the downloader's (or the adopter's): u42's removal
+// still reaches u42's list, once, and the song is never pushed back to him.
+TEST_F(DownloadListSyncTest, ASongDownloadedAgainBelongsToItsNewOwnerAndTheOldRemovalStillReachesTheFirst) {
+    server->historySync().addUser("u77", tokenOf("u77"));
+    struct Case {
+        std::string what;
+        std::string md5;
+        std::string downloader;  // "" downloads signed out
+        std::string adopter;     // who signs in next when signed out
+        std::size_t first, second;
+    };
+    const std::vector<Case> cases{
+        {"another account downloads it", "m1", "u77", "", 0, 1},
+        {"downloaded signed out, another account signs in", "m2", "", "u77", 0, 1},
+        {"downloaded signed out, the same account signs in", "m3", "", "u42", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signInAs("u42");
+        auto song = download(c.md5);
+        waitForTheList();
+        ASSERT_EQ(entriesOf(c.md5, "u42"), 1u);
+        server->fail(kDelete, standin::Failure::ServerError, 1);
+        manager->remove(song);
+        waitForTheList();
+        ASSERT_EQ(entriesOf(c.md5, "u42"), 1u) << "the removal was not heard";
+
+        signInAs(c.downloader);
+        download(c.md5);
+        waitForTheList();
+        if (c.downloader.empty()) {
+            EXPECT_EQ(ownerOf(c.md5), std::nullopt) << "downloaded signed out, the row waits for a sign-in";
+            signInAs(c.adopter);
+            VelmoDatabase::updateUserID(c.adopter);
+        }
+        const std::string owner = c.downloader.empty() ? c.adopter : c.downloader;
+        EXPECT_EQ(ownerOf(c.md5), owner);
+
+        const auto removalsBefore = server->requestCount(kDelete);
+        synchronise("u77");
+        synchronise("u42");
+        EXPECT_EQ(entriesOf(c.md5, "u42"), c.first);
+        EXPECT_EQ(entriesOf(c.md5, "u77"), c.second);
+        EXPECT_EQ(server->requestCount(kDelete), removalsBefore + 1) << "the old removal is sent once";
+
+        // Nothing changes after a restart, whoever synchronises.
+        VelmoDatabase::closeForRelaunch();
+        relaunch();
+        EXPECT_TRUE(manager->entryFor(c.md5)) << "listed after the restart";
+        synchronise("u42");
+        synchronise("u77");
+        EXPECT_EQ(entriesOf(c.md5, "u42"), c.first);
+        EXPECT_EQ(entriesOf(c.md5, "u77"), c.second);
+        EXPECT_EQ(server->requestCount(kDelete), removalsBefore + 1);
+        EXPECT_EQ(ownerOf(c.md5), owner);
+    }
 }
 
 TEST_F(VelmoDownloadManagerTest, PausingWhileTheAddressIsFetchedContinuesThatRequestOnResume) {

@@ -73,7 +73,7 @@ TEST_F(MainDatabaseMigrationTest, FreshFileGetsEveryTableAtVersionTwo) {
         while (stmt.executeStep()) tables.insert(stmt.getColumn("name").getString());
     });
     for (const char* t : {"version", "history2m", "history2a", "user", "favorite", "local", "userstatistic", "vlnews",
-                          "download", "hall_feed_sort_type"})
+                          "download", "hall_feed_sort_type", "download_removal", "sync_pulled"})
         EXPECT_TRUE(tables.count(t)) << t;
     EXPECT_EQ(scalar("SELECT count(*) FROM version"), 1);
     EXPECT_EQ(DBVersionItem::getCurrentVersion(*VelmoDatabase::queue()), 2u);
@@ -89,6 +89,9 @@ TEST_F(MainDatabaseMigrationTest, VersionOneFileIsUpgradedAndKeepsEveryRow) {
     EXPECT_EQ(scalar("SELECT max(version) FROM version"), 2);
     EXPECT_EQ(columns("download"), kDownloadColumns);
     EXPECT_EQ(scalar("SELECT count(*) FROM download WHERE serverid = 0 AND removed = 0 AND userid IS NULL"), 2);
+    // Tables added later come to an older file too, empty.
+    EXPECT_EQ(scalar("SELECT count(*) FROM download_removal"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM sync_pulled"), 0);
     EXPECT_EQ(columns("user"), kUserColumns);  // left alone: no column added twice
     EXPECT_EQ(scalar("SELECT count(*) FROM user WHERE nickname = 'nick' AND sharecnt = 5"), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM local"), 1);

@@ -125,6 +125,48 @@ TEST_F(SocialDatabaseTest, FirstPendingFavouriteWithSongIdPassesOverRowsWithout)
     EXPECT_TRUE(db->getFirstPenddingFavorite());
 }
 
+// Two answers of the service's list (and the song screen) may store the
+// same songs in any order: each song is stored once, with the status it has.
+TEST_F(SocialDatabaseTest, ASongIsStoredOnceWhateverAsksForItAgain) {
+    auto db = open("me");
+    ASSERT_TRUE(db->addFavorites({favorite("a", 2), favorite("b", 2)}));
+    ASSERT_TRUE(db->updateStatusByMD5sum("a", 2, 0));  // unliked here, not yet sent
+    ASSERT_TRUE(db->addFavorites({favorite("c", 2), favorite("b", 2), favorite("a", 2), favorite("c", 2)}));
+    ASSERT_TRUE(db->addFavorite(*favorite("b", 1)));
+    EXPECT_EQ(db->getAllFavoriteCount(), 3);
+    EXPECT_EQ(db->getFavoriteStatus("a"), 0) << "a later answer does not bring an unliked song back";
+    EXPECT_EQ(db->getFavoriteStatus("b"), 2);
+    std::vector<std::string> shown;
+    for (const auto& item : db->getFavorites()) shown.push_back(item->md5sum.value_or("?"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(db->getFavoriteCount(), 2);
+}
+
+// A table written while each answer was stored as it came holds songs more
+// than once: each is shown and counted once, and no row is dropped.
+TEST_F(SocialDatabaseTest, ATableThatAlreadyHoldsASongTwiceShowsItOnceAndKeepsEveryRow) {
+    auto db = open("me");
+    db->queue()->inDatabase([](SQLite::Database& h) {
+        h.exec("INSERT INTO feedfavorite (name, artist, md5sum, timeline, isCollected) VALUES "
+               "('One', 'a', 'm1', '100', 2), ('Two', 'a', 'm2', '200', 2), ('One', 'a', 'm1', '100', 2), "
+               "('Two', 'a', 'm2', '200', 1), ('Three', 'a', 'm3', '', 0), ('Three', 'a', 'm3', '', 1), "
+               "('None', 'a', NULL, '', 2), ('None', 'a', NULL, '', 2)");
+    });
+    db = open("me");  // as at the next start
+    std::vector<std::string> shown;
+    for (const auto& item : db->getFavorites()) shown.push_back(item->md5sum.value_or("-"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"m1", "m2", "m3", "-", "-"}));
+    EXPECT_EQ(db->getFavoriteCount(), 5);
+    EXPECT_EQ(db->getAllFavoriteCount(), 8) << "nothing stored is lost";
+    ASSERT_TRUE(db->addFavorites({favorite("m1", 2), favorite("m3", 2)}));
+    EXPECT_EQ(db->getAllFavoriteCount(), 8);
+    // Unliked, the song is gone from the list, all its rows with it.
+    ASSERT_TRUE(db->updateStatusByMD5sum("m1", 2, 0));
+    shown.clear();
+    for (const auto& item : db->getFavorites()) shown.push_back(item->md5sum.value_or("-"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"m2", "m3", "-", "-"}));
+}
+
 TEST_F(SocialDatabaseTest, RestoredUserAtLaunchLosesNoOldHistory) {
     writeFixture(OldGenerationFile::path(), "old_generation.sql");
     // Launch order: the restored user's database opens before the main

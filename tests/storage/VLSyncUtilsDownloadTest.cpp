@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
@@ -213,6 +215,105 @@ TEST_F(VLSyncUtilsDownloadTest, ASongDownloadedAgainWhileItsRemovalIsSentStaysLi
     auto listed = DBDownloadItem::getAllDownloaded();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]->md5sum, "fetched");
+}
+
+// A file written by an earlier version kept a song downloaded again over an
+// unconfirmed removal as a listed row under the revived marker, with no
+// removal kept apart: the removal still goes first, once, then the song.
+TEST_F(VLSyncUtilsDownloadTest, ARowAnEarlierVersionLeftWaitingSendsItsRemovalThenIsPushed) {
+    server.historySync().addEntry(kUser, "download", "old", "1");
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO download (md5sum, title, artist, state, userid, serverid, removed, time) "
+                "VALUES ('old', 'Old', 'Band', 4, 'u42', 4294967294, 0, '1700000000')");
+    });
+    VLSyncUtils::pushDownload();
+    ASSERT_TRUE(pumpUntil([&] { return column("old", "serverid") == DBDownloadItem::kPushedMarker; }));
+    waitUntilIdle(Op::PushDownload);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
+    auto listed = server.historySync().entries(kUser, "download");
+    ASSERT_EQ(listed.size(), 1u) << "the song is listed once";
+    EXPECT_EQ(listed[0].md5sum, "old");
+    VLSyncUtils::deleteDownload();
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u) << "nothing more is owed";
+}
+
+// The service applies a push and a removal in the order they arrive: the
+// list never has both on their way. Whichever is held, the other waits for
+// it and goes out after it.
+TEST_F(VLSyncUtilsDownloadTest, APushAndARemovalAreNeverOnTheirWayTogether) {
+    struct Case {
+        std::string what;
+        const char* heldPath;
+        const char* waitingPath;
+        bool pushFirst;
+    };
+    const std::vector<Case> cases{
+        {"a removal while a push is on its way", HistorySyncService::kUpdatePath, HistorySyncService::kDeletePath, true},
+        {"a push while a removal is on its way", HistorySyncService::kDeletePath, HistorySyncService::kUpdatePath, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fetched = "fetched" + std::to_string(round), fresh = "fresh" + std::to_string(round);
+        ++round;
+        server.historySync().addEntry(kUser, "download", fetched, "1");
+        VLSyncUtils::pullDownload();
+        ASSERT_TRUE(pumpUntil([&] {
+            return count(VelmoDatabase::path(), "SELECT count(*) FROM download WHERE md5sum = '" + fetched + "'") == 1;
+        }));
+        server.clearLog();
+        auto ask = [&](bool push) {
+            if (push) {
+                addDownload(fresh);
+                VLSyncUtils::pushDownload();
+            } else {
+                DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{fetched}, 1);
+                VLSyncUtils::deleteDownload();
+            }
+        };
+        server.hold(c.heldPath);
+        ask(c.pushFirst);
+        ASSERT_TRUE(server.waitUntilHeld(c.heldPath));
+        ask(!c.pushFirst);
+        settle();
+        EXPECT_EQ(server.requestCount(c.waitingPath), 0u) << "not while the other is on its way";
+        server.release(c.heldPath);
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, c.waitingPath, 1); }));
+        waitUntilIdle(Op::PushDownload);
+        waitUntilIdle(Op::DeleteDownload);
+        EXPECT_EQ(server.requestCount(c.heldPath), 1u);
+        EXPECT_EQ(server.requestCount(c.waitingPath), 1u);
+        std::vector<std::string> listed;
+        for (const auto& entry : server.historySync().entries(kUser, "download")) listed.push_back(entry.md5sum);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), fetched), 0);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), fresh), 1);
+    }
+}
+
+// The song downloaded again over its own unconfirmed removal goes out once
+// that removal is confirmed, also when only the removal was asked for.
+TEST_F(VLSyncUtilsDownloadTest, ASongDownloadedAgainIsPushedOnceItsRemovalIsConfirmed) {
+    server.historySync().addEntry(kUser, "download", "fetched", "1");
+    VLSyncUtils::pullDownload();
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 1; }));
+    DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{"fetched"}, 1);
+    DBDownloadItem again;
+    again.md5sum = "fetched";
+    again.title = "Title fetched";
+    again.artist = "Artist";
+    again.state = DBDownloadItem::kStateDownloaded;
+    ASSERT_TRUE(DBDownloadItem::addOrReviveDownloadItem(again));
+    ASSERT_EQ(column("fetched", "serverid"), DBDownloadItem::kRevivedMarker) << "waits for its removal";
+
+    VLSyncUtils::deleteDownload();
+    ASSERT_TRUE(pumpUntil([&] { return column("fetched", "serverid") == DBDownloadItem::kPushedMarker; }));
+    waitUntilIdle(Op::PushDownload);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u);
+    auto listed = server.historySync().entries(kUser, "download");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].md5sum, "fetched");
 }
 
 TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedDeleteKeepsTheRemovalPending) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
@@ -229,6 +231,33 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected + 100; }));
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), expected + 100);
+}
+
+// A sign-in and a later start may both ask for a user's first pull: asked
+// again while it runs, it goes out once; another account's is its own.
+TEST_F(VLSyncUtilsHistoryTest, APullAskedAgainWhileItRunsIsMadeOnceAndEachAccountHasItsOwn) {
+    server.historySync().addEntry(kUser, "active_search", "p1", "1");
+    server.historySync().addUser("u43", "t43");
+    server.historySync().addEntry("u43", "active_search", "p2", "2");
+    server.hold(HistorySyncService::kGetPath);
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kGetPath));
+    VLSyncUtils::pullManualHistory();
+    VLSyncUtils::pullListsNotYetPulled();  // the manual history's is on its way
+    settle();
+    VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u43", "t43"}); });
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kGetPath, 2));
+    server.release(HistorySyncService::kGetPath);
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, 4); }));
+    settle();
+    std::map<std::string, int> typesAsked;
+    for (const auto& request : server.requestsTo(HistorySyncService::kGetPath))
+        ++typesAsked[request.formValue("uid").value_or("") + " " + request.queryValue("type").value_or("")];
+    EXPECT_EQ(typesAsked, (std::map<std::string, int>{
+                              {"u42 active_search", 1}, {"u42 auto_search", 1}, {"u42 download", 1}, {"u43 active_search", 1}}));
+    EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE userid = 'u42' AND serverid > 0"), 1);
+    EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE userid = 'u43' AND serverid > 0"), 1);
 }
 
 TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPullStoresNothing) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include <SQLiteCpp/Database.h>
+
+// Which of a user's lists have been pulled from the service at least once
+// (table "sync_pulled" of the main database, one row per user and list
+// type). A sign-in pulls the lists; a program that ends before their answers
+// would otherwise never pull them, so a later start pulls every list of the
+// signed-in user that has no mark yet. The mark lives with the rows it
+// speaks for: a main database set aside takes its marks along.
+struct DBSyncPulledMark {
+    static void createTable(SQLite::Database& db);
+    // Set once a pull's answer was accepted and all of it kept; false when
+    // the store refused.
+    static bool mark(const std::string& userID, const std::string& type);
+    static bool isMarked(const std::string& userID, const std::string& type);
+};
