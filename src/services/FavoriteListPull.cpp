@@ -2,6 +2,7 @@
 
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "records/JsonUtils.h"
 #include "storage/SocialDatabase.h"
@@ -19,7 +20,8 @@ HttpUtils::Handle FavoriteListPull::pull(const SignedInUser& user, Done done) {
                 return;
             }
             if (!answer.ok()) {
-                if (done) done(Outcome::Refused, std::nullopt);
+                if (done)
+                    done(UnreadableAnswer::isUnreadable(bytes) ? Outcome::Unreadable : Outcome::Refused, std::nullopt);
                 return;
             }
             auto items = JsonUtils::getFavoriteArrayFraomData(bytes);
