@@ -48,6 +48,10 @@ enum class Failure {
     Drop,         // the connection closes before any answer
     Truncate,     // headers and half the body, then the connection closes
     Endless,      // status 200 and a body without end, until the client hangs up
+    // Whole as far as the transport can tell, and unreadable (UnreadableBodies.h):
+    CutShort,          // the answer less its last 100 bytes
+    LoneSurrogate,     // a lone \ud800 escape opens the answer's first text
+    NumberPastDouble,  // 1e400 where the answer's first count goes
 };
 
 // The local stand-in for the maker's services: an HTTP server on 127.0.0.1
