@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "account/AddUserMsgViewController.h"
 #include "account/FansListViewController.h"
 #include "account/FocusViewController.h"
+#include "account/VLMsgCenterViewController.h"
 #include "account/VLPersonalViewController.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/UnreadableAnswer.h"
@@ -36,13 +38,17 @@
 #include "platform/ui/TestDriver.h"
 #include "records/CommentItem.h"
 #include "records/DBFeedItem.h"
+#include "records/DBNoticeItem.h"
 #include "records/DBTaskCommentItem.h"
 #include "records/DBTaskItem.h"
 #include "records/DBTaskSampleItem.h"
 #include "records/JsonUtils.h"
+#include "player/Track.h"
 #include "records/YoutubeItem.h"
+#include "screens/home/SingleResultViewController.h"
 #include "screens/home/TextSearchViewController.h"
 #include "services/UserManager.h"
+#include "settings/MoreSectionViewController.h"
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/AccountService.h"
@@ -77,6 +83,8 @@ struct ScreenCase {
     std::function<Screen(UnreadableAnswersTest&)> open;
     std::function<std::string(const Screen&)> shown;
     std::function<void(const Screen&)> reload;
+    // How a screen that asks once is closed between rounds (nullptr: popped).
+    std::function<void(const Screen&)> close = nullptr;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
@@ -113,6 +121,24 @@ public:
     }
     // The screen a static "go to" operation pushed.
     Screen top() const { return VLController::sharedInstance().rootNavigationController()->topViewController(); }
+    // The message centre, asked to open a notice's task (type 2) or feed (1).
+    Screen openNotice(std::int32_t type, const std::string& dataID) {
+        auto centre = std::make_shared<VLMsgCenterViewController>();
+        push(centre);
+        DBNoticeItem notice;
+        notice.noticeType = type;
+        notice.dataID1 = dataID;
+        notice.userID = "200";
+        centre->openNotice(notice);
+        return centre;
+    }
+    // The song screen, presented over the window's root.
+    Screen presentSong() {
+        auto root = delegate->window()->rootViewController();
+        auto track = Track::create("Song", "Band", "s1", std::nullopt, std::nullopt, 0, "src_test", std::nullopt, true);
+        SingleResultViewController::presentSingleWithTrack(root, track, false);
+        return root->presentedViewController();
+    }
 
     std::shared_ptr<DBTaskItem> task() {
         auto tasks = JsonUtils::parseTaskArrayFromArray(nlohmann::json::array({server.tasks().task(aid)}));
@@ -257,13 +283,16 @@ TEST_P(UnreadableAnswersTest, TheScreenSaysItAndKeepsWhatItShowed) {
             c.reload(screen);
             ASSERT_TRUE(waitFor([&] { return server.requestCount(c.path) > asked; })) << "it did not ask again";
         } else {
-            server.fail(c.path, failure, 1);
+            // Every answer while it opens: a screen that asks twice on its
+            // way up (the second asking replaces the first) reads none.
+            server.fail(c.path, failure);
             const auto asked = server.requestCount(c.path);
             screen = c.open(*this);
             ASSERT_TRUE(waitFor([&] { return server.requestCount(c.path) > asked; })) << "it did not ask";
             before = c.shown(screen);
         }
         ASSERT_TRUE(waitFor([&] { return unreadableMessage() != nullptr; })) << "nothing was said";
+        server.clearFailure(c.path);
         auto message = unreadableMessage();
         advance(platform::Overlay::kAnimationDuration);
         EXPECT_TRUE(testsupport::seenOnScreen(*delegate->window(), *message)) << "the message is not seen";
@@ -272,7 +301,10 @@ TEST_P(UnreadableAnswersTest, TheScreenSaysItAndKeepsWhatItShowed) {
         settle(2);  // the message goes
         EXPECT_FALSE(unreadableMessage());
         if (!c.reload) {
-            VLController::sharedInstance().rootNavigationController()->popViewController(false);
+            if (c.close)
+                c.close(screen);
+            else
+                VLController::sharedInstance().rootNavigationController()->popViewController(false);
             settle(1);
         }
     }
@@ -450,6 +482,40 @@ const ScreenCase kScreens[] = {
      },
      // A new search shows no results of the last one while it runs.
      [](const Screen& s) { return std::to_string(as<TextSearchViewController>(s)->resultArr().size()); }, nullptr},
+    {"song screen counts", standin::SongScreenService::kSongSnsPath,
+     [](UnreadableAnswersTest& t) { return t.presentSong(); },
+     [](const Screen& s) { return std::to_string(s->view() != nullptr); }, nullptr,
+     [](const Screen& s) { s->presentingViewController()->dismissViewController(false); }},
+    {"song screen hot songs", standin::SongScreenService::kArtistMusicPath,
+     [](UnreadableAnswersTest& t) {
+         // The artist's songs are shown to users of other languages.
+         platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+         return t.presentSong();
+     },
+     [](const Screen& s) { return std::to_string(s->view() != nullptr); }, nullptr,
+     [](const Screen& s) { s->presentingViewController()->dismissViewController(false); }},
+    {"settings banners", standin::DiscoveryService::kBannerPath,
+     [](UnreadableAnswersTest& t) {
+         MoreSectionViewController::goToSettings();
+         return t.top();
+     },
+     [](const Screen&) { return std::string("no banners"); }, nullptr},
+    {"style tags", standin::SocialGraphService::kTagListPath,
+     [](UnreadableAnswersTest& t) {
+         auto editor = std::make_shared<AddUserMsgViewController>();
+         t.push(editor);
+         editor->addCategoryBtnClick();
+         return Screen(editor);
+     },
+     // The styles to pick from open only with a list that was read.
+     [](const Screen& s) { return std::string(as<AddUserMsgViewController>(s)->categoryView() ? "panel" : "none"); },
+     nullptr},
+    {"noticed task", standin::TaskService::kGetOnePath,
+     [](UnreadableAnswersTest& t) { return t.openNotice(2, t.aid); },
+     [](const Screen& s) { return std::to_string(as<VLMsgCenterViewController>(s)->notifyArr().size()); }, nullptr},
+    {"noticed feed", standin::HallService::kOneFeedPath,
+     [](UnreadableAnswersTest& t) { return t.openNotice(1, "101"); },
+     [](const Screen& s) { return std::to_string(as<VLMsgCenterViewController>(s)->notifyArr().size()); }, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryListScreen, UnreadableAnswersTest, ::testing::ValuesIn(kScreens),
