@@ -14,9 +14,12 @@ std::string textFor(std::string_view bytes, const std::string& otherwise) {
     return isUnreadable(bytes) ? text() : otherwise;
 }
 
-platform::Error error() { return {kErrorDomain, 0, text()}; }
+platform::Error error(platform::Error base) {
+    base.localizedDescription = text();
+    return base;
+}
 
-bool isError(const platform::Error& error) { return error.domain == kErrorDomain; }
+bool isError(const platform::Error& error) { return error.localizedDescription == text(); }
 
 void show(const std::shared_ptr<platform::View>& view) {
     if (view) HttpUtils::ShowAlertWithText(text(), view);

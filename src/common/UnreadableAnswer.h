@@ -24,9 +24,10 @@ bool isUnreadable(std::string_view bytes);
 std::string text();
 // text() when the bytes cannot be read, else the screen's own failure text.
 std::string textFor(std::string_view bytes, const std::string& otherwise);
-// The same as an error, for answers read away from the screen that says it.
-inline constexpr const char* kErrorDomain = "com.zorvek.UnreadableAnswer";
-platform::Error error();
+// For answers read away from the screen that says it: the caller's own
+// error (its domain and code) with text() as what the user reads, and
+// whether an error is such a one.
+platform::Error error(platform::Error base);
 bool isError(const platform::Error& error);
 // Says it over view with the one-second text alert every screen uses.
 void show(const std::shared_ptr<platform::View>& view);

@@ -148,7 +148,7 @@ void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string
             // A refresh whose answer cannot be read leaves the profile shown
             // as it was, and the page says why it did not change.
             if (refresh && answer.is_discarded()) {
-                failWith(block, UnreadableAnswer::error());
+                failWith(block, UnreadableAnswer::error(VLError::errorWithCode(badAnswer)));
                 return;
             }
             // A profile answers with its keys alone; a status other than 1 is
