@@ -7,6 +7,7 @@
 // all the same.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -61,6 +62,7 @@
 #include "standin/StandinServer.h"
 #include "standin/TaskService.h"
 #include "support/AppTest.h"
+#include "support/RealTimeBound.h"
 #include "support/SeenOnScreen.h"
 #include "support/app/ProgramHost.h"
 #include "tasks/VLMyTaskViewController.h"
@@ -239,13 +241,15 @@ protected:
     // Answers come in real time; the clock moves on in small steps, so a
     // message (one second on the clock) is still up when it is looked for.
     bool waitFor(const std::function<bool()>& pred) {
-        for (int step = 0; step < 400; ++step) {
-            if (pred()) return true;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
+        for (int step = 0; !pred(); ++step) {
+            if (std::chrono::steady_clock::now() > until) return pred();
             delegate->window()->layoutIfNeeded();
-            advance(0.01);
+            if (step < 50) advance(0.01);  // at most half the message's second
             pumpUntil(pred, 0.03);
         }
-        return pred();
+        return true;
     }
 
     // The message over the screen, when one is there and seen.
