@@ -21,6 +21,7 @@
 #include "account/VLPersonalViewController.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/UnreadableAnswer.h"
+#include "discovery/RankViewController.h"
 #include "discovery/SimilarSongViewController.h"
 #include "discovery/VLRank.h"
 #include "discovery/VLRankTag.h"
@@ -520,6 +521,13 @@ const ScreenCase kScreens[] = {
     {"noticed feed", standin::HallService::kOneFeedPath,
      [](UnreadableAnswersTest& t) { return t.openNotice(1, "101"); },
      [](const Screen& s) { return std::to_string(as<VLMsgCenterViewController>(s)->notifyArr().size()); }, nullptr},
+    {"first chart screen", std::string("/") + RankViewController::kChartListPath,
+     [](UnreadableAnswersTest& t) {
+         t.server.setJsonAnswer(RankViewController::kChartListPath, nlohmann::json::array(
+                                    {{{"id", 1}, {"name", "Hot"}, {"url", t.server.discovery().chartUrl(7)}}}));
+         return t.push(std::make_shared<RankViewController>());
+     },
+     [](const Screen&) { return std::string("no charts"); }, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryListScreen, UnreadableAnswersTest, ::testing::ValuesIn(kScreens),
