@@ -215,7 +215,13 @@ void VLHallViewController::viewDidLoad() {
     if (!sortTypes_.empty()) setCurSortIndex(0);
     std::weak_ptr<VLHallViewController> weak = self();
     DBHallFeedSortTypeItem::loadItemsInBackground(
-        [weak](std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error>) {
+        [weak](std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error> error) {
+            // The categories kept from before stay; an answer that could not
+            // be read is said.
+            if (error && UnreadableAnswer::isError(*error))
+                platform::DispatchQueue::main()->async([weak, text = error->localizedDescription] {
+                    if (auto screen = weak.lock()) screen->toast(text);
+                });
             if (items.empty()) return;
             platform::DispatchQueue::main()->async([weak, items] {
                 auto screen = weak.lock();

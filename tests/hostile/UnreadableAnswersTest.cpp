@@ -354,6 +354,10 @@ const ScreenCase kScreens[] = {
          auto hall = as<VLHallViewController>(s);
          hall->loadNewShareData(*hall->shareHeader());
      }},
+    {"hall categories", standin::HallService::kCategoriesPath,
+     [](UnreadableAnswersTest& t) { return t.push(std::make_shared<VLHallViewController>()); },
+     // The categories kept from the last start stay, and their feeds show.
+     [](const Screen& s) { return std::to_string(as<VLHallViewController>(s)->sortTypes().size()); }, nullptr},
     {"hall tasks", standin::TaskService::kGetPath,
      [](UnreadableAnswersTest& t) { return t.push(std::make_shared<VLHallViewController>()); },
      [](const Screen& s) {
