@@ -5,6 +5,7 @@
 #include "account/AddUserMsgViewController.h"
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/ui/Font.h"
 #include "records/JsonUtils.h"
 
@@ -50,6 +51,11 @@ void AddUserMsgViewController::addCategoryBtnClick() {
                 return;
             }
             auto tags = JsonUtils::getTagArrayFromData(bytes);
+            if (!tags && UnreadableAnswer::isUnreadable(bytes)) {
+                // No panel of no styles: the user's styles stay as they are.
+                editor->showText(UnreadableAnswer::text());
+                return;
+            }
             editor->showCategoryPanel(tags ? *tags : std::vector<std::shared_ptr<TagItem>>{});
         },
         [weak](const platform::Error& error) {

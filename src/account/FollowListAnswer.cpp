@@ -13,7 +13,9 @@ FollowListAnswer FollowListAnswer::read(const std::string& bytes, ItemReader rea
     // whole: their first part is shown.
     auto decoded = platform::parseUntrustedJsonKeepingFirst(bytes);
     const auto& root = decoded.value;
-    if (root.is_array()) {
+    if (root.is_discarded()) {
+        answer.kind = Kind::Unreadable;
+    } else if (root.is_array()) {
         answer.kind = Kind::List;
         for (auto& item : reader(root))
             if (isPerson(item)) answer.items.push_back(std::move(item));

@@ -3,6 +3,7 @@
 #include "account/AccountScreenSupport.h"
 #include "account/FansTableCell.h"
 #include "account/LoginViewController.h"
+#include "common/UnreadableAnswer.h"
 #include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/ApiAnswer.h"
@@ -141,6 +142,10 @@ void FollowListViewController::takeAnswer(unsigned long generation, FollowListAn
             break;
         case FollowListAnswer::Kind::NotLogin:
             LoginViewController::goToLogin(shared_from_this());
+            break;
+        case FollowListAnswer::Kind::Unreadable:
+            showListState(false);
+            UnreadableAnswer::show(view());
             break;
         case FollowListAnswer::Kind::Other:
             showListState(false);

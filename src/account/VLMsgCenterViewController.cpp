@@ -12,6 +12,7 @@
 #include "account/MessageTableViewCell.h"
 #include "account/MsgManager.h"
 #include "account/NoticeManager.h"
+#include "common/UnreadableAnswer.h"
 #include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/AnalyticsUtils.h"
@@ -333,7 +334,7 @@ void VLMsgCenterViewController::openNotice(const DBNoticeItem& notice) {
                 if (!centre) return;
                 auto item = bytes.empty() ? nullptr : JsonUtils::parseSingleTaskFromData(bytes);
                 if (!item) {
-                    centre->showText(localized("label_load_fail"));
+                    centre->showText(UnreadableAnswer::textFor(bytes, localized("label_load_fail")));
                     return;
                 }
                 AppServices::shared().openTaskDetail(item);
@@ -351,7 +352,7 @@ void VLMsgCenterViewController::openNotice(const DBNoticeItem& notice) {
             if (!centre) return;
             auto item = bytes.empty() ? nullptr : JsonUtils::parseSingleFeedFromDataV1(bytes);
             if (!item) {
-                centre->showText(localized("label_load_fail"));
+                centre->showText(UnreadableAnswer::textFor(bytes, localized("label_load_fail")));
                 return;
             }
             AccountRoutes::shared().openFeed(item);

@@ -46,6 +46,9 @@ public:
     void onNoticesSettled();
     void notifyTableViewCheckBtnClick(int row);
     void letterTableViewCheckBtnClick(int row);
+    // Opens what a notice is about: a person's page, or a task or feed
+    // fetched from the service.
+    void openNotice(const DBNoticeItem& notice);
 
     bool isEditMode() const { return editMode_; }
     int currentPage() const;
@@ -80,7 +83,6 @@ private:
     void refreshNavButtons();
     void leaveEditMode();
     void markAll(bool marked);
-    void openNotice(const DBNoticeItem& notice);
     void showText(const std::string& text);
     const std::shared_ptr<platform::TableView>& currentTable() const;
     const std::shared_ptr<VLDeleteMenu>& currentMenu() const;

@@ -8,6 +8,7 @@
 #include "account/FocusViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MsgManager.h"
+#include "common/UnreadableAnswer.h"
 #include "services/FavoriteListPull.h"
 #include "services/UserManager.h"
 #include "account/VLPersonalCell.h"
@@ -141,8 +142,10 @@ void VLPersonalViewController::loadUserInfo() {
     if (!user) return;
     const std::uint32_t before = user->fanCount();
     std::weak_ptr<VLPersonalViewController> weak = self();
-    user->updateUserInfoInBackground([weak, before](bool success, const std::optional<platform::Error>&) {
+    user->updateUserInfoInBackground([weak, before](bool success, const std::optional<platform::Error>& error) {
         auto page = weak.lock();
+        if (page && !success && error && UnreadableAnswer::isError(*error) && page->isViewLoaded())
+            UnreadableAnswer::show(page->view());
         if (!page || !success) return;
         auto fresh = UserManager::currentUser();
         if (fresh && fresh->fanCount() > before) {

@@ -8,6 +8,7 @@
 #include "account/FocusViewController.h"
 #include "account/LetterDetailViewController.h"
 #include "account/LoginViewController.h"
+#include "common/UnreadableAnswer.h"
 #include "services/UserManager.h"
 #include "account/VLPersonalCell.h"
 #include "common/AnalyticsUtils.h"
@@ -125,7 +126,13 @@ void VLUserZoneViewController::loadNumbers() {
         [weak](const std::string& bytes) {
             auto page = weak.lock();
             auto info = ApiAnswer::decode(bytes);
-            if (!page || !info.is_object()) return;
+            if (!page) return;
+            if (info.is_discarded()) {
+                // The counts and signature shown so far stay.
+                page->showError(UnreadableAnswer::text());
+                return;
+            }
+            if (!info.is_object()) return;
             page->header_->followerCount()->setText(std::to_string(integerForKey(info, "followed_by_cnt")));
             page->header_->followingCount()->setText(std::to_string(integerForKey(info, "following_cnt")));
             page->header_->setSignature(boundedStringForKey(info, "idesc"));

@@ -54,6 +54,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // Asks the service for the person's counts and relation (again).
+    void loadNumbers();
 
     void letterBtnClick();
     void focusBtnClick();
@@ -69,7 +71,6 @@ public:
 
 private:
     std::shared_ptr<VLUserZoneViewController> self();
-    void loadNumbers();
     void showError(const std::string& text);
     std::shared_ptr<platform::TableViewCell> buttonsCell(platform::TableView& table);
 

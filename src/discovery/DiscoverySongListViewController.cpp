@@ -6,6 +6,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/DictionaryAccessors.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/UnreadableAnswer.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
 #include "discovery/RankViewCell.h"
@@ -74,6 +75,11 @@ void DiscoverySongListViewController::startRequest(
             if (self->request_ == *handle) self->request_.reset();
             self->hideLoadingWindow();
             auto answer = platform::parseUntrustedJson(bytes);
+            if (answer.is_discarded()) {
+                // The songs shown so far stay.
+                if (self->isViewLoaded()) UnreadableAnswer::show(self->view());
+                return;
+            }
             auto songs = extract(answer);
             if (!songs || !songs->is_array() || songs->empty()) return;
             platform::DispatchQueue::main()->async([weak, list = *songs] {

@@ -7,6 +7,7 @@
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/UnreadableAnswer.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/DiscoveryServices.h"
 #include "discovery/RankViewCell.h"
@@ -128,6 +129,8 @@ void RankViewController::loadCharts() {
         [weak](const std::string& bytes) {
             auto self = weak.lock();
             auto list = platform::parseUntrustedJson(bytes);
+            // The charts shown so far stay.
+            if (self && list.is_discarded()) UnreadableAnswer::show(self->view());
             if (self && self->tables_.empty() && list.is_array() && !list.empty()) self->buildCharts(list);
         },
         [weak](const platform::Error& error) {

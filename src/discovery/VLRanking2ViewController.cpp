@@ -3,6 +3,7 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "discovery/ArtistInfoViewController.h"
 #include "discovery/DiscoveryDownloads.h"
 #include "discovery/DiscoveryRequests.h"
@@ -105,11 +106,16 @@ void VLRanking2ViewController::loadRankData() {
     rankOperation_ = HttpUtils::doGet(
         url,
         [weak](const std::string& bytes) {
-            if (bytes.empty()) return;
             auto parsed = parseRankData(bytes);
-            platform::DispatchQueue::main()->async([weak, parsed] {
+            // An answer that cannot be read keeps the entries shown so far.
+            const bool unreadable = parsed.empty() && UnreadableAnswer::isUnreadable(bytes);
+            platform::DispatchQueue::main()->async([weak, parsed, unreadable] {
                 auto self = weak.lock();
                 if (!self) return;
+                if (unreadable) {
+                    if (self->isViewLoaded()) UnreadableAnswer::show(self->view());
+                    return;
+                }
                 self->ranks_ = parsed;
                 if (self->rankTableView_) self->rankTableView_->reloadData();
             });

@@ -2,6 +2,7 @@
 
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
+#include "common/UnreadableAnswer.h"
 #include "discovery/DiscoveryRequests.h"
 #include "discovery/VLRanking2ViewController.h"
 #include "discovery/VLRankTagCell.h"
@@ -102,6 +103,10 @@ void VLRankingViewController::showError(const platform::Error& error) {
     discovery::toast(error.localizedDescription, view());
 }
 
+void VLRankingViewController::showUnreadable() {
+    if (isViewLoaded()) UnreadableAnswer::show(view());
+}
+
 void VLRankingViewController::loadBannerData() {
     // Once an answer brought banners they are kept for the process's life.
     if (!banners_.empty()) return;
@@ -111,11 +116,12 @@ void VLRankingViewController::loadBannerData() {
     bannerOperation_ = HttpUtils::doGet(
         url,
         [weak](const std::string& bytes) {
-            if (bytes.empty()) return;
             auto parsed = parseBannerData(bytes);
-            platform::DispatchQueue::main()->async([weak, parsed] {
+            const bool unreadable = parsed.empty() && UnreadableAnswer::isUnreadable(bytes);
+            platform::DispatchQueue::main()->async([weak, parsed, unreadable] {
                 auto self = weak.lock();
                 if (!self) return;
+                if (unreadable) return self->showUnreadable();
                 // Two answers may be on their way (the tab was shown twice before
                 // the first came): the first that brings banners wins.
                 if (!self->banners_.empty() || parsed.empty()) return;
@@ -135,11 +141,13 @@ void VLRankingViewController::loadRankData() {
     rankTagOperation_ = HttpUtils::doGet(
         url,
         [weak](const std::string& bytes) {
-            if (bytes.empty()) return;
             auto parsed = parseRankTagData(bytes);
-            platform::DispatchQueue::main()->async([weak, parsed] {
+            // An answer that cannot be read keeps the charts shown so far.
+            const bool unreadable = parsed.empty() && UnreadableAnswer::isUnreadable(bytes);
+            platform::DispatchQueue::main()->async([weak, parsed, unreadable] {
                 auto self = weak.lock();
                 if (!self) return;
+                if (unreadable) return self->showUnreadable();
                 self->rankTags_ = parsed;
                 if (self->rankTagTableView_) self->rankTagTableView_->reloadData();
             });

@@ -65,6 +65,8 @@ private:
     void addBannerView();
     void addRankTagView();
     void showError(const platform::Error& error);
+    // Says that an answer could not be read; the lists keep what they hold.
+    void showUnreadable();
 
     std::shared_ptr<platform::View> contentView_;
     std::vector<std::shared_ptr<VLBanner>> banners_;

@@ -1,6 +1,7 @@
 #include "hall/CommentExchanges.h"
 
 #include "common/ListCutNote.h"
+#include "common/UnreadableAnswer.h"
 #include "hall/CommentRequests.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -39,6 +40,7 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
                         return;
                     }
                     if (answer->outcome == CommentRequests::Outcome::NotLogin) notLogin();
+                    if (answer->outcome == CommentRequests::Outcome::Unreadable) UnreadableAnswer::show(alive->view());
                     if (answer->outcome != CommentRequests::Outcome::Accepted) return;
                     accepted(std::move(answer->comments), answer->leftOut);
                 });

@@ -33,6 +33,10 @@ CommentRequests::ListAnswer CommentRequests::readList(const std::string& bytes) 
     // than an answer may hold whole. Their first part is shown.
     auto read = platform::parseUntrustedJsonKeepingFirst(bytes);
     const auto& root = read.value;
+    if (root.is_discarded()) {
+        answer.outcome = Outcome::Unreadable;
+        return answer;
+    }
     if (!root.is_object()) return answer;
     auto status = root.find("status");
     if (status != root.end() && status->is_number() && status->get<double>() == 0) {

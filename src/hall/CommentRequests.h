@@ -22,7 +22,7 @@ public:
     // Only the feed page supports comments, always with type "feed".
     static std::string supportUrl(const std::string& commentId, const std::string& token);
 
-    enum class Outcome { Accepted, NotLogin, Ignored };
+    enum class Outcome { Accepted, NotLogin, Ignored, Unreadable };
 
     struct ListAnswer {
         Outcome outcome = Outcome::Ignored;
@@ -31,7 +31,8 @@ public:
         // was left out.
         bool leftOut = false;
     };
-    // A body that is no JSON object changes nothing; a numeric status 0 is a
+    // A body that cannot be read at all is Unreadable (the screen says so
+    // and keeps its list); one that is no JSON object changes nothing; a numeric status 0 is a
     // refusal; anything else carries the list under "ordinary_area", kept
     // up to the bound on an answer's values.
     static ListAnswer readList(const std::string& bytes);

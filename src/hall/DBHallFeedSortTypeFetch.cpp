@@ -7,6 +7,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "common/ShareUtils.h"
+#include "common/UnreadableAnswer.h"
 
 std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> DBHallFeedSortTypeItem::parseItems(const std::string& bytes) {
     std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items;
@@ -34,7 +35,12 @@ void DBHallFeedSortTypeItem::loadItemsInBackground(LoadCompletion completion) {
                 (*done)({}, platform::Error{kErrorDomain, kEmptyAnswerCode, ""});
                 return;
             }
-            (*done)(parseItems(bytes), std::nullopt);
+            auto items = parseItems(bytes);
+            if (items.empty() && UnreadableAnswer::isUnreadable(bytes)) {
+                (*done)({}, UnreadableAnswer::error(platform::Error{kErrorDomain, kEmptyAnswerCode, ""}));
+                return;
+            }
+            (*done)(std::move(items), std::nullopt);
         },
         [done](const platform::Error& error) {
             if (*done) (*done)({}, error);

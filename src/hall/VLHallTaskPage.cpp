@@ -5,6 +5,7 @@
 
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
+#include "common/UnreadableAnswer.h"
 #include "hall/FeedActions.h"
 #include "hall/HallServices.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -109,8 +110,8 @@ void VLHallViewController::requestTaskPage(QeRefreshBaseView* view, const std::s
             endRefreshing();
             auto answer = ApiAnswer::parse(bytes);
             if (!answer.ok()) {
-                platform::DispatchQueue::main()->async([weak] {
-                    if (auto screen = weak.lock()) screen->toast(localized("label_load_fail"));
+                platform::DispatchQueue::main()->async([weak, said = UnreadableAnswer::textFor(bytes, localized("label_load_fail"))] {
+                    if (auto screen = weak.lock()) screen->toast(said);
                 });
                 return;
             }

@@ -5,6 +5,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/AppSettings.h"
 #include "common/ShareUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "hall/DBFeedItemTable.h"
 #include "hall/FeedTracks.h"
 #include "hall/HallServices.h"
@@ -214,7 +215,13 @@ void VLHallViewController::viewDidLoad() {
     if (!sortTypes_.empty()) setCurSortIndex(0);
     std::weak_ptr<VLHallViewController> weak = self();
     DBHallFeedSortTypeItem::loadItemsInBackground(
-        [weak](std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error>) {
+        [weak](std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error> error) {
+            // The categories kept from before stay; an answer that could not
+            // be read is said.
+            if (error && UnreadableAnswer::isError(*error))
+                platform::DispatchQueue::main()->async([weak, text = error->localizedDescription] {
+                    if (auto screen = weak.lock()) screen->toast(text);
+                });
             if (items.empty()) return;
             platform::DispatchQueue::main()->async([weak, items] {
                 auto screen = weak.lock();
@@ -353,9 +360,14 @@ void VLHallViewController::requestSharePage(QeRefreshBaseView& view, const std::
             auto feeds = bytes.empty() ? std::vector<std::shared_ptr<DBFeedItem>>()
                                        : JsonUtils::parseFeedArrayFromDataV1(bytes);
             if (feeds.empty()) {
-                if (more)
-                    platform::DispatchQueue::main()->async([weak] {
-                        if (auto screen = weak.lock()) screen->toast(localized("label_load_fail"));
+                // An answer that cannot be read is said on every page; a
+                // readable one without feeds only on a further page. The
+                // list shown so far stays either way.
+                const bool unreadable = UnreadableAnswer::isUnreadable(bytes);
+                if (unreadable || more)
+                    platform::DispatchQueue::main()->async([weak, unreadable] {
+                        if (auto screen = weak.lock())
+                            screen->toast(unreadable ? UnreadableAnswer::text() : localized("label_load_fail"));
                     });
                 return;
             }

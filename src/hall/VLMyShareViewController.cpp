@@ -3,6 +3,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
+#include "common/UnreadableAnswer.h"
 #include "hall/FeedActions.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/FeedTracks.h"
@@ -130,6 +131,10 @@ void VLMyShareViewController::getFeedData(QeRefreshBaseView& view, std::optional
             auto screen = weak.lock();
             if (!screen) return;
             auto root = ApiAnswer::decode(bytes);
+            if (root.is_discarded()) {
+                screen->toast(UnreadableAnswer::text());
+                return;
+            }
             if (root.is_object()) {
                 if (ApiAnswer::parse(bytes).kind == ApiAnswer::Kind::NotLogin) screen->goToLogin();
                 return;

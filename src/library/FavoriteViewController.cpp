@@ -9,6 +9,7 @@
 #include "common/NotKeptAlert.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "library/FavoriteTableViewCell.h"
 #include "library/SongListEditing.h"
 #include "services/FavoriteListPull.h"
@@ -132,6 +133,7 @@ void FavoriteViewController::fetchFromService() {
             self->allTableView_->setAwaitingContent(false);
             if (outcome == FavoriteListPull::Outcome::NotLogin) AppServices::shared().goToLogin(self);
             if (outcome == FavoriteListPull::Outcome::Failed && error) self->alert(error->localizedDescription);
+            if (outcome == FavoriteListPull::Outcome::Unreadable) self->alert(UnreadableAnswer::text());
         });
 }
 

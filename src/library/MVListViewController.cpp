@@ -4,6 +4,7 @@
 #include "common/AppSettings.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "library/MVCell.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
@@ -89,7 +90,11 @@ void MVListViewController::request(const std::string& url, bool ownSearch) {
             self->hideLoadingWindow();
             auto videos = ownSearch ? JsonUtils::getYinyuetaiArrayFromData(bytes)
                                     : JsonUtils::getYoutubeArrayFromData(bytes);
-            if (videos.empty()) return;
+            if (videos.empty()) {
+                // The videos shown so far stay.
+                if (UnreadableAnswer::isUnreadable(bytes)) UnreadableAnswer::show(self->view());
+                return;
+            }
             self->videoArr_ = std::move(videos);
             self->mvTb_->reloadData();
         },

@@ -7,6 +7,7 @@
 
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "records/JsonUtils.h"
 #include "storage/SocialDatabase.h"
@@ -41,7 +42,7 @@ std::shared_ptr<Flight> flightOf(const std::string& userID) {
 Outcome store(const std::string& userID, const std::string& bytes) {
     ApiAnswer answer = ApiAnswer::parse(bytes);
     if (answer.kind == ApiAnswer::Kind::NotLogin) return Outcome::NotLogin;
-    if (!answer.ok()) return Outcome::Refused;
+    if (!answer.ok()) return UnreadableAnswer::isUnreadable(bytes) ? Outcome::Unreadable : Outcome::Refused;
     auto items = JsonUtils::getFavoriteArrayFraomData(bytes);
     // The songs go to whoever is signed in now, when it is still the user
     // who asked: a profile refresh meanwhile installs a new record of him

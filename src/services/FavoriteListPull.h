@@ -22,7 +22,8 @@ public:
     // Posted (no object) once pulled songs were kept.
     static constexpr const char* kUpdateFavoriteNotification = "update_favorite";
 
-    enum class Outcome { Kept, NothingNew, NotLogin, Refused, Failed };
+    // Unreadable: the answer could not be read at all.
+    enum class Outcome { Kept, NothingNew, NotLogin, Refused, Unreadable, Failed };
     // On the main queue; the error only with Failed.
     using Done = std::function<void(Outcome, const std::optional<platform::Error>&)>;
 

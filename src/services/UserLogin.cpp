@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/UnreadableAnswer.h"
 #include "services/ProfilePhotoCache.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
@@ -144,6 +145,12 @@ void UserLogin::fetchProfileAndInstall(const std::string& uid, const std::string
                 return;
             }
             auto answer = ApiAnswer::decode(bytes);
+            // A refresh whose answer cannot be read leaves the profile shown
+            // as it was, and the page says why it did not change.
+            if (refresh && answer.is_discarded()) {
+                failWith(block, UnreadableAnswer::error(VLError::errorWithCode(badAnswer)));
+                return;
+            }
             // A profile answers with its keys alone; a status other than 1 is
             // the service refusing (an id it does not know), not a profile
             // whose every field is empty.

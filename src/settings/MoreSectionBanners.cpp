@@ -7,6 +7,7 @@
 #include "common/PixwellDownloader.h"
 #include "common/PixwellImageViewLoader.h"
 #include "common/ShareUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/Track.h"
@@ -41,6 +42,15 @@ void MoreSectionViewController::loadBannerData() {
 
 void MoreSectionViewController::parseBannerDataAndRefreshBannerSV(const std::string& bytes) {
     auto parsed = platform::parseUntrustedJson(bytes);
+    if (parsed.is_discarded()) {
+        // The banners shown so far stay.
+        std::weak_ptr<MoreSectionViewController> weak = self();
+        platform::DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
+            if (s && s->isViewLoaded()) UnreadableAnswer::show(s->view());
+        });
+        return;
+    }
     if (!parsed.is_array()) return;
     bannerArr_ = arrayByReplacingNullsWithBlanks(parsed);
     std::weak_ptr<MoreSectionViewController> weak = self();

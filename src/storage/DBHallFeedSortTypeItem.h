@@ -39,7 +39,8 @@ struct DBHallFeedSortTypeItem : platform::Object {
         std::function<void(std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error>)>;
     // Fetches the list; the completion runs on the main queue with the items
     // (empty for an answer that is no array) and the error of an empty
-    // answer or a transport failure.
+    // answer, of one that cannot be read (whose text says so) or of a
+    // transport failure.
     static void loadItemsInBackground(LoadCompletion completion);
     // The items of a bare JSON array answer; anything else gives none.
     static std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> parseItems(const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/JsonLimits.h"
@@ -165,11 +166,16 @@ void VLMyTaskViewController::receivePage(const std::string& bytes, Load load) {
     if (load == Load::Header) header_->endRefreshing();
     if (load == Load::Footer) footer_->endRefreshing();
     const bool quiet = load == Load::Automatic;
-    nlohmann::json top = bytes.empty() ? nlohmann::json() : platform::parseUntrustedJson(bytes);
+    nlohmann::json top = platform::parseUntrustedJson(bytes);
     const bool firstPage = load != Load::Footer;
     if (!top.is_object()) {
         if (firstPage) showFirstPageFailed();
-        if (!quiet) toast(tasktext::localized("label_load_fail"));
+        // An answer that cannot be read is said even on a load the user did
+        // not ask for: the tasks shown are older than they look.
+        if (top.is_discarded())
+            toast(UnreadableAnswer::text());
+        else if (!quiet)
+            toast(tasktext::localized("label_load_fail"));
         return;
     }
     if (!TaskRequests::successAnswer(bytes)) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/ApiAnswer.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/foundation/WhiteSpace.h"
 #include "records/JsonUtils.h"
 #include "services/AppServices.h"
@@ -34,7 +35,11 @@ void VLTaskDetailViewController::loadNewComments() {
                 return;
             }
             auto received = JsonUtils::parseTaskCommentArrayFromData(bytes);
-            if (received.empty()) return;
+            if (received.empty()) {
+                // The answers shown so far stay.
+                if (UnreadableAnswer::isUnreadable(bytes)) screen->toast(UnreadableAnswer::text());
+                return;
+            }
             screen->task_->commentScore = int(received.size());
             screen->comments_ = std::move(received);
             screen->tableView_->reloadData();
@@ -67,7 +72,10 @@ void VLTaskDetailViewController::loadNewTaskCommentData(QeRefreshBaseView& heade
             // or a broken answer keeps them and says the pull failed.
             auto answer = ApiAnswer::parse(bytes);
             if (bytes.empty() || !answer.ok() || !answer.data.is_array()) {
-                screen->toastKey("label_load_fail");
+                if (UnreadableAnswer::isUnreadable(bytes))
+                    screen->toast(UnreadableAnswer::text());
+                else
+                    screen->toastKey("label_load_fail");
                 return;
             }
             screen->comments_ = JsonUtils::parseTaskCommentArrayFromData(bytes);
@@ -95,7 +103,11 @@ void VLTaskDetailViewController::loadMoreTaskCommentData(QeRefreshBaseView&, con
                 return;
             }
             auto received = JsonUtils::parseTaskCommentArrayFromData(bytes);
-            if (received.empty()) return;
+            if (received.empty()) {
+                // The answers shown so far stay.
+                if (UnreadableAnswer::isUnreadable(bytes)) screen->toast(UnreadableAnswer::text());
+                return;
+            }
             screen->comments_.insert(screen->comments_.end(), received.begin(), received.end());
             screen->tableView_->reloadData();
         },

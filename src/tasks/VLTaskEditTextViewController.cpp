@@ -7,6 +7,7 @@
 #include "common/AnalyticsUtils.h"
 #include "common/HttpUtils.h"
 #include "common/TextLimit.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -139,6 +140,14 @@ void VLTaskEditTextViewController::loadSamples() {
             // main thread. One serial queue keeps two answers in their order.
             samplesQueue()->async([weak, database, bytes = std::move(bytes)] {
                 auto array = platform::parseUntrustedJson(bytes);
+                if (array.is_discarded()) {
+                    // The examples shown so far stay.
+                    platform::DispatchQueue::main()->async([weak] {
+                        auto screen = weak.lock();
+                        if (screen && screen->isViewLoaded()) UnreadableAnswer::show(screen->view());
+                    });
+                    return;
+                }
                 if (!array.is_array()) return;
                 auto samples = JsonUtils::parseTaskSampleArrayFromArray(array);
                 if (samples.empty()) return;

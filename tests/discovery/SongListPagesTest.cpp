@@ -2,6 +2,7 @@
 
 #include "discovery/DiscoveryTestSupport.h"
 
+#include "common/UnreadableAnswer.h"
 #include "common/VLError.h"
 #include "discovery/ArtistDetailView.h"
 #include "discovery/ArtistInfoViewController.h"
@@ -131,15 +132,19 @@ TEST_F(SongListPagesTest, ARowOpensItsOwnSongWhenElementsBeforeItAreNoSongs) {
     }
 }
 
-TEST_F(SongListPagesTest, UnexpectedAnswersLeaveTheListEmptyWithoutAMessage) {
-    for (const std::string body : {R"({"playlist": []})", R"({"list": [1]})", "[]", "oops"}) {
+// A readable answer of another form is an empty list; one that cannot be
+// read at all says so.
+TEST_F(SongListPagesTest, UnexpectedAnswersLeaveTheListEmptyAndOnlyAnUnreadableOneSaysSo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"playlist": []})", ""}, {R"({"list": [1]})", ""}, {"[]", ""}, {"oops", UnreadableAnswer::text()}};
+    for (const auto& [body, said] : cases) {
         server->setAnswer(standin::DiscoveryService::kSimilarPath, standin::Answer::text(body));
         auto page = SimilarSongViewController::create("x");
         nav = show(page);
         ASSERT_TRUE(pumpUntil([&] { return !page->isRequestRunning(); }));
         settle(0.3);
         EXPECT_TRUE(page->songs().empty()) << body;
-        EXPECT_EQ(overlayText(page->view()), "") << body;
+        EXPECT_EQ(overlayText(page->view()), said) << body;
         EXPECT_FALSE(page->isLoadingWindowShowing());
     }
 }

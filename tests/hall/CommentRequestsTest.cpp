@@ -33,8 +33,9 @@ TEST_F(CommentRequestsTest, ListAnswers) {
         {R"({"status":0,"msg":"not login"})", O::NotLogin, 0},
         {R"({"status":0,"msg":"busy"})", O::Ignored, 0},
         {R"([1,2])", O::Ignored, 0},
-        {"not json", O::Ignored, 0},
-        {"", O::Ignored, 0},
+        {"not json", O::Unreadable, 0},
+        {"", O::Unreadable, 0},
+        {R"({"status":1,"ordinary_area":[{"cid":"\ud800"}]})", O::Unreadable, 0},  // a lone surrogate
     };
     for (const auto& c : cases) {
         auto answer = CommentRequests::readList(c.body);

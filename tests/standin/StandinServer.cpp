@@ -22,6 +22,7 @@
 #include "standin/SongScreenService.h"
 #include "standin/StoreService.h"
 #include "standin/TaskService.h"
+#include "standin/UnreadableBodies.h"
 #include "standin/WebApiBasics.h"
 #include "standin/WebPageService.h"
 
@@ -309,6 +310,9 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
                           : handler ? handler(logged)
                                     : Answer::json({{"status", 0}, {"msg", "no such path"}}, 404);
     if (mutator) answer = mutator(logged, std::move(answer));
+    if (failure == Failure::CutShort) answer.body = unreadable::cutShort(answer.body);
+    if (failure == Failure::LoneSurrogate) answer.body = unreadable::loneSurrogate(answer.body);
+    if (failure == Failure::NumberPastDouble) answer.body = unreadable::numberPastDouble(answer.body);
     if (failure == Failure::EmptyBody) {
         answer.status = 200;
         answer.body.clear();

@@ -53,6 +53,10 @@ enum class Failure {
     ShiftingTotal,  // Content-Range names a different total at each piece
     ShortBody,      // the body ends cleanly after half the range its Content-Range names
     WholeBody,      // a ranged request gets status 200 and the whole body, as from a server without ranges
+    // Whole as far as the transport can tell, and unreadable (UnreadableBodies.h):
+    CutShort,          // the answer less its last 100 bytes
+    LoneSurrogate,     // a lone \ud800 escape opens the answer's first text
+    NumberPastDouble,  // 1e400 where the answer's first count goes
 };
 
 // The local stand-in for the maker's services: an HTTP server on 127.0.0.1

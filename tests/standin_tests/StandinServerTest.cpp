@@ -124,6 +124,38 @@ TEST_F(StandinServerTest, FailuresCanBeCountedAndCleared) {
     EXPECT_EQ(client().Get("/x")->status, 200);
 }
 
+// Each unreadable answer arrives whole (status 200, as long as it says) and
+// keeps the real answer around its one flaw, which no JSON reader takes.
+TEST_F(StandinServerTest, UnreadableAnswersArriveWholeAndKeepTheirFlawOnly) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < 12; ++i)
+        list.push_back({{"fid", std::to_string(i)}, {"owner_comment", "words"}, {"total_listened", i}});
+    const nlohmann::json real = {{"status", 1}, {"data", list}};
+    server.route("GET", "x", [real](const standin::LoggedRequest&) { return Answer::json(real); });
+    const std::string whole = real.dump();
+    struct Case {
+        Failure failure;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Failure::CutShort, whole.substr(0, whole.size() - 100)},
+        {Failure::LoneSurrogate, R"({"data":[{"fid":"\ud8000",)"},
+        {Failure::NumberPastDouble, R"("total_listened":1e400})"},
+    };
+    for (const auto& c : cases) {
+        server.fail("x", c.failure, 1);
+        auto result = client().Get("/x");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        if (c.failure == Failure::CutShort)
+            EXPECT_EQ(result->body, c.expected);
+        else
+            EXPECT_NE(result->body.find(c.expected), std::string::npos) << result->body.substr(0, 80);
+        EXPECT_TRUE(nlohmann::json::parse(result->body, nullptr, false).is_discarded()) << result->body.substr(0, 80);
+        EXPECT_EQ(client().Get("/x")->body, whole) << "only one answer is spoiled";
+    }
+}
+
 TEST_F(StandinServerTest, PrefixRoutesYieldToExactOnes) {
     server.route("GET", "files/*", [](const standin::LoggedRequest& r) { return Answer::text("prefix " + r.path); });
     server.route("GET", "files/special", [](const standin::LoggedRequest&) { return Answer::text("exact"); });

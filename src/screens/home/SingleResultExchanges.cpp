@@ -6,6 +6,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
 #include "common/StoreSearchAddress.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/JsonLimits.h"
@@ -49,6 +50,11 @@ void SingleResultViewController::loadStatisticsInfo() {
         // Counts of a song the screen no longer shows are dropped.
         if (!screen || screen->countsRequest_ != *handle) return;
         auto answer = platform::parseUntrustedJson(bytes);
+        if (answer.is_discarded()) {
+            // The counts shown so far stay.
+            screen->toast(UnreadableAnswer::text());
+            return;
+        }
         if (!answer.is_object()) return;
         const int comments = integerForKey(answer, "total_comment");
         const int collects = integerForKey(answer, "total_collect");

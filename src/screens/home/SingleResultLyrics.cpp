@@ -7,6 +7,7 @@
 #include "common/AlbumArtAddress.h"
 #include "common/AppSettings.h"
 #include "common/DictionaryAccessors.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -172,6 +173,11 @@ void SingleResultViewController::loadHotSongs() {
             if (!screen || screen->hotSongsRequest_ != *handle) return;
             if (screen->hotSongSpinner_) screen->hotSongSpinner_->stopAnimating();
             auto answer = platform::parseUntrustedJson(bytes);
+            if (answer.is_discarded()) {
+                // The songs shown so far stay.
+                screen->toast(UnreadableAnswer::text());
+                return;
+            }
             if (!answer.is_array()) return;
             // Only song objects take one of the few rows: anything else in the
             // list would show as a blank row and push a real song out.

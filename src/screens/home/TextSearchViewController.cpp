@@ -7,6 +7,7 @@
 #include "common/DictionaryAccessors.h"
 #include "common/NotKeptAlert.h"
 #include "common/ScreenClosing.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -186,6 +187,9 @@ void TextSearchViewController::loadData() {
                 screen->resultArr_.insert(screen->resultArr_.end(), songs.begin(), songs.end());
                 screen->contentFlag_ = kResults;
                 screen->reload();
+            } else if (answer.is_discarded()) {
+                // An answer that cannot be read is no news that nothing matched.
+                UnreadableAnswer::show(screen->view());
             } else {
                 screen->toastKey("label_no_result");
             }
