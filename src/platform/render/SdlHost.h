@@ -78,6 +78,9 @@ public:
     // SDL's id of the open window (0 when none), which its events carry.
     std::uint32_t windowId() const;
     bool isClosed() const { return quit_; }
+    // The texture every frame travels through to the window. A test writes
+    // into it what a device that lost its pixels would leave there.
+    SDL_Texture* texture() const { return texture_; }
 
     // Points of content one notch of the mouse wheel scrolls.
     static constexpr double kWheelStep = 40;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <cstdint>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/SdlHost.h"
@@ -125,8 +127,9 @@ TEST_F(WindowLooksTest, AChangeDeepInTheTreeIsDrawnWhileOnlyAnimationsAreFollowe
     }
 }
 
-// A resized window gets new pixels from the desktop, black until drawn, and
-// a reset device takes the texture with it: the next frame shows the whole
+// A resized window gets new pixels from the desktop, black until drawn, a
+// reset of the render targets takes the texture's pixels and a reset device
+// the texture itself: the next frame shows the whole
 // picture, not only what moved since the last.
 TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) {
     auto resize = [this](int width, int height) {
@@ -141,6 +144,19 @@ TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) 
         {"480x852", resize(480, 852)},
         {"640x900", resize(640, 900)},
         {"400x1200", resize(400, 1200)},
+        // The texture stays but what it held is gone (here: noise in its
+        // place): the whole picture must travel to it again, not only the
+        // part that changed since the last frame.
+        {"render targets reset",
+         [this] {
+             std::vector<std::uint32_t> noise(std::size_t(host->renderer().pixelWidth()) *
+                                              std::size_t(host->renderer().pixelHeight()));
+             for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = 0xff000000u | std::uint32_t(i * 2654435761u);
+             ASSERT_EQ(SDL_UpdateTexture(host->texture(), nullptr, noise.data(), host->renderer().pixelWidth() * 4), 0);
+             SDL_Event e{};
+             e.type = SDL_RENDER_TARGETS_RESET;
+             SDL_PushEvent(&e);
+         }},
         {"device reset",
          [] {
              SDL_Event e{};
