@@ -16,6 +16,7 @@
 #include "platform/render/WindowIcon.h"
 #include "platform/services/DesktopNotifications.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/ui/FieldFocus.h"
 #include "platform/ui/WheelScroll.h"
 #include "platform/ui/Window.h"
 
@@ -156,7 +157,9 @@ void SdlHost::handle(const SDL_Event& e) {
             if (auto focus = window_->firstResponder()) focus->insertText(e.text.text);
             break;
         case SDL_KEYDOWN:
-            if (auto focus = window_->firstResponder()) handleKey(*focus, e.key.keysym.sym, e.key.keysym.mod);
+            // Tab goes from field to field whether or not one has the focus.
+            if (e.key.keysym.sym == SDLK_TAB) moveFocusToNextField(*window_, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+            else if (auto focus = window_->firstResponder()) handleKey(*focus, e.key.keysym.sym, e.key.keysym.mod);
             break;
         default: break;
     }

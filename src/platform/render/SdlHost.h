@@ -25,7 +25,8 @@ class Window;
 // scrolls the scroll view under the pointer, typed text (any script, as the
 // input method composes it), the backspace and return keys and the editing
 // keys (arrows, Home/End, Delete, Ctrl+A/X/C/V, Shift+Insert with the
-// desktop's clipboard) go to the first responder. The screen keeps its shape in a resized window (bars
+// desktop's clipboard) go to the first responder; Tab and Shift+Tab move
+// the focus to the next and previous field. The screen keeps its shape in a resized window (bars
 // fill the rest). Draws when something happened or an animation runs.
 class SdlHost {
 public:
