@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
         DriverScript::Hooks hooks;
         hooks.pumpFor = [&host](const std::function<bool()>& pred, double seconds) { return host.runUntil(pred, seconds); };
         hooks.advance = [&host](double seconds) { host.runUntil([] { return false; }, seconds); };
+        hooks.minimise = [&host] { host.minimise(); };
+        hooks.restore = [&host] { host.raise(); };
         platform::endProcess(runScript(delegate, *options.script, driver, hooks));
     }
     if (options.runSeconds) loop.addTimer(loop.now() + platform::seconds(*options.runSeconds), {}, [&host] { host.stop(); });

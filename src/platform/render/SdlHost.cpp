@@ -86,6 +86,19 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     return true;
 }
 
+void SdlHost::minimise() {
+    if (!sdlWindow_) return;
+    SDL_MinimizeWindow(sdlWindow_);
+    // A desktop without a window manager leaves the request unanswered:
+    // the window is then taken off the screen as a manager would. Only a
+    // driver script asks, so a short wait for the answer costs no user.
+    for (int i = 0; i < 20 && !(SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED); ++i) {
+        SDL_Delay(10);
+        SDL_PumpEvents();
+    }
+    if (!(SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED)) SDL_HideWindow(sdlWindow_);
+}
+
 void SdlHost::raise() {
     if (!sdlWindow_) return;
     SDL_ShowWindow(sdlWindow_);
@@ -120,7 +133,20 @@ void SdlHost::pumpEvents() {
 void SdlHost::noteWindowChange(const SDL_Event& e) {
     // A resized, rescaled, moved or uncovered window may have new pixels of
     // its own (black until drawn), whatever the tree did meanwhile.
-    if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+    if (e.type == SDL_WINDOWEVENT) {
+        exposed_ = true;
+        switch (e.window.event) {
+            // Nothing of a minimised or unmapped window can be seen: it
+            // draws nothing until it is back, then all of it at once.
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: unseen_ = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED: unseen_ = false; break;
+            default: break;
+        }
+    }
     // The texture's pixels, or the texture itself, went with the device.
     if (e.type == SDL_RENDER_TARGETS_RESET) exposed_ = textureLost_ = true;
     if (e.type == SDL_RENDER_DEVICE_RESET) exposed_ = textureGone_ = true;
@@ -377,8 +403,22 @@ void SdlHost::serve(const std::function<bool()>& done) {
     while (!quit_ && !(done && done())) {
         ++stats_.turns;
         pumpEvents();
-        if (loop.runOnce()) dirty_ = true;
+        const bool ranWork = loop.runOnce();
+        if (ranWork) dirty_ = true;
         auto now = Clock::now();
+        if (unseen_) {
+            // No frame and no animation's frames while nothing can be seen;
+            // the loop's work and timers still run. The window's return
+            // (exposed_) brings a whole look and the whole picture.
+            paceStale = true;
+            auto until = now + kRestingLook;
+            if (auto timer = loop.nextTimerFireTime()) until = std::min(until, now + (*timer - loop.now()));
+            // What the work did may be all a caller waited for.
+            if (ranWork || loop.hasPendingTasks()) continue;
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            waitForEvents(unsigned(std::clamp<long long>(ms, 1, 1000)));
+            continue;
+        }
         if (paceStale || dirty_ || exposed_) pace = animationPace(*window_);
         paceStale = false;
         bool look = dirty_ || exposed_ || pace != AnimationPace::None || now - lastFrame >= kRestingLook;

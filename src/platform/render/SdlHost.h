@@ -27,7 +27,8 @@ class Window;
 // keys (arrows, Home/End, Delete, Ctrl+A/X/C/V, Shift+Insert with the
 // desktop's clipboard) go to the first responder; Tab and Shift+Tab move
 // the focus to the next and previous field. The screen keeps its shape in a resized window (bars
-// fill the rest). Draws when something happened or an animation runs.
+// fill the rest). Draws when something happened or an animation runs, and
+// nothing while minimised or unmapped.
 class SdlHost {
 public:
     explicit SdlHost(std::shared_ptr<Window> window);
@@ -44,6 +45,11 @@ public:
     bool hasIcon() const { return hasIcon_; }
     // Brings the window to the front, shown and not minimised.
     void raise();
+    // Takes the window off the screen, minimised.
+    void minimise();
+    // Whether nothing of the window can be seen (minimised or unmapped):
+    // it then draws nothing and runs no animation's frames.
+    bool isUnseen() const { return unseen_; }
     // Runs the run loop and the window until the window is closed or stop().
     void run();
     // Runs them until done() holds, seconds of real time pass, the window is
@@ -125,6 +131,7 @@ private:
     FrameSummary lastSummary_;
     bool hasFrame_ = false;
     bool exposed_ = false;      // the window's pixels are new (resized, rescaled, uncovered): show it whole
+    bool unseen_ = false;       // minimised or unmapped: no frames until it is back
     bool textureLost_ = false;  // the texture no longer holds the last frame: hand it all over
     bool textureGone_ = false;  // the device was reset with the texture: make it again
     bool keepsBackBuffer_ = false;  // the renderer draws into pixels that keep the last frame

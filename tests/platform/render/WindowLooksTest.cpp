@@ -202,3 +202,61 @@ TEST_F(WindowLooksTest, AnAnimationOfTheRootViewIsDrawnWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window the desktop minimised or took off the screen draws nothing, not
+// even the frames of its running animations, while work and time go on; its
+// return shows the whole picture as the tree stands then, in one frame.
+TEST_F(WindowLooksTest, AMinimisedOrUnmappedWindowDrawsNothingAndIsDrawnWholeOnItsReturn) {
+    auto windowEvent = [this](std::uint8_t what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = host->windowId();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> away, back;
+    };
+    const Case cases[] = {
+        {"minimised", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED},
+         {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESTORED}},
+        {"unmapped", {SDL_WINDOWEVENT_HIDDEN}, {SDL_WINDOWEVENT_SHOWN}},
+    };
+    runFrames(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto what : c.away) windowEvent(what);
+        host->pumpEvents();
+        ASSERT_TRUE(host->isUnseen());
+        const auto before = host->frameStats();
+        // Posted work, each piece moving the clock (and so the pulse) on
+        // and changing the tree: every turn would otherwise draw.
+        int worked = 0;
+        std::function<void()> work = [&] {
+            clock->advance(platform::seconds(1.0 / 30));
+            deep->setText("Kites " + std::to_string(++worked));
+            if (worked < 30) RunLoop::main().post(work);
+        };
+        RunLoop::main().post(work);
+        host->runUntil([&] { return worked >= 30; }, testsupport::realTimeBound(testsupport::kWaitSeconds));
+        host->resume();
+        ASSERT_EQ(worked, 30) << "the loop's work goes on";
+        EXPECT_EQ(host->frameStats().looks, before.looks) << "no look at the tree";
+        EXPECT_EQ(host->frameStats().frames, before.frames) << "no frame drawn";
+
+        for (auto what : c.back) windowEvent(what);
+        runFrames(1);
+        EXPECT_FALSE(host->isUnseen());
+        EXPECT_EQ(host->frameStats().looks, before.looks + 1) << "one frame brings it up to date";
+        EXPECT_EQ(host->frameStats().advancedLooks, before.advancedLooks) << "a whole look, not the animations'";
+        EXPECT_TRUE(showsTheWholeTree());
+        auto samples = windowPixelsAgainstPicture();
+        ASSERT_GT(samples.taken, 1000);
+        EXPECT_EQ(samples.wrong, 0) << "of " << samples.taken;
+    }
+}
+
+}  // namespace
