@@ -7,7 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/render/FrameSummary.h"
+#include "platform/render/FrameCheck.h"
+#include "platform/render/PartialFrames.h"
 #include "platform/render/ViewRenderer.h"
 
 struct SDL_Window;
@@ -76,8 +77,13 @@ public:
     };
     const FrameStats& frameStats() const { return stats_; }
     // The picture the window shows now (the last frame drawn).
-    const ViewRenderer& renderer() const { return renderer_; }
+    const ViewRenderer& renderer() const { return frames_.renderer(); }
     void resetFrameStats() { stats_ = {}; }
+    // Compares every frame's picture with a whole render of the same tree
+    // and reports where they differ (on when the environment asks for the
+    // frame check). What it found so far: nullptr while off.
+    void setFrameCheck(bool on);
+    const FrameCheck* frameCheck() const { return frameCheck_.get(); }
 
     // Hands every event SDL has queued to the view tree; run() does this
     // each turn, a test after pushing events into SDL's queue.
@@ -97,7 +103,6 @@ private:
     void serve(const std::function<bool()>& done);
     void handle(const SDL_Event& event);
     void handleKey(View& focus, int sym, unsigned modifiers);
-    void present();
     // SDL hands mouse positions over in the renderer's logical size (the
     // screen's pixels, letterbox taken off); the view tree works in points.
     Point toPoints(int logicalX, int logicalY) const;
@@ -105,7 +110,8 @@ private:
     Point windowToPoints(int x, int y) const;
 
     std::shared_ptr<Window> window_;
-    ViewRenderer renderer_;
+    PartialFrames frames_;
+    std::unique_ptr<FrameCheck> frameCheck_;
     SDL_Window* sdlWindow_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -128,8 +134,6 @@ private:
         bool posted = false;
     };
 
-    FrameSummary lastSummary_;
-    bool hasFrame_ = false;
     bool exposed_ = false;      // the window's pixels are new (resized, rescaled, uncovered): show it whole
     bool unseen_ = false;       // minimised or unmapped: no frames until it is back
     bool textureLost_ = false;  // the texture no longer holds the last frame: hand it all over
