@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/LoopFrameCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
@@ -115,6 +116,9 @@ private:
 
     standin::StandinServer* answering_ = nullptr;
     std::vector<std::shared_ptr<void>> services_;
+    // With ZORVEK_FRAME_CHECK in the environment, the window's frames are
+    // drawn as the loop turns and checked; what differed fails the test.
+    std::unique_ptr<platform::LoopFrameCheck> frameCheck_;
 };
 
 }  // namespace testsupport
