@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -63,11 +64,17 @@ bool FrameCheck::check(Window& window, const ViewRenderer& picture, long frame) 
         FrameInstant instant;
         whole_->render(window);
     }
-    const Rect differing = differingPixels(picture, *whole_);
+    const Rect differing = differingPixels(picture, *whole_, kFrameCheckTolerance);
     if (differing.isEmpty()) return true;
     ++found_;
     Difference difference{frontScreenName(window), frame, differing};
     std::fprintf(stderr, "zorvek: frame check: %s\n", difference.describe().c_str());
+    // Both pictures of the first differences, to see what was lost.
+    if (const char* folder = std::getenv("ZORVEK_FRAME_CHECK_PICTURES"); folder && *folder && found_ <= 20) {
+        const auto stem = std::filesystem::path(folder) / ("frame-" + std::to_string(frame));
+        picture.writePng(stem.string() + "-partial.png");
+        whole_->writePng(stem.string() + "-whole.png");
+    }
     if (differences_.size() < kKept) differences_.push_back(std::move(difference));
     return false;
 }

@@ -16,7 +16,8 @@ class Window;
 // tree after each frame. Where the two differ, the partial repaint lost a
 // region: the check says on which screen, at which frame and where. Off
 // unless asked for (ZORVEK_FRAME_CHECK in the environment, or by a test):
-// every frame then costs a whole render more.
+// every frame then costs a whole render more. ZORVEK_FRAME_CHECK_PICTURES
+// names a folder for both pictures of the first differing frames.
 class FrameCheck {
 public:
     // Whether the environment asks for the check: ZORVEK_FRAME_CHECK set to
@@ -56,5 +57,9 @@ std::string frontScreenName(const Window& window);
 // The rectangle holding every pixel in which two surfaces of the same size
 // differ by more than tolerance in a channel; empty when none does.
 Rect differingPixels(const ViewRenderer& a, const ViewRenderer& b, int tolerance = 2);
+// Levels a channel may differ by before the check counts it: cairo blends
+// the edges of translucent shapes a few levels apart when a clip cuts them
+// (a partial frame's edge); a lost region differs by far more.
+constexpr int kFrameCheckTolerance = 8;
 
 }  // namespace platform
