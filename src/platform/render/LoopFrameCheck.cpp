@@ -1,5 +1,7 @@
 #include "platform/render/LoopFrameCheck.h"
 
+#include <cstdio>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewAnimations.h"
 #include "platform/ui/Window.h"
@@ -16,7 +18,12 @@ LoopFrameCheck::LoopFrameCheck() {
     RunLoop::main().setTurnObserver([this](bool ranWork) { turned(ranWork); });
 }
 
-LoopFrameCheck::~LoopFrameCheck() { RunLoop::main().setTurnObserver(nullptr); }
+LoopFrameCheck::~LoopFrameCheck() {
+    RunLoop::main().setTurnObserver(nullptr);
+    // What was looked at, so a run that found nothing shows it looked.
+    std::fprintf(stderr, "zorvek: frame check: %ld frames checked, %ld differed\n", check_.framesChecked(),
+                 check_.differenceCount());
+}
 
 void LoopFrameCheck::turned(bool ranWork) {
     // A frame's layout may run the loop's hooks again.

@@ -45,14 +45,11 @@ void ScreenHost::makeWindow(const std::shared_ptr<platform::ViewController>& roo
     window = shape.frame ? std::make_shared<platform::Window>(*shape.frame) : std::make_shared<platform::Window>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
-    if (platform::FrameCheck::requested() && !frameCheck_) frameCheck_ = std::make_unique<platform::LoopFrameCheck>();
+    frameCheck_.start();
 }
 
 void ScreenHost::closeWindow() {
-    if (frameCheck_) {
-        for (const auto& difference : frameCheck_->check().differences()) ADD_FAILURE() << "frame check: " << difference.describe();
-        frameCheck_.reset();
-    }
+    frameCheck_.report();
     driver.reset();
     if (nav) VLController::sharedInstance().setRootNavigationController(nullptr);
     nav.reset();

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/LoopFrameCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "standin/StandinServer.h"
+#include "support/app/FrameCheckOnRequest.h"
 
 class DatabaseQueue;
 class SocialDatabase;
@@ -118,7 +118,7 @@ private:
     std::vector<std::shared_ptr<void>> services_;
     // With ZORVEK_FRAME_CHECK in the environment, the window's frames are
     // drawn as the loop turns and checked; what differed fails the test.
-    std::unique_ptr<platform::LoopFrameCheck> frameCheck_;
+    FrameCheckOnRequest frameCheck_;
 };
 
 }  // namespace testsupport
