@@ -1,7 +1,10 @@
 // The settings screen's sleep panel in a window, every frame checked against
-// a whole render: opening it and sending it away leaves the list as it was.
+// a whole render: opening it and sending it away leaves the list as it was,
+// while a spinning disc over the screen keeps frames coming that follow
+// only the animations.
 #include <SDL.h>
 
+#include "platform/ui/Animation.h"
 #include "settings/MoreSectionViewController.h"
 #include "settings/SleepCountdown.h"
 #include "SettingsTestSupport.h"
@@ -23,7 +26,17 @@ protected:
         events = std::make_unique<testsupport::WindowEvents>(window);
         ASSERT_TRUE(events->isOpen()) << SDL_GetError();
         events->host().setFrameCheck(true);
+        disc = std::make_shared<platform::View>(platform::Rect(261, 300, 59, 60));
+        disc->setBackgroundColor({0.2, 0.2, 0.2, 1});
+        disc->setCornerRadius(29);
+        auto spin = platform::Animation::basic("transform.rotation.z");
+        spin->toValue = -6.28;
+        spin->duration = 1;
+        spin->repeatCount = platform::Animation::kForever;
+        disc->addAnimation(spin, "spin");
+        window->addSubview(disc);
     }
+    std::shared_ptr<platform::View> disc;
     void TearDown() override {
         events.reset();
         if (more) more->cancelSleep();
