@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/LoopFrameCheck.h"
 #include "platform/render/SdlHost.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/DesktopNotifications.h"
@@ -52,7 +53,15 @@ int runScript(ZorvekAppDelegate& delegate, const std::string& file, platform::Te
     return failed.empty() ? 0 : 1;
 }
 
-int runHeadless(ZorvekAppDelegate& delegate, const ProgramOptions& options, const platform::Directories& directories) {
+// Under the frame check: what it found, and a failure when anything differed.
+int reportFrameCheck(const platform::FrameCheck* check, int status) {
+    if (!check) return status;
+    std::printf("zorvek: frame check: %ld frames checked, %ld differed from a whole render\n", check->framesChecked(),
+                check->differenceCount());
+    return status == 0 && check->differenceCount() > 0 ? 1 : status;
+}
+
+int runHeadlessSteps(ZorvekAppDelegate& delegate, const ProgramOptions& options, const platform::Directories& directories) {
     auto snapshots = std::make_shared<platform::CairoSnapshotWriter>();
     platform::TestDriver driver(delegate.window(), snapshots);
     // Let what the start-up posted run (and quick answers arrive) before the picture.
@@ -73,6 +82,14 @@ int runHeadless(ZorvekAppDelegate& delegate, const ProgramOptions& options, cons
     }
     std::printf("zorvek: snapshot of the start screen written to %s\n", path.c_str());
     return 0;
+}
+
+int runHeadless(ZorvekAppDelegate& delegate, const ProgramOptions& options, const platform::Directories& directories) {
+    // Frames are drawn and checked as the loop turns, where no window draws them.
+    std::unique_ptr<platform::LoopFrameCheck> frameCheck;
+    if (platform::FrameCheck::requested()) frameCheck = std::make_unique<platform::LoopFrameCheck>();
+    const int status = runHeadlessSteps(delegate, options, directories);
+    return reportFrameCheck(frameCheck ? &frameCheck->check() : nullptr, status);
 }
 
 }  // namespace
@@ -142,9 +159,11 @@ int main(int argc, char** argv) {
         DriverScript::Hooks hooks;
         hooks.pumpFor = [&host](const std::function<bool()>& pred, double seconds) { return host.runUntil(pred, seconds); };
         hooks.advance = [&host](double seconds) { host.runUntil([] { return false; }, seconds); };
-        platform::endProcess(runScript(delegate, *options.script, driver, hooks));
+        hooks.minimise = [&host] { host.minimise(); };
+        hooks.restore = [&host] { host.raise(); };
+        platform::endProcess(reportFrameCheck(host.frameCheck(), runScript(delegate, *options.script, driver, hooks)));
     }
     if (options.runSeconds) loop.addTimer(loop.now() + platform::seconds(*options.runSeconds), {}, [&host] { host.stop(); });
     host.run();
-    platform::endProcess(0);
+    platform::endProcess(reportFrameCheck(host.frameCheck(), 0));
 }

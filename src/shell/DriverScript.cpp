@@ -113,6 +113,10 @@ std::optional<DriverScript> DriverScript::parse(const std::string& text, std::st
             step.kind = Step::Kind::Background;
         } else if (word == "foreground" && rest.empty()) {
             step.kind = Step::Kind::Foreground;
+        } else if (word == "minimise" && rest.empty()) {
+            step.kind = Step::Kind::Minimise;
+        } else if (word == "restore" && rest.empty()) {
+            step.kind = Step::Kind::Restore;
         } else if (word == "mark") {
             if (rest.empty()) return fail("mark needs a text");
             step.kind = Step::Kind::Mark;
@@ -193,6 +197,14 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
             case Kind::Foreground:
                 label = "foreground";
                 if (hooks.foreground) hooks.foreground();
+                break;
+            case Kind::Minimise:
+                label = "minimise";
+                if (hooks.minimise) hooks.minimise();
+                break;
+            case Kind::Restore:
+                label = "restore";
+                if (hooks.restore) hooks.restore();
                 break;
             case Kind::Mark: label = "mark " + step.text; break;
         }

@@ -24,11 +24,13 @@
 //   wait-for <text>        wait up to 10 s of real time until <text> shows
 //   snapshot <file.png>    write a picture of the screen
 //   background | foreground   the application leaves or comes back
+//   minimise | restore     the window goes off the screen or comes back
+//                          (nothing without a window)
 //   mark <text>            print the text (an outside observer times a stretch)
 class DriverScript {
 public:
     struct Step {
-        enum class Kind { TapText, TapTag, TapAt, Swipe, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground, Mark };
+        enum class Kind { TapText, TapTag, TapAt, Swipe, Type, Return, Advance, Wait, WaitFor, Snapshot, Background, Foreground, Minimise, Restore, Mark };
         Kind kind;
         std::string text;  // text, file, swipe direction
         double seconds = 0;
@@ -39,6 +41,8 @@ public:
     struct Hooks {
         std::function<void()> background;
         std::function<void()> foreground;
+        std::function<void()> minimise;
+        std::function<void()> restore;
         // Pumps the run loop until pred holds or seconds of real time pass.
         std::function<bool(const std::function<bool()>& pred, double seconds)> pumpFor;
         // Moves time on for "advance"; the driver's own advance when unset

@@ -22,6 +22,7 @@
 #include "support/RefusingStore.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/app/ScreenHost.h"
+#include "support/window/WindowEvents.h"
 
 using accounttest::AccountTest;
 
@@ -119,6 +120,32 @@ TEST_F(LoginScreenTest, BadInputIsRefusedWithoutARequest) {
     }
     EXPECT_EQ(server.requestCount(standin::AccountService::kLocalLoginPath), 0u);
     EXPECT_EQ(login->emailField()->text(), "ann@example.com") << "fields keep their contents";
+}
+
+// A desktop user signs in with the keyboard: Tab from the e-mail field puts
+// the caret in the password field (so the password is typed there, hidden,
+// not in clear text beside the address), Shift+Tab goes back.
+TEST_F(LoginScreenTest, TabGoesFromTheEmailFieldToThePasswordFieldAndBack) {
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    testsupport::WindowEvents events(window);
+    ASSERT_TRUE(events.isOpen()) << SDL_GetError();
+    const auto email = login->emailField();
+    const auto centre = email->convertPointTo(email->bounds().center(), nullptr);
+    events.click(centre.x, centre.y);
+    ASSERT_TRUE(email->isFirstResponder());
+    events.text("ann@example.com");
+    events.key(SDLK_TAB);
+    ASSERT_TRUE(login->passwordField()->isFirstResponder()) << "the caret stayed in the e-mail field";
+    events.text("secret1");
+    EXPECT_EQ(email->text(), "ann@example.com");
+    EXPECT_EQ(login->passwordField()->text(), "secret1");
+    events.key(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_TRUE(email->isFirstResponder());
+    events.key(SDLK_TAB);
+    events.key(SDLK_RETURN);
+    EXPECT_FALSE(login->passwordField()->isFirstResponder()) << "Return still closes the keyboard";
+    EXPECT_FALSE(email->isFirstResponder());
 }
 
 TEST_F(LoginScreenTest, SuccessfulLoginRunsTheWholeSequenceThenCloses) {

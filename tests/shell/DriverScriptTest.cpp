@@ -13,14 +13,16 @@ TEST(DriverScriptParseTest, ReadsEveryStepAndNamesTheBadLine) {
     std::string error;
     auto script = DriverScript::parse(
         "# a comment\n\ntap text Hall\ntap tag 9102\ntype \" hello \"\nreturn\nadvance 1.5\nwait 0.2\n"
-        "wait-for Charts\nsnapshot out/a.png\nbackground\nforeground\ntap at 160 120.5\nswipe up\nmark begin home\n",
+        "wait-for Charts\nsnapshot out/a.png\nbackground\nforeground\ntap at 160 120.5\nswipe up\nmark begin home\n"
+        "minimise\nrestore\n",
         &error);
     ASSERT_TRUE(script) << error;
     using K = DriverScript::Step::Kind;
     std::vector<K> kinds;
     for (const auto& s : script->steps()) kinds.push_back(s.kind);
     EXPECT_EQ(kinds, (std::vector<K>{K::TapText, K::TapTag, K::Type, K::Return, K::Advance, K::Wait, K::WaitFor,
-                                     K::Snapshot, K::Background, K::Foreground, K::TapAt, K::Swipe, K::Mark}));
+                                     K::Snapshot, K::Background, K::Foreground, K::TapAt, K::Swipe, K::Mark,
+                                     K::Minimise, K::Restore}));
     EXPECT_EQ(script->steps()[0].text, "Hall");
     EXPECT_EQ(script->steps()[1].tag, 9102);
     EXPECT_EQ(script->steps()[2].text, " hello ");
@@ -40,7 +42,8 @@ TEST(DriverScriptParseTest, ReadsEveryStepAndNamesTheBadLine) {
                             Bad{"snapshot", "line 1: snapshot needs"}, Bad{"jump", "line 1: unknown step"},
                             Bad{"return now", "line 1: unknown step"}, Bad{"tap at 10", "line 1: tap at needs"},
                             Bad{"tap at 10 -5", "line 1: tap at needs"}, Bad{"tap at 1 2 3", "line 1: tap at needs"},
-                            Bad{"swipe", "line 1: swipe needs"}, Bad{"mark", "line 1: mark needs"}, Bad{"swipe sideways", "line 1: swipe needs"}}) {
+                            Bad{"swipe", "line 1: swipe needs"}, Bad{"mark", "line 1: mark needs"}, Bad{"swipe sideways", "line 1: swipe needs"},
+                            Bad{"minimise now", "line 1: unknown step"}}) {
         EXPECT_FALSE(DriverScript::parse(bad.text, &error)) << bad.text;
         EXPECT_EQ(error.rfind(bad.error, 0), 0u) << error;
     }

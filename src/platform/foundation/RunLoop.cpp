@@ -75,6 +75,11 @@ void RunLoop::setWakeHandler(std::function<void()> handler) {
     wakeHandler_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
 }
 
+void RunLoop::setTurnObserver(std::function<void(bool ranWork)> observer) {
+    std::lock_guard guard(mutex_);
+    turnObserver_ = observer ? std::make_shared<const std::function<void(bool)>>(std::move(observer)) : nullptr;
+}
+
 void RunLoop::wakeFromOtherThread() {
     if (isMainThread()) return;
     std::shared_ptr<const std::function<void()>> handler;
@@ -190,6 +195,12 @@ bool RunLoop::runOnce() {
         ran = true;
         if (++guardCount > 10000) break;  // a zero-interval storm must not hang the loop
     }
+    std::shared_ptr<const std::function<void(bool)>> observer;
+    {
+        std::lock_guard guard(mutex_);
+        observer = turnObserver_;
+    }
+    if (observer) (*observer)(ran);
     return ran;
 }
 

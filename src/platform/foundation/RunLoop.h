@@ -64,6 +64,10 @@ public:
     // a timer, so a loop that sleeps elsewhere (a window waiting for input)
     // can wake up for it. Set from the main thread.
     void setWakeHandler(std::function<void()> handler);
+    // Called on the main thread after each runOnce(), with whether it ran
+    // anything: what draws frames where no window does (a check of the
+    // frames in a headless run) follows the loop's turns through it.
+    void setTurnObserver(std::function<void(bool ranWork)> observer);
 
     // The main thread's CPU time in its longest task or timer since the last
     // reset: how long the screen would have stood still. CPU time, so that
@@ -97,6 +101,7 @@ private:
     std::thread::id mainThread_;
     bool stopRequested_ = false;
     std::shared_ptr<const std::function<void()>> wakeHandler_;
+    std::shared_ptr<const std::function<void(bool)>> turnObserver_;
     void wakeFromOtherThread();
     // Runs one task or timer on the main thread, timing it.
     void runStep(Task& task);

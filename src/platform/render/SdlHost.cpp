@@ -13,16 +13,26 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/FrameCheck.h"
 #include "platform/render/WindowIcon.h"
 #include "platform/services/DesktopNotifications.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/ui/FieldFocus.h"
+#include "platform/ui/ViewAnimations.h"
 #include "platform/ui/WheelScroll.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
 
 SdlHost::SdlHost(std::shared_ptr<Window> window)
-    : window_(std::move(window)), renderer_(window_ ? window_->bounds().size : Size{320, 568}, 2) {}
+    : window_(std::move(window)), frames_(window_ ? window_->bounds().size : Size{320, 568}, 2) {
+    if (FrameCheck::requested()) setFrameCheck(true);
+}
+
+void SdlHost::setFrameCheck(bool on) {
+    if (!on) frameCheck_.reset();
+    else if (!frameCheck_) frameCheck_ = std::make_unique<FrameCheck>();
+}
 
 SdlHost::~SdlHost() {
     if (sdlWindow_) {
@@ -47,7 +57,7 @@ bool SdlHost::displayAvailable() {
 bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     if (!window_) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    Size points = renderer_.points();
+    Size points = renderer().points();
     sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(points.width),
                                   int(points.height), SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     // Cairo draws every pixel on the processor; all a GL renderer would add
@@ -62,7 +72,7 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     if (sdlWindow_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
     if (sdlRenderer_)
         texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     renderer_.pixelWidth(), renderer_.pixelHeight());
+                                     renderer().pixelWidth(), renderer().pixelHeight());
     if (!texture_) {
         if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
         if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
@@ -71,7 +81,7 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_RenderSetLogicalSize(sdlRenderer_, renderer_.pixelWidth(), renderer_.pixelHeight());
+    SDL_RenderSetLogicalSize(sdlRenderer_, renderer().pixelWidth(), renderer().pixelHeight());
     SDL_RendererInfo info{};
     keepsBackBuffer_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -85,6 +95,19 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     return true;
 }
 
+void SdlHost::minimise() {
+    if (!sdlWindow_) return;
+    SDL_MinimizeWindow(sdlWindow_);
+    // A desktop without a window manager leaves the request unanswered:
+    // the window is then taken off the screen as a manager would. Only a
+    // driver script asks, so a short wait for the answer costs no user.
+    for (int i = 0; i < 20 && !(SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED); ++i) {
+        SDL_Delay(10);
+        SDL_PumpEvents();
+    }
+    if (!(SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED)) SDL_HideWindow(sdlWindow_);
+}
+
 void SdlHost::raise() {
     if (!sdlWindow_) return;
     SDL_ShowWindow(sdlWindow_);
@@ -96,7 +119,7 @@ void SdlHost::raise() {
 Point SdlHost::toPoints(int logicalX, int logicalY) const {
     int w = 0, h = 0;
     SDL_RenderGetLogicalSize(sdlRenderer_, &w, &h);
-    Size points = renderer_.points();
+    Size points = renderer().points();
     return {w > 0 ? logicalX * points.width / w : logicalX, h > 0 ? logicalY * points.height / h : logicalY};
 }
 
@@ -119,7 +142,20 @@ void SdlHost::pumpEvents() {
 void SdlHost::noteWindowChange(const SDL_Event& e) {
     // A resized, rescaled, moved or uncovered window may have new pixels of
     // its own (black until drawn), whatever the tree did meanwhile.
-    if (e.type == SDL_WINDOWEVENT) exposed_ = true;
+    if (e.type == SDL_WINDOWEVENT) {
+        exposed_ = true;
+        switch (e.window.event) {
+            // Nothing of a minimised or unmapped window can be seen: it
+            // draws nothing until it is back, then all of it at once.
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: unseen_ = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED: unseen_ = false; break;
+            default: break;
+        }
+    }
     // The texture's pixels, or the texture itself, went with the device.
     if (e.type == SDL_RENDER_TARGETS_RESET) exposed_ = textureLost_ = true;
     if (e.type == SDL_RENDER_DEVICE_RESET) exposed_ = textureGone_ = true;
@@ -156,7 +192,9 @@ void SdlHost::handle(const SDL_Event& e) {
             if (auto focus = window_->firstResponder()) focus->insertText(e.text.text);
             break;
         case SDL_KEYDOWN:
-            if (auto focus = window_->firstResponder()) handleKey(*focus, e.key.keysym.sym, e.key.keysym.mod);
+            // Tab goes from field to field whether or not one has the focus.
+            if (e.key.keysym.sym == SDLK_TAB) moveFocusToNextField(*window_, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+            else if (auto focus = window_->firstResponder()) handleKey(*focus, e.key.keysym.sym, e.key.keysym.mod);
             break;
         default: break;
     }
@@ -221,38 +259,29 @@ double threadCpuMs() {
 }  // namespace
 
 void SdlHost::drawFrame(bool onlyTimePassed) {
+    // The frame and its check see the animations at one instant.
+    FrameInstant instant;
     auto started = std::chrono::steady_clock::now();
     const double cpuStarted = threadCpuMs();
     ++stats_.looks;
-    const Rect surface(0, 0, renderer_.pixelWidth(), renderer_.pixelHeight());
-    Rect damage = surface;
-    if (hasFrame_ && onlyTimePassed && lastSummary_.canAdvance()) {
-        // Nothing ran and nothing came in since the last frame: only the
-        // running animations moved, so only their subtrees are looked at.
-        ++stats_.advancedLooks;
-        damage = intersectionOf(lastSummary_.advance(), surface);
-    } else {
-        window_->layoutTree();
-        FrameSummary summary = FrameSummary::of(*window_, renderer_.scale());
-        if (hasFrame_) damage = intersectionOf(FrameSummary::damage(lastSummary_, summary), surface);
-        lastSummary_ = std::move(summary);
-    }
-    if (!hasFrame_) {
-        present();
+    const Rect surface(0, 0, renderer().pixelWidth(), renderer().pixelHeight());
+    const PartialFrames::Frame frame = frames_.draw(*window_, onlyTimePassed);
+    if (frame.advanced) ++stats_.advancedLooks;
+    if (frame.first) {
         ++stats_.frames;
         ++stats_.fullFrames;
         stats_.repaintedShare += 1;
-    } else if (!damage.isEmpty()) {
-        renderer_.render(*window_, damage, lastSummary_);
+        textureLost_ = true;  // all of it is new
+        show(nullptr);
+    } else if (!frame.damage.isEmpty()) {
         ++stats_.frames;
-        if (damage == surface) ++stats_.fullFrames;
-        stats_.repaintedShare += damage.width() * damage.height() / (surface.width() * surface.height());
-        show(&damage);
+        if (frame.damage == surface) ++stats_.fullFrames;
+        stats_.repaintedShare += frame.damage.width() * frame.damage.height() / (surface.width() * surface.height());
+        show(&frame.damage);
     } else if (exposed_) {
         show(nullptr);
     }
     exposed_ = false;
-    hasFrame_ = true;
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     stats_.maxFrameMs = std::max(stats_.maxFrameMs, ms);
     const double cpuMs = threadCpuMs() - cpuStarted;
@@ -260,12 +289,8 @@ void SdlHost::drawFrame(bool onlyTimePassed) {
     stats_.totalFrameCpuMs += cpuMs;
     stats_.totalFrameMs += ms;
     if (ms > 8) ++stats_.framesOver8Ms;
-}
-
-void SdlHost::present() {
-    renderer_.render(*window_);
-    textureLost_ = true;  // all of it is new
-    show(nullptr);
+    // The check's whole render is no part of the frame's cost.
+    if (frameCheck_) frameCheck_->check(*window_, renderer(), stats_.looks);
 }
 
 void SdlHost::show(const Rect* damage) {
@@ -274,12 +299,12 @@ void SdlHost::show(const Rect* damage) {
         // again at the next frame when the device is not back yet.
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     renderer_.pixelWidth(), renderer_.pixelHeight());
+                                     renderer().pixelWidth(), renderer().pixelHeight());
         if (!texture_) return;
         textureGone_ = false;
         textureLost_ = true;
     }
-    cairo_surface_t* s = renderer_.surface();
+    cairo_surface_t* s = renderer().surface();
     const int stride = cairo_image_surface_get_stride(s);
     if (textureLost_) {
         SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(s), stride);
@@ -374,8 +399,22 @@ void SdlHost::serve(const std::function<bool()>& done) {
     while (!quit_ && !(done && done())) {
         ++stats_.turns;
         pumpEvents();
-        if (loop.runOnce()) dirty_ = true;
+        const bool ranWork = loop.runOnce();
+        if (ranWork) dirty_ = true;
         auto now = Clock::now();
+        if (unseen_) {
+            // No frame and no animation's frames while nothing can be seen;
+            // the loop's work and timers still run. The window's return
+            // (exposed_) brings a whole look and the whole picture.
+            paceStale = true;
+            auto until = now + kRestingLook;
+            if (auto timer = loop.nextTimerFireTime()) until = std::min(until, now + (*timer - loop.now()));
+            // What the work did may be all a caller waited for.
+            if (ranWork || loop.hasPendingTasks()) continue;
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            waitForEvents(unsigned(std::clamp<long long>(ms, 1, 1000)));
+            continue;
+        }
         if (paceStale || dirty_ || exposed_) pace = animationPace(*window_);
         paceStale = false;
         bool look = dirty_ || exposed_ || pace != AnimationPace::None || now - lastFrame >= kRestingLook;
@@ -387,12 +426,12 @@ void SdlHost::serve(const std::function<bool()>& done) {
             dirty_ = false;
             drawFrame(onlyTimePassed);
             lastFrame = now;
-            paceStale = !lastSummary_.canAdvance();
+            paceStale = !frames_.summary().canAdvance();
             if (!paceStale) {
                 // The tree is as the frame's summary found it: only the
                 // views it noted animate, so only they are asked.
                 pace = AnimationPace::None;
-                lastSummary_.forEachAnimated([&pace](const View& view) {
+                frames_.summary().forEachAnimated([&pace](const View& view) {
                     pace = std::max(pace, animationPace(view));
                 });
             }

@@ -7,7 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/render/FrameSummary.h"
+#include "platform/render/FrameCheck.h"
+#include "platform/render/PartialFrames.h"
 #include "platform/render/ViewRenderer.h"
 
 struct SDL_Window;
@@ -25,8 +26,10 @@ class Window;
 // scrolls the scroll view under the pointer, typed text (any script, as the
 // input method composes it), the backspace and return keys and the editing
 // keys (arrows, Home/End, Delete, Ctrl+A/X/C/V, Shift+Insert with the
-// desktop's clipboard) go to the first responder. The screen keeps its shape in a resized window (bars
-// fill the rest). Draws when something happened or an animation runs.
+// desktop's clipboard) go to the first responder; Tab and Shift+Tab move
+// the focus to the next and previous field. The screen keeps its shape in a resized window (bars
+// fill the rest). Draws when something happened or an animation runs, and
+// nothing while minimised or unmapped.
 class SdlHost {
 public:
     explicit SdlHost(std::shared_ptr<Window> window);
@@ -43,6 +46,11 @@ public:
     bool hasIcon() const { return hasIcon_; }
     // Brings the window to the front, shown and not minimised.
     void raise();
+    // Takes the window off the screen, minimised.
+    void minimise();
+    // Whether nothing of the window can be seen (minimised or unmapped):
+    // it then draws nothing and runs no animation's frames.
+    bool isUnseen() const { return unseen_; }
     // Runs the run loop and the window until the window is closed or stop().
     void run();
     // Runs them until done() holds, seconds of real time pass, the window is
@@ -69,8 +77,13 @@ public:
     };
     const FrameStats& frameStats() const { return stats_; }
     // The picture the window shows now (the last frame drawn).
-    const ViewRenderer& renderer() const { return renderer_; }
+    const ViewRenderer& renderer() const { return frames_.renderer(); }
     void resetFrameStats() { stats_ = {}; }
+    // Compares every frame's picture with a whole render of the same tree
+    // and reports where they differ (on when the environment asks for the
+    // frame check). What it found so far: nullptr while off.
+    void setFrameCheck(bool on);
+    const FrameCheck* frameCheck() const { return frameCheck_.get(); }
 
     // Hands every event SDL has queued to the view tree; run() does this
     // each turn, a test after pushing events into SDL's queue.
@@ -78,6 +91,9 @@ public:
     // SDL's id of the open window (0 when none), which its events carry.
     std::uint32_t windowId() const;
     bool isClosed() const { return quit_; }
+    // The texture every frame travels through to the window. A test writes
+    // into it what a device that lost its pixels would leave there.
+    SDL_Texture* texture() const { return texture_; }
 
     // Points of content one notch of the mouse wheel scrolls.
     static constexpr double kWheelStep = 40;
@@ -87,7 +103,6 @@ private:
     void serve(const std::function<bool()>& done);
     void handle(const SDL_Event& event);
     void handleKey(View& focus, int sym, unsigned modifiers);
-    void present();
     // SDL hands mouse positions over in the renderer's logical size (the
     // screen's pixels, letterbox taken off); the view tree works in points.
     Point toPoints(int logicalX, int logicalY) const;
@@ -95,7 +110,8 @@ private:
     Point windowToPoints(int x, int y) const;
 
     std::shared_ptr<Window> window_;
-    ViewRenderer renderer_;
+    PartialFrames frames_;
+    std::unique_ptr<FrameCheck> frameCheck_;
     SDL_Window* sdlWindow_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -118,9 +134,8 @@ private:
         bool posted = false;
     };
 
-    FrameSummary lastSummary_;
-    bool hasFrame_ = false;
     bool exposed_ = false;      // the window's pixels are new (resized, rescaled, uncovered): show it whole
+    bool unseen_ = false;       // minimised or unmapped: no frames until it is back
     bool textureLost_ = false;  // the texture no longer holds the last frame: hand it all over
     bool textureGone_ = false;  // the device was reset with the texture: make it again
     bool keepsBackBuffer_ = false;  // the renderer draws into pixels that keep the last frame

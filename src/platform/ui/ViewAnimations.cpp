@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -58,7 +59,25 @@ void applyLayerValue(const std::string& key, const Animation::Value& v, View::Pr
 
 }  // namespace
 
-double ViewAnimations::now() { return toSeconds(RunLoop::main().now().time_since_epoch()); }
+namespace {
+
+// The instant of the frame being drawn on this thread, if one is.
+thread_local std::optional<double> frameInstant;
+
+}  // namespace
+
+double ViewAnimations::now() {
+    if (frameInstant) return *frameInstant;
+    return toSeconds(RunLoop::main().now().time_since_epoch());
+}
+
+FrameInstant::FrameInstant() : outermost_(!frameInstant) {
+    if (outermost_) frameInstant = ViewAnimations::now();
+}
+
+FrameInstant::~FrameInstant() {
+    if (outermost_) frameInstant.reset();
+}
 
 const ViewAnimations::Transaction* ViewAnimations::current() {
     auto& s = transactions();

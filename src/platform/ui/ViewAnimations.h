@@ -45,7 +45,8 @@ struct ViewAnimations {
     std::vector<PropertyAnimation> properties;
     std::vector<LayerEntry> layers;
 
-    // Seconds on the main run loop's clock.
+    // Seconds on the main run loop's clock (the frame's instant while a
+    // FrameInstant lives on this thread).
     static double now();
     // The running animate() block's settings, or nullptr outside one (or
     // inside performWithoutAnimation).
@@ -68,6 +69,23 @@ struct ViewAnimations {
     void apply(View::Presentation& p, double t) const;
     void dropFinishedProperties(double t);
     bool running(double t) const;
+};
+
+// One instant for all a frame looks at: while one lives on a thread, the
+// animations that thread asks about stand where they stood when it was made.
+// A frame summarises the tree and then draws it; on a running clock (a busy
+// machine stretching the gap) the two would otherwise see animations at two
+// different places, and the summary's damage would miss what the drawing put
+// outside it. Nested ones keep the outermost instant.
+class FrameInstant {
+public:
+    FrameInstant();
+    ~FrameInstant();
+    FrameInstant(const FrameInstant&) = delete;
+    FrameInstant& operator=(const FrameInstant&) = delete;
+
+private:
+    bool outermost_;
 };
 
 }  // namespace platform

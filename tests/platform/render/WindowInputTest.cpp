@@ -130,6 +130,60 @@ TEST_F(WindowInputTest, TypedTextInAnyScriptBackspaceAndReturnReachTheClickedFie
     EXPECT_EQ(field->text(), "晚");
 }
 
+// Tab and Shift+Tab go round the fields a tap could reach, in reading
+// order, and the field reached takes the typing as a tapped one would;
+// Return still belongs to the field.
+TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusFromFieldToFieldInReadingOrder) {
+    auto beside = std::make_shared<TextField>(Rect(130, 415, 170, 30));
+    auto notes = std::make_shared<TextView>(Rect(20, 535, 280, 30));
+    auto hidden = std::make_shared<TextField>(Rect(20, 380, 280, 20));
+    hidden->setHidden(true);
+    auto disabled = std::make_shared<TextField>(Rect(20, 540, 100, 20));
+    disabled->setEnabled(false);
+    // A field under another screen's view cannot be tapped, nor reached by Tab.
+    auto covered = std::make_shared<TextField>(Rect(20, 10, 280, 30));
+    auto cover = std::make_shared<View>(Rect(0, 0, 320, 60));
+    cover->setBackgroundColor(Color::white());
+    for (const auto& v : std::vector<std::shared_ptr<View>>{beside, notes, hidden, disabled, covered, cover})
+        window->addSubview(v);
+
+    events->key(SDLK_TAB);
+    ASSERT_TRUE(beside->isFirstResponder()) << "from no field, Tab starts at the first";
+    events->text("a");
+    EXPECT_EQ(beside->text(), "a");
+    struct Step {
+        int modifiers;
+        std::shared_ptr<View> focused;
+        const char* typed;
+    };
+    const Step steps[] = {
+        {KMOD_NONE, field, "b"},
+        {KMOD_NONE, notes, "c"},
+        {KMOD_NONE, beside, "d"},  // round from the last to the first
+        {KMOD_LSHIFT, notes, "e"},
+        {KMOD_RSHIFT, field, "f"},
+        {KMOD_LSHIFT, beside, "g"},
+    };
+    int index = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(index++);
+        events->key(SDLK_TAB, step.modifiers);
+        ASSERT_TRUE(step.focused->isFirstResponder());
+        EXPECT_EQ(window->firstResponder(), step.focused);
+        events->text(step.typed);
+    }
+    EXPECT_EQ(beside->text(), "adg");
+    EXPECT_EQ(field->text(), "bf");
+    EXPECT_EQ(notes->text(), "ce");
+    for (const auto& skipped : {hidden, disabled, covered}) EXPECT_EQ(skipped->text(), "");
+
+    events->key(SDLK_TAB);  // to the field with a delegate
+    ASSERT_TRUE(field->isFirstResponder());
+    events->key(SDLK_RETURN);
+    EXPECT_EQ(returns->returns, 1);
+    EXPECT_TRUE(field->isFirstResponder()) << "Return is the field's, not a move";
+}
+
 TEST_F(WindowInputTest, TheEditingKeysMoveTheCaretSelectDeleteAndUseTheDesktopClipboard) {
     events->click(160, 475);
     ASSERT_TRUE(field->isFirstResponder());

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <cstdint>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/SdlHost.h"
@@ -125,8 +127,9 @@ TEST_F(WindowLooksTest, AChangeDeepInTheTreeIsDrawnWhileOnlyAnimationsAreFollowe
     }
 }
 
-// A resized window gets new pixels from the desktop, black until drawn, and
-// a reset device takes the texture with it: the next frame shows the whole
+// A resized window gets new pixels from the desktop, black until drawn, a
+// reset of the render targets takes the texture's pixels and a reset device
+// the texture itself: the next frame shows the whole
 // picture, not only what moved since the last.
 TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) {
     auto resize = [this](int width, int height) {
@@ -141,6 +144,19 @@ TEST_F(WindowLooksTest, AWindowWithNewPixelsShowsTheWholePictureAtTheNextFrame) 
         {"480x852", resize(480, 852)},
         {"640x900", resize(640, 900)},
         {"400x1200", resize(400, 1200)},
+        // The texture stays but what it held is gone (here: noise in its
+        // place): the whole picture must travel to it again, not only the
+        // part that changed since the last frame.
+        {"render targets reset",
+         [this] {
+             std::vector<std::uint32_t> noise(std::size_t(host->renderer().pixelWidth()) *
+                                              std::size_t(host->renderer().pixelHeight()));
+             for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = 0xff000000u | std::uint32_t(i * 2654435761u);
+             ASSERT_EQ(SDL_UpdateTexture(host->texture(), nullptr, noise.data(), host->renderer().pixelWidth() * 4), 0);
+             SDL_Event e{};
+             e.type = SDL_RENDER_TARGETS_RESET;
+             SDL_PushEvent(&e);
+         }},
         {"device reset",
          [] {
              SDL_Event e{};
@@ -183,6 +199,64 @@ TEST_F(WindowLooksTest, AnAnimationOfTheRootViewIsDrawnWhole) {
     });
     EXPECT_EQ(frames, 24);
     EXPECT_EQ(wrong, 0) << "of " << frames << " frames";
+}
+
+}  // namespace
+
+namespace {
+
+// A window the desktop minimised or took off the screen draws nothing, not
+// even the frames of its running animations, while work and time go on; its
+// return shows the whole picture as the tree stands then, in one frame.
+TEST_F(WindowLooksTest, AMinimisedOrUnmappedWindowDrawsNothingAndIsDrawnWholeOnItsReturn) {
+    auto windowEvent = [this](std::uint8_t what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = host->windowId();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> away, back;
+    };
+    const Case cases[] = {
+        {"minimised", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED},
+         {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESTORED}},
+        {"unmapped", {SDL_WINDOWEVENT_HIDDEN}, {SDL_WINDOWEVENT_SHOWN}},
+    };
+    runFrames(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto what : c.away) windowEvent(what);
+        host->pumpEvents();
+        ASSERT_TRUE(host->isUnseen());
+        const auto before = host->frameStats();
+        // Posted work, each piece moving the clock (and so the pulse) on
+        // and changing the tree: every turn would otherwise draw.
+        int worked = 0;
+        std::function<void()> work = [&] {
+            clock->advance(platform::seconds(1.0 / 30));
+            deep->setText("Kites " + std::to_string(++worked));
+            if (worked < 30) RunLoop::main().post(work);
+        };
+        RunLoop::main().post(work);
+        host->runUntil([&] { return worked >= 30; }, testsupport::realTimeBound(testsupport::kWaitSeconds));
+        host->resume();
+        ASSERT_EQ(worked, 30) << "the loop's work goes on";
+        EXPECT_EQ(host->frameStats().looks, before.looks) << "no look at the tree";
+        EXPECT_EQ(host->frameStats().frames, before.frames) << "no frame drawn";
+
+        for (auto what : c.back) windowEvent(what);
+        runFrames(1);
+        EXPECT_FALSE(host->isUnseen());
+        EXPECT_EQ(host->frameStats().looks, before.looks + 1) << "one frame brings it up to date";
+        EXPECT_EQ(host->frameStats().advancedLooks, before.advancedLooks) << "a whole look, not the animations'";
+        EXPECT_TRUE(showsTheWholeTree());
+        auto samples = windowPixelsAgainstPicture();
+        ASSERT_GT(samples.taken, 1000);
+        EXPECT_EQ(samples.wrong, 0) << "of " << samples.taken;
+    }
 }
 
 }  // namespace

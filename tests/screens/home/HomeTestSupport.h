@@ -32,6 +32,7 @@
 #include "standin/WebApiBasics.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/VelmoDatabase.h"
+#include "support/app/FrameCheckOnRequest.h"
 #include "support/AppTest.h"
 #include "support/SeenOnScreen.h"
 
@@ -78,6 +79,7 @@ protected:
     }
 
     void TearDown() override {
+        frameCheck.report();
         tearDownScreen();
         platform::AudioDevices::shared().reset();
         platform::AudioSession::sharedInstance().reset();
@@ -132,6 +134,7 @@ protected:
         window = std::make_shared<platform::Window>();
         window->setRootViewController(screen);
         window->makeKeyAndVisible();
+        frameCheck.start();
         driver = std::make_unique<platform::TestDriver>(window);
         loop().runOnce();
     }
@@ -228,6 +231,8 @@ protected:
     std::shared_ptr<VLMainViewController> screen;
     std::shared_ptr<platform::Window> window;
     std::unique_ptr<platform::TestDriver> driver;
+    // Checks the window's frames when the environment asks (reported as the test ends).
+    testsupport::FrameCheckOnRequest frameCheck;
     std::vector<std::string> opened;
     std::vector<std::shared_ptr<Track>> openedTracks;
     bool songScreensCover = false;

@@ -23,6 +23,7 @@
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 #include "standin/StoreService.h"
+#include "support/app/FrameCheckOnRequest.h"
 #include "support/AppTest.h"
 #include "support/ScopedServices.h"
 
@@ -58,6 +59,7 @@ protected:
         root = std::make_shared<platform::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
+        frameCheck.start();
         driver = std::make_unique<platform::TestDriver>(window);
         for (int i = 0; i < 7; ++i)
             server->catalogue().add({"md5h" + std::to_string(i), "Hot " + std::to_string(i), "The Band", "Album",
@@ -72,6 +74,7 @@ protected:
         // screen of the same song.
         for (const auto& md5 : servedSongs) VelmoCache::globalCache()->setCacheTimeoutInterval(0, md5);
         VelmoCache::globalCache()->waitUntilIdle();
+        frameCheck.report();
         driver.reset();
         root.reset();
         window.reset();
@@ -113,6 +116,8 @@ protected:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> root;
     std::unique_ptr<platform::TestDriver> driver;
+    // Checks the window's frames when the environment asks (reported as the test ends).
+    testsupport::FrameCheckOnRequest frameCheck;
 };
 
 }  // namespace resultscreentest

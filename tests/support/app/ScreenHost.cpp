@@ -45,9 +45,11 @@ void ScreenHost::makeWindow(const std::shared_ptr<platform::ViewController>& roo
     window = shape.frame ? std::make_shared<platform::Window>(*shape.frame) : std::make_shared<platform::Window>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
+    frameCheck_.start();
 }
 
 void ScreenHost::closeWindow() {
+    frameCheck_.report();
     driver.reset();
     if (nav) VLController::sharedInstance().setRootNavigationController(nullptr);
     nav.reset();

@@ -11,6 +11,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "standin/StandinServer.h"
+#include "support/app/FrameCheckOnRequest.h"
 
 class DatabaseQueue;
 class SocialDatabase;
@@ -115,6 +116,9 @@ private:
 
     standin::StandinServer* answering_ = nullptr;
     std::vector<std::shared_ptr<void>> services_;
+    // With ZORVEK_FRAME_CHECK in the environment, the window's frames are
+    // drawn as the loop turns and checked; what differed fails the test.
+    FrameCheckOnRequest frameCheck_;
 };
 
 }  // namespace testsupport
