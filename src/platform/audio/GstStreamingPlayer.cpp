@@ -4,6 +4,10 @@
 
 #include <utility>
 
+#include <glib/gstdio.h>
+
+#include "platform/audio/StreamBufferFiles.h"
+
 namespace platform {
 
 namespace {
@@ -21,6 +25,33 @@ bool isNetworkAddress(const std::string& url) {
 }
 
 double toSecondsFromNs(gint64 ns) { return ns <= 0 ? 0 : double(ns) / double(GST_SECOND); }
+
+// The buffer file's name goes the moment the file is open: the element
+// reads and writes it through its open handle, and a file without a name
+// is gone with the stream however the stream or the process ends.
+void dropBufferFileName(GObject* element, GParamSpec*, gpointer) {
+    gchar* location = nullptr;
+    g_object_get(element, "temp-location", &location, nullptr);
+    if (location && StreamBufferFiles::isBufferFile(location)) g_unlink(location);
+    g_free(location);
+}
+
+// playbin's download buffering writes the stream to a file named after the
+// program in the desktop's cache folder; a buffer that keeps a file is
+// pointed at the data root's stream folder instead. One that keeps no file
+// (no template) is left so.
+void keepBufferFileInTheDataRoot(GstBin*, GstBin*, GstElement* element, gpointer nameTemplate) {
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(element), "temp-template") ||
+        !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "temp-location"))
+        return;
+    gchar* current = nullptr;
+    g_object_get(element, "temp-template", &current, nullptr);
+    const bool keepsAFile = current != nullptr;
+    g_free(current);
+    if (!keepsAFile) return;
+    g_object_set(element, "temp-template", static_cast<const gchar*>(nameTemplate), nullptr);
+    g_signal_connect(element, "notify::temp-location", G_CALLBACK(dropBufferFileName), nullptr);
+}
 
 }  // namespace
 
@@ -51,7 +82,13 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
     flags |= kPlayFlagAudio;
     // Network streams are kept whole while they arrive, so the buffering
     // ratio can say how much of the song is here and seeking back is cheap.
-    if (network_) flags |= kPlayFlagDownload;
+    if (network_) {
+        flags |= kPlayFlagDownload;
+        StreamBufferFiles::clearLeftoversOnce();
+        g_signal_connect_data(pipeline_, "deep-element-added", G_CALLBACK(keepBufferFileInTheDataRoot),
+                              g_strdup(StreamBufferFiles::nameTemplate().c_str()),
+                              [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
+    }
     g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
                  runtime.makeAudioSink(output), nullptr);
     busThread_ = std::thread([this] { busLoop(); });
