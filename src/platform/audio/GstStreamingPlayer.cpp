@@ -211,7 +211,13 @@ void GstStreamingPlayer::onBuffering(int percent) {
     if (action == Wait) setStatus(StreamStatus::Buffering);
 }
 
+// ASYNC_DONE says the sinks have prerolled, not that the change is over: a
+// pipeline on its way to PLAYING goes on from PAUSED after it, and a state
+// handed to it then leaves it pending for good (no message follows), still
+// and silent. A change has settled when GStreamer has nothing pending; the
+// message that ends what is pending brings us here again.
 void GstStreamingPlayer::onAsyncSettled() {
+    if (gst_element_get_state(pipeline_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return;
     {
         std::lock_guard guard(mutex_);
         settling_ = false;
@@ -237,7 +243,7 @@ void GstStreamingPlayer::applyWantedState() {
             requested_ = wanted;
             settling_ = true;
         }
-        GstStateChangeReturn result = gst_element_set_state(pipeline_, GstState(wanted));
+        auto result = GstStateChangeReturn(requestState(wanted));
         if (result == GST_STATE_CHANGE_ASYNC) return;  // settled by ASYNC_DONE or the final state change
         {
             std::lock_guard guard(mutex_);
@@ -248,6 +254,19 @@ void GstStreamingPlayer::applyWantedState() {
             return;
         }
     }
+}
+
+int GstStreamingPlayer::requestState(int state) {
+    if (stateRequestObserver_) {
+        const bool settling = gst_element_get_state(pipeline_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
+        stateRequestObserver_(StateRequest{state, settling});
+    }
+    return gst_element_set_state(pipeline_, GstState(state));
+}
+
+void GstStreamingPlayer::setStateRequestObserver(std::function<void(StateRequest)> observer) {
+    std::lock_guard change(stateChangeMutex_);
+    stateRequestObserver_ = std::move(observer);
 }
 
 void GstStreamingPlayer::refreshDuration() {
@@ -323,7 +342,7 @@ void GstStreamingPlayer::preroll() {
         requested_ = GST_STATE_PAUSED;
         settling_ = true;
     }
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_ASYNC) return;
+    if (requestState(GST_STATE_PAUSED) == GST_STATE_CHANGE_ASYNC) return;
     std::lock_guard guard(mutex_);
     settling_ = false;
 }
