@@ -48,8 +48,8 @@ public:
     static constexpr int kMaxSkippedErrors = 9;
     // A stream told to play that says nothing this long, or one that plays
     // without its position moving this long, has stalled: the player starts
-    // the song anew (or, at its end, does what follows an end) rather than
-    // show it playing where nothing moves.
+    // the song afresh from where it stood (or, at its end, does what follows
+    // an end) rather than show it playing where nothing moves.
     static constexpr double kSilentStreamSeconds = 10.0;
     static constexpr int kStillTicks = 5;
     // Fresh starts after stalls in a row before the player reports a failure.

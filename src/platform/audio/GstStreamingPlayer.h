@@ -19,7 +19,8 @@ namespace platform {
 // A stream on GStreamer's playbin: http(s) addresses and local files (file
 // URLs or plain paths). A thread of its own watches the pipeline's bus, turns
 // its messages into status, duration and buffering changes and tells the
-// observer there. Network streams pause while their queue refills.
+// observer there. Network streams pause while their queue refills; what has
+// arrived is kept in a nameless file of the data root (StreamBufferFiles).
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
     GstStreamingPlayer(std::string url, GstRuntime::Output output);
@@ -99,7 +100,7 @@ private:
     std::mutex stateChangeMutex_;  // held while a state is chosen and handed to the pipeline
     std::mutex observerMutex_;  // held while the observer runs
     Observer observer_;
-    std::function<void(StateRequest)> stateRequestObserver_;
+    std::function<void(StateRequest)> stateRequestObserver_;  // under stateChangeMutex_
 };
 
 // Real streams; a hinted address is prerolled and handed out by the next
