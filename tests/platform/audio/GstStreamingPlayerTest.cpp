@@ -251,10 +251,11 @@ TEST_F(GstStreamingPlayerTest, PlayAtTheEndAsksThePipelineToPlayAgainFromTheStar
     EXPECT_EQ(log.states().size(), asked + 1);
     EXPECT_EQ(log.states().back(), GST_STATE_PLAYING);
     // Finished again after a fresh Playing.
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(testsupport::realTimeBound(30.0));
+    while (Clock::now() < deadline) {
         auto statuses = recorder.statuses();
         if (statuses.size() > reported + 1 && statuses.back() == StreamStatus::Finished) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10) * int(testsupport::kSlowBuildFactor));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     auto statuses = recorder.statuses();
     std::vector<StreamStatus> again(statuses.begin() + long(reported), statuses.end());
