@@ -5,6 +5,7 @@
 
 #include "common/AppSettings.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/StreamBufferFiles.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Localization.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
     }
     auto& directories = platform::Directories::standard();
     if (options.home) directories.setRoot(*options.home);
+    // What a killed run's streams left in the data root goes before anything plays.
+    platform::StreamBufferFiles::clearLeftoversOnce();
 
     auto& settings = platform::Settings::shared();
     platform::Device::registerDefaults();

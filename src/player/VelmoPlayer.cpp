@@ -192,6 +192,7 @@ void VelmoPlayer::cleanUp() {
     setPlayState(Idle);
     stopProgressTimer();
     disarmSilenceWatch();
+    resumeAt_.reset();
 }
 
 void VelmoPlayer::cancelAddressRequest() {
@@ -282,8 +283,9 @@ bool VelmoPlayer::setRepeatMode(long mode) {
 
 // --- starting a track ----------------------------------------------------------
 
-void VelmoPlayer::startCurrentTrack() {
+void VelmoPlayer::startCurrentTrack(double from) {
     cleanUp();
+    if (from > 0) resumeAt_ = from;
     auto current = track();
     if (!current) return;
     if (auto d = delegate()) d->onVelmoPlayerTrackChanged(current);
@@ -411,6 +413,11 @@ void VelmoPlayer::onStatus(StreamStatus status) {
     switch (status) {
         case StreamStatus::Playing: {
             errorCount_ = 0;
+            // A fresh stream for a stalled song goes back to where the listener was.
+            if (auto from = std::exchange(resumeAt_, std::nullopt)) {
+                std::lock_guard guard(streamMutex_);
+                if (stream_) stream_->setCurrentTime(*from);
+            }
             if (auto d = delegate()) d->onVelmoPlayerPlaying();
             setPlayState(Playing);
             post(kTrackLoadedNotification);
@@ -534,8 +541,9 @@ void VelmoPlayer::disarmSilenceWatch() {
 }
 
 // A stream that stopped moving or speaking. At its end it has ended, as
-// far as anyone listening can tell; elsewhere the song starts anew, and
-// after a few fresh starts that stall too the stream has failed.
+// far as anyone listening can tell; elsewhere the song starts anew from
+// where it stood, and after a few fresh starts that stall too the stream
+// has failed.
 void VelmoPlayer::onStall() {
     disarmSilenceWatch();
     stopProgressTimer();
@@ -552,7 +560,8 @@ void VelmoPlayer::onStall() {
     }
     if (stallRestarts_ < kMaxStallRestarts) {
         ++stallRestarts_;
-        startCurrentTrack();
+        // Where it stood, or where an earlier fresh start was still on its way to.
+        startCurrentTrack(std::max(position, resumeAt_.value_or(0)));
         return;
     }
     stallRestarts_ = 0;

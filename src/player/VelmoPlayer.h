@@ -48,8 +48,8 @@ public:
     static constexpr int kMaxSkippedErrors = 9;
     // A stream told to play that says nothing this long, or one that plays
     // without its position moving this long, has stalled: the player starts
-    // the song anew (or, at its end, does what follows an end) rather than
-    // show it playing where nothing moves.
+    // the song afresh from where it stood (or, at its end, does what follows
+    // an end) rather than show it playing where nothing moves.
     static constexpr double kSilentStreamSeconds = 10.0;
     static constexpr int kStillTicks = 5;
     // Fresh starts after stalls in a row before the player reports a failure.
@@ -107,7 +107,8 @@ private:
     void recordPlayStatistic();
     void cleanUp();
     void cancelAddressRequest();
-    void startCurrentTrack();
+    // from: where the fresh stream goes once it plays (a stalled song's place).
+    void startCurrentTrack(double from = 0);
     void fetchStreamAddress();
     void onAddressAnswer(const std::string& bytes);
     void startAddress(const std::optional<std::string>& address);
@@ -138,6 +139,8 @@ private:
     double lastTickPosition_ = -1;
     int stillTicks_ = 0;
     int stallRestarts_ = 0;
+    // A song started afresh after a stall continues here once it plays.
+    std::optional<double> resumeAt_;
 
     long repeatMode_ = RepeatAll;
     int errorCount_ = 0;

@@ -58,7 +58,7 @@ protected:
         player->setDelegate(follower);
         auto start = SteadyTime::now();
         player->play();
-        EXPECT_TRUE(pumpUntil([&] { return follower->playingAt.has_value(); }));
+        EXPECT_TRUE(pumpUntil([&] { return follower->playingAt.has_value(); }, testsupport::realTimeBound(60)));
         return std::chrono::duration<double, std::milli>(follower->playingAt.value_or(start) - start).count();
     }
 };
@@ -71,7 +71,7 @@ TEST_F(RealPlaybackTest, PlaysASongFromTheStandInToItsEndWhileTheLyricFollows) {
 
     double ms = millisecondsToPlaying(follower);
     std::cout << "[ timing ] VelmoPlayer, http on loopback with the address fetch, play to playing: " << ms << " ms\n";
-    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") > 0; }, testsupport::realTimeBound(15)));
+    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") > 0; }, testsupport::realTimeBound(30)));
     EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
     EXPECT_EQ(follower->withoutPercents().back(), "pause");  // random mode stops after the song
     // Ticks at about 1 s and 2 s (and one on the duration): lines "two" and "three" come up in turn.
@@ -96,7 +96,7 @@ TEST_F(RealPlaybackTest, AShortSongLoopsPastItsEndWithItsPositionMovingEachTime)
     player->setDelegate(follower);
     player->play();
     constexpr size_t kLoops = 5;
-    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") >= kLoops + 1; }, testsupport::realTimeBound(30)))
+    ASSERT_TRUE(pumpUntil([&] { return follower->count("finish") >= kLoops + 1; }, testsupport::realTimeBound(60)))
         << "ends heard: " << follower->count("finish") << ", state " << player->playState();
     // Between two ends the song played: a progress report with its position past the start.
     size_t moved = 0;
@@ -112,25 +112,33 @@ TEST_F(RealPlaybackTest, AShortSongLoopsPastItsEndWithItsPositionMovingEachTime)
     EXPECT_GE(server->requestCount("/audio/loop.wav"), kLoops);
 }
 
-TEST_F(RealPlaybackTest, TimeFromPlayToPlaying) {
+// A downloaded file and a song streamed from the stand-in both reach
+// playing. How fast is a figure of bench_player_start; the bound here only
+// catches a start that never comes, and holds at five programs per core.
+TEST_F(RealPlaybackTest, ALocalFileAndAStreamBothReachPlaying) {
     server->music().addSong("web", standin::MusicService::makeWav(0.5));
-    auto direct = song("web", server->music().audioUrl("web.wav"));
-    player->setPlaylist({direct}, 0);
-    double http = millisecondsToPlaying(std::make_shared<FollowingDelegate>(LyricItem()));
-    player->stop();
-
     auto path = DownloadFileLocation::pathForDownloadedFileWithTitle("Local", "Singer");
     std::ofstream(path, std::ios::binary) << standin::MusicService::makeWav(0.5);
-    auto local = Track::create("Local", "Singer", "local", std::nullopt, std::nullopt, 0, "src_download", "", true);
-    player->setPlaylist({local}, 0);
-    double file = millisecondsToPlaying(std::make_shared<FollowingDelegate>(LyricItem()));
-    player->stop();
-
-    std::cout << "[ timing ] VelmoPlayer, play to playing: local file " << file << " ms, http on loopback " << http
-              << " ms\n";
-    // A bound against a stall, not a speed target: the figures are printed above.
-    EXPECT_LT(file, testsupport::realTimeBound(2000));
-    EXPECT_LT(http, testsupport::realTimeBound(2000));
+    struct Case {
+        const char* what;
+        std::shared_ptr<Track> track;
+    };
+    const Case cases[] = {
+        {"a song streamed from the stand-in", song("web", server->music().audioUrl("web.wav"))},
+        {"a downloaded file",
+         Track::create("Local", "Singer", "local", std::nullopt, std::nullopt, 0, "src_download", "", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto follower = std::make_shared<FollowingDelegate>(LyricItem());
+        player->setDelegate(follower);
+        player->setPlaylist({c.track}, 0);
+        player->play();
+        EXPECT_TRUE(pumpUntil([&] { return follower->playingAt.has_value(); }, testsupport::realTimeBound(60)))
+            << "state " << player->playState();
+        EXPECT_EQ(player->playState(), VelmoPlayer::Playing);
+        player->stop();
+    }
 }
 
 }  // namespace

@@ -623,3 +623,90 @@ TEST_F(VelmoPlayerTest, PlayAfterAFailedStreamStartsAnewAndAPauseIsKept) {
     EXPECT_EQ(streams->streams().size(), 2u) << "a paused song was started again";
     EXPECT_FALSE(player->isOnItsWayToPlay());
 }
+
+namespace {
+
+// A stream that stalls in the middle of the song, as a held network or a
+// held output does: the song starts afresh where it stood, not at 0:00.
+TEST_F(VelmoPlayerTest, ASongStartedAfreshAfterAStallContinuesWhereItStood) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::FakeStreamingPlayer&)> stall;
+    };
+    const Case cases[] = {
+        {"plays without its position moving", [](platform::FakeStreamingPlayer& s) { s.freeze(); }},
+        {"buffers and says nothing more",
+         [](platform::FakeStreamingPlayer& s) {
+             s.freeze();
+             s.report(StreamStatus::Buffering);
+         }},
+    };
+    setLanguage("zh-Hans");
+    streams->setDuration(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->stop();
+        player->setPlaylist({song("long", "http://127.0.0.1:9/long.mp3", "f1")}, 0);
+        const size_t before = streams->streams().size();
+        player->play();
+        ASSERT_EQ(streams->streams().size(), before + 1);
+        auto first = streams->last();
+        loop().runOnce();
+        advance(42);
+        ASSERT_NEAR(first->currentTime(), 42, 1e-6);
+        c.stall(*first);
+        loop().runOnce();
+        for (int i = 0; i < VelmoPlayer::kSilentStreamSeconds + 1 && streams->streams().size() == before + 1; ++i)
+            advance(1);
+        ASSERT_EQ(streams->streams().size(), before + 2) << "the stall was not noticed";
+        auto fresh = streams->last();
+        loop().runOnce();  // the fresh stream's playing report
+        EXPECT_EQ(fresh->seeks(), std::vector<double>{42});
+        advance(2);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_NEAR(platform::NowPlayingInfoCenter::defaultCenter().elapsedSeconds(), 44, 1e-6);
+        EXPECT_NEAR(delegate->percents.back()[1], 44, 1e-6);
+    }
+}
+
+// A playing stream whose position stands still: the fifth still tick is
+// the stall, the fourth is not (counted on the manual clock).
+TEST_F(VelmoPlayerTest, FiveStillTicksAreAStallAndFourAreNot) {
+    setLanguage("zh-Hans");
+    streams->setDuration(200);
+    player->setPlaylist({song("still", "http://127.0.0.1:9/still.mp3", "f1")}, 0);
+    player->play();
+    ASSERT_EQ(streams->streams().size(), 1u);
+    loop().runOnce();
+    advance(3);
+    streams->last()->freeze();  // right at the third tick
+    advance(4);
+    EXPECT_EQ(streams->streams().size(), 1u) << "four still ticks were taken for a stall";
+    EXPECT_TRUE(player->isPlaying());
+    advance(1);
+    EXPECT_EQ(streams->streams().size(), 2u) << "five still ticks were not taken for a stall";
+}
+
+// The end report of a stream is on its way to the main thread when play
+// comes: a stream at its end plays nothing more, so play starts the song
+// anew at once, and the late report of the old stream changes nothing.
+TEST_F(VelmoPlayerTest, PlayOnAStreamThatHasEndedStartsTheSongAnewBeforeTheEndIsHandled) {
+    setLanguage("zh-Hans");
+    streams->setDuration(3);
+    player->setRepeatMode(VelmoPlayer::RepeatRandom);  // an end that is handled stops playback
+    player->setPlaylist({song("end", "http://127.0.0.1:9/end.mp3", "f1")}, 0);
+    player->play();
+    ASSERT_EQ(streams->streams().size(), 1u);
+    loop().runOnce();
+    auto first = streams->last();
+    first->finish();  // reported; the report waits on the main queue
+    ASSERT_EQ(first->status(), StreamStatus::Finished);
+    player->play();
+    ASSERT_EQ(streams->streams().size(), 2u) << "play on an ended stream did nothing";
+    loop().runOnce();
+    EXPECT_EQ(delegate->count("finish"), 0u);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->stream(), streams->last());
+}
+
+}  // namespace

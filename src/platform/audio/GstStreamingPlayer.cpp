@@ -4,6 +4,10 @@
 
 #include <utility>
 
+#include <glib/gstdio.h>
+
+#include "platform/audio/StreamBufferFiles.h"
+
 namespace platform {
 
 namespace {
@@ -21,6 +25,33 @@ bool isNetworkAddress(const std::string& url) {
 }
 
 double toSecondsFromNs(gint64 ns) { return ns <= 0 ? 0 : double(ns) / double(GST_SECOND); }
+
+// The buffer file's name goes the moment the file is open: the element
+// reads and writes it through its open handle, and a file without a name
+// is gone with the stream however the stream or the process ends.
+void dropBufferFileName(GObject* element, GParamSpec*, gpointer) {
+    gchar* location = nullptr;
+    g_object_get(element, "temp-location", &location, nullptr);
+    if (location && StreamBufferFiles::isBufferFile(location)) g_unlink(location);
+    g_free(location);
+}
+
+// playbin's download buffering writes the stream to a file named after the
+// program in the desktop's cache folder; a buffer that keeps a file is
+// pointed at the data root's stream folder instead. One that keeps no file
+// (no template) is left so.
+void keepBufferFileInTheDataRoot(GstBin*, GstBin*, GstElement* element, gpointer nameTemplate) {
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(element), "temp-template") ||
+        !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "temp-location"))
+        return;
+    gchar* current = nullptr;
+    g_object_get(element, "temp-template", &current, nullptr);
+    const bool keepsAFile = current != nullptr;
+    g_free(current);
+    if (!keepsAFile) return;
+    g_object_set(element, "temp-template", static_cast<const gchar*>(nameTemplate), nullptr);
+    g_signal_connect(element, "notify::temp-location", G_CALLBACK(dropBufferFileName), nullptr);
+}
 
 }  // namespace
 
@@ -51,7 +82,13 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
     flags |= kPlayFlagAudio;
     // Network streams are kept whole while they arrive, so the buffering
     // ratio can say how much of the song is here and seeking back is cheap.
-    if (network_) flags |= kPlayFlagDownload;
+    if (network_) {
+        flags |= kPlayFlagDownload;
+        StreamBufferFiles::clearLeftoversOnce();
+        g_signal_connect_data(pipeline_, "deep-element-added", G_CALLBACK(keepBufferFileInTheDataRoot),
+                              g_strdup(StreamBufferFiles::nameTemplate().c_str()),
+                              [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
+    }
     g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
                  runtime.makeAudioSink(output), nullptr);
     busThread_ = std::thread([this] { busLoop(); });
@@ -174,7 +211,13 @@ void GstStreamingPlayer::onBuffering(int percent) {
     if (action == Wait) setStatus(StreamStatus::Buffering);
 }
 
+// ASYNC_DONE says the sinks have prerolled, not that the change is over: a
+// pipeline on its way to PLAYING goes on from PAUSED after it, and a state
+// handed to it then leaves it pending for good (no message follows), still
+// and silent. A change has settled when GStreamer has nothing pending; the
+// message that ends what is pending brings us here again.
 void GstStreamingPlayer::onAsyncSettled() {
+    if (gst_element_get_state(pipeline_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return;
     {
         std::lock_guard guard(mutex_);
         settling_ = false;
@@ -200,7 +243,7 @@ void GstStreamingPlayer::applyWantedState() {
             requested_ = wanted;
             settling_ = true;
         }
-        GstStateChangeReturn result = gst_element_set_state(pipeline_, GstState(wanted));
+        auto result = GstStateChangeReturn(requestState(wanted));
         if (result == GST_STATE_CHANGE_ASYNC) return;  // settled by ASYNC_DONE or the final state change
         {
             std::lock_guard guard(mutex_);
@@ -211,6 +254,19 @@ void GstStreamingPlayer::applyWantedState() {
             return;
         }
     }
+}
+
+int GstStreamingPlayer::requestState(int state) {
+    if (stateRequestObserver_) {
+        const bool settling = gst_element_get_state(pipeline_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
+        stateRequestObserver_(StateRequest{state, settling});
+    }
+    return gst_element_set_state(pipeline_, GstState(state));
+}
+
+void GstStreamingPlayer::setStateRequestObserver(std::function<void(StateRequest)> observer) {
+    std::lock_guard change(stateChangeMutex_);
+    stateRequestObserver_ = std::move(observer);
 }
 
 void GstStreamingPlayer::refreshDuration() {
@@ -286,7 +342,7 @@ void GstStreamingPlayer::preroll() {
         requested_ = GST_STATE_PAUSED;
         settling_ = true;
     }
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_ASYNC) return;
+    if (requestState(GST_STATE_PAUSED) == GST_STATE_CHANGE_ASYNC) return;
     std::lock_guard guard(mutex_);
     settling_ = false;
 }

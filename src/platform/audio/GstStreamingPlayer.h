@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,7 +19,8 @@ namespace platform {
 // A stream on GStreamer's playbin: http(s) addresses and local files (file
 // URLs or plain paths). A thread of its own watches the pipeline's bus, turns
 // its messages into status, duration and buffering changes and tells the
-// observer there. Network streams pause while their queue refills.
+// observer there. Network streams pause while their queue refills; what has
+// arrived is kept in a nameless file of the data root (StreamBufferFiles).
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
     GstStreamingPlayer(std::string url, GstRuntime::Output output);
@@ -45,6 +47,16 @@ public:
     // The address GStreamer is given: URLs as they are, plain paths as file URIs.
     static std::string uriFor(const std::string& url);
 
+    // Every state handed to the pipeline, and whether the pipeline was still
+    // settling an earlier change then (as GStreamer itself tells it), so a
+    // test can see the order of the changes. Runs on the thread that hands
+    // the state over; set it before play.
+    struct StateRequest {
+        int state;  // GstState
+        bool whileSettling;
+    };
+    void setStateRequestObserver(std::function<void(StateRequest)> observer);
+
 private:
     void busLoop();
     void handle(GstMessage* message);
@@ -59,6 +71,8 @@ private:
     void fail(Error error);
     void notify(StreamChange change);
     void shutDown();
+    // gst_element_set_state, told to the state request observer first.
+    int requestState(int state);
 
     const std::string url_;
     const bool network_;
@@ -86,6 +100,7 @@ private:
     std::mutex stateChangeMutex_;  // held while a state is chosen and handed to the pipeline
     std::mutex observerMutex_;  // held while the observer runs
     Observer observer_;
+    std::function<void(StateRequest)> stateRequestObserver_;  // under stateChangeMutex_
 };
 
 // Real streams; a hinted address is prerolled and handed out by the next

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <vector>
+
+#include <gst/gst.h>
 #include <iostream>
 #include <thread>
 
@@ -162,6 +166,102 @@ TEST_F(GstStreamingPlayerTest, HintedStreamIsPrerolledAndHandedOut) {
     EXPECT_EQ(hinted->status(), StreamStatus::Idle);
     hinted->play();
     EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished));
+}
+
+// The states a stream hands its pipeline, in order, as the pipeline gets them.
+class StateRequestLog {
+public:
+    explicit StateRequestLog(GstStreamingPlayer& stream) {
+        stream.setStateRequestObserver([this](GstStreamingPlayer::StateRequest request) {
+            std::lock_guard guard(mutex_);
+            requests_.push_back(request);
+        });
+    }
+    std::vector<int> states() const {
+        std::lock_guard guard(mutex_);
+        std::vector<int> states;
+        for (const auto& r : requests_) states.push_back(r.state);
+        return states;
+    }
+    size_t handedWhileSettling() const {
+        std::lock_guard guard(mutex_);
+        return size_t(std::count_if(requests_.begin(), requests_.end(), [](const auto& r) { return r.whileSettling; }));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<GstStreamingPlayer::StateRequest> requests_;
+};
+
+// A song whose first bytes come late (held by the stand-in): the stream
+// prerolls in PAUSED, says it is buffering, and is asked to play only once
+// the song's start has arrived. Asked for PLAYING while it still prerolls, a
+// pipeline that then pauses for its queue can stay paused for good.
+TEST_F(GstStreamingPlayerTest, ANetworkStreamWhoseStartComesLatePrerollsInPausedBeforeItPlays) {
+    standin::StandinServer server;
+    server.music().addSong("late", standin::MusicService::makeWav(0.6, 16000));
+    server.hold("/audio/late.wav");
+    GstStreamingPlayer stream(server.music().audioUrl("late.wav"), GstRuntime::Output::Null);
+    StateRequestLog log(stream);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(server.waitUntilHeld("/audio/late.wav"));
+    EXPECT_EQ(log.states(), std::vector<int>{GST_STATE_PAUSED});
+    EXPECT_EQ(stream.status(), StreamStatus::Buffering);
+
+    server.release("/audio/late.wav");
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    EXPECT_EQ(log.states(), (std::vector<int>{GST_STATE_PAUSED, GST_STATE_PLAYING}));
+    EXPECT_EQ(log.handedWhileSettling(), 0u);
+}
+
+// Commands that come faster than the pipeline settles: each state change
+// is handed over only once the one before it has settled, and the stream
+// ends where the last command put it.
+TEST_F(GstStreamingPlayerTest, AStateChangeWaitsForTheOneBeforeItToSettle) {
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(3.0));
+    GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+    StateRequestLog log(stream);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    stream.pause();
+    stream.play();
+    stream.pause();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Paused));
+    EXPECT_EQ(log.handedWhileSettling(), 0u);
+    EXPECT_EQ(log.states().back(), GST_STATE_PAUSED);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+    EXPECT_EQ(log.handedWhileSettling(), 0u);
+}
+
+// At its end a pipeline is still in PLAYING: play asks for PLAYING anew,
+// and the song plays again from its start to its end.
+TEST_F(GstStreamingPlayerTest, PlayAtTheEndAsksThePipelineToPlayAgainFromTheStart) {
+    std::string path = writeFile("tone.wav", standin::MusicService::makeWav(0.4));
+    GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+    StateRequestLog log(stream);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    const size_t asked = log.states().size();
+    const size_t reported = recorder.statuses().size();
+
+    stream.play();
+    EXPECT_EQ(log.states().size(), asked + 1);
+    EXPECT_EQ(log.states().back(), GST_STATE_PLAYING);
+    // Finished again after a fresh Playing.
+    const auto deadline = Clock::now() + std::chrono::duration<double>(testsupport::realTimeBound(30.0));
+    while (Clock::now() < deadline) {
+        auto statuses = recorder.statuses();
+        if (statuses.size() > reported + 1 && statuses.back() == StreamStatus::Finished) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    auto statuses = recorder.statuses();
+    std::vector<StreamStatus> again(statuses.begin() + long(reported), statuses.end());
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(std::find(again.begin(), again.end(), StreamStatus::Playing), again.end());
+    EXPECT_EQ(again.back(), StreamStatus::Finished);
 }
 
 TEST(GstStreamingPlayerUri, PlainPathsBecomeFileUris) {
