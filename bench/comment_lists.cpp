@@ -29,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HallBenchScene.h"
 #include "common/AppSettings.h"
 #include "hall/CommentViewController.h"
 #include "hall/FeedCommentViewController.h"
@@ -50,17 +51,7 @@
 
 namespace {
 
-std::filesystem::path freshRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
-double threadCpuMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using benchsupport::threadCpuMilliseconds;
 
 // About 200 bytes of answer per comment, or a tiny one; the words vary in
 // length so rows wrap onto one to three lines.
@@ -73,54 +64,6 @@ nlohmann::json comment(int i, bool tiny, const std::string& objId) {
             {"score", i % 7},           {"time", 1700000000 + i},              {"contents", text},
             {"user", {{"icon_url", ""}, {"private_info", {{"nickname", "listener"}}}}}};
 }
-
-class Scene {
-public:
-    Scene() : root_(freshRoot()), hall_(server_) {
-        auto& loop = platform::RunLoop::main();
-        loop.adoptCurrentThread();
-        clock_ = std::make_shared<platform::ManualClock>();
-        loop.setClock(clock_);
-        platform::Directories::standard().setRoot(root_);
-        platform::Device::registerDefaults();
-        AppSettings::registerDefaults();
-        platform::Settings::shared().set("service.web_api", server_.baseUrl());
-        platform::UserDefaults::standard().reload();
-        platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
-        platform::Localization::shared().setLanguage("en");
-        AreaWiring::install();
-        hall_.addUser("42", "tok42", "Me");
-        AppServices::shared().currentUser = [] {
-            return std::optional<SignedInUser>(SignedInUser{"42", "tok42", "Me", "", nullptr, nullptr});
-        };
-        AppServices::shared().goToLogin = [](const std::shared_ptr<platform::ViewController>&) {};
-        AppServices::shared().addUserStatistic = [](const std::string&, const std::string&) {};
-        window_ = std::make_shared<platform::Window>();
-        nav_ = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
-    }
-    ~Scene() {
-        AreaWiring::install();
-        window_.reset();
-        nav_.reset();
-        platform::RunLoop::main().reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    standin::HallService& hall() { return hall_; }
-    platform::NavigationController& nav() { return *nav_; }
-    platform::Window& window() { return *window_; }
-    platform::ManualClock& clock() { return *clock_; }
-
-private:
-    standin::StandinServer server_;
-    std::filesystem::path root_;
-    standin::HallService hall_;
-    std::shared_ptr<platform::ManualClock> clock_;
-    std::shared_ptr<platform::Window> window_;
-    std::shared_ptr<platform::NavigationController> nav_;
-};
 
 struct Steps {
     double longest = 0, open = 0, screenFrame = 0, loop = 0, frame = 0, end = 0, middle = 0, close = 0;
@@ -144,7 +87,7 @@ void BM_CommentList(benchmark::State& state) {
     // (eleven values each, six when tiny, and two for the answer and its list).
     const std::size_t shownCount =
         std::min<std::size_t>(std::size_t(count), (platform::kMaxJsonValues - 2) / (tiny ? 6 : 11));
-    Scene scene;
+    benchsupport::HallBenchScene scene("en");
     const std::string type = feedPage ? "feed" : "song";
     const std::string objId = feedPage ? "f1" : "md5x";
     for (int i = 0; i < count; ++i) scene.hall().addComment(type, objId, comment(i, tiny, objId));

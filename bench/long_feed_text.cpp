@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChildPeak.h"
+#include "HallBenchScene.h"
 #include "common/AppSettings.h"
 #include "hall/FeedCommentViewController.h"
 #include "hall/HallTableViewDelegate.h"
@@ -48,17 +49,7 @@
 
 namespace {
 
-std::filesystem::path freshRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
-double threadCpuMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using benchsupport::threadCpuMilliseconds;
 
 std::string longText() {
     std::string text = "Beginning of a long text. ";
@@ -71,53 +62,6 @@ nlohmann::json commentOf(const std::string& cid, const std::string& text) {
             {"user", {{"icon_url", ""}, {"private_info", {{"nickname", "N"}}}}}};
 }
 
-class Scene {
-public:
-    Scene() : root_(freshRoot()), hall_(server_) {
-        auto& loop = platform::RunLoop::main();
-        loop.adoptCurrentThread();
-        clock_ = std::make_shared<platform::ManualClock>();
-        loop.setClock(clock_);
-        platform::Directories::standard().setRoot(root_);
-        platform::Device::registerDefaults();
-        AppSettings::registerDefaults();
-        platform::Settings::shared().set("service.web_api", server_.baseUrl());
-        platform::UserDefaults::standard().reload();
-        platform::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"zh-Hans"}));
-        platform::Localization::shared().setLanguage("zh-Hans");
-        AreaWiring::install();
-        hall_.addUser("42", "tok42", "Me");
-        AppServices::shared().currentUser = [] {
-            return std::optional<SignedInUser>(SignedInUser{"42", "tok42", "Me", "", nullptr, nullptr});
-        };
-        AppServices::shared().goToLogin = [](const std::shared_ptr<platform::ViewController>&) {};
-        AppServices::shared().addUserStatistic = [](const std::string&, const std::string&) {};
-        window_ = std::make_shared<platform::Window>();
-        nav_ = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
-    }
-    ~Scene() {
-        AreaWiring::install();
-        window_.reset();
-        nav_.reset();
-        platform::RunLoop::main().reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    standin::HallService& hall() { return hall_; }
-    platform::NavigationController& nav() { return *nav_; }
-    platform::Window& window() { return *window_; }
-
-private:
-    standin::StandinServer server_;
-    std::filesystem::path root_;
-    standin::HallService hall_;
-    std::shared_ptr<platform::ManualClock> clock_;
-    std::shared_ptr<platform::Window> window_;
-    std::shared_ptr<platform::NavigationController> nav_;
-};
-
 template <class Work>
 void timed(double& longest, Work&& work) {
     const double started = threadCpuMilliseconds();
@@ -128,7 +72,7 @@ void timed(double& longest, Work&& work) {
 // One scene in the child; the longest main-thread step in microseconds, or
 // -1 when the text never arrived.
 long runScene(int where) {
-    Scene scene;
+    benchsupport::HallBenchScene scene("zh-Hans");
     scene.hall().setCategories("zh", {{3, "Pop"}});
     auto feed = standin::HallService::makeFeed("101", "7", "Pop");
     if (where == 0) feed["owner_comment"] = longText();
