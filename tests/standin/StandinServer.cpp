@@ -98,7 +98,6 @@ StandinServer::~StandinServer() {
     recognition_->shutdown();  // its long-polls would hold the server's threads
     server_->stop();
     if (thread_.joinable()) thread_.join();
-    std::lock_guard served(servedMutex_);
 }
 
 std::string StandinServer::baseUrl() const { return "http://" + std::string(kHost) + ":" + std::to_string(port_) + "/"; }
@@ -250,10 +249,6 @@ std::string StandinServer::readFixture(const std::string& name) {
 nlohmann::json StandinServer::readJsonFixture(const std::string& name) { return nlohmann::json::parse(readFixture(name)); }
 
 void StandinServer::serve(LoggedRequest logged, const httplib::Request& request, httplib::Response& response) {
-    struct ServedMark {
-        std::mutex& served;
-        ~ServedMark() { std::lock_guard mark(served); }
-    } servedMark{servedMutex_};
     const std::string path = logged.path;
     const std::string method = logged.method;
     std::optional<Answer> fixed;

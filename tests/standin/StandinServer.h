@@ -166,11 +166,6 @@ private:
     int port_ = 0;
 
     mutable std::mutex mutex_;
-    // Every request's work ends by taking this lock, and the destructor takes
-    // it once the server has stopped: the library's worker threads are joined
-    // out of the race detector's sight, and this is what orders a handler's
-    // reads of a service before the service's destruction.
-    std::mutex servedMutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
