@@ -162,9 +162,15 @@ void VelmoCache::setData(std::string_view data, const std::string& forKey, doubl
         newestWrite_[forKey] = generation;
     }
     pendingWrites_->enter();
-    diskQueue_->async([self = shared_from_this(), path = *path, key = forKey, bytes = std::string(data), generation] {
+    diskQueue_->async([self = shared_from_this(), group = pendingWrites_, path = *path, key = forKey,
+                       bytes = std::string(data), generation]() mutable {
         self->writeEntry(path, key, bytes, generation);
-        self->pendingWrites_->leave();
+        // Let go of the cache before the write counts as done: once a waiter
+        // returns, dropping its reference ends the cache on its own thread
+        // (saving a pending index there), never later on this worker, which
+        // would write the index over a new instance opening the folder.
+        self.reset();
+        group->leave();
     });
     setCacheTimeoutInterval(withTimeoutInterval, forKey);
 }

@@ -38,12 +38,7 @@ class PixwellImageLoaderTest : public testsupport::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        manager().reset();
         pointWebApiAt(server.baseUrl());
-    }
-    void TearDown() override {
-        manager().reset();
-        AppTest::TearDown();
     }
     static PixwellWebImageManager& manager() { return PixwellWebImageManager::sharedManager(); }
 
@@ -288,6 +283,30 @@ TEST_F(PixwellImageLoaderTest, RequestsMadeInQuickSuccessionRunNewestFirst) {
                                          "resolve second", imagePath("second", "small"),
                                          "resolve first",  imagePath("first", "small")};
     EXPECT_EQ(order, expected);
+}
+
+// The manager is the process's and each test brings a new main loop: what
+// one test leaves behind (a download whose start was posted to the old loop,
+// an address its server refused) must not reach the next.
+TEST_F(PixwellImageLoaderTest, WhatATestLeavesInTheManagerDoesNotReachTheNextTest) {
+    const auto refused = server.url("/no-such-picture.png");
+    auto view = std::make_shared<ImageView>();
+    Loaded failed;
+    load(view, refused, failed);
+    ASSERT_TRUE(waitFor(failed));
+    ASSERT_TRUE(manager().isFailedURL(refused));
+    // The test ends with a download queued, its start still waiting for a turn of the loop.
+    PixwellDownloader::sharedDownloader().downloadImageWithURL(albumArtAddress("left", "small"), 0, nullptr, nullptr);
+    view.reset();
+    TearDown();
+    SetUp();
+
+    EXPECT_FALSE(manager().isFailedURL(refused));
+    auto next = std::make_shared<ImageView>();
+    Loaded loaded;
+    load(next, albumArtAddress("next", "small"), loaded);
+    ASSERT_TRUE(waitFor(loaded));
+    EXPECT_TRUE(loaded.image);
 }
 
 TEST_F(PixwellImageLoaderTest, AnImageServerThatNeverAnswersTimesOutAfterFifteenSecondsOnTheClock) {

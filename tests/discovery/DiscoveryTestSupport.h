@@ -17,7 +17,6 @@
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
-#include "common/PixwellWebImageManager.h"
 #include "services/VelmoDownloadManager.h"
 #include "hall/ShareContentViewController.h"
 #include "services/AppServices.h"
@@ -43,7 +42,6 @@ protected:
         pointWebApiAt(server->baseUrl());
         VelmoDatabase::closeForRelaunch();
         NewsManager::sharedInstance().resetForTesting();
-        PixwellWebImageManager::sharedManager().reset();
         VelmoDownloadManager::relaunchForTests();
         downloads = VelmoDownloadManager::sharedInstance();
         app->currentUser = [this] { return user; };
@@ -69,7 +67,6 @@ protected:
         app.restore();
         downloads.reset();
         VelmoDownloadManager::relaunchForTests();
-        PixwellWebImageManager::sharedManager().reset();
         NewsManager::sharedInstance().resetForTesting();
         stopServer();
         VelmoDatabase::closeForRelaunch();

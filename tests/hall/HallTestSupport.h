@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/PixwellWebImageManager.h"
 #include "platform/audio/FakeStreamingPlayer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
@@ -39,7 +38,6 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         VelmoDatabase::closeForRelaunch();
-        PixwellWebImageManager::sharedManager().reset();
         startServer();
         hall = &attachService<standin::HallService>();
         pointWebApiAt(server->baseUrl());
@@ -65,7 +63,6 @@ protected:
         hall = nullptr;
         social.reset();
         signOutUser();
-        PixwellWebImageManager::sharedManager().reset();
         VelmoDatabase::closeForRelaunch();
         AppTest::TearDown();
     }

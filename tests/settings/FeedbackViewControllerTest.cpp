@@ -50,8 +50,12 @@ TEST_F(FeedbackViewControllerTest, ABlankSuggestionIsRefusedBeforeAnyRequest) {
 
 TEST_F(FeedbackViewControllerTest, WithoutUserOrContactTheQueryCarriesOnlyTheDevice) {
     ASSERT_TRUE(driver->typeText(feedback->feedbackContent(), "  The lyrics are late  \n"));
+    // The answer waits until the loading window has been seen: the tap turns
+    // the loop, and a quick answer would end the wait within it.
+    server->hold(standin::ShareFeedbackService::kFeedbackPath);
     submit();
     EXPECT_TRUE(feedback->isLoadingWindowShowing());
+    server->release(standin::ShareFeedbackService::kFeedbackPath);
     auto request = sent();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.formValue("contents"), "The lyrics are late");

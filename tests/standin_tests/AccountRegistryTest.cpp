@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -174,13 +175,17 @@ TEST_F(AccountRegistryTest, IssuedTokensCannotBeGuessedFromTheUserId) {
 }
 
 TEST_F(AccountRegistryTest, NewAccountsAreAnnouncedOnceAfterTheyCanSignIn) {
+    // The listener runs on the server's thread.
+    std::mutex announcedMutex;
     std::vector<std::string> announced;
     server.accounts().addNewAccountListener([&](const std::string& uid) {
         EXPECT_TRUE(server.accounts().tokenOf(uid).has_value());
+        std::lock_guard lock(announcedMutex);
         announced.push_back(uid);
     });
     auto [uid, token] = registerAndSignIn();
     registerAndSignIn(2);  // the address is taken now: nothing new
+    std::lock_guard lock(announcedMutex);
     EXPECT_EQ(announced, std::vector<std::string>{uid});
 }
 

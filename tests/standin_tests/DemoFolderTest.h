@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "standin/DemoCatalogue.h"
 #include "standin/StandinServer.h"
@@ -29,14 +30,20 @@ protected:
         std::filesystem::create_directories((dir / relative).parent_path());
         std::ofstream(dir / relative, std::ios::binary) << content;
     }
-    // Writes the catalogue as it is now and loads the folder.
+    // Writes the catalogue as it is now and loads the folder. What serves
+    // the loaded catalogue's paths is kept until the server has stopped.
     standin::DemoCatalogue::Result load() {
         write("catalogue.json", catalogue.dump());
-        return standin::DemoCatalogue::load(server, dir);
+        auto result = standin::DemoCatalogue::load(server, dir);
+        if (result.loaded) served.push_back(*result.loaded);
+        return result;
     }
 
     std::filesystem::path dir;
     nlohmann::json catalogue;
+    // Declared before the server, so the server stops first: its threads
+    // may be reading the hall until then.
+    std::vector<standin::DemoCatalogue::Loaded> served;
     standin::StandinServer server;
 };
 

@@ -35,8 +35,9 @@ protected:
         close();
         cache = VelmoCache::create(directory);
     }
-    nlohmann::json indexOnDisk() const {
-        auto text = platform::readFile(directory / VelmoCache::kIndexFileName);
+    nlohmann::json indexOnDisk() const { return indexOnDisk(directory); }
+    static nlohmann::json indexOnDisk(const fs::path& folder) {
+        auto text = platform::readFile(folder / VelmoCache::kIndexFileName);
         return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     }
     fs::path directory;
@@ -151,6 +152,22 @@ TEST_F(VelmoCacheTest, KeysUpTo255BytesAreWrittenAndSurviveARestart) {
     restart();
     for (size_t length : {234u, 235u, 245u, 255u}) {
         EXPECT_EQ(cache->stringForKey(std::string(length, 'q')), "text " + std::to_string(length)) << length;
+    }
+}
+
+// Once a wait for the cache returns, no worker holds it: the caller's
+// reference is the last, and letting it go saves the pending index at once,
+// on the caller's thread. A worker that let go later would save it there
+// instead, possibly over a new instance that had just opened the folder.
+TEST_F(VelmoCacheTest, AfterAWaitTheCallersReferenceIsTheLastAndEndsTheCache) {
+    cache.reset();
+    for (int round = 0; round < 300; ++round) {
+        const auto folder = directory / std::to_string(round);
+        auto instance = VelmoCache::create(folder);
+        for (const char* key : {"a", "b", "c", "d"}) instance->setString("text", key);
+        instance->waitUntilIdle();
+        instance.reset();
+        ASSERT_EQ(indexOnDisk(folder).size(), 4u) << "round " << round;
     }
 }
 

@@ -21,9 +21,15 @@
 // the program itself pick up the committed suppressions (findings inside
 // fontconfig, GLib and GStreamer's own threads only) and fail on the first
 // report. Options in the environment still override these.
+//
+// Allocation stacks are unwound in full (fast_unwind_on_malloc=0): GLib and
+// GStreamer keep no frame pointers, so the fast unwinder ends every stack
+// through them at their allocator, and a leak of ours (a g_strdup result we
+// lose) would look like one of the library's own. The leak suppressions need
+// the frames above the allocator to tell the two apart.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0";
+    return "detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0";
 }
 extern "C" const char* __lsan_default_options() {
     return "suppressions=" ZORVEK_SANITIZER_SUPPRESSIONS "/lsan.supp:print_suppressions=0";

@@ -237,11 +237,17 @@ TEST_F(HomeListeningTest, AConfigurationWithoutListeningTimeKeepsTheBuiltInRecor
         VLConfig::loadConfig();
         if (!shown) showReady();
         shown = true;
+        // The answer to the stop waits until the wait for it has been seen;
+        // a quick one could otherwise be handled within the step to 12 s.
+        server.recognition().fault("stop", standin::RecognitionService::Fault::Hold);
+        const auto stops = server.recognition().arrivals("stop");
         startRun();
         advance(11.9);
         EXPECT_EQ(screen->recordState(), kRecording);
         advance(0.1);
         EXPECT_EQ(screen->recordState(), kWaiting);
+        ASSERT_TRUE(pumpUntil([&] { return server.recognition().arrivals("stop") > stops; }));
+        server.recognition().releaseHeld();
         ASSERT_TRUE(pumpUntil([this] { return screen->recordState() == kReady; }));
         waitForTheEngineToLetGo();
         advance(1);

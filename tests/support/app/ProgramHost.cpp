@@ -17,6 +17,7 @@
 #include "kit/VLController.h"
 #include "shell/AreaWiring.h"
 #include "standin/MusicService.h"
+#include "services/VelmoDownloadManager.h"
 #include "storage/VelmoDatabase.h"
 
 namespace testsupport {
@@ -24,6 +25,7 @@ namespace testsupport {
 void resetProgramServices() {
     VLConfig::resetForTesting();
     VelmoDatabase::closeForRelaunch();
+    VelmoDownloadManager::relaunchForTests();
     platform::SharingService::shared().reset();
     platform::AnalyticsService::shared().clear();
     platform::AudioSession::sharedInstance().reset();
