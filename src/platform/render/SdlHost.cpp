@@ -57,6 +57,8 @@ bool SdlHost::displayAvailable() {
 bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     if (!window_) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Every tap counts, as on a phone: the click that focuses the window too.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     Size points = renderer().points();
     sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(points.width),
                                   int(points.height), SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
