@@ -91,6 +91,7 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/VelmoDatabase.h"
 #include "support/AppTest.h"
+#include "support/EmailSignIn.h"
 #include "support/app/ProgramHost.h"
 
 namespace {
@@ -164,14 +165,7 @@ protected:
     void signIn() {
         server.account().addUser("walker@example.com", "secret1", "100", "tok-walk",
                                  {{"nickname", "Walker"}, {"sex", 1}, {"photourl", server.webPages().pageUrl("cover.png")}});
-        bool done = false, ok = false;
-        UserManager::logInWithEmailInBackground("walker@example.com", "secret1",
-                                                [&](bool success, const std::optional<platform::Error>&) {
-                                                    ok = success;
-                                                    done = true;
-                                                });
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(testsupport::signInWithEmail("walker@example.com", "secret1", [this](const std::function<bool()>& pred) { return pumpUntil(pred); }));
     }
 
     // The program's own wiring, as main() does it, then every answer damaged.

@@ -63,6 +63,7 @@
 #include "standin/StandinServer.h"
 #include "standin/TaskService.h"
 #include "support/AppTest.h"
+#include "support/EmailSignIn.h"
 #include "support/RealTimeBound.h"
 #include "support/SeenOnScreen.h"
 #include "support/app/ProgramHost.h"
@@ -221,14 +222,7 @@ protected:
     void signIn() {
         server.account().addUser("walker@example.com", "secret1", "100", "tok-walk",
                                  {{"nickname", "Walker"}, {"sex", 1}, {"followed_by_cnt", 5}, {"following_cnt", 6}});
-        bool done = false, ok = false;
-        UserManager::logInWithEmailInBackground("walker@example.com", "secret1",
-                                                [&](bool success, const std::optional<platform::Error>&) {
-                                                    ok = success;
-                                                    done = true;
-                                                });
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(testsupport::signInWithEmail("walker@example.com", "secret1", [this](const std::function<bool()>& pred) { return pumpUntil(pred); }));
     }
 
     void settle(double seconds = 1) {

@@ -7,6 +7,7 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "support/AnswersHandled.h"
+#include "support/EmailSignIn.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ protected:
 
     // The e-mail sign-in and the steps the login screen runs after it.
     void signIn() {
-        bool done = false;
-        UserManager::logInWithEmailInBackground("ann@example.com", "secret1",
-                                                [&](bool, const std::optional<platform::Error>&) { done = true; });
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        testsupport::signInWithEmail("ann@example.com", "secret1", [this](const std::function<bool()>& pred) { return pumpUntil(pred); });
         ASSERT_TRUE(UserManager::currentUser());
         LoginViewController::runAfterLoginSteps();
     }
