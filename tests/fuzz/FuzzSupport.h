@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,5 +27,30 @@ void removeDataRoot();
 
 // Writes bytes to path, replacing what was there.
 void writeBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The amplification oracle: what a target built from one input (bytes kept,
+// elements made, characters laid out: whatever the consumer will hold) must
+// stay under factor x the input's bytes + constant. A small input that builds
+// far more is reported at once and ends the run with the input kept, so a
+// reader whose work multiplies its input is found without a huge input.
+void expectBuiltWithin(std::string_view what, size_t inputBytes, size_t built, size_t factor,
+                       size_t constant);
+
+// The time oracle: one input's work must end within a budget. Checked in the
+// libFuzzer builds (scripts/fuzz) and when ZORVEK_FUZZ_TIME_BUDGET=1 is set;
+// the corpus replays under CTest skip it, since a busy machine would make it
+// fail for the wrong reason (time figures belong to the benchmarks).
+class TimeBudget {
+public:
+    TimeBudget(std::string_view what, std::chrono::milliseconds budget);
+    ~TimeBudget();
+    TimeBudget(const TimeBudget&) = delete;
+    TimeBudget& operator=(const TimeBudget&) = delete;
+
+private:
+    std::string what_;
+    std::chrono::milliseconds budget_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace fuzzsupport
