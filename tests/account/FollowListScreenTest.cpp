@@ -26,12 +26,12 @@ constexpr const char* kUnfollowPath = "/apptest/v1.php/sns/user/unfollow";
 class FollowListScreenTest : public accounttest::AccountScreenTest {
 protected:
     template <typename List>
-    std::shared_ptr<List> open(const char* path, const std::string& objUid = "") {
+    std::shared_ptr<List> open(const char* path, const std::string& objUid = "", double realSeconds = 0) {
         const auto before = server.requestsTo(path).size();
         auto list = std::make_shared<List>();
         list->setObj_uid(objUid);
         push(list);
-        waitForAnswers(path, before + 1);
+        waitForAnswers(path, before + 1, realSeconds);
         return list;
     }
     std::shared_ptr<FansTableCell> row(const std::shared_ptr<FollowListViewController>& list, int index) {
@@ -210,6 +210,8 @@ TEST_F(FollowListScreenTest, AListTooLongToTakeWholeShowsItsFirstPartAndSaysTheR
     // 60,000 people of six values each: more values than an answer may hold,
     // in under the answer's byte bound.
     constexpr int kPeople = 60000;
+    // A few megabytes served, read and laid out: far more than a usual answer.
+    const double kLargeAnswerWait = testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds);
     const std::size_t kept = (platform::kMaxJsonValues - 1) / 6;
     signInAsMe();
     auto people = nlohmann::json::array();
@@ -219,12 +221,12 @@ TEST_F(FollowListScreenTest, AListTooLongToTakeWholeShowsItsFirstPartAndSaysTheR
         std::shared_ptr<FollowListViewController> list;
         if (followers) {
             server.social().setFollowers("100", people);
-            list = open<FansListViewController>(SocialGraphService::kFollowersPath);
+            list = open<FansListViewController>(SocialGraphService::kFollowersPath, "", kLargeAnswerWait);
         } else {
             server.social().setFollowing("100", people);
-            list = open<FocusViewController>(SocialGraphService::kFollowingPath);
+            list = open<FocusViewController>(SocialGraphService::kFollowingPath, "", kLargeAnswerWait);
         }
-        ASSERT_TRUE(pumpUntil([&] { return list->items().size() == kept; }, testsupport::realTimeBound(30)));
+        ASSERT_TRUE(pumpUntil([&] { return list->items().size() == kept; }, kLargeAnswerWait));
         settle(0.2);
         EXPECT_TRUE(showsMessage(ListCutNote::text(kept))) << "said when the list comes";
         EXPECT_EQ(list->tableView()->numberOfRows(0), int(kept));

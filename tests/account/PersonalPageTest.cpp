@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "AccountScreenTestSupport.h"
@@ -243,17 +244,24 @@ TEST_F(PersonalPageTest, ASavedProfilePhotoIsShownOnThePageAndInTheReopenedEdito
         ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(standin::SocialGraphService::kUpdateIconPath).size() > uploads; }));
         ++uploads;
         settle(2);
-        // Under load the answers may still be on their way back.
-        for (int round = 0; round < 40 && presented(); ++round) settle(0.5);
+        // Under load the answers may still be on their way back: wait for
+        // them in real time, moving the clock (for the editor's closing) far
+        // slower than that, so no request on its way is timed out by it.
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds));
+        while (presented() && std::chrono::steady_clock::now() < until) {
+            pumpUntil([&] { return !presented(); }, 0.1);
+            settle(0.02);
+        }
         ASSERT_TRUE(server.social().icon("100"));
         const std::string sent = *server.social().icon("100");
         ASSERT_EQ(presented(), nullptr) << "the editor closed";
-        EXPECT_TRUE(pumpUntil([&] { return shows(page->header()->photo(), sent); }, testsupport::realTimeBound(5)))
+        EXPECT_TRUE(pumpUntil([&] { return shows(page->header()->photo(), sent); }, testsupport::realTimeBound(testsupport::kWaitSeconds)))
             << "the page shows the new photo";
 
         auto reopened = openEditor();
         ASSERT_TRUE(reopened);
-        EXPECT_TRUE(pumpUntil([&] { return shows(reopened->photo(), sent); }, testsupport::realTimeBound(5)))
+        EXPECT_TRUE(pumpUntil([&] { return shows(reopened->photo(), sent); }, testsupport::realTimeBound(testsupport::kWaitSeconds)))
             << "so does the reopened editor";
         nav->dismissViewController(false);
         settle();

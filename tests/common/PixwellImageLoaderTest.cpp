@@ -54,8 +54,9 @@ protected:
                 out.type = type;
             });
     }
-    bool waitFor(const Loaded& out) {
-        return pumpUntil([&] { return out.done; });
+    // A whole decode of a large picture is large work on a busy machine.
+    bool waitFor(const Loaded& out, double realSeconds = testsupport::realTimeBound(testsupport::kWaitSeconds)) {
+        return pumpUntil([&] { return out.done; }, realSeconds);
     }
 
     standin::StandinServer server;
@@ -193,7 +194,8 @@ TEST_F(PixwellImageLoaderTest, APictureNobodyWaitsForStopsDecoding) {
         load(view, url, out);
         ASSERT_TRUE(pumpUntil([] { return platform::pictureDecodeCounts().underWay > 0; }));
     }
-    ASSERT_TRUE(pumpUntil([] { return platform::pictureDecodeCounts().underWay == 0; }));
+    const double kWholeDecodeWait = testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds);
+    ASSERT_TRUE(pumpUntil([] { return platform::pictureDecodeCounts().underWay == 0; }, kWholeDecodeWait));
     EXPECT_EQ(platform::pictureDecodeCounts().stopped, stoppedBefore + 1);
     ASSERT_TRUE(pumpUntil([&] { return PixwellDownloader::sharedDownloader().currentDownloadCount() == 0; }));
     EXPECT_FALSE(manager().isFailedURL(url));
@@ -201,7 +203,7 @@ TEST_F(PixwellImageLoaderTest, APictureNobodyWaitsForStopsDecoding) {
     auto view = std::make_shared<ImageView>();
     Loaded out;
     load(view, url, out);
-    ASSERT_TRUE(waitFor(out));
+    ASSERT_TRUE(waitFor(out, kWholeDecodeWait));
     ASSERT_TRUE(out.image);
     EXPECT_EQ(view->image(), out.image);
 }

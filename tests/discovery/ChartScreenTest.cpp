@@ -181,7 +181,9 @@ TEST_F(ChartScreenTest, ADownloadStartedFromTheMenuSaysWhyItStopped) {
         server->music().addSong(md5, std::string(300 * 1000, 'x'), file);
         server->fail(std::string(standin::MusicService::kAudioPrefix) + file, c.failure);
         choose(*screen, row++, VLMoreMenu::kDownload);
-        ASSERT_TRUE(pumpUntil([&] { return downloads->entryFor(md5)->state == DBDownloadItem::kStateStopped; }))
+        // The endless song runs to the size limit through the stand-in.
+        ASSERT_TRUE(pumpUntil([&] { return downloads->entryFor(md5)->state == DBDownloadItem::kStateStopped; },
+                              testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
             << c.what;
         settle(0.1);
         EXPECT_EQ(overlayText(screen->view()), VLError::errorWithCode(c.code).localizedDescription) << c.what;

@@ -158,7 +158,7 @@ TEST_F(CommentListsTest, AListTooLongToTakeWholeShowsItsFirstPartAndSaysTheRestW
         SCOPED_TRACE(screen.type);
         for (int i = 0; i < kComments; ++i) hall->addComment(screen.type, screen.objId, comment(i, screen.objId, textOf(i)));
         push(screen.make());
-        ASSERT_TRUE(waitFor([&] { return screen.count() == kept; }));
+        ASSERT_TRUE(waitFor([&] { return screen.count() == kept; }, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
         window->layoutIfNeeded();
         EXPECT_TRUE(showsMessage(ListCutNote::text(kept))) << "said when the list comes";
         auto table = screen.table();

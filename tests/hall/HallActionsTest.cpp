@@ -1,6 +1,7 @@
 #include "hall/VLHallViewController.h"
 
 #include "HallTestSupport.h"
+#include "support/AnswersHandled.h"
 #include <future>
 #include <thread>
 
@@ -253,7 +254,10 @@ TEST_F(HallActionsTest, FollowShowsNothingBeforeTheServiceAgrees) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.misbehave();
+        const auto asked = server->requestCount(HallService::kFollowPath);
         tap(0, &HallTableViewCell::focus);
+        // The refusal must have reached the program before the rule is lifted.
+        ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kFollowPath, asked + 1); }));
         settle(0.5);
         EXPECT_EQ(image(), "hall_focus1@2x");
         EXPECT_EQ(followToasts(), 0);

@@ -147,6 +147,9 @@ TEST_F(HallScreenTest, FooterOnAnEmptyListSendsNothing) {
     hall->setCategories("zh", {{5, "Empty"}});
     screen = std::make_shared<VLHallViewController>();
     push(screen);
+    // The screen's own first request for the empty category, answered and
+    // handled, before the count the footer must leave alone is read.
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kSquarePath); }));
     settle(1);
     const auto before = squareRequests();
     screen->shareFooter()->beginRefreshing();

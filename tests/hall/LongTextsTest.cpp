@@ -19,6 +19,8 @@ using halltest::HallTest;
 using standin::HallService;
 
 constexpr std::size_t kSevenMegabytes = 7 * 1000 * 1000;
+// Seven megabytes served, read and cut: large work, not a usual answer.
+const double kSevenMegabyteWait = testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds);
 const std::string kBeginning = "Beginning of a long text. ";
 
 std::string longText() {
@@ -68,7 +70,7 @@ TEST_P(LongFeedTextTest, ShowsItsBeginning) {
     hall->addFeed(3, feed);
     auto screen = std::make_shared<VLHallViewController>();
     push(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->shareTableView()->numberOfRows(0) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return screen->shareTableView()->numberOfRows(0) > 0; }, kSevenMegabyteWait));
     settle(1);
     const auto& shown = *screen->shareTableViewDelegate()->feeds().front();
     const auto& text = inPreview ? shown.commentContent : shown.content;
@@ -98,7 +100,7 @@ TEST_F(LongTextsTest, AFeedPagesSevenMegabyteCommentShowsItsBeginning) {
     feed->feedID = "f1";
     page->setFeed(feed);
     push(page);
-    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }, kSevenMegabyteWait));
     settle(1);
     auto row = std::dynamic_pointer_cast<FeedCommentCell>(page->commentTb()->cellForRow({0, 0}));
     ASSERT_TRUE(row);

@@ -258,7 +258,10 @@ TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
         listener->changes.clear();
         auto item = record("f" + std::to_string(n++), "T", "A");
         manager->start(item);
-        ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateStopped; })) << c.what;
+        // The endless song runs to the size limit through the stand-in.
+        ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateStopped; },
+                              testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
+            << c.what;
         ASSERT_FALSE(listener->changes.empty()) << c.what;
         ASSERT_TRUE(listener->changes.back().has_value()) << c.what;
         EXPECT_EQ(listener->changes.back()->code, c.code) << c.what;

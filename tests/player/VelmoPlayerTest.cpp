@@ -669,6 +669,72 @@ TEST_F(VelmoPlayerTest, ASongStartedAfreshAfterAStallContinuesWhereItStood) {
     }
 }
 
+// A fresh start that stalls before it plays (a network still held) keeps
+// the place the listener was at: the next fresh start goes there too, not
+// to 0:00 where the unplayed stream stood.
+TEST_F(VelmoPlayerTest, ASecondStallBeforeTheFreshStartPlayedKeepsThePlace) {
+    setLanguage("zh-Hans");
+    streams->setDuration(200);
+    player->setPlaylist({song("long", "http://127.0.0.1:9/long.mp3", "f1")}, 0);
+    player->play();
+    ASSERT_EQ(streams->streams().size(), 1u);
+    loop().runOnce();
+    advance(42);
+    streams->last()->freeze();
+    streams->setFollowsCommands(false);  // the fresh stream says nothing
+    auto stallUntil = [&](size_t count) {
+        for (int i = 0; i < 2 * (VelmoPlayer::kSilentStreamSeconds + 1) && streams->streams().size() < count; ++i)
+            advance(1);
+        return streams->streams().size() == count;
+    };
+    ASSERT_TRUE(stallUntil(2)) << "the first stall was not noticed";
+    ASSERT_TRUE(stallUntil(3)) << "the silent fresh start was not noticed";
+    streams->last()->report(StreamStatus::Playing);
+    loop().runOnce();
+    EXPECT_EQ(streams->last()->seeks(), std::vector<double>{42});
+}
+
+// A fresh start on its way to the listener's place belongs to that song
+// only: stop, next or a new list start their song at its beginning.
+TEST_F(VelmoPlayerTest, WhatEndsAStalledSongDropsItsPlace) {
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"stop, then play", [&] { player->stop(); player->play(); }},
+        {"next", [&] { player->next(); }},
+        {"a new list", [&] {
+             player->setPlaylist({song("other", "http://127.0.0.1:9/other.mp3", "f3")}, 0);
+             player->play();
+         }},
+    };
+    setLanguage("zh-Hans");
+    streams->setDuration(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->stop();
+        streams->setFollowsCommands(true);
+        player->setPlaylist({song("long", "http://127.0.0.1:9/long.mp3", "f1"),
+                             song("next", "http://127.0.0.1:9/next.mp3", "f2")}, 0);
+        const size_t before = streams->streams().size();
+        player->play();
+        ASSERT_EQ(streams->streams().size(), before + 1);
+        loop().runOnce();
+        advance(42);
+        streams->last()->freeze();
+        streams->setFollowsCommands(false);  // the fresh start has not played yet
+        for (int i = 0; i < VelmoPlayer::kSilentStreamSeconds + 1 && streams->streams().size() == before + 1; ++i)
+            advance(1);
+        ASSERT_EQ(streams->streams().size(), before + 2) << "the stall was not noticed";
+        c.move();
+        ASSERT_EQ(streams->streams().size(), before + 3);
+        streams->last()->report(StreamStatus::Playing);
+        loop().runOnce();
+        EXPECT_TRUE(streams->last()->seeks().empty()) << "started at " << streams->last()->seeks().front();
+    }
+}
+
 // A playing stream whose position stands still: the fifth still tick is
 // the stall, the fourth is not (counted on the manual clock).
 TEST_F(VelmoPlayerTest, FiveStillTicksAreAStallAndFourAreNot) {

@@ -64,6 +64,8 @@ TEST_F(MoreSectionViewControllerTest, FourSectionsOfRowsUnderTheBannerBand) {
         for (size_t r = 0; r < keys[s].size(); ++r) EXPECT_EQ(more->titleArr()[s][r], text(keys[s][r]));
     EXPECT_EQ(more->moreTbv()->frame(), platform::Rect(5, 0, 310, 568 - 64));
     EXPECT_EQ(more->topView()->frame(), platform::Rect(0, 64, 320, 75));
+    // The screen's one request may still be on its way on a busy machine.
+    ASSERT_TRUE(server->waitForRequests(kBannerPath));
     auto request = server->requestsTo(kBannerPath);
     ASSERT_EQ(request.size(), 1u);
     EXPECT_EQ(request[0].queryValue("location"), "2");

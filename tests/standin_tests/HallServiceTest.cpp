@@ -71,8 +71,10 @@ protected:
         return out;
     }
 
-    standin::StandinServer server;
+    // Declared before the server, so the server stops first: its workers
+    // may be answering through the hall until then.
     std::unique_ptr<standin::HallService> hall;
+    standin::StandinServer server;
 };
 
 TEST_F(HallServiceTest, APublishedShareIsListedFirstInTheSquareAndAmongThePublishersOwnFeeds) {

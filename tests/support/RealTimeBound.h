@@ -32,6 +32,12 @@ inline constexpr double kSlowBuildFactor = ZORVEK_TEST_SLOW_BUILD;
 // The usual bound of a wait, before scaling.
 inline constexpr double kWaitSeconds = 10;
 
+// The bound, before scaling, of a wait on large work: an answer of
+// megabytes served, read and laid out, a file at the size limit sent through
+// the stand-in, a real media pipeline. Its time grows with the machine's load
+// far more than a usual answer's, and the wait ends as soon as the work does.
+inline constexpr double kLargeWorkWaitSeconds = 60;
+
 // A bound of seconds on a quick plain build, scaled for this build.
 constexpr double realTimeBound(double seconds) { return seconds * kSlowBuildFactor; }
 

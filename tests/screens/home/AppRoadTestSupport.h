@@ -130,6 +130,15 @@ protected:
         }
     }
 
+    // Until the home tab is ready to listen and no listening runs. The first
+    // start of the sound library in a fresh home scans its plugins inside
+    // this wait, which a busy machine stretches far past a usual answer.
+    bool waitUntilReadyToListen() {
+        const double bound = testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds);
+        return pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, bound) &&
+               pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, bound);
+    }
+
     // The song screen on top of whatever is shown, if one is.
     std::shared_ptr<SingleResultViewController> songScreen() const {
         using Found = std::shared_ptr<SingleResultViewController>;
@@ -162,7 +171,7 @@ protected:
             for (const auto& request : server.requests())
                 if (request.path.rfind(picture, 0) == 0) return screen->coverImageView()->image() != nullptr;
             return false;
-        }, 5)) << "the cover was not fetched";
+        }, testsupport::realTimeBound(testsupport::kWaitSeconds))) << "the cover was not fetched";
         ASSERT_FALSE(server.requestsTo(kAlbumArtPath).empty());
         EXPECT_EQ(server.requestsTo(kAlbumArtPath).at(0).queryValue("md5").value_or(""),
                   kHeard.md5sum);

@@ -9,10 +9,7 @@ class QuickReversalTest : public approad::AppRoadTest {};
 }  // namespace
 
 TEST_F(QuickReversalTest, AListenCancelledAtOnceGivesTheTabBarBack) {
-    ASSERT_TRUE(
-        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
-    ASSERT_TRUE(
-        pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, testsupport::realTimeBound(5)));
+    ASSERT_TRUE(waitUntilReadyToListen());
     auto listen = driver->tapTag(WexTabBarController::kItemTagBase + int(WexTabBarController::kHomeIndex));
     ASSERT_TRUE(listen.ok) << listen.error;
     driver->advance(0.05);

@@ -24,10 +24,7 @@ double msBetween(SteadyTime from, SteadyTime to) {
 class RoadEndToEndTest : public approad::AppRoadTest {};
 
 TEST_F(RoadEndToEndTest, ListeningFindsTheSongAndItsScreenPlaysItWithTheLyric) {
-    ASSERT_TRUE(
-        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
-    ASSERT_TRUE(
-        pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, testsupport::realTimeBound(5)));
+    ASSERT_TRUE(waitUntilReadyToListen());
 
     // The listen button rather than the home tab: a touch on the shown home
     // tab starts the run and then selects the tab again, and the screen's
@@ -48,7 +45,7 @@ TEST_F(RoadEndToEndTest, ListeningFindsTheSongAndItsScreenPlaysItWithTheLyric) {
             answered = std::chrono::steady_clock::now();
         if (delivered == SteadyTime{} && resultDelivered()) delivered = std::chrono::steady_clock::now();
         return songScreen() != nullptr;
-    }, 15)) << "no song screen; home state " << home->recordState() << ", recognition starts "
+    }, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds))) << "no song screen; home state " << home->recordState() << ", recognition starts "
             << server.recognition().arrivals("start") << ", resumes " << server.recognition().arrivals("resume");
     auto screen = songScreen();
     platform::ViewRenderer renderer(delegate->window()->frame().size);
@@ -65,7 +62,7 @@ TEST_F(RoadEndToEndTest, ListeningFindsTheSongAndItsScreenPlaysItWithTheLyric) {
     EXPECT_TRUE(screen->isChineseLayout());
     // The lyric lies over the cover and follows the live position (9 s in)
     // until the music starts.
-    ASSERT_TRUE(pumpUntil([&] { return screen->lyricFollowing(); }, testsupport::realTimeBound(5)))
+    ASSERT_TRUE(pumpUntil([&] { return screen->lyricFollowing(); }, testsupport::realTimeBound(testsupport::kWaitSeconds)))
         << "the lyric never arrived";
     settle(1);
     ASSERT_TRUE(screen->lrcView());
@@ -92,7 +89,7 @@ TEST_F(RoadEndToEndTest, TextSearchFindsTheSongAndOpensItsScreen) {
     ASSERT_TRUE(search) << "no text search field";
     ASSERT_TRUE(driver->typeText(search, "lantern").ok);
     ASSERT_TRUE(driver->tapTag(TextSearchViewController::kSearchButtonTag).ok);
-    ASSERT_TRUE(pumpUntil([&] { return driver->findByText(kHeard.name) != nullptr; }, testsupport::realTimeBound(5)))
+    ASSERT_TRUE(pumpUntil([&] { return driver->findByText(kHeard.name) != nullptr; }, testsupport::realTimeBound(testsupport::kWaitSeconds)))
         << "the found song is not listed";
     // The title label leaves touches to its row.
     auto title = driver->findByText(kHeard.name);
@@ -100,7 +97,7 @@ TEST_F(RoadEndToEndTest, TextSearchFindsTheSongAndOpensItsScreen) {
     auto pick = driver->tapAt(title->convertPointTo(
         platform::Point(bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2), nullptr));
     ASSERT_TRUE(pick.ok) << pick.error;
-    ASSERT_TRUE(pumpUntil([&] { return songScreen() != nullptr; }, testsupport::realTimeBound(5)));
+    ASSERT_TRUE(pumpUntil([&] { return songScreen() != nullptr; }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
     settle(0.5);
     auto screen = songScreen();
     EXPECT_FALSE(screen->fromRecorder());

@@ -46,15 +46,12 @@ protected:
 }  // namespace
 
 TEST_F(WindowRoadTest, ClickingListenStartsListeningAndClickingATabSwitchesToIt) {
-    ASSERT_TRUE(
-        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
-    ASSERT_TRUE(
-        pumpUntil([&] { return home->recorderManager()->manualClient() == nullptr; }, testsupport::realTimeBound(5)));
+    ASSERT_TRUE(waitUntilReadyToListen());
 
     click(VLMainViewController::kListenButtonTag);
     EXPECT_TRUE(home->isListeningLookShown()) << "the click did not reach the listen button";
     EXPECT_TRUE(
-        pumpUntil([&] { return home->recordState() == HomeRecordState::kRecording; }, testsupport::realTimeBound(5)));
+        pumpUntil([&] { return home->recordState() == HomeRecordState::kRecording; }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
 
     settle(0.5);
     click(VLMainViewController::kCancelButtonTag);
@@ -86,7 +83,7 @@ TEST_F(WindowRoadTest, TypedTextReachesTheSearchFieldAndTheWheelScrollsTheResult
     EXPECT_FALSE(field->isFirstResponder());
     click(TextSearchViewController::kSearchButtonTag);
     ASSERT_TRUE(
-        pumpUntil([&] { return driver->findByText(approad::kHeard.name) != nullptr; }, testsupport::realTimeBound(5)))
+        pumpUntil([&] { return driver->findByText(approad::kHeard.name) != nullptr; }, testsupport::realTimeBound(testsupport::kWaitSeconds)))
         << "the search did not run";
 
     auto list = driver->findByClass<platform::TableView>();
@@ -104,7 +101,7 @@ TEST_F(WindowRoadTest, TypedTextReachesTheSearchFieldAndTheWheelScrollsTheResult
 // bubbles alone on black.
 TEST_F(WindowRoadTest, AResizedWindowShowsTheWholeHomeScreen) {
     ASSERT_TRUE(
-        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(5)));
+        pumpUntil([&] { return home->recordState() == HomeRecordState::kReady; }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
     auto& host = events->host();
     auto runFrames = [&](long frames) {
         const long until = host.frameStats().looks + frames;

@@ -86,9 +86,10 @@ void ScreenHost::push(const std::shared_ptr<platform::ViewController>& screen) {
     settle();
 }
 
-void ScreenHost::waitForAnswers(const std::string& path, std::size_t n) {
+void ScreenHost::waitForAnswers(const std::string& path, std::size_t n, double realSeconds) {
     ASSERT_TRUE(answering_) << "no stand-in answers";
-    ASSERT_TRUE(pumpUntil([&] { return answersHandled(*answering_, path, n); }, realTimeBound(kWaitSeconds))) << path;
+    const double bound = realSeconds > 0 ? realSeconds : realTimeBound(kWaitSeconds);
+    ASSERT_TRUE(pumpUntil([&] { return answersHandled(*answering_, path, n); }, bound)) << path;
     settle(0.2);
     pumpUntil([] { return false; }, 0.1);
     settle(0.2);

@@ -89,8 +89,9 @@ protected:
     void push(const std::shared_ptr<platform::ViewController>& screen);
     std::shared_ptr<platform::ViewController> topScreen() const { return nav->topViewController(); }
     // Waits (in real time, pumping the loop) until the stand-in has had n
-    // requests to path and their answers were handled.
-    void waitForAnswers(const std::string& path, std::size_t n = 1);
+    // requests to path and their answers were handled; a test that serves a
+    // large answer gives a bound scaled for its work.
+    void waitForAnswers(const std::string& path, std::size_t n = 1, double realSeconds = 0);
     // Whether a one-second message (or the waiting overlay) with this text is on the screen now.
     bool showsMessage(const std::string& message) const;
     // The texts of the one-second messages directly over the view, oldest first.
