@@ -8,6 +8,8 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/ui/Label.h"
+
 namespace platform {
 
 namespace {
@@ -48,6 +50,14 @@ std::string numbers(const char* what, double x, double y) {
     return text;
 }
 
+// A label that draws nothing but its text: Pango places glyphs at any
+// fraction of a pixel and smooths their edges, so a fractional place (a
+// label after a measured text) only moves the text, it loses nothing.
+bool drawsOnlyText(const View& view) {
+    return dynamic_cast<const Label*>(&view) && view.subviews().empty() && view.backgroundColor().alpha == 0 &&
+           view.borderWidth() == 0;
+}
+
 bool fillsOrOutlines(const View& view) {
     if (view.borderWidth() > 0 && view.borderColor().alpha > 0) return true;
     return view.drawsOnlyBackground() && view.backgroundColor().alpha > 0;
@@ -80,7 +90,7 @@ public:
             ++report.checked;
             const double x = topLeft.x * scale_, y = topLeft.y * scale_;
             const double px = parentContent.tx * scale_, py = parentContent.ty * scale_;
-            if (!(sameFraction(x, px) && sameFraction(y, py)) && !(whole(x) && whole(y)))
+            if (!drawsOnlyText(view) && !(sameFraction(x, px) && sameFraction(y, py)) && !(whole(x) && whole(y)))
                 report.off.push_back({describe(view, points), numbers("frame's origin at", x, y)});
             else if (fillsOrOutlines(view) && !(whole(w * scale_) && whole(h * scale_)))
                 // Its size brings the fraction in: one edge falls between

@@ -28,7 +28,8 @@ struct PixelGridReport {
 // its parent did not have, and a view that fills or outlines itself with a
 // size that puts an edge off the grid. Exempt, because there it is meant:
 // views with a rotating or scaling transform (the spinning ring, a zoom) and
-// what lies under them, and views wholly off the screen.
+// what lies under them, views wholly off the screen, and labels that draw
+// nothing but their text (glyphs are placed at fractions of a pixel anyway).
 PixelGridReport checkPixelGrid(const View& root, double scale);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/PixelGrid.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
@@ -94,4 +95,12 @@ TEST_F(PixelGridTest, WhatMovesTurnsOrHidesIsNotAtRest) {
     EXPECT_NE(rest.error.find("100.25"), std::string::npos) << rest.error;
     EXPECT_EQ(driver.restFindings().size(), 1u);
     EXPECT_EQ(driver.restChecks().steps, 1);
+}
+
+TEST_F(PixelGridTest, ALabelThatDrawsOnlyItsTextMayStandAtAFraction) {
+    auto text = std::make_shared<Label>(Rect(80.3633, 254, 176, 37), "support@example.test");
+    window->addSubview(text);
+    EXPECT_TRUE(checkPixelGrid(*window, 2).off.empty());
+    text->setBackgroundColor(Color::gray(0.9));
+    EXPECT_EQ(checkPixelGrid(*window, 2).off.size(), 1u) << "with a fill of its own it counts";
 }
