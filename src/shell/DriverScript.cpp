@@ -172,8 +172,21 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
             case Kind::Return: label = "return"; result = driver.pressReturn(); break;
             case Kind::Advance:
                 label = "advance " + std::to_string(step.seconds);
-                if (hooks.advance) hooks.advance(step.seconds);
-                else driver.advance(step.seconds);
+                // Time has let the animations end: what rests must rest on
+                // the pixel grid.
+                {
+                    platform::DriverResult rest;
+                    if (hooks.advance) {
+                        hooks.advance(step.seconds);
+                        rest = driver.checkResting();
+                    } else {
+                        rest = driver.advance(step.seconds);
+                    }
+                    // A step stops on it only when asked: layouts it still
+                    // finds are said, not yet refused.
+                    if (!rest && std::getenv("ZORVEK_PIXEL_GRID_STRICT")) result = rest;
+                    else if (!rest) log << "zorvek: note: " << rest.error << std::endl;
+                }
                 break;
             case Kind::Wait:
                 label = "wait " + std::to_string(step.seconds);
@@ -215,5 +228,8 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
         }
         log << "zorvek: " << label << std::endl;
     }
+    const auto& rest = driver.restChecks();
+    log << "zorvek: pixel grid: " << rest.views << " resting views checked at " << rest.steps << " steps, "
+        << rest.off << " off the grid" << std::endl;
     return "";
 }

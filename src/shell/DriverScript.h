@@ -19,7 +19,10 @@
 //                          (up scrolls a list on, towards its end)
 //   type <text>            type into the focused field (the rest of the line)
 //   return                 press the return key
-//   advance <seconds>      move the run loop's clock (timers, animations)
+//   advance <seconds>      move the run loop's clock (timers, animations);
+//                          then the views at rest off the device's pixel
+//                          grid are named (the script stops on them with
+//                          ZORVEK_PIXEL_GRID_STRICT set)
 //   wait <seconds>         let real time pass (answers from services arrive)
 //   wait-for <text>        wait up to 10 s of real time until <text> shows
 //   snapshot <file.png>    write a picture of the screen

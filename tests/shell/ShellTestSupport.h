@@ -21,6 +21,7 @@
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
 #include "storage/VelmoDatabase.h"
+#include "support/RestsOnThePixelGrid.h"
 #include "support/AppTest.h"
 #include "support/app/PlaceholderViewController.h"
 #include "support/app/ProgramHost.h"
@@ -53,6 +54,7 @@ protected:
     }
 
     void TearDown() override {
+        testsupport::expectRestedOnThePixelGrid(driver.get());
         delegate.reset();
         VLController::sharedInstance().setRootNavigationController(nullptr);
         VelmoDatabase::closeForRelaunch();

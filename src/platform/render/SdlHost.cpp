@@ -75,6 +75,7 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     if (sdlRenderer_)
         texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      renderer().pixelWidth(), renderer().pixelHeight());
+    if (texture_) averageWhenScaled(texture_);
     if (!texture_) {
         if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
         if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
@@ -303,6 +304,7 @@ void SdlHost::show(const Rect* damage) {
         texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      renderer().pixelWidth(), renderer().pixelHeight());
         if (!texture_) return;
+        averageWhenScaled(texture_);
         textureGone_ = false;
         textureLost_ = true;
     }
@@ -320,8 +322,9 @@ void SdlHost::show(const Rect* damage) {
     if (damage && keepsBackBuffer_ && !exposed_) {
         // The software renderer draws into the window's own pixels, which
         // keep the last frame unless the window was resized or uncovered
-        // since: then only the changed part is copied.
-        SDL_Rect r{int(damage->minX()), int(damage->minY()), int(damage->width()), int(damage->height())};
+        // since: then only the changed part is copied, widened to whole
+        // window pixels so that it is scaled as the whole copy scales it.
+        const SDL_Rect r = windowAligned(*damage);
         SDL_RenderCopy(sdlRenderer_, texture_, &r, &r);
         SDL_RenderPresent(sdlRenderer_);
         return;
@@ -329,6 +332,35 @@ void SdlHost::show(const Rect* damage) {
     SDL_RenderClear(sdlRenderer_);
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
+}
+
+// A window smaller than the picture (the screen at one window pixel a
+// point shows half its pixels each way) must not pick every other pixel:
+// a half-point hairline on a row not picked would vanish, and a copy of a
+// part starting on the other row would pick the other rows. Averaged, every
+// hairline shows, and a part shows as the whole shows it.
+void SdlHost::averageWhenScaled(SDL_Texture* texture) { SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear); }
+
+SDL_Rect SdlHost::windowAligned(const Rect& damage) const {
+    const int pictureWidth = renderer().pixelWidth(), pictureHeight = renderer().pixelHeight();
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &outputWidth, &outputHeight);
+    // The letterbox keeps the picture's shape: one scale for both ways.
+    const double scale = outputWidth > 0 && outputHeight > 0
+                             ? std::min(double(outputWidth) / pictureWidth, double(outputHeight) / pictureHeight)
+                             : 1;
+    // A picture pixel's edge that is no window pixel's is moved out to the
+    // next that is, with one window pixel more each side: the averaging
+    // reads a little round each pixel, and what lies outside the damage in
+    // the texture is the picture as it stands, so copying more is harmless.
+    auto out = [scale](double picture, double direction) {
+        double window = direction < 0 ? std::floor(picture * scale + 1e-6) - 1 : std::ceil(picture * scale - 1e-6) + 1;
+        return direction < 0 ? std::floor(window / scale + 1e-6) : std::ceil(window / scale - 1e-6);
+    };
+    const int x0 = std::max(0, int(out(damage.minX(), -1))), y0 = std::max(0, int(out(damage.minY(), -1)));
+    const int x1 = std::min(pictureWidth, int(out(damage.maxX(), 1)));
+    const int y1 = std::min(pictureHeight, int(out(damage.maxY(), 1)));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 void SdlHost::waitForEvents(unsigned ms) {

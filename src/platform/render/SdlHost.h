@@ -14,6 +14,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace platform {
@@ -122,6 +123,10 @@ private:
     // the rest) to SDL and shows it: only damage where the window's pixels
     // kept the last frame, else the whole picture.
     void show(const Rect* damage);
+    static void averageWhenScaled(SDL_Texture* texture);
+    // The picture's pixels to copy for a damaged part: the part widened to
+    // whole window pixels, as the window shows the picture scaled.
+    SDL_Rect windowAligned(const Rect& damage) const;
     // Notes what an event did to the window's or the texture's pixels.
     void noteWindowChange(const SDL_Event& event);
     // Sleeps up to ms; an event (when SDL can wait for one) or work posted

@@ -1,5 +1,6 @@
 #include "platform/ui/TestDriver.h"
 
+#include <algorithm>
 #include <optional>
 #include <typeinfo>
 
@@ -10,6 +11,9 @@
 namespace platform {
 
 namespace {
+
+// The phone's pixels per point, as the snapshots and the window draw.
+constexpr double kDeviceScale = 2;
 
 bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
 
@@ -151,7 +155,7 @@ DriverResult TestDriver::longPress(const std::shared_ptr<View>& view, double sec
     if (auto why = whyNotTappable(view); !why.empty()) return DriverResult::failure(why);
     Point p = view->convertPointTo(view->bounds().center(), window_.get());
     window_->touchDown(p);
-    advance(seconds);
+    moveClock(seconds);
     window_->touchUp(p);
     RunLoop::main().runOnce();
     return DriverResult::success();
@@ -162,7 +166,7 @@ DriverResult TestDriver::drag(Point from, Point to, double seconds, int steps) {
     steps = std::max(1, steps);
     window_->touchDown(from);
     for (int i = 1; i <= steps; ++i) {
-        advance(seconds / steps);
+        moveClock(seconds / steps);
         double f = double(i) / steps;
         window_->touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
     }
@@ -199,11 +203,34 @@ DriverResult TestDriver::deleteBackward(int times) {
     return DriverResult::success();
 }
 
-void TestDriver::advance(double seconds) {
+DriverResult TestDriver::advance(double seconds) {
+    moveClock(seconds);
+    return checkResting();
+}
+
+void TestDriver::moveClock(double seconds) {
     auto& loop = RunLoop::main();
     if (loop.manualClock()) loop.advanceSeconds(seconds);
     else loop.runUntil([] { return false; }, platform::seconds(seconds));
     loop.runOnce();
+}
+
+DriverResult TestDriver::checkResting() {
+    if (!window_) return DriverResult::failure("no window");
+    window_->layoutTree();
+    const PixelGridReport grid = checkPixelGrid(*window_, kDeviceScale);
+    ++restChecks_.steps;
+    restChecks_.views += grid.checked;
+    restChecks_.off += long(grid.off.size());
+    if (grid.off.empty()) return DriverResult::success();
+    std::string why = std::to_string(grid.off.size()) + " view(s) rest off the pixel grid:";
+    for (const auto& finding : grid.off) {
+        std::string line = finding.view + ": " + finding.what;
+        why += "\n  " + line;
+        if (std::find(restFindings_.begin(), restFindings_.end(), line) == restFindings_.end())
+            restFindings_.push_back(line);
+    }
+    return DriverResult::failure(why);
 }
 
 DriverResult TestDriver::snapshot(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/PixelGrid.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -78,8 +79,24 @@ public:
     DriverResult deleteBackward(int times = 1);
 
     // --- time and pictures ---
-    void advance(double seconds);
+    // Moves the clock on; answers whether what then rests lies on the pixel
+    // grid (checkResting()).
+    DriverResult advance(double seconds);
     DriverResult snapshot(const std::filesystem::path& path);
+
+    // --- at rest ---
+    // Whether every view that has come to rest lies on the device's pixel
+    // grid (the phone's scale, 2): the failure names each one that does
+    // not. advance() asks it as it ends; what it found is kept, each finding
+    // once, in restFindings(), and what it looked at counted in restChecks().
+    DriverResult checkResting();
+    const std::vector<std::string>& restFindings() const { return restFindings_; }
+    struct RestChecks {
+        int steps = 0;
+        long views = 0;
+        long off = 0;
+    };
+    const RestChecks& restChecks() const { return restChecks_; }
 
     // Why the view cannot be tapped, or nullopt-like empty when it can.
     std::string whyNotTappable(const std::shared_ptr<View>& view) const;
@@ -87,11 +104,16 @@ public:
 private:
     // Why a touch at the view's local point would not reach it ("" when it would).
     std::string whyNotTappableAt(const std::shared_ptr<View>& view, Point local) const;
+    // Moves the clock on and runs what came due; no look at the rest (a
+    // finger may still be down).
+    void moveClock(double seconds);
     // Taps the segment titled text of a segmented control.
     DriverResult tapRegionShowing(const std::string& text);
 
     std::shared_ptr<Window> window_;
     std::shared_ptr<SnapshotWriter> snapshots_;
+    RestChecks restChecks_;
+    std::vector<std::string> restFindings_;
 };
 
 }  // namespace platform

@@ -184,6 +184,26 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusFromFieldToFieldInReadingOrder
     EXPECT_TRUE(field->isFirstResponder()) << "Return is the field's, not a move";
 }
 
+// From no field, each direction starts at its own end: Shift+Tab reaches
+// the last field, not the one before it. Three fields, so a start one off
+// in either direction lands on a field of its own.
+TEST_F(WindowInputTest, ShiftTabFromNoFieldStartsAtTheLastField) {
+    auto first = std::make_shared<TextField>(Rect(20, 5, 280, 30));
+    auto last = std::make_shared<TextField>(Rect(20, 535, 280, 30));
+    window->addSubview(first);
+    window->addSubview(last);
+    ASSERT_EQ(window->firstResponder(), nullptr);
+    events->key(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_EQ(window->firstResponder(), last) << "Shift+Tab from no field goes to the last";
+    events->key(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_EQ(window->firstResponder(), field) << "and on backwards from there";
+
+    window->firstResponder()->resignFirstResponder();
+    ASSERT_EQ(window->firstResponder(), nullptr);
+    events->key(SDLK_TAB);
+    EXPECT_EQ(window->firstResponder(), first) << "Tab from no field goes to the first";
+}
+
 TEST_F(WindowInputTest, TheEditingKeysMoveTheCaretSelectDeleteAndUseTheDesktopClipboard) {
     events->click(160, 475);
     ASSERT_TRUE(field->isFirstResponder());

@@ -224,6 +224,9 @@ TEST_F(WindowLooksTest, AMinimisedOrUnmappedWindowDrawsNothingAndIsDrawnWholeOnI
         {"minimised", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED},
          {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESTORED}},
         {"unmapped", {SDL_WINDOWEVENT_HIDDEN}, {SDL_WINDOWEVENT_SHOWN}},
+        // Some window managers restore a minimised window with nothing but
+        // the restore: that alone must bring it back.
+        {"restored alone", {SDL_WINDOWEVENT_MINIMIZED}, {SDL_WINDOWEVENT_RESTORED}},
     };
     runFrames(3);
     for (const auto& c : cases) {

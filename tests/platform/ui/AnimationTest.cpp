@@ -6,6 +6,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimations.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -168,4 +169,25 @@ TEST_F(AnimationTest, RepeatsKeyframesAndStops) {
     auto replacement = Animation::basic("opacity");
     view->addAnimation(replacement, "held");
     EXPECT_EQ(view->animationForKey("held"), replacement);
+}
+
+// A frame's instant holds for all the frame looks at, however deep the steps
+// that open their own (the window's frame holds one, its partial drawing
+// another): an inner one ending must not let the clock back in, or the
+// frame's check would see the animations further on than its drawing did.
+TEST_F(AnimationTest, AnInnerFrameInstantEndingKeepsTheOuterOnesInstant) {
+    View::animate(1.0, 0, AnimationCurve::Linear, [&] { view->setFrame(Rect(100, 0, 100, 100)); });
+    advance(0.25);
+    {
+        FrameInstant frame;
+        EXPECT_NEAR(view->presentation().frame.minX(), 25, 1e-6);
+        { FrameInstant drawing; }
+        advance(0.25);  // the clock runs on while the frame is made
+        EXPECT_NEAR(view->presentation().frame.minX(), 25, 1e-6) << "still the frame's instant after the inner one";
+        {
+            FrameInstant check;
+            EXPECT_NEAR(view->presentation().frame.minX(), 25, 1e-6) << "a later inner one takes the frame's instant";
+        }
+    }
+    EXPECT_NEAR(view->presentation().frame.minX(), 50, 1e-6) << "outside the frame, the clock's own time";
 }

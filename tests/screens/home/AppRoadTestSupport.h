@@ -48,6 +48,7 @@
 #include "standin/StoreService.h"
 #include "standin/WebApiBasics.h"
 #include "storage/VelmoDatabase.h"
+#include "support/RestsOnThePixelGrid.h"
 #include "support/AppTest.h"
 #include "support/RealTimeBound.h"
 #include "support/app/ProgramHost.h"
@@ -117,6 +118,7 @@ protected:
     }
 
     void TearDown() override {
+        testsupport::expectRestedOnThePixelGrid(driver.get());
         closeProgram();
         AppTest::TearDown();
     }
@@ -128,6 +130,8 @@ protected:
             advance(seconds / 4);
             pumpUntil([] { return false; }, 0.02);
         }
+        // What came to rest must rest on the pixel grid (said at the end).
+        if (driver) driver->checkResting();
     }
 
     // Until the home tab is ready to listen and no listening runs. The first

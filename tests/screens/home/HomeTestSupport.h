@@ -32,6 +32,7 @@
 #include "standin/WebApiBasics.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/VelmoDatabase.h"
+#include "support/RestsOnThePixelGrid.h"
 #include "support/app/FrameCheckOnRequest.h"
 #include "support/AppTest.h"
 #include "support/SeenOnScreen.h"
@@ -80,6 +81,7 @@ protected:
 
     void TearDown() override {
         frameCheck.report();
+        testsupport::expectRestedOnThePixelGrid(driver.get());
         tearDownScreen();
         platform::AudioDevices::shared().reset();
         platform::AudioSession::sharedInstance().reset();

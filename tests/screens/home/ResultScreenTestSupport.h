@@ -23,6 +23,7 @@
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 #include "standin/StoreService.h"
+#include "support/RestsOnThePixelGrid.h"
 #include "support/app/FrameCheckOnRequest.h"
 #include "support/AppTest.h"
 #include "support/ScopedServices.h"
@@ -75,6 +76,7 @@ protected:
         for (const auto& md5 : servedSongs) VelmoCache::globalCache()->setCacheTimeoutInterval(0, md5);
         VelmoCache::globalCache()->waitUntilIdle();
         frameCheck.report();
+        testsupport::expectRestedOnThePixelGrid(driver.get());
         driver.reset();
         root.reset();
         window.reset();
@@ -102,6 +104,8 @@ protected:
             advance(seconds / 4);
             pumpUntil([] { return false; }, 0.02);
         }
+        // What came to rest must rest on the pixel grid (said at the end).
+        if (driver) driver->checkResting();
     }
 
     std::unique_ptr<standin::StandinServer> server;

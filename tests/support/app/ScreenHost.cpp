@@ -11,6 +11,7 @@
 #include "storage/SocialDatabase.h"
 #include "support/AnswersHandled.h"
 #include "support/RealTimeBound.h"
+#include "support/RestsOnThePixelGrid.h"
 
 namespace testsupport {
 
@@ -50,6 +51,7 @@ void ScreenHost::makeWindow(const std::shared_ptr<platform::ViewController>& roo
 
 void ScreenHost::closeWindow() {
     frameCheck_.report();
+    expectRestedOnThePixelGrid(driver.get());
     driver.reset();
     if (nav) VLController::sharedInstance().setRootNavigationController(nullptr);
     nav.reset();
@@ -79,6 +81,9 @@ void ScreenHost::settle(double seconds) {
         platform::RunLoop::main().advanceSeconds(seconds / 4);
         pumpUntil([] { return false; }, 0.02);
     }
+    // What the time let come to rest rests on the pixel grid (said when
+    // the window closes).
+    if (driver) driver->checkResting();
 }
 
 void ScreenHost::push(const std::shared_ptr<platform::ViewController>& screen) {
