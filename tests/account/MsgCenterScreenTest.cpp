@@ -369,8 +369,9 @@ TEST_F(MsgCenterScreenTest, ASharedSongsNoticeShowsItsWholeLine) {
                 if (std::abs(int(p[channel]) - int(background[channel])) > 60) rightmostInk = std::max(rightmostInk, x);
         }
     }
-    EXPECT_GE(rightmostInk, int(band.minX() + textWidth) - 4) << "ends where the whole text ends, at x "
-                                                             << band.minX() + textWidth;
+    // (The closing quote's ink stands in the left half of its advance.)
+    EXPECT_GE(rightmostInk, int(band.minX() + textWidth) - 12) << "ends where the whole text ends, at x "
+                                                              << band.minX() + textWidth;
     EXPECT_LE(rightmostInk, int(band.minX() + textWidth) + 2);
     texts.setLanguage(language);
 }
