@@ -57,10 +57,10 @@ PangoLayout* TextLayoutCache::layout(const std::string& utf8, const Font& font, 
 }
 
 std::size_t TextLayoutCache::estimatedBytes(std::size_t laidOutCharacters) {
-    // Measured: 5.7 KiB for a short label, 18 bytes a character of Latin
+    // Measured: 5.7 to 7.1 KiB for a short label, 18 bytes a character of Latin
     // text, 13 of Chinese, 19 of letters with marks; some 30 with the
     // shaping caches many long texts grow in a fresh process.
-    constexpr std::size_t kLayout = 6 * 1024, kPerCharacter = 32;
+    constexpr std::size_t kLayout = 8 * 1024, kPerCharacter = 32;
     return kLayout + kPerCharacter * laidOutCharacters;
 }
 

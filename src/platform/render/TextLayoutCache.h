@@ -27,7 +27,7 @@ public:
     TextLayoutCache& operator=(const TextLayoutCache&) = delete;
 
     static constexpr std::size_t kMaxEntries = 64;
-    // 4 MiB: the 64 layouts of one-line labels (some 6 KiB each) take a
+    // 4 MiB: the 64 layouts of one-line labels (some 8 KiB each) take a
     // tenth of it; boxes filled with long texts (some 90 KiB for a 300 by
     // 400 point box, up to a few MiB for the tallest one) are kept until
     // they reach it.
