@@ -19,7 +19,10 @@ void MessageTableViewCell::didConstruct() {
     msgContent_->setTextColor(rgb(62, 63, 65));
     msgContent_->setFont(platform::Font::system(15));
     container->addSubview(msgContent_);
-    msgType_ = std::make_shared<platform::Label>(Rect(72, 34, 100, 15));
+    // Under the name and below the time: as wide as the name, up to where
+    // the edit mode's check stands, so what the notice says ("shared" and a
+    // song's title) is not cut with half the row free.
+    msgType_ = std::make_shared<platform::Label>(Rect(72, 34, 180, 15));
     msgType_->setBackgroundColor(platform::Color::clear());
     msgType_->setTextColor(platform::Color::gray(0.5));
     msgType_->setFont(platform::Font::system(11));

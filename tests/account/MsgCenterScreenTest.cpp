@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 #include "AccountScreenTestSupport.h"
 #include "account/DBMsgTable.h"
 #include "account/DBNoticeTable.h"
@@ -11,6 +16,8 @@
 #include "account/VLUserZoneViewController.h"
 #include "common/NotKeptAlert.h"
 #include "platform/foundation/Device.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Painter.h"
 #include "records/DBTaskItem.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
@@ -40,7 +47,8 @@ protected:
         centre = std::make_shared<VLMsgCenterViewController>();
         centre->setDelegate(std::weak_ptr<MsgCenterViewDelegate>(tabs));
     }
-    void addNotice(std::int32_t id, std::int32_t type, const std::string& dataID1 = "") {
+    void addNotice(std::int32_t id, std::int32_t type, const std::string& dataID1 = "",
+                   const std::string& content1 = "") {
         auto db = me->socialDatabase();
         DBNoticeTable::addNoticeID({id}, *db->queue());
         auto notice = std::make_shared<DBNoticeItem>();
@@ -51,6 +59,7 @@ protected:
         notice->iconUrl = "http://127.0.0.1:9/img/" + std::to_string(id) + ".jpg";
         notice->postTime = std::to_string(1400000000 + id);
         notice->dataID1 = dataID1;
+        if (!content1.empty()) notice->content1 = content1;
         DBNoticeTable::markNoticePulled({notice}, *db->queue());
     }
     void addLetter(const std::string& id, const std::string& other, const std::string& time) {
@@ -323,6 +332,48 @@ TEST_F(MsgCenterScreenTest, ALetterArrivingInEditModeReloadsAndDropsTheMarks) {
     EXPECT_EQ(centre->letterArr().size(), 2u);
     for (const auto& letter : centre->letterArr()) EXPECT_FALSE(letter->markToDelete);
     EXPECT_TRUE(centre->isEditMode());
+}
+
+// A notice that a song was shared says so whole: its line runs on under the
+// time, not cut where half the row is free.
+TEST_F(MsgCenterScreenTest, ASharedSongsNoticeShowsItsWholeLine) {
+    auto& texts = platform::Localization::shared();
+    const std::string language = texts.language();
+    texts.setLanguage("zh-Hans");
+    me = signInAsMe();
+    addNotice(1, 1, "77", "Lantern Harbour");
+    show();
+    settle();
+    auto row = visibleCell<MessageTableViewCell>(centre->notifyTableView(), 0);
+    ASSERT_TRUE(row);
+    const auto& line = row->msgType();
+    EXPECT_EQ(line->text(), "分享了“Lantern Harbour”");
+    const double textWidth = platform::measureText(line->text(), line->font()).width;
+    EXPECT_LE(textWidth, line->bounds().width()) << "the label is as wide as its text";
+
+    // On pixels: the line's ink runs as far as its whole text reaches.
+    platform::ViewRenderer renderer(window->bounds().size, 1);
+    renderer.render(*window);
+    cairo_surface_t* surface = renderer.surface();
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const platform::Rect band = line->convertRectTo(line->bounds(), window.get());
+    const platform::Rect rowFrame = row->convertRectTo(row->bounds(), window.get());
+    auto pixel = [&](int x, int y) { return data + y * stride + x * 4; };
+    const unsigned char* background = pixel(int(rowFrame.maxX()) - 4, int(band.midY()));
+    int rightmostInk = -1;
+    for (int y = int(band.minY()); y < int(band.maxY()); ++y) {
+        for (int x = int(band.minX()); x < int(rowFrame.maxX()) - 4; ++x) {
+            const unsigned char* p = pixel(x, y);
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs(int(p[channel]) - int(background[channel])) > 60) rightmostInk = std::max(rightmostInk, x);
+        }
+    }
+    // (The closing quote's ink stands in the left half of its advance.)
+    EXPECT_GE(rightmostInk, int(band.minX() + textWidth) - 12) << "ends where the whole text ends, at x "
+                                                              << band.minX() + textWidth;
+    EXPECT_LE(rightmostInk, int(band.minX() + textWidth) + 2);
+    texts.setLanguage(language);
 }
 
 }  // namespace

@@ -47,14 +47,29 @@ PangoLayout* TextLayoutCache::layout(const std::string& utf8, const Font& font, 
     }
     PangoLayout* made = pango_layout_new(context_);
     textlayout::configure(made, utf8, font, width, maxLines, alignment, byHeight);
-    if (entries_.size() >= kMaxEntries) {
-        auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        g_object_unref(oldest->layout);
-        entries_.erase(oldest);
-    }
-    entries_.push_back(Entry{key, made, clock_});
+    // The one just made is kept even when it alone is over the bound: it is
+    // what the caller draws.
+    const std::size_t charged = estimatedBytes(std::size_t(g_utf8_strlen(pango_layout_get_text(made), -1)));
+    while (!entries_.empty() && (entries_.size() >= kMaxEntries || bytes_ + charged > kMaxBytes)) evictOldest();
+    entries_.push_back(Entry{key, made, clock_, charged});
+    bytes_ += charged;
     return made;
+}
+
+std::size_t TextLayoutCache::estimatedBytes(std::size_t laidOutCharacters) {
+    // Measured: 5.7 to 7.1 KiB for a short label, 18 bytes a character of Latin
+    // text, 13 of Chinese, 19 of letters with marks; some 30 with the
+    // shaping caches many long texts grow in a fresh process.
+    constexpr std::size_t kLayout = 8 * 1024, kPerCharacter = 32;
+    return kLayout + kPerCharacter * laidOutCharacters;
+}
+
+void TextLayoutCache::evictOldest() {
+    auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    g_object_unref(oldest->layout);
+    bytes_ -= oldest->bytes;
+    entries_.erase(oldest);
 }
 
 }  // namespace platform

@@ -16,7 +16,9 @@ namespace platform {
 // drawing its glyphs, and a window draws the same label in the same font
 // and width frame after frame (a line fading in and out, a list scrolled a
 // little); a layout kept from one frame draws the very same glyphs in the
-// next. Holds a bounded number of recent layouts.
+// next. Holds the most recently used layouts, bounded in number (each draw
+// looks through them) and in bytes (a layout holds some hundred bytes for
+// each byte of text it lays out): the least recently used go first.
 class TextLayoutCache {
 public:
     explicit TextLayoutCache(PangoContext* context);
@@ -25,6 +27,14 @@ public:
     TextLayoutCache& operator=(const TextLayoutCache&) = delete;
 
     static constexpr std::size_t kMaxEntries = 64;
+    // 4 MiB: the 64 layouts of one-line labels (some 8 KiB each) take a
+    // tenth of it; boxes filled with long texts (some 90 KiB for a 300 by
+    // 400 point box, up to a few MiB for the tallest one) are kept until
+    // they reach it.
+    static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
+    // What a layout of that many characters holds, estimated from above
+    // (measured with the heap: the layout, its lines, runs and glyphs).
+    static std::size_t estimatedBytes(std::size_t laidOutCharacters);
 
     // A layout of utf8 as the painter's text drawing configures it (height:
     // the box's height in points, used when maxLines is 0), owned by the
@@ -32,6 +42,7 @@ public:
     PangoLayout* layout(const std::string& utf8, const Font& font, double width, int maxLines,
                         TextAlignment alignment, double height);
     std::size_t size() const { return entries_.size(); }
+    std::size_t bytes() const { return bytes_; }
 
 private:
     // Everything the layout was made from, small whatever the text's
@@ -53,11 +64,14 @@ private:
         Key key;
         PangoLayout* layout = nullptr;
         std::uint64_t lastUse = 0;
+        std::size_t bytes = 0;
     };
+    void evictOldest();
 
     PangoContext* context_;
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace platform

@@ -65,4 +65,14 @@ inline constexpr double kTallestMeasuredText = 9999;
 Size measureText(const std::string& utf8, const Font& font, double maxWidth = 0, int maxLines = 0,
                  double maxHeight = 0);
 
+// What measureText's remembered answers did on the calling thread since it
+// started (each thread measures with its own): for benchmarks and tests.
+struct TextMeasureStats {
+    std::size_t hits = 0;
+    std::size_t misses = 0;
+    std::size_t entries = 0;
+    std::size_t bytes = 0;  // what the remembered answers hold, estimated
+};
+TextMeasureStats textMeasureStats();
+
 }  // namespace platform

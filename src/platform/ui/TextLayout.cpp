@@ -8,10 +8,11 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/ui/FontCacheLock.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/TextMeasureCache.h"
 
 namespace platform::textlayout {
 
@@ -42,6 +43,57 @@ void prepareContext(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+namespace {
+
+// Marks (accents, vowel signs above or below, joiners) have no width of
+// their own: they stack on the character before them. This many in a row
+// come free with it (a letter of our scripts carries a few at most:
+// Vietnamese two, pointed Hebrew three, a Tibetan stack four); each one past
+// them counts as a character, so a text of nothing but marks is cut no
+// later than five times as far as any other.
+constexpr int kFreeMarksInARow = 4;
+
+// The start of the grapheme cluster around the character at `at`, so a cut
+// never parts a letter from its marks. Only a window around the cut is
+// looked at: a "cluster" longer than that (nothing but marks) is cut where
+// the count ended.
+std::size_t clusterStart(std::string_view utf8, std::size_t at) {
+    constexpr std::size_t kBefore = 128, kAfter = 64;
+    auto characterStart = [&](std::size_t i) {
+        while (i > 0 && i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) --i;
+        return i;
+    };
+    std::size_t from = characterStart(at > kBefore ? at - kBefore : 0);
+    // Flags pair regional indicators from the start of their run, so the
+    // window starts where the run does (one longer than this is no text of
+    // flags, and may be paired off by one).
+    constexpr std::size_t kIndicatorRun = 4096;
+    auto indicatorEndsAt = [&](std::size_t i) {
+        if (i < 4) return false;
+        const gunichar c = g_utf8_get_char_validated(utf8.data() + i - 4, 4);
+        return c >= 0x1F1E6 && c <= 0x1F1FF;
+    };
+    for (std::size_t back = 0; back < kIndicatorRun && indicatorEndsAt(from); back += 4) from -= 4;
+    const std::size_t to = at + kAfter >= utf8.size() ? utf8.size() : characterStart(at + kAfter);
+    const std::string_view window = utf8.substr(from, to - from);
+    if (!g_utf8_validate(window.data(), gssize(window.size()), nullptr)) return at;
+    const glong characters = g_utf8_strlen(window.data(), gssize(window.size()));
+    std::vector<PangoLogAttr> attrs(std::size_t(characters) + 1);
+    pango_get_log_attrs(window.data(), int(window.size()), -1, pango_language_get_default(), attrs.data(),
+                        int(attrs.size()));
+    std::size_t best = at;
+    glong index = 0;
+    for (const char* p = window.data(); p < window.data() + window.size(); p = g_utf8_next_char(p), ++index) {
+        const std::size_t offset = from + std::size_t(p - window.data());
+        if (offset > at) break;
+        // The window's own start is a boundary only where the text starts.
+        if (attrs[std::size_t(index)].is_cursor_position && (index > 0 || from == 0)) best = offset;
+    }
+    return best > 0 ? best : at;  // a text that is one cluster so far is cut within it
+}
+
+}  // namespace
+
 std::size_t shownLength(std::string_view utf8, const Font& font, double maxWidth, int maxLines, double maxHeight) {
     constexpr double kNarrowestAdvance = 0.25;  // em: 'i', 'l', '.', a space
     constexpr double kShortestLine = 1.0;       // em
@@ -53,11 +105,17 @@ std::size_t shownLength(std::string_view utf8, const Font& font, double maxWidth
     double lines = std::ceil(height / (em * kShortestLine)) + 1;
     if (maxLines > 0 && (maxWidth > 0 || maxLines == 1)) lines = std::min(lines, double(maxLines));
     const auto characters = static_cast<std::size_t>(lines * perLine);
+    // Every character counted takes a byte at least.
     if (utf8.size() <= characters) return utf8.size();
     std::size_t counted = 0;
+    int marksInARow = 0;
     for (std::size_t at = 0; at < utf8.size(); ++at) {
         if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) continue;  // within a character
-        if (counted == characters) return at;
+        const gunichar c = g_utf8_get_char_validated(utf8.data() + at, gssize(utf8.size() - at));
+        const bool mark = c < 0xFFFFFFFEu && g_unichar_iszerowidth(c);
+        marksInARow = mark ? marksInARow + 1 : 0;
+        if (mark && marksInARow <= kFreeMarksInARow) continue;
+        if (counted == characters) return clusterStart(utf8, at);
         ++counted;
     }
     return utf8.size();
@@ -143,55 +201,35 @@ Size measureUncached(const std::string& utf8, const Font& font, double maxWidth,
     return {w, h};
 }
 
-// What a measurement depends on, small whatever the text's length: the
-// text's part that is laid out goes in as its hash and length.
-struct MeasureKey {
-    std::size_t hash = 0;
-    std::size_t shown = 0;
-    bool cut = false;
-    double size = 0;
-    bool bold = false;
-    double maxWidth = 0;
-    int maxLines = 0;
-    double maxHeight = 0;
-    bool operator==(const MeasureKey&) const = default;
-};
-
-struct MeasureKeyHash {
-    std::size_t operator()(const MeasureKey& key) const {
-        std::size_t h = key.hash;
-        auto mix = [&h](std::size_t value) { h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-        mix(key.shown);
-        mix(std::hash<double>{}(key.size) ^ (key.bold ? 1 : 0) ^ (key.cut ? 2 : 0));
-        mix(std::hash<double>{}(key.maxWidth));
-        mix(std::hash<int>{}(key.maxLines));
-        mix(std::hash<double>{}(key.maxHeight));
-        return h;
-    }
-};
+// Each thread measures with its own layout, and keeps its own answers.
+TextMeasureCache& measured() {
+    thread_local TextMeasureCache cache;
+    return cache;
+}
 
 }  // namespace
 
+TextMeasureStats textMeasureStats() {
+    const TextMeasureCache& cache = measured();
+    return {cache.hits(), cache.misses(), cache.entries(), cache.bytes()};
+}
+
 Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines, double maxHeight) {
     if (utf8.empty()) return {0, 0};
-    // Labels measure their text on every frame drawn; the same text in the
-    // same font and box measures the same, so answers are kept (per thread,
-    // as the layout is, and forgotten wholesale when there are many).
-    constexpr std::size_t kRemembered = 4096;
-    thread_local std::unordered_map<MeasureKey, Size, MeasureKeyHash> measured;
+    // Labels measure their text on every frame drawn, and a list measures
+    // every row's text whenever it is reloaded: the same text in the same
+    // font and box measures the same, so answers are kept.
     const std::size_t shown = textlayout::shownLength(utf8, font, maxWidth, maxLines, maxHeight);
-    const MeasureKey key{std::hash<std::string_view>{}(std::string_view(utf8).substr(0, shown)),
-                         shown,
-                         shown < utf8.size(),
-                         font.size,
-                         font.bold,
-                         maxWidth,
-                         maxLines,
-                         maxHeight};
-    if (auto found = measured.find(key); found != measured.end()) return found->second;
-    if (measured.size() >= kRemembered) measured.clear();
-    Size size = measureUncached(utf8, font, maxWidth, maxLines, maxHeight);
-    measured.emplace(key, size);
+    const TextMeasureCache::Query query{std::string_view(utf8).substr(0, shown),
+                                        shown < utf8.size(),
+                                        font.size,
+                                        font.bold,
+                                        maxWidth,
+                                        maxLines,
+                                        maxHeight};
+    if (auto found = measured().find(query)) return *found;
+    const Size size = measureUncached(utf8, font, maxWidth, maxLines, maxHeight);
+    measured().insert(query, size);
     return size;
 }
 

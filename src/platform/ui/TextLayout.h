@@ -35,7 +35,9 @@ inline constexpr double kLargestTextExtent = 10000;
 // full as the narrowest characters of our faces make it (a quarter em), every
 // line one em high. maxWidth and maxHeight 0 stand for kLargestTextExtent;
 // maxLines counts only where the layout counts lines (a width is set, or one
-// line). Whatever its characters, a text is never cut where it could show.
+// line). Marks that stack on a character (accents, joiners) count with it,
+// a few in a row; the cut falls between grapheme clusters. Whatever its
+// characters, a text is never cut where it could show.
 std::size_t shownLength(std::string_view utf8, const Font& font, double maxWidth, int maxLines, double maxHeight);
 
 // maxWidth 0: unlimited; maxLines 0: as many as needed, or as the height
