@@ -67,7 +67,11 @@ bool warmedUp(std::string_view what);
 // The time oracle: one input's work must end within a budget. Checked in the
 // libFuzzer builds (scripts/fuzz) and when ZORVEK_FUZZ_TIME_BUDGET=1 is set;
 // the corpus replays under CTest skip it, since a busy machine would make it
-// fail for the wrong reason (time figures belong to the benchmarks).
+// fail for the wrong reason (time figures belong to the benchmarks). The
+// budgets are wall time for one input of the fuzzer's size (a few KB) in the
+// sanitizer build on a machine shared with other builds: a second or a few,
+// where an input that multiplies its work takes many (libFuzzer's own
+// -timeout of 10 s is the last line).
 class TimeBudget {
 public:
     TimeBudget(std::string_view what, std::chrono::milliseconds budget);

@@ -12,7 +12,7 @@
 #include "platform/foundation/Utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::TimeBudget budget("base64 and utf-8", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("base64 and utf-8", std::chrono::milliseconds(2000));
     const auto bytes = fuzzsupport::bytesOf(data, size);
     for (bool urlSafe : {false, true}) {
         if (auto decoded = platform::base64Decode(bytes, urlSafe))

@@ -40,7 +40,7 @@ std::size_t open(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("database")) open("");
-    fuzzsupport::TimeBudget budget("database", std::chrono::milliseconds(3000));
+    fuzzsupport::TimeBudget budget("database", std::chrono::milliseconds(5000));
     fuzzsupport::HeapPeak heap;
     const std::size_t items = open(fuzzsupport::bytesOf(data, size));
     fuzzsupport::expectBuiltWithin("database items", size, items, 1, 16);

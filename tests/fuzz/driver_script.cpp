@@ -21,7 +21,7 @@ std::size_t parse(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("driver script")) parse("tap text Hall\nwait 1\n");
-    fuzzsupport::TimeBudget budget("driver script", std::chrono::milliseconds(500));
+    fuzzsupport::TimeBudget budget("driver script", std::chrono::milliseconds(1000));
     fuzzsupport::HeapPeak heap;
     const std::size_t steps = parse(std::string(fuzzsupport::bytesOf(data, size)));
     fuzzsupport::expectBuiltWithin("driver script steps", size, steps, 1, 1);

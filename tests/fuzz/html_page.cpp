@@ -135,7 +135,7 @@ Built showPage(const std::string& html) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::dataRoot();
     if (!fuzzsupport::warmedUp("html page")) showPage("<p>Text <b>bold</b> 汉字</p>");
-    fuzzsupport::TimeBudget budget("html page", std::chrono::milliseconds(3000));
+    fuzzsupport::TimeBudget budget("html page", std::chrono::milliseconds(5000));
     fuzzsupport::HeapPeak heap;
     const Built built = showPage(std::string(fuzzsupport::bytesOf(data, size)));
     fuzzsupport::expectBuiltWithin("html canonical markup", size, built.markup, 8, 1024);

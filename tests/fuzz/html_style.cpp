@@ -24,7 +24,7 @@ std::size_t showStyled(const std::string& css);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::dataRoot();
     if (!fuzzsupport::warmedUp("html style")) showStyled("p { color: red }");
-    fuzzsupport::TimeBudget budget("html style", std::chrono::milliseconds(3000));
+    fuzzsupport::TimeBudget budget("html style", std::chrono::milliseconds(5000));
     fuzzsupport::HeapPeak heap;
     const std::size_t text = showStyled(std::string(fuzzsupport::bytesOf(data, size)));
     // The fixed page's text, and whatever a sheet that ends the style

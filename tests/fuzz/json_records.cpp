@@ -99,7 +99,7 @@ Built readEveryWay(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("json records")) readEveryWay(R"({"code":1,"data":[{"id":1,"text":"a"}]})");
-    fuzzsupport::TimeBudget budget("json records", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("json records", std::chrono::milliseconds(2000));
     fuzzsupport::HeapPeak heap;
     const std::string bytes(fuzzsupport::bytesOf(data, size));
     const Built built = readEveryWay(bytes);

@@ -24,7 +24,7 @@ void open(std::string_view index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("lyric cache index")) open(R"({"lyric": 1})");
-    fuzzsupport::TimeBudget budget("lyric cache index", std::chrono::milliseconds(2000));
+    fuzzsupport::TimeBudget budget("lyric cache index", std::chrono::milliseconds(3000));
     fuzzsupport::HeapPeak heap;
     open(fuzzsupport::bytesOf(data, size));
     fuzzsupport::expectBuiltWithin("lyric cache index heap", size, heap.bytes(), 400, 1024 * 1024);

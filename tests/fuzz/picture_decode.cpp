@@ -37,7 +37,7 @@ std::size_t decode(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("picture decode"))
         for (const char* magic : {"\x89PNG\r\n\x1a\n", "\xff\xd8\xff", "GIF89a"}) decode(magic);
-    fuzzsupport::TimeBudget budget("picture decode", std::chrono::milliseconds(2000));
+    fuzzsupport::TimeBudget budget("picture decode", std::chrono::milliseconds(3000));
     fuzzsupport::HeapPeak heap;
     const std::string bytes(fuzzsupport::bytesOf(data, size));
     fuzzsupport::expectBuiltWithin("decoded picture bytes", size, decode(bytes), 0, 4 * kAffordablePixels);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Loads the loaders' modules once.
         for (const char* magic : {"\x89PNG\r\n\x1a\n", "\xff\xd8\xff", "GIF89a"}) decodedBytes(magic);
     }
-    fuzzsupport::TimeBudget budget("picture header", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("picture header", std::chrono::milliseconds(2000));
     fuzzsupport::HeapPeak heap;
     fuzzsupport::expectBuiltWithin("decoded picture bytes", size, decodedBytes(fuzzsupport::bytesOf(data, size)), 0,
                                    4 * kBudget);

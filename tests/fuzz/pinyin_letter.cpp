@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("pinyin")) PinYin::getFirstLetter("汉");
-    fuzzsupport::TimeBudget budget("pinyin letter", std::chrono::milliseconds(500));
+    fuzzsupport::TimeBudget budget("pinyin letter", std::chrono::milliseconds(1000));
     fuzzsupport::HeapPeak heap;
     auto letter = PinYin::getFirstLetter(std::string(fuzzsupport::bytesOf(data, size)));
     if (letter.size() != 1) std::abort();

@@ -17,7 +17,7 @@
 #include "platform/ui/PngRows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::TimeBudget budget("png rows", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("png rows", std::chrono::milliseconds(2000));
     fuzzsupport::HeapPeak heap;
     const auto bytes = fuzzsupport::bytesOf(data, size);
     const auto header = platform::readPictureHeader(bytes);

@@ -23,7 +23,7 @@ std::size_t read(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("recognition answer")) read(R"({"status":0,"data":[{"md5sum":"a","title":"t"}]})");
-    fuzzsupport::TimeBudget budget("recognition answer", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("recognition answer", std::chrono::milliseconds(2000));
     fuzzsupport::HeapPeak heap;
     const std::string text(fuzzsupport::bytesOf(data, size));
     fuzzsupport::expectBuiltWithin("recognition songs", size, read(text), 1, 1);

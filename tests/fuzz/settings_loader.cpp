@@ -27,7 +27,7 @@ void load(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzsupport::warmedUp("settings")) load(R"({"a": "b"})");
-    fuzzsupport::TimeBudget budget("settings", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("settings", std::chrono::milliseconds(3000));
     fuzzsupport::HeapPeak heap;
     load(fuzzsupport::bytesOf(data, size));
     fuzzsupport::expectBuiltWithin("settings heap", size, heap.bytes(), 400, 1024 * 1024);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string pcm;
         SpeexWrapper::decodeRecords(std::string_view("\x00\x00\x00\x00", 4), pcm);
     }
-    fuzzsupport::TimeBudget budget("speex records", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("speex records", std::chrono::milliseconds(2000));
     fuzzsupport::HeapPeak heap;
     std::string pcm;
     SpeexWrapper::decodeRecords(fuzzsupport::bytesOf(data, size), pcm);

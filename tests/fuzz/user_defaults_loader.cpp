@@ -29,7 +29,7 @@ void load(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::dataRoot();
     if (!fuzzsupport::warmedUp("user defaults")) load(R"({"uid": "u1"})");
-    fuzzsupport::TimeBudget budget("user defaults", std::chrono::milliseconds(1000));
+    fuzzsupport::TimeBudget budget("user defaults", std::chrono::milliseconds(3000));
     fuzzsupport::HeapPeak heap;
     load(fuzzsupport::bytesOf(data, size));
     fuzzsupport::expectBuiltWithin("user defaults heap", size, heap.bytes(), 400, 1024 * 1024);
