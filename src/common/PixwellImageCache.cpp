@@ -6,8 +6,20 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/ui/DecodedImage.h"
+#include "platform/ui/PictureHeader.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The cache holds only pictures the loader took, each within the picture
+// limit; a larger file there was not written by it (damaged or replaced) and
+// is not read, so a cache file costs no more than a download.
+std::optional<std::string> readCachedPicture(const fs::path& path) {
+    return platform::readFileUpTo(path, platform::kMaxPictureBytes).bytes;
+}
+
+}  // namespace
 
 PixwellImageCache::PixwellImageCache() : io_(platform::DispatchQueue::serial("com.zorvek.PixwellImageCache")) {}
 
@@ -29,7 +41,7 @@ std::shared_ptr<platform::Image> PixwellImageCache::imageFromMemoryCache(const s
 
 std::shared_ptr<platform::Image> PixwellImageCache::imageFromDiskCache(const std::string& key) {
     if (auto image = imageFromMemoryCache(key)) return image;
-    auto bytes = platform::readFile(cachePathForKey(key));
+    auto bytes = readCachedPicture(cachePathForKey(key));
     if (!bytes) return nullptr;
     auto image = platform::Image::fromData(*bytes);
     if (image) remember(key, image);
@@ -49,7 +61,7 @@ void PixwellImageCache::queryDiskCache(const std::string& key,
     }
     fs::path path = cachePathForKey(key);
     io_->async([this, key, path, done = std::move(done)] {
-        auto bytes = platform::readFile(path);
+        auto bytes = readCachedPicture(path);
         std::shared_ptr<platform::Image> image = bytes ? platform::Image::fromData(*bytes) : nullptr;
         // Decoded here, before any other thread can see the image, so the
         // main thread finds its pixels ready.

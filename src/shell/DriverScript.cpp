@@ -130,12 +130,14 @@ std::optional<DriverScript> DriverScript::parse(const std::string& text, std::st
 }
 
 std::optional<DriverScript> DriverScript::load(const std::filesystem::path& file, std::string* error) {
-    auto text = platform::readFile(file);
-    if (!text) {
-        if (error) *error = "cannot read " + file.string();
+    auto read = platform::readFileUpTo(file, kMaxScriptBytes);
+    if (!read.bytes) {
+        if (error)
+            *error = read.tooLarge ? file.string() + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes"
+                                   : "cannot read " + file.string();
         return std::nullopt;
     }
-    return parse(*text, error);
+    return parse(*read.bytes, error);
 }
 
 std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, std::ostream& log) const {

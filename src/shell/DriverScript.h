@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -54,6 +55,9 @@ public:
     };
 
     static constexpr double kWaitForSeconds = 10;
+    // A script is a few hundred steps; a file far past that is a mistake
+    // (a recording or a picture given as the script), refused unread.
+    static constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
     // Parses the whole script first, so a mistake on line 9 is reported before
     // line 1 runs. On failure error says which line and why.

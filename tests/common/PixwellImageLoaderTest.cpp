@@ -5,6 +5,7 @@
 #include "common/PixwellImageViewLoader.h"
 #include "common/PixwellWebImageManager.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Files.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
@@ -391,6 +392,34 @@ TEST_F(PixwellImageLoaderTest, TheDiskCacheServesAfterMemoryIsClearedAndClearing
     cache.waitForDiskWork();
     EXPECT_EQ(cache.memoryCount(), 0u);
     EXPECT_EQ(cache.diskCount(), 0u);
+}
+
+// A cache file larger than any picture the loader takes was not written by
+// it: it is not read (nor decoded), and the picture is fetched again.
+TEST_F(PixwellImageLoaderTest, ACachedFileOverThePictureLimitIsNotRead) {
+    auto& cache = manager().imageCache();
+    auto url = server.url(imagePath("grown", "small"));
+    auto view = std::make_shared<ImageView>();
+    Loaded first;
+    load(view, url, first);
+    ASSERT_TRUE(waitFor(first));
+    ASSERT_TRUE(first.image);
+    cache.waitForDiskWork();
+    const auto file = cache.diskCachePath() / platform::md5Hex(url);
+    auto grown = platform::readFile(file);
+    ASSERT_TRUE(grown);
+    // The same picture, its file grown past the limit by bytes after its end.
+    grown->resize(platform::kMaxPictureBytes + 1, '\0');
+    ASSERT_TRUE(platform::writeFileAtomically(file, *grown));
+
+    cache.clearMemory();
+    EXPECT_EQ(cache.imageFromDiskCache(url), nullptr);
+    Loaded second;
+    load(view, url, second);
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_NE(second.type, PixwellImageCacheType::Disk);
+    EXPECT_TRUE(second.image);
+    EXPECT_EQ(server.requestCount(imagePath("grown", "small")), 2u);
 }
 
 TEST_F(PixwellImageLoaderTest, DiskCacheFileNamesStayInsideTheCacheFolder) {

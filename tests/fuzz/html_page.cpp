@@ -7,6 +7,18 @@
 // The limits are the web view's, scaled down: the same cuts are made, at a
 // size an input of a few kilobytes reaches, and each input costs a fraction
 // of what a page at the full limits costs (parsing styles dominates).
+//
+// What it builds, over the page's bytes: the canonical markup (every
+// element closed, "<" and "&" written as references: "&" becomes "&amp;",
+// "<p" becomes "<p></p>"), under 8 times the page and a constant; one
+// element, word or space at most a byte (the document and its body, and the
+// renderer's anonymous table boxes, in the constant); the page's text at
+// most twice its bytes (a reference never names more than twice its own
+// bytes, a list's number or bullet takes the place of its "<li>"); the heap
+// (tree, styles, layout boxes: some hundreds of bytes to two kilobytes an
+// element, as every real page costs) under 4 KiB a byte above the fonts'
+// and the renderer's fixed cost.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -92,22 +104,43 @@ void checkMarkup(const std::string& markup) {
     }
 }
 
-}  // namespace
+struct Built {
+    std::size_t markup = 0;
+    std::size_t elements = 0;
+    std::size_t text = 0;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::dataRoot();
-    const std::string html(fuzzsupport::bytesOf(data, size));
+Built showPage(const std::string& html) {
     platform::HtmlLimits limits;
     limits.maxDepth = 48;
     limits.maxElements = 1500;
     limits.maxTagCost = 300;
-    checkMarkup(platform::boundHtml(html, limits).html);
+    Built built;
+    const auto bounded = platform::boundHtml(html, limits);
+    built.markup = bounded.html.size();
+    checkMarkup(bounded.html);
     platform::HtmlPage page(html, "http://pages.test/a/", 1, {}, limits);
     const auto shape = page.shape();
     // The document and its body add two levels, a text node one more, and
     // the renderer adds anonymous boxes of its own (tables).
     if (shape.depth > 2 * limits.maxDepth + 3 || shape.elements > 2 * limits.maxElements + 8) std::abort();
+    built.elements = shape.elements;
     fuzzsupport::layOutAndDraw(page);
-    page.text();
+    built.text = page.text().size();
+    return built;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::dataRoot();
+    if (!fuzzsupport::warmedUp("html page")) showPage("<p>Text <b>bold</b> 汉字</p>");
+    fuzzsupport::TimeBudget budget("html page", std::chrono::milliseconds(5000));
+    fuzzsupport::HeapPeak heap;
+    const Built built = showPage(std::string(fuzzsupport::bytesOf(data, size)));
+    fuzzsupport::expectBuiltWithin("html canonical markup", size, built.markup, 8, 1024);
+    fuzzsupport::expectBuiltWithin("html elements", size, built.elements, 1, 16);
+    fuzzsupport::expectBuiltWithin("html text", size, built.text, 2, 64);
+    fuzzsupport::expectBuiltWithin("html heap", size, heap.bytes(), 4096, 8 * 1024 * 1024);
     return 0;
 }

@@ -3,7 +3,18 @@
 // and the typed accessors over whatever value a key holds. Whatever is
 // accepted holds within the bounds on depth and values, comments and all, and
 // a list kept up to a value limit holds no more than the limit.
+//
+// What it builds: every value of the tree takes at least one byte of the
+// answer (a digit, two brackets, a quoted key and its value), so the tree
+// holds at most one value a byte; each reader makes at most one record per
+// object of the answer, so at most one record a byte too. The heap of the
+// whole read, the fourteen readers' trees and records together, stays under
+// 400 bytes an input byte: a tree value costs some 50-100 bytes and a record
+// some hundreds, and an object that makes a record takes at least the
+// three bytes of "{},". A reader whose records copy one text per key or per
+// tag (as lyric tags once did) goes far past both.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "common/ApiAnswer.h"
@@ -25,45 +36,52 @@ void measureTree(const nlohmann::json& value, std::size_t depth, std::size_t& va
     for (const auto& child : value) measureTree(child, depth + 1, values, deepest);
 }
 
-void expectWithin(const nlohmann::json& value, std::size_t valueLimit) {
-    if (value.is_discarded()) return;
+std::size_t expectWithin(const nlohmann::json& value, std::size_t valueLimit) {
+    if (value.is_discarded()) return 0;
     std::size_t values = 0, deepest = 0;
     measureTree(value, 0, values, deepest);
     if (values > valueLimit || deepest > platform::kMaxJsonDepth) std::abort();
+    return values;
 }
 
-}  // namespace
+// Reads the answer every way the features do; gives the most records any
+// one reader made and the values of the tree.
+struct Built {
+    std::size_t records = 0;
+    std::size_t values = 0;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bytes(fuzzsupport::bytesOf(data, size));
-    JsonUtils::parseFeedArrayFromDataV1(bytes);
-    JsonUtils::parseSingleFeedFromDataV1(bytes);
-    JsonUtils::parseCommentArrayFromDataV1(bytes);
-    JsonUtils::getYoutubeArrayFromData(bytes);
-    JsonUtils::getYinyuetaiArrayFromData(bytes);
-    JsonUtils::getFavoriteArrayFraomData(bytes);
-    JsonUtils::getTagArrayFromData(bytes);
-    JsonUtils::parseSingleTaskFromData(bytes);
-    JsonUtils::parseTaskCommentArrayFromData(bytes);
-    VLBanner::parseList(bytes);
-    VLRank::parseList(bytes);
-    VLRankTag::parseList(bytes);
+Built readEveryWay(const std::string& bytes) {
+    Built built;
+    auto most = [&built](std::size_t records) { built.records = std::max(built.records, records); };
+    most(JsonUtils::parseFeedArrayFromDataV1(bytes).size());
+    most(JsonUtils::parseSingleFeedFromDataV1(bytes) ? 1 : 0);
+    most(JsonUtils::parseCommentArrayFromDataV1(bytes).size());
+    most(JsonUtils::getYoutubeArrayFromData(bytes).size());
+    most(JsonUtils::getYinyuetaiArrayFromData(bytes).size());
+    most(JsonUtils::getFavoriteArrayFraomData(bytes).size());
+    if (auto tags = JsonUtils::getTagArrayFromData(bytes)) most(tags->size());
+    most(JsonUtils::parseSingleTaskFromData(bytes) ? 1 : 0);
+    most(JsonUtils::parseTaskCommentArrayFromData(bytes).size());
+    most(VLBanner::parseList(bytes).size());
+    most(VLRank::parseList(bytes).size());
+    most(VLRankTag::parseList(bytes).size());
 
     auto answer = ApiAnswer::parse(bytes);
     auto value = platform::parseUntrustedJson(bytes);
-    expectWithin(value, platform::kMaxJsonValues);
+    built.values = expectWithin(value, platform::kMaxJsonValues);
     for (std::size_t limit : {std::size_t(16), platform::kMaxJsonValues}) {
         const auto kept = platform::parseUntrustedJsonKeepingFirst(bytes, limit);
-        expectWithin(kept.value, limit);
+        built.values = std::max(built.values, expectWithin(kept.value, limit));
         if (!kept.cut && !kept.value.is_discarded() && !value.is_discarded() && kept.value != value) std::abort();
         // What is accepted whole is accepted by the reader that keeps a first part.
         if (limit == platform::kMaxJsonValues && kept.value.is_discarded() && !value.is_discarded()) std::abort();
     }
-    if (value.is_discarded()) return 0;
-    JsonUtils::parseTaskArrayFromArray(answer.data);
-    JsonUtils::parseTaskSampleArrayFromArray(answer.data);
-    JsonUtils::parseNoticeArrayFromArray(answer.data);
-    if (value.is_array()) JsonUtils::parseChilds(value);
+    if (value.is_discarded()) return built;
+    most(JsonUtils::parseTaskArrayFromArray(answer.data).size());
+    most(JsonUtils::parseTaskSampleArrayFromArray(answer.data).size());
+    most(JsonUtils::parseNoticeArrayFromArray(answer.data).size());
+    if (value.is_array()) most(JsonUtils::parseChilds(value).size());
     // The typed accessors over every key of the top object and of "data".
     for (const auto* object : {&value, &answer.data}) {
         if (!object->is_object()) continue;
@@ -74,5 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             floatForKey(*object, item.key());
         }
     }
+    return built;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!fuzzsupport::warmedUp("json records")) readEveryWay(R"({"code":1,"data":[{"id":1,"text":"a"}]})");
+    fuzzsupport::TimeBudget budget("json records", std::chrono::milliseconds(2000));
+    fuzzsupport::HeapPeak heap;
+    const std::string bytes(fuzzsupport::bytesOf(data, size));
+    const Built built = readEveryWay(bytes);
+    fuzzsupport::expectBuiltWithin("json tree values", size, built.values, 1, 1);
+    fuzzsupport::expectBuiltWithin("json records of one reader", size, built.records, 1, 1);
+    fuzzsupport::expectBuiltWithin("json heap", size, heap.bytes(), 400, 64 * 1024);
     return 0;
 }

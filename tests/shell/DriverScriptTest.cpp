@@ -1,4 +1,9 @@
+#include <stdlib.h>
+
+#include <filesystem>
 #include <sstream>
+
+#include "platform/foundation/Files.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -8,6 +13,23 @@
 #include "shell/ShellTestSupport.h"
 
 using shelltest::ShellTest;
+
+TEST(DriverScriptParseTest, AScriptFileOverItsLimitIsRefusedBeforeAnyStep) {
+    std::string folder = (std::filesystem::temp_directory_path() / "driver-script-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    const auto file = std::filesystem::path(folder) / "script.txt";
+    std::string text;
+    while (text.size() <= DriverScript::kMaxScriptBytes) text += "mark step\n";
+    for (const auto& [bytes, loads] : {std::pair{text.substr(0, DriverScript::kMaxScriptBytes - 9), true},
+                                       std::pair{text, false}}) {
+        ASSERT_TRUE(platform::writeFileAtomically(file, bytes));
+        std::string error;
+        const auto script = DriverScript::load(file, &error);
+        EXPECT_EQ(script.has_value(), loads) << bytes.size();
+        if (!loads) EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(folder);
+}
 
 TEST(DriverScriptParseTest, ReadsEveryStepAndNamesTheBadLine) {
     std::string error;

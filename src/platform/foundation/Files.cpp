@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 namespace platform {
@@ -62,11 +63,12 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
+BoundedRead readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return {};
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    if (std::uintmax_t(info.st_size) > maxBytes) return {std::nullopt, true};
     std::string out;
     out.reserve(size_t(info.st_size));
     char buffer[65536];
@@ -74,12 +76,18 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return {};
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (out.size() + size_t(n) > maxBytes) return {std::nullopt, true};
         out.append(buffer, size_t(n));
     }
-    return out;
+    return {std::move(out), false};
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    return readFileUpTo(path, std::numeric_limits<std::size_t>::max()).bytes;
 }
 
 namespace {

@@ -52,11 +52,14 @@ void Settings::registerDefaults(const nlohmann::json& defaults) {
 bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
-    auto text = readFile(path);
-    if (!text) {
-        if (error) *error = "settings file " + path.string() + " cannot be read";
+    auto read = readFileUpTo(path, kMaxFileBytes);
+    if (!read.bytes) {
+        if (error)
+            *error = "settings file " + path.string() +
+                     (read.tooLarge ? " is larger than " + std::to_string(kMaxFileBytes) + " bytes" : " cannot be read");
         return false;
     }
+    const auto& text = read.bytes;
     // Keys are flat strings ("service.web_api"); the file is one object of them.
     // The parser's own message may quote the file's text, which can hold keys,
     // so only the position of the fault is reported.

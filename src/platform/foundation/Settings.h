@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,10 @@ namespace platform {
 class Settings {
 public:
     static Settings& shared();
+
+    // A settings file is a few dozen keys; one far larger is not a settings
+    // file and is refused unread, the values staying as they were.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
     void registerDefaults(const nlohmann::json& defaults);
     // Reads the file; a missing file is no error, a broken one is reported

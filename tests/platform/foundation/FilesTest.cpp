@@ -15,6 +15,23 @@ TEST_F(FilesTest, ReadFileGivesNothingForMissingFilesAndDirectories) {
     EXPECT_FALSE(readFile(dataRoot).has_value());
 }
 
+TEST_F(FilesTest, ABoundedReadTakesAFileUpToItsLimitAndSaysWhenOneIsLarger) {
+    const auto path = dataRoot / "stored.bin";
+    ASSERT_TRUE(writeFileAtomically(path, std::string(100, 'x')));
+    for (std::size_t limit : {std::size_t(100), std::size_t(1000)}) {
+        const auto read = readFileUpTo(path, limit);
+        EXPECT_FALSE(read.tooLarge) << limit;
+        EXPECT_EQ(read.bytes, std::string(100, 'x')) << limit;
+    }
+    const auto over = readFileUpTo(path, 99);
+    EXPECT_TRUE(over.tooLarge);
+    EXPECT_FALSE(over.bytes.has_value());
+    // A missing file is not a large one.
+    EXPECT_FALSE(readFileUpTo(dataRoot / "missing", 99).tooLarge);
+    // Nor is an endless device read at all.
+    EXPECT_FALSE(readFileUpTo("/dev/zero", 1 << 20).bytes.has_value());
+}
+
 TEST_F(FilesTest, AtomicWriteMakesParentsReplacesContentAndLeavesNoTemporaryFile) {
     auto path = dataRoot / "a" / "b" / "state.bin";
     std::string bytes("one\0two", 7);

@@ -43,6 +43,19 @@ TEST_F(SettingsTest, MissingFileIsNoErrorAndBrokenFilesKeepTheValues) {
     }
 }
 
+TEST_F(SettingsTest, AFileOverItsLimitIsRefusedAndTheValuesStay) {
+    settings.set("app.key", "kept");
+    auto file = dataRoot / "settings.json";
+    // A valid settings file, one value of it long enough to pass the limit.
+    const std::string padding(Settings::kMaxFileBytes, 'x');
+    ASSERT_TRUE(writeFileAtomically(file, R"({"app.key": "other", "pad": ")" + padding + R"("})"));
+    std::string error;
+    EXPECT_FALSE(settings.loadFile(file, &error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_EQ(settings.string("app.key"), "kept");
+    EXPECT_EQ(settings.string("pad"), "");
+}
+
 TEST_F(SettingsTest, NumberOutOfRangeIsAnErrorThatKeepsTheValues) {
     settings.set("app.key", "kept");
     auto file = dataRoot / "settings.json";
