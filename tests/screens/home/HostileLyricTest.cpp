@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <ostream>
 #include <set>
 
 #include "ResultScreenTestSupport.h"
@@ -41,6 +42,7 @@ std::string hundredThousandLines() {
 struct Shape {
     const char* what;
     std::string lyric;
+    friend void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.what; }
 };
 
 class HostileLyricTest : public ResultScreenTest, public testing::WithParamInterface<Shape> {
