@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)reporting;
-    fuzzsupport::TimeBudget budget("lrc", std::chrono::milliseconds(250));
+    // libFuzzer's inputs (4 KiB) read in well under a millisecond; the budget
+    // leaves room for a loaded machine's stalls (a 188-byte input once took
+    // 531 ms under a load of 40 on 8 cores and 1 ms replayed).
+    fuzzsupport::TimeBudget budget("lrc", std::chrono::milliseconds(1000));
     auto item = LyricItem::parseLyric(fuzzsupport::bytesOf(data, size));
     for (long at : {0L, 1L, 500L, 99999999L, -1L}) item.indexOfFirstLineFrom(at);
     const size_t held = heldBy(item);
