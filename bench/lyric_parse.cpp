@@ -53,4 +53,39 @@ void BM_CurrentLineFor10000TimePoints(benchmark::State& state) {
 }
 BENCHMARK(BM_CurrentLineFor10000TimePoints)->Unit(benchmark::kMicrosecond);
 
+// The hostile shapes the lyric's bounds are for, read alone (bench/lyric_screen
+// gives the whole screen's memory and main-thread figures): 0 2,000 "[0]"
+// tags before 250,000 bytes of text; 1 2,700,000 tags before one letter;
+// 2 100,000 lines. lines: what the lyric holds.
+std::string hostileLrc(int shape) {
+    std::string text;
+    if (shape == 0) {
+        for (int i = 0; i < 2'000; ++i) text += "[0]";
+        return text + std::string(250'000, 'w');
+    }
+    if (shape == 1) {
+        for (int i = 0; i < 2'700'000; ++i) text += "[0]";
+        return text + "a";
+    }
+    char tag[32];
+    for (int i = 0; i < 100'000; ++i) {
+        std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", i / 6000, i / 100 % 60, i % 100);
+        text += tag + std::string("line ") + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+void BM_ParseHostileLrc(benchmark::State& state) {
+    const std::string text = hostileLrc(int(state.range(0)));
+    size_t lines = 0;
+    for (auto _ : state) {
+        LyricItem item = LyricItem::parseLyric(text);
+        lines = item.lrcArray ? item.lrcArray->size() : 0;
+        benchmark::DoNotOptimize(item.totalLine);
+    }
+    state.counters["lines"] = double(lines);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseHostileLrc)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

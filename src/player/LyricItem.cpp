@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -15,6 +16,7 @@ std::string_view trimNewlines(std::string_view text) {
     return text;
 }
 
+// Calls f with each line, without its line break, until f returns false.
 template <typename F>
 void forEachLine(std::string_view text, F&& f) {
     size_t start = 0;
@@ -23,7 +25,7 @@ void forEachLine(std::string_view text, F&& f) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        f(line);
+        if (!f(line)) return;
         start = end + 1;
     }
 }
@@ -72,9 +74,9 @@ std::optional<long> tagTime(std::string_view part) {
 
 void parseHead(std::string_view head, LyricItem& item) {
     forEachLine(trimNewlines(head), [&item](std::string_view line) {
-        if (line.empty()) return;
+        if (line.empty()) return true;
         size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return;  // a key with no value
+        if (colon == std::string_view::npos) return true;  // a key with no value
         std::string_view key = line.substr(0, colon);
         std::string_view rest = line.substr(colon + 1);
         std::string value(rest.substr(0, rest.find(':')));
@@ -89,27 +91,80 @@ void parseHead(std::string_view head, LyricItem& item) {
             item.byWorker = value;
         else if (key == "[offset")
             item.offset = leadingInteger(value);
+        return true;
     });
 }
 
-void parseBody(std::string_view body, std::vector<LyricLine>& lines) {
-    forEachLine(trimNewlines(body), [&lines](std::string_view line) {
+// The longest start of text of at most `bytes` bytes that ends at a
+// character boundary.
+std::string_view cutAtCharacter(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// Collects the body's timed lines within the lyric's bounds. Every time tag
+// of a line makes a line of its own sharing the one text, and each of them
+// counts that text against the lyric's text budget, since each is a row the
+// view lays out. Whatever no longer fits is left out, from the first line
+// or tag that does not fit; only a first text larger than the whole budget
+// is kept in part, cut at a character.
+class BodyReader {
+public:
+    explicit BodyReader(std::vector<LyricLine>& lines) : lines_(lines) {}
+
+    // False once the bounds are reached: nothing more can be kept.
+    bool read(std::string_view line) {
         size_t lastBracket = line.rfind(']');
-        if (lastBracket == std::string_view::npos) return;  // no tag at all
+        if (lastBracket == std::string_view::npos) return true;  // no tag at all
         std::string_view text = line.substr(lastBracket + 1);
-        if (text.empty()) return;
+        if (text.empty()) return true;
         std::string_view tags = line.substr(0, lastBracket);
+        std::shared_ptr<const std::string> shared;
         size_t start = 0;
         while (start <= tags.size()) {
             size_t end = tags.find(']', start);
             if (end == std::string_view::npos) end = tags.size();
             std::string_view part = tags.substr(start, end - start);
-            if (part.size() >= 2)
-                if (auto time = tagTime(part)) lines.push_back({std::string(text), *time});
             start = end + 1;
+            if (part.size() < 2) continue;
+            auto time = tagTime(part);
+            if (!time) continue;
+            if (lines_.size() >= LyricItem::kMaxLines || textBytes_ >= LyricItem::kMaxTextBytes) {
+                cut_ = true;
+                return false;
+            }
+            const size_t room = LyricItem::kMaxTextBytes - textBytes_;
+            const size_t size = shared ? shared->size() : text.size();
+            if (size > room && textBytes_ > 0) {
+                // Whole lines only, so each text is held once.
+                cut_ = true;
+                return false;
+            }
+            if (!shared) {
+                // Only a first text larger than the whole budget is cut.
+                std::string_view kept = cutAtCharacter(text, room);
+                if (kept.empty()) {
+                    cut_ = true;
+                    return false;
+                }
+                if (kept.size() < text.size()) cut_ = true;
+                shared = std::make_shared<const std::string>(kept);
+            }
+            textBytes_ += shared->size();
+            lines_.emplace_back(shared, *time);
         }
-    });
-}
+        return true;
+    }
+
+    bool cut() const { return cut_; }
+
+private:
+    std::vector<LyricLine>& lines_;
+    size_t textBytes_ = 0;
+    bool cut_ = false;
+};
 
 }  // namespace
 
@@ -121,7 +176,9 @@ LyricItem LyricItem::parseLyric(std::string_view text) {
     parseHead(text.substr(0, bodyStart), item);
     std::vector<LyricLine> lines;
     lines.reserve(64);
-    parseBody(text.substr(bodyStart), lines);
+    BodyReader body(lines);
+    forEachLine(trimNewlines(text.substr(bodyStart)), [&body](std::string_view line) { return body.read(line); });
+    item.linesLeftOut = body.cut();
     std::stable_sort(lines.begin(), lines.end(), LyricLine::timeSort);
     item.totalLine = long(lines.size());
     if (!lines.empty()) item.lrcArray = std::move(lines);

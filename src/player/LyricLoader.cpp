@@ -37,7 +37,7 @@ void LyricLoader::loadOnBackground(std::string md5sum, uint64_t generation) {
     executing_ = true;
     auto store = cache();
     if (store && store->hasCacheForKey(md5sum)) {
-        finish(store->stringForKey(md5sum), std::nullopt);
+        finish(store->stringForKey(md5sum), std::nullopt, generation);
         return;
     }
     std::string url = AppSettings::webApiUrl(kLyricsPath) + "?" + HttpUtils::queryString({{"md5", md5sum}});
@@ -54,7 +54,7 @@ void LyricLoader::loadOnBackground(std::string md5sum, uint64_t generation) {
                 if (generation != self->generation_) return;
                 self->lrcOperation_.reset();
             }
-            self->finish(text, md5sum);
+            self->finish(text, md5sum, generation);
         },
         [self, generation](const platform::Error& error) {
             {
@@ -70,29 +70,35 @@ void LyricLoader::loadOnBackground(std::string md5sum, uint64_t generation) {
 void LyricLoader::cancelLoader() {
     std::lock_guard guard(mutex_);
     ++generation_;
-    if (auto running = std::exchange(lrcOperation_, nullptr)) {
-        running->cancel();
-        executing_ = false;
-    }
+    if (auto running = std::exchange(lrcOperation_, nullptr)) running->cancel();
+    // A lyric being read reports nothing either.
+    executing_ = false;
 }
 
-void LyricLoader::finish(const std::optional<std::string>& text, const std::optional<std::string>& cacheKey) {
-    executing_ = false;
-    auto item = std::make_shared<LyricItem>(text ? LyricItem::parseLyric(*text) : LyricItem());
+void LyricLoader::finish(std::optional<std::string> text, std::optional<std::string> cacheKey, uint64_t generation) {
+    // A lyric is an outside text of up to the answer's bound: it is read on a
+    // worker, never on the main thread, whichever thread its bytes came on.
     auto self = shared_from_this();
-    if (item->lrcArray && !item->lrcArray->empty()) {
-        if (cacheKey)
-            if (auto store = cache()) store->setString(*text, *cacheKey);
-        platform::DispatchQueue::main()->async([self, item] {
-            item->timeCostOnLoading = now() - self->startTime_.load();
+    platform::DispatchQueue::global()->async([self, text = std::move(text), cacheKey = std::move(cacheKey),
+                                              generation] {
+        if (self->readObserver_) self->readObserver_();
+        auto item = std::make_shared<LyricItem>(text ? LyricItem::parseLyric(*text) : LyricItem());
+        const bool hasLines = item->lrcArray && !item->lrcArray->empty();
+        if (hasLines && cacheKey)
+            if (auto store = self->cache()) store->setString(*text, *cacheKey);
+        // No lyric: the placeholder is reported as a completed load, never cached.
+        if (!hasLines) item = std::make_shared<LyricItem>(LyricItem::placeholder());
+        platform::DispatchQueue::main()->async([self, item, hasLines, generation] {
+            {
+                // A newer load or a cancel came while this one was read: its
+                // answer is moot.
+                std::lock_guard guard(self->mutex_);
+                if (generation != self->generation_) return;
+            }
+            self->executing_ = false;
+            if (hasLines) item->timeCostOnLoading = now() - self->startTime_.load();
             if (auto d = self->delegate()) d->onLyricLoadCompleted(item);
         });
-        return;
-    }
-    // No lyric: the placeholder is reported as a completed load, never cached.
-    auto placeholder = std::make_shared<LyricItem>(LyricItem::placeholder());
-    platform::DispatchQueue::main()->async([self, placeholder] {
-        if (auto d = self->delegate()) d->onLyricLoadCompleted(placeholder);
     });
 }
 

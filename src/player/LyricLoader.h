@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,13 +46,18 @@ public:
     void setCache(std::shared_ptr<VelmoCache> cache) { cache_ = std::move(cache); }
     std::shared_ptr<VelmoCache> cache() const { return cache_ ? cache_ : VelmoCache::globalCache(); }
 
+    // Called on the thread that reads a lyric, just before it does (tests).
+    void setReadObserverForTesting(std::function<void()> observer) { readObserver_ = std::move(observer); }
+
     struct Private {};
     explicit LyricLoader(Private) {}
     ~LyricLoader();
 
 private:
     void loadOnBackground(std::string md5sum, uint64_t generation);
-    void finish(const std::optional<std::string>& text, const std::optional<std::string>& cacheKey);
+    // Parses on a worker and reports on the main queue, unless a newer load
+    // or a cancel came meanwhile.
+    void finish(std::optional<std::string> text, std::optional<std::string> cacheKey, uint64_t generation);
     void fail(const platform::Error& error);
 
     std::mutex mutex_;  // guards the request and the generation
@@ -61,4 +67,5 @@ private:
     std::atomic<bool> executing_{false};
     std::weak_ptr<LyricLoaderDelegate> delegate_;
     std::shared_ptr<VelmoCache> cache_;
+    std::function<void()> readObserver_;
 };

@@ -58,13 +58,22 @@ LyricShareView::LyricShareView(platform::ConstructionKey, Rect frame) : View(fra
 }
 
 void LyricShareView::setLyricArray(std::vector<LyricLine> lines) {
-    lyricArr_ = std::move(lines);
-    selectionArr_.assign(lyricArr_.size(), 0);
+    setLines(std::make_shared<const std::vector<LyricLine>>(std::move(lines)));
+}
+
+void LyricShareView::setLines(std::shared_ptr<const std::vector<LyricLine>> lines) {
+    lines_ = std::move(lines);
+    selectionArr_.assign(this->lines().size(), 0);
     lyricTb_->reloadData();
 }
 
+const std::vector<LyricLine>& LyricShareView::lines() const {
+    static const std::vector<LyricLine> none;
+    return lines_ ? *lines_ : none;
+}
+
 void LyricShareView::clearSelection() {
-    selectionArr_.assign(lyricArr_.size(), 0);
+    selectionArr_.assign(lines().size(), 0);
     lyricTb_->reloadData();
 }
 
@@ -73,14 +82,14 @@ void LyricShareView::didMoveToSuperview() {
     if (!superview()) clearSelection();
 }
 
-int LyricShareView::numberOfRows(platform::TableView&, int) { return int(lyricArr_.size()); }
+int LyricShareView::numberOfRows(platform::TableView&, int) { return int(lines().size()); }
 
 std::shared_ptr<platform::TableViewCell> LyricShareView::cellForRow(platform::TableView& table, IndexPath path) {
     auto cell = std::dynamic_pointer_cast<LyricShareViewCell>(table.dequeueReusableCell(LyricShareViewCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<LyricShareViewCell>();
     size_t row = size_t(path.row);
-    if (row < lyricArr_.size()) {
-        cell->setLyricText(lyricArr_[row].lrc);
+    if (row < lines().size()) {
+        cell->setLyricText(lines()[row].lrc());
         cell->setFocus(selectionArr_[row] == 1);
     }
     return cell;
@@ -101,7 +110,8 @@ void LyricShareView::onBack() {
 
 void LyricShareView::onShare() {
     std::string text;
-    for (size_t i = 0; i < lyricArr_.size(); ++i)
-        if (selectionArr_[i]) text += lyricArr_[i].lrc + ",";
+    const auto& lyricArr = lines();
+    for (size_t i = 0; i < lyricArr.size(); ++i)
+        if (selectionArr_[i]) text += lyricArr[i].lrc() + ",";
     if (auto d = delegate()) d->shareLyricWithString(text);
 }

@@ -26,6 +26,8 @@ public:
 
 
     void setLyricArray(std::vector<LyricLine> lines);
+    // The lines as the lyric holds them, shared rather than copied.
+    void setLines(std::shared_ptr<const std::vector<LyricLine>> lines);
     std::shared_ptr<LyricShareViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<LyricShareViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -53,7 +55,8 @@ private:
     std::shared_ptr<platform::Button> backButton_;
     std::shared_ptr<platform::Button> shareButton_;
     std::shared_ptr<platform::TableView> lyricTb_;
-    std::vector<LyricLine> lyricArr_;
+    std::shared_ptr<const std::vector<LyricLine>> lines_;
+    const std::vector<LyricLine>& lines() const;
     std::vector<int> selectionArr_;
     std::weak_ptr<LyricShareViewDelegate> delegate_;
 };

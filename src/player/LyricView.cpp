@@ -1,5 +1,7 @@
 #include "player/LyricView.h"
 
+#include <algorithm>
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/Painter.h"
 #include "player/LyricCell.h"
@@ -31,8 +33,13 @@ public:
     }
 };
 
-double textHeight(const std::string& text, double width) {
-    return platform::measureText(text, platform::Font::system(14), width, 0, platform::kTallestMeasuredText).height;
+const platform::Font& lyricFont() {
+    static const platform::Font font = platform::Font::system(14);
+    return font;
+}
+
+double textHeight(const std::string& text, double width, double tallest) {
+    return platform::measureText(text, lyricFont(), width, 0, tallest).height;
 }
 
 }  // namespace
@@ -66,33 +73,44 @@ LyricView::LyricView(platform::ConstructionKey, Rect frame) : View(frame) {
 }
 
 void LyricView::setLrcArray(std::vector<LyricLine> lines) {
-    lrcArr_ = std::move(lines);
-    if (lrcArr_.size() <= 4) {
+    setLines(std::make_shared<const std::vector<LyricLine>>(std::move(lines)));
+}
+
+void LyricView::setLines(std::shared_ptr<const std::vector<LyricLine>> lines) {
+    lines_ = std::move(lines);
+    if (this->lines().size() <= 4) {
         tipHidden_ = true;  // for good
         tipLabel_->setHidden(true);
     }
     lrcTb_->reloadData();
 }
 
+const std::vector<LyricLine>& LyricView::lines() const {
+    static const std::vector<LyricLine> none;
+    return lines_ ? *lines_ : none;
+}
+
+double LyricView::tallestRowText() const { return std::max(lrcTb_->bounds().height(), 20.0); }
+
 void LyricView::updateLyricWithTime(long seconds) {
-    if (isDragging_ || lrcArr_.size() < 2) return;
+    const auto& lrcArr = lines();
+    if (isDragging_ || lrcArr.size() < 2) return;
     const long t = seconds * 100;
-    long found = -1;
-    for (size_t i = 0; i < lrcArr_.size(); ++i) {
-        if (lrcArr_[i].startTime >= t) {
-            found = long(i);
-            break;
-        }
-    }
+    // The lines are in time order: the first starting at or after t.
+    auto first = std::lower_bound(lrcArr.begin(), lrcArr.end(), t,
+                                  [](const LyricLine& line, long time) { return line.startTime < time; });
+    const long found = first == lrcArr.end() ? -1 : long(first - lrcArr.begin());
     if (found <= 0 || found == section_) return;
-    lrcTb_->scrollToRow({0, int(found)}, platform::TableView::ScrollPosition::Middle, true);
     const long previous = section_;
     section_ = found;
-    // The line lit before goes dark wherever it is: the position may jump
-    // (a live estimate handing over to the player), not only step forward.
-    std::vector<IndexPath> rows{{0, int(found)}, {0, int(found - 1)}};
-    if (previous >= 0 && previous != found - 1) rows.push_back({0, int(previous)});
-    lrcTb_->reloadRows(rows, false);
+    // Only the rows on screen change colour; a row scrolled in later is
+    // coloured as it is made. The line lit before goes dark wherever it is:
+    // the position may jump (a live estimate handing over to the player),
+    // not only step forward.
+    if (previous >= 0) colourRow(*lrcTb_, {0, int(previous)}, false);
+    if (found - 1 != previous) colourRow(*lrcTb_, {0, int(found - 1)}, false);
+    lrcTb_->scrollToRow({0, int(found)}, platform::TableView::ScrollPosition::Middle, true);
+    colourRow(*lrcTb_, {0, int(found)}, true);
 }
 
 void LyricView::touchesBegan(const platform::Touch&) { isDragging_ = true; }
@@ -115,21 +133,32 @@ void LyricView::didMoveToSuperview() {
     shimmering_ = true;
 }
 
-int LyricView::numberOfRows(platform::TableView&, int) { return lrcArr_.empty() ? 1 : int(lrcArr_.size()); }
+int LyricView::numberOfRows(platform::TableView&, int) { return lines().empty() ? 1 : int(lines().size()); }
 
 std::optional<double> LyricView::heightForRow(platform::TableView&, IndexPath path) {
-    if (lrcArr_.empty() || size_t(path.row) >= lrcArr_.size() || lrcArr_[size_t(path.row)].lrc.empty()) return 8.0;
-    return textHeight(lrcArr_[size_t(path.row)].lrc, 290) + 8;
+    ++rowsMeasured_;
+    const auto& lrcArr = lines();
+    if (lrcArr.empty() || size_t(path.row) >= lrcArr.size() || lrcArr[size_t(path.row)].lrc().empty()) return 8.0;
+    return textHeight(lrcArr[size_t(path.row)].lrc(), 290, tallestRowText()) + 8;
+}
+
+// One line of text: most lyric lines are one, and the table measures a row
+// only as it comes near the screen.
+std::optional<double> LyricView::estimatedHeightForRow(platform::TableView&, IndexPath) {
+    ++rowsEstimated_;
+    static const double oneLine = textHeight("A", 290, 0) + 8;
+    return oneLine;
 }
 
 std::shared_ptr<platform::TableViewCell> LyricView::cellForRow(platform::TableView& table, IndexPath path) {
     auto cell = std::dynamic_pointer_cast<LyricCell>(table.dequeueReusableCell(LyricCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<LyricCell>();
     auto& label = cell->lrcLabel();
-    if (!lrcArr_.empty() && size_t(path.row) < lrcArr_.size()) {
-        const auto& line = lrcArr_[size_t(path.row)];
-        label->setFrame(Rect(0, 0, 280, textHeight(line.lrc, 280) + 8));
-        label->setText(line.lrc);
+    const auto& lrcArr = lines();
+    if (!lrcArr.empty() && size_t(path.row) < lrcArr.size()) {
+        const auto& line = lrcArr[size_t(path.row)];
+        label->setFrame(Rect(0, 0, 280, textHeight(line.lrc(), 280, tallestRowText()) + 8));
+        label->setText(line.lrc());
         label->setTextColor(path.row == section_ ? LyricCell::kHighlight : LyricCell::kNormal);
     } else {
         label->setText(kLoadingText);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "common/VLError.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "player/LyricLoader.h"
 #include "standin/MusicService.h"
 #include "standin/StandinServer.h"
@@ -67,7 +70,7 @@ TEST_F(LyricLoaderTest, ACachedLyricIsReportedWithoutARequest) {
     loader->loadLyric("m2");
     ASSERT_TRUE(pumpUntil([&] { return delegate->reports() > 0; }));
     ASSERT_EQ(delegate->completed.size(), 1u);
-    EXPECT_EQ(delegate->completed[0]->lrcArray->at(0).lrc, "cached");
+    EXPECT_EQ(delegate->completed[0]->lrcArray->at(0).lrc(), "cached");
     EXPECT_EQ(server.requestCount("/zorvekData/getlyrics.php"), 0u);
     cache->waitUntilIdle();
     EXPECT_EQ(cache->indexSaveCount(), saves);  // not written again
@@ -89,7 +92,7 @@ TEST_F(LyricLoaderTest, ASongWithoutLyricGetsThePlaceholderAndNothingIsCached) {
         const auto& lines = *delegate->completed[0]->lrcArray;
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].startTime, 99999999);
-        EXPECT_EQ(lines[0].lrc, "暂无歌词...");
+        EXPECT_EQ(lines[0].lrc(), "暂无歌词...");
         EXPECT_EQ(delegate->completed[0]->timeCostOnLoading, 0);
         cache->waitUntilIdle();
         EXPECT_FALSE(cache->hasCacheForKey("m3"));
@@ -132,7 +135,7 @@ TEST_F(LyricLoaderTest, ASecondLoadCancelsTheFirstRequest) {
     ASSERT_TRUE(pumpUntil([&] { return delegate->reports() > 0; }));
     settle();
     ASSERT_EQ(delegate->completed.size(), 1u);
-    EXPECT_EQ(delegate->completed[0]->lrcArray->at(0).lrc, "second");
+    EXPECT_EQ(delegate->completed[0]->lrcArray->at(0).lrc(), "second");
     EXPECT_TRUE(delegate->failed.empty());
 }
 
@@ -147,6 +150,53 @@ TEST_F(LyricLoaderTest, ALoaderWithoutDelegateStillFillsTheCache) {
         cache->waitUntilIdle();
         return cache->hasCacheForKey("m6");
     }));
+}
+
+// The lyric is read on a worker whichever way its bytes came (the service's
+// answer arrives on the main thread, the cache's copy on a worker), and a
+// load given up while its lyric was being read reports nothing.
+TEST_F(LyricLoaderTest, ALyricIsReadOffTheMainThreadAndDroppedWhenGivenUpMeanwhile) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false, released = true;
+    std::vector<bool> readOnMain;
+    loader->setReadObserverForTesting([&] {
+        std::unique_lock guard(lock);
+        readOnMain.push_back(platform::DispatchQueue::main()->isCurrent());
+        holding = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        holding = false;
+    });
+    server.music().setLyrics("m7", "[00:01.00]a\n[00:02.00]b");
+    loader->loadLyric("m7");
+    ASSERT_TRUE(pumpUntil([&] { return delegate->reports() > 0; }));
+    EXPECT_EQ(delegate->completed.at(0)->totalLine, 2);
+    cache->waitUntilIdle();
+    loader->loadLyric("m7");  // now from the cache
+    ASSERT_TRUE(pumpUntil([&] { return delegate->reports() > 1; }));
+    EXPECT_EQ(readOnMain, (std::vector<bool>{false, false}));
+
+    // Held while being read: a cancel comes, then the reading ends.
+    {
+        std::lock_guard guard(lock);
+        released = false;
+    }
+    server.music().setLyrics("m8", "[00:01.00]late");
+    loader->loadLyric("m8");
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard guard(lock);
+        return holding;
+    }));
+    loader->cancelLoader();
+    EXPECT_FALSE(loader->isExcuting());
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    settle();
+    EXPECT_EQ(delegate->reports(), 2u) << "the lyric read after the cancel is dropped";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +15,7 @@ using Lines = std::vector<std::pair<long, std::string>>;
 Lines linesOf(const LyricItem& item) {
     Lines out;
     if (item.lrcArray)
-        for (const auto& line : *item.lrcArray) out.emplace_back(line.startTime, line.lrc);
+        for (const auto& line : *item.lrcArray) out.emplace_back(line.startTime, line.lrc());
     return out;
 }
 
@@ -54,6 +56,103 @@ TEST(LyricParseTest, ReadsRealWorldLrc) {
         EXPECT_EQ(item.totalLine, long(c.lines.size()));
         EXPECT_EQ(item.lrcArray.has_value(), !c.lines.empty());
     }
+}
+
+// A whole song as a real lyric looks: 600 lines 0.7 s apart, every tenth a
+// refrain sung again three times later, Chinese and Latin text.
+std::string songOf600Lines() {
+    std::string text = "[ti:Song]\r\n[ar:Singer]\r\n";
+    char tag[32];
+    for (int i = 0; i < 600; ++i) {
+        const int hundredths = i * 70;
+        for (int again = 0; again < (i % 10 == 0 ? 4 : 1); ++again) {
+            const int at = hundredths + again * 21000;
+            std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", at / 6000, at / 100 % 60, at % 100);
+            text += tag;
+        }
+        text += (i % 2 ? "我们一起唱这首歌，一起唱到天亮 " : "singing along to the music all night long, line ") +
+                std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+// The bytes of the distinct texts a lyric holds, and of the text its rows show.
+std::pair<size_t, size_t> heldAndShown(const LyricItem& item) {
+    size_t held = 0, shown = 0;
+    std::set<const std::string*> texts;
+    if (item.lrcArray)
+        for (const auto& line : *item.lrcArray) {
+            shown += line.lrc().size();
+            if (texts.insert(line.sharedText().get()).second) held += line.lrc().size();
+        }
+    return {held, shown};
+}
+
+TEST(LyricParseTest, ASongsLyricComesThroughWholeAndItsRefrainsShareTheirText) {
+    const std::string text = songOf600Lines();
+    const LyricItem item = LyricItem::parseLyric(text);
+    ASSERT_TRUE(item.lrcArray);
+    EXPECT_EQ(item.lrcArray->size(), 600u + 60u * 3u);
+    EXPECT_FALSE(item.linesLeftOut);
+    const auto [held, shown] = heldAndShown(item);
+    EXPECT_LT(held, text.size()) << "each text once, however many tags sing it";
+    EXPECT_GT(shown, held);
+    // The refrain of line 10 at its four times is one text.
+    std::set<const std::string*> refrain;
+    for (const auto& line : *item.lrcArray)
+        if (line.lrc() == "singing along to the music all night long, line 10") refrain.insert(line.sharedText().get());
+    EXPECT_EQ(refrain.size(), 1u);
+}
+
+TEST(LyricParseTest, TimeTagsCannotMultiplyTheTextPastTheLyricsBounds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t lines;        // lines kept
+        std::string first;   // the first line's text begins so
+    };
+    const std::string quarterMegabyte(250'000, 'w');
+    std::string tagsThenText;
+    for (int i = 0; i < 2'000; ++i) tagsThenText += "[0]";
+    std::string manyTags;
+    for (int i = 0; i < 40'000; ++i) manyTags += "[0]";
+    std::string millionsOfTags;
+    for (int i = 0; i < 2'700'000; ++i) millionsOfTags += "[0]";
+    std::string manyLines;
+    for (int i = 0; i < 100'000; ++i) manyLines += "[00:00." + std::to_string(i % 100) + "]line " + std::to_string(i) + "\n";
+    const Case cases[] = {
+        // 4 whole texts of 250,000 bytes fit the budget.
+        {"2,000 tags before 250,000 bytes", tagsThenText + quarterMegabyte, 4, "www"},
+        {"40,000 tags before 250,000 bytes", manyTags + quarterMegabyte, 4, "www"},
+        {"2,700,000 tags before one letter", millionsOfTags + "a", LyricItem::kMaxLines, "a"},
+        {"100,000 lines", manyLines, LyricItem::kMaxLines, "line 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LyricItem item = LyricItem::parseLyric(c.text);
+        ASSERT_TRUE(item.lrcArray);
+        EXPECT_EQ(item.lrcArray->size(), c.lines);
+        EXPECT_EQ(item.totalLine, long(c.lines));
+        EXPECT_TRUE(item.linesLeftOut);
+        EXPECT_EQ(item.lrcArray->front().lrc().substr(0, c.first.size()), c.first);
+        const auto [held, shown] = heldAndShown(item);
+        EXPECT_LE(held, c.text.size());
+        EXPECT_LE(shown, LyricItem::kMaxTextBytes);
+    }
+}
+
+TEST(LyricParseTest, AFirstTextOverTheBudgetKeepsItsStartCutAtACharacter) {
+    // Three tags before 1.2 MB of three-byte characters after two letters:
+    // the budget falls inside a character.
+    std::string text = "xy";
+    while (text.size() < 1'200'000) text += "唱";
+    const LyricItem item = LyricItem::parseLyric("[0][0][0]" + text);
+    ASSERT_TRUE(item.lrcArray);
+    ASSERT_EQ(item.lrcArray->size(), 1u);
+    const std::string& cut = item.lrcArray->front().lrc();
+    EXPECT_EQ(cut.size(), 2 + (LyricItem::kMaxTextBytes - 2) / 3 * 3) << "ends between characters";
+    EXPECT_EQ(cut, text.substr(0, cut.size()));
+    EXPECT_TRUE(item.linesLeftOut);
 }
 
 TEST(LyricParseTest, ReadsTheHead) {

@@ -97,6 +97,51 @@ TEST_F(LyricViewTest, AFingerOnTheLyricHoldsItStill) {
     EXPECT_EQ(view->highlightedRow(), 2);
 }
 
+// A lyric of 100,000 lines 10 ms apart: opening it and following it for
+// three minutes asks only the rows near the screen for their heights; the
+// lit line changes colour without the table being reloaded.
+TEST_F(LyricViewTest, AHundredThousandLinesCostWhatTheViewShows) {
+    std::vector<LyricLine> lines;
+    lines.reserve(100'000);
+    for (long i = 0; i < 100'000; ++i) lines.push_back({"line " + std::to_string(i), i});
+    view->setLrcArray(std::move(lines));
+    window->layoutTree();
+    const size_t measured = view->rowsMeasured(), estimated = view->rowsEstimated();
+    EXPECT_LT(measured, 100u) << "rows measured to open the lyric";
+    EXPECT_LE(estimated, 100'001u) << "one estimate a row";
+    for (long second = 1; second <= 180; ++second) {
+        view->updateLyricWithTime(second);
+        ASSERT_EQ(view->highlightedRow(), second * 100);
+        advance(0.5);
+        window->layoutTree();
+    }
+    EXPECT_LT(view->rowsMeasured() - measured, 180u * 40u) << "rows measured while following 180 lit lines";
+    EXPECT_EQ(view->rowsEstimated(), estimated) << "the table was reloaded while following";
+    size_t lit = 0;
+    for (const auto& cell : view->table()->visibleCells())
+        if (auto lyric = std::dynamic_pointer_cast<LyricCell>(cell);
+            lyric && lyric->lrcLabel()->textColor() == LyricCell::kHighlight) {
+            ++lit;
+            EXPECT_EQ(lyric->lrcLabel()->text(), "line 18000");
+        }
+    EXPECT_EQ(lit, 1u);
+}
+
+// One line of a megabyte without a space: its row is measured and drawn
+// within what the lyric's table shows, not within a height no screen has.
+TEST_F(LyricViewTest, ALineOfAMegabyteIsNoTallerThanTheView) {
+    std::vector<LyricLine> lines{{"before", 100}, {std::string(1'000'000, 'm'), 200}, {"after", 300}};
+    view->setLrcArray(std::move(lines));
+    view->updateLyricWithTime(2);
+    window->layoutTree();
+    const double tallest = view->table()->bounds().height() + 8;
+    EXPECT_LE(view->table()->rectForRow({0, 1}).height(), tallest);
+    auto cell = std::dynamic_pointer_cast<LyricCell>(view->table()->cellForRow({0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_LE(cell->lrcLabel()->frame().height(), tallest);
+    EXPECT_EQ(cell->lrcLabel()->textColor(), LyricCell::kHighlight);
+}
+
 TEST_F(LyricViewTest, RemovalStopsTheShimmer) {
     EXPECT_TRUE(view->tipShimmering());
     view->removeFromSuperview();

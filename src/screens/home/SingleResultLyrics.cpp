@@ -19,6 +19,12 @@ namespace {
 
 bool isCancellation(const platform::Error& error) { return error.code == platform::kURLErrorCancelled; }
 
+// The lyric's lines, held with the lyric rather than copied: the views share them.
+std::shared_ptr<const std::vector<LyricLine>> linesOf(const std::shared_ptr<LyricItem>& item) {
+    if (!item || !item->lrcArray) return std::make_shared<const std::vector<LyricLine>>();
+    return {item, &*item->lrcArray};
+}
+
 }  // namespace
 
 void SingleResultViewController::loadCover(const std::string& size) {
@@ -46,9 +52,9 @@ void SingleResultViewController::onLyricLoadCompleted(const std::shared_ptr<Lyri
     if (!item) return;
     lyricItem_ = item;
     buildLyricView();
-    const auto lines = item->lrcArray.value_or(std::vector<LyricLine>{});
-    lrcView_->setLrcArray(lines);
-    if (!fromRecorder_ || lines.size() < kLyricMinLines) return;
+    const auto lines = linesOf(item);
+    lrcView_->setLines(lines);
+    if (!fromRecorder_ || lines->size() < kLyricMinLines) return;
     showLyricOverCover();
     // Only a live result's song plays in the room; the player's own song,
     // playing or stopped, moves the lyric by its progress reports alone.
@@ -134,8 +140,7 @@ void SingleResultViewController::onLyricViewLongPressed() {
         lrcShareView_->setHidden(true);
         lrcShareView_->setAlpha(0);
     }
-    lrcShareView_->setLyricArray(lyricItem_ ? lyricItem_->lrcArray.value_or(std::vector<LyricLine>{})
-                                            : std::vector<LyricLine>{});
+    lrcShareView_->setLines(linesOf(lyricItem_));
     view()->addSubview(lrcShareView_);
     view()->bringSubviewToFront(lrcShareView_);
     auto picker = lrcShareView_;
