@@ -4,6 +4,7 @@
 #include "shell/ShellTestSupport.h"
 #include "standin/AccountService.h"
 #include "standin/HistorySyncService.h"
+#include "standin/MusicService.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/DatabaseQueue.h"
