@@ -73,6 +73,9 @@ void LoginViewController::runAfterLoginSteps() {
     VLSyncUtils::pullAutoHistory();
     VLPushUtils::checkPushInfo(user->userID());
     VLSyncUtils::pullDownload();
+    // What this device owes the account (rows recorded signed out and just
+    // adopted, removals kept from an earlier sign-in) goes out now.
+    VLSyncUtils::sendWhatIsOwed();
     // The liked songs kept on the service are counted at once, not only
     // once their list is first opened.
     if (const auto& signedIn = AppServices::shared().currentUser)

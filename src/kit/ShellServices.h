@@ -32,9 +32,10 @@ struct ShellServices {
     std::function<bool()> hasUnreadNews;
     // The notice poller's start (restores the saved user first).
     std::function<void()> startNoticePoller;
-    // The signed-in user's lists whose first pull never completed (the
-    // program ended before the sign-in's pulls were answered) are pulled.
-    std::function<void()> pullListsNotYetPulled;
+    // At a start while signed in: the user's lists whose first pull never
+    // completed (the program ended before the sign-in's pulls were answered)
+    // are pulled, and what he owes the service from this device is sent.
+    std::function<void()> catchUpWithTheService;
     // Hands the device identifier to the recorder state. main() wires it;
     // the default keeps nothing, so shell tests start no recorder.
     std::function<void(const std::string& uuid)> setRecorderUuid;

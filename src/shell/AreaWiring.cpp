@@ -257,8 +257,8 @@ ShellServices AreaWiring::shellServices() {
         UserManager::currentUser();
         NoticeManager::sharedInstance()->reqFetchNotice();
     };
-    s.pullListsNotYetPulled = [] {
-        if (UserManager::currentUser()) VLSyncUtils::pullListsNotYetPulled();
+    s.catchUpWithTheService = [] {
+        if (UserManager::currentUser()) VLSyncUtils::catchUp();
     };
     s.setRecorderUuid = [](const std::string&) {};
     s.enableStreamDigest = [] {};

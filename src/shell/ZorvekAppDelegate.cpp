@@ -50,7 +50,7 @@ bool ZorvekAppDelegate::didFinishLaunchingWithOptions() {
     services_.checkNews(true);
     services_.checkVersion();
     services_.startNoticePoller();
-    services_.pullListsNotYetPulled();
+    services_.catchUpWithTheService();
     VelmoDatabase::loadOldDB();
     services_.setRecorderUuid(setupDeviceIdentifier());
     services_.enableStreamDigest();

@@ -141,17 +141,6 @@ std::vector<DBDownloadItem::SentRemoval> DBDownloadItem::getAllOwedRemovalsWithU
     return owed;
 }
 
-bool DBDownloadItem::hasRevivedItemsWithUserID(const std::string& userID) {
-    bool any = false;
-    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "SELECT 1 FROM download WHERE userid = ? AND removed = 0 AND serverid = ? LIMIT 1");
-        stmt.bind(1, userID);
-        stmt.bind(2, static_cast<std::int64_t>(kRevivedMarker));
-        any = stmt.executeStep();
-    });
-    return any;
-}
-
 std::vector<std::shared_ptr<DBDownloadItem>> DBDownloadItem::getAllFinished(SQLite::Database& db) {
     Items items;
     SQLite::Statement stmt(db, "SELECT * FROM download WHERE state = 4");
@@ -326,12 +315,14 @@ bool DBDownloadItem::markDownloadItemPushed(const std::string& md5sum) {
     });
 }
 
-std::string DBDownloadItem::getDownloadMaxServerIDwithUserID(const std::string&) {
-    std::int32_t max = 0;
+std::string DBDownloadItem::getDownloadMaxServerIDwithUserID(const std::string& userID) {
+    std::int64_t max = 0;
     VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "SELECT serverid FROM download ORDER BY serverid DESC LIMIT 1");
-        if (stmt.executeStep())
-            max = static_cast<std::int32_t>(static_cast<std::uint32_t>(SqlUtils::integer(stmt, "serverid")));
+        // The service's ids only: the markers are stored above the 32-bit range.
+        SQLite::Statement stmt(
+            db, "SELECT max(serverid) FROM download WHERE userid = ? AND serverid > 0 AND serverid <= 2147483647");
+        stmt.bind(1, userID);
+        if (stmt.executeStep() && !stmt.getColumn(0).isNull()) max = stmt.getColumn(0).getInt64();
     });
-    return std::to_string(max < 0 ? 0 : max);
+    return std::to_string(max);
 }

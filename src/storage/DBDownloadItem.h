@@ -72,8 +72,6 @@ struct DBDownloadItem : platform::Object {
     // rows it knows, and the removals kept for songs downloaded again (by
     // this user or another) before the service confirmed them.
     static std::vector<SentRemoval> getAllOwedRemovalsWithUserID(const std::string& userID);
-    // Whether a song of the user downloaded again waits for its old removal.
-    static bool hasRevivedItemsWithUserID(const std::string& userID);
     static bool addDownloadItem(const DBDownloadItem& item);
     // Whether the table has a row for the song (listed or removed).
     static bool isStored(const std::string& md5sum);
@@ -99,6 +97,8 @@ struct DBDownloadItem : platform::Object {
     // song he still owes a removal of waits for it under the revived marker.
     static bool updateDownloadItemUserID(const std::string& userID);
     static bool markDownloadItemPushed(const std::string& md5sum);
+    // The highest service id among the user's rows as decimal text ("0" when
+    // none): another account's ids say nothing of what the service holds for him.
     static std::string getDownloadMaxServerIDwithUserID(const std::string& userID);
     // Every row in state 4, removed or not, on an open handle: the scan of
     // finished downloads into the local-music list runs inside its own block.

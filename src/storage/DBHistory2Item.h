@@ -69,6 +69,15 @@ struct DBHistory2Item : platform::Object {
     static bool insertToTableWithServerID(std::string_view table, const std::string& time, std::int64_t serverID,
                                           const std::optional<std::string>& result,
                                           const std::optional<std::string>& uid, DatabaseQueue& queue);
+    // Keeps an entry pulled from the service for the user, whose one song is
+    // md5 (result is the row's answer text). An entry the user's rows hold
+    // under its id already is not stored again; a row of the user recorded
+    // here and pushed (or being pushed) with the entry's song and time is
+    // that entry coming back, and takes the service's id instead of a second
+    // row. Answers false only when the store refused.
+    static bool storePulledInTable(std::string_view table, const std::string& time, std::int64_t serverID,
+                                   const std::string& md5, const std::string& result,
+                                   const std::optional<std::string>& uid, DatabaseQueue& queue);
 
     // Visible rows: waiting recordings first, then answered runs, each newest first.
     static std::vector<std::shared_ptr<DBHistory2Item>> getAllDisplayableHistoryFromTable(std::string_view table,
@@ -84,6 +93,7 @@ struct DBHistory2Item : platform::Object {
                                    DatabaseQueue& queue);
     static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, DatabaseQueue& queue);
+    // Marks a row never sent as pushed (-1); a row a pull gave its id meanwhile keeps it.
     static bool markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue);
 
     // Visible answered rows of that user never sent, whose answer names exactly one song.
@@ -92,10 +102,13 @@ struct DBHistory2Item : platform::Object {
                                                                                        DatabaseQueue& queue);
     // Gives rows written while signed out (not removed, never sent) to userID.
     static bool updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
-    // The highest serverid of the table as decimal text; "0" when none is positive.
-    // The user id does not narrow the selection.
+    // The highest serverid among the user's rows of the table as decimal
+    // text; "0" when none is positive. Another account's ids say nothing of
+    // what the service holds for this one.
     static std::string getMaxServerID(std::string_view table, const std::string& userID, DatabaseQueue& queue);
-    // Rows of that user removed here whose removal the service must be told.
+    // Rows of that user removed here whose removal the service must be told:
+    // those it has an id of, and those pushed from here (-1), which it holds
+    // as well though it never said under which id.
     static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
                                                            DatabaseQueue& queue);
 

@@ -12,8 +12,8 @@
 // speaks for: a main database set aside takes its marks along.
 struct DBSyncPulledMark {
     static void createTable(SQLite::Database& db);
-    // Set once a pull's answer was accepted and all of it kept; false when
-    // the store refused.
+    // Set once a pull read the user's list to its end (an answer shorter
+    // than asked) with every entry kept; false when the store refused.
     static bool mark(const std::string& userID, const std::string& type);
     static bool isMarked(const std::string& userID, const std::string& type);
 };

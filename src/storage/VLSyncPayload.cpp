@@ -1,5 +1,7 @@
 #include "storage/VLSyncPayload.h"
 
+#include <algorithm>
+
 #include "common/DictionaryAccessors.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/JsonLimits.h"
@@ -61,20 +63,20 @@ std::string VLSyncPayload::deleteData(const std::vector<std::string>& md5sums) {
 
 bool VLSyncPayload::isAccepted(const std::string& bytes) { return statusIsOne(parseObject(bytes)); }
 
-std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::pulledEntries(const std::string& bytes) {
+std::optional<VLSyncPayload::PulledPage> VLSyncPayload::pulledEntries(const std::string& bytes) {
     return readPulled(bytes, false);
 }
 
-std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::pulledHistoryEntries(const std::string& bytes) {
+std::optional<VLSyncPayload::PulledPage> VLSyncPayload::pulledHistoryEntries(const std::string& bytes) {
     return readPulled(bytes, true);
 }
 
-std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::readPulled(const std::string& bytes,
-                                                                                bool needsTime) {
+std::optional<VLSyncPayload::PulledPage> VLSyncPayload::readPulled(const std::string& bytes, bool needsTime) {
     auto root = parseObject(bytes);
     if (!statusIsOne(root)) return std::nullopt;
-    std::vector<PulledEntry> entries;
-    if (!root.contains("data") || !root["data"].is_array()) return entries;
+    PulledPage page;
+    if (!root.contains("data") || !root["data"].is_array()) return page;
+    page.listed = root["data"].size();
     for (const auto& item : root["data"]) {
         if (!item.is_object()) continue;
         PulledEntry entry;
@@ -91,10 +93,11 @@ std::optional<std::vector<VLSyncPayload::PulledEntry>> VLSyncPayload::readPulled
         // A history row without a time would list out of order, under a date
         // that never was.
         if (needsTime && !hasSecondsForKey(song, "timestamp")) continue;
-        entries.push_back(std::move(entry));
+        page.highestID = std::max(page.highestID, entry.id);
+        page.entries.push_back(std::move(entry));
         // The service sends no more than was asked for; a longer list is
         // damage, and storing all of it would hold the thread that stores it.
-        if (entries.size() == kMostPulled) break;
+        if (page.entries.size() == kMostPulled) break;
     }
-    return entries;
+    return page;
 }

@@ -35,15 +35,23 @@ public:
     // The most entries one pull asks for ("count"), and so the most it keeps.
     static constexpr std::size_t kMostPulled = 100;
 
+    // One answer of a pull: the entries it brought, how many elements its
+    // list had (damaged ones too: a full page means the list goes on), and
+    // the highest id among its entries (where the next page starts).
+    struct PulledPage {
+        std::vector<PulledEntry> entries;
+        std::size_t listed = 0;
+        long long highestID = 0;
+    };
     // The entries of an accepted pull answer whose "data" is an array; nullopt
     // when the answer is not accepted. Elements that are not objects, and
     // entries without a positive id or a song id (1 to 64 bytes), are skipped; at most
     // kMostPulled entries are kept.
-    static std::optional<std::vector<PulledEntry>> pulledEntries(const std::string& bytes);
+    static std::optional<PulledPage> pulledEntries(const std::string& bytes);
     // The same for a recognition history, whose rows are ordered and dated by
     // their time: entries without a time in seconds are skipped as well.
-    static std::optional<std::vector<PulledEntry>> pulledHistoryEntries(const std::string& bytes);
+    static std::optional<PulledPage> pulledHistoryEntries(const std::string& bytes);
 
 private:
-    static std::optional<std::vector<PulledEntry>> readPulled(const std::string& bytes, bool needsTime);
+    static std::optional<PulledPage> readPulled(const std::string& bytes, bool needsTime);
 };

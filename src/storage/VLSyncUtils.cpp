@@ -132,19 +132,41 @@ void VLSyncUtils::pullHistory(const char* table, const char* type) {
     // The same pull twice at once would store every entry twice.
     auto token = beginPull(user->userID, type);
     if (!token) return;
-    const std::string maxID = VelmoDatabase::getHistoryServerMaxID(table, user->userID);
-    post(kGetPath, *user, {{"type", type}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user->userID}}, {},
-         [table = std::string(table), type = std::string(type), userID = user->userID,
-          token](const std::optional<std::string>& body) {
+    pullPages(*user, type, VelmoDatabase::getHistoryServerMaxID(table, user->userID), std::move(token), kMostPages,
+              [table = std::string(table)](const std::string& body, const std::string& userID)
+                  -> std::optional<StoredPage> {
+                  auto page = VLSyncPayload::pulledHistoryEntries(body);
+                  if (!page) return std::nullopt;
+                  bool allKept = true;
+                  for (const auto& entry : page->entries)
+                      allKept = VelmoDatabase::addToHistoryFromServer(table, entry.md5sum, entry.title, entry.artist,
+                                                                      entry.md5sum, entry.timestamp, userID,
+                                                                      entry.id) &&
+                                allKept;
+                  return StoredPage{allKept, page->listed, page->highestID};
+              });
+}
+
+void VLSyncUtils::pullPages(const VLSyncUser& user, const std::string& type, const std::string& maxID,
+                            std::shared_ptr<void> token, int pagesLeft, PageStore store) {
+    post(kGetPath, user, {{"type", type}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user.userID}}, {},
+         [user, type, maxID, token, pagesLeft, store](const std::optional<std::string>& body) {
              if (!body) return;
-             auto entries = VLSyncPayload::pulledHistoryEntries(*body);
-             if (!entries) return;
-             bool allKept = true;
-             for (const auto& entry : *entries)
-                 allKept = VelmoDatabase::addToHistoryFromServer(table, entry.md5sum, entry.title, entry.artist,
-                                                                 entry.md5sum, entry.timestamp, userID, entry.id) &&
-                           allKept;
-             if (allKept) DBSyncPulledMark::mark(userID, type);
+             auto page = store(*body, user.userID);
+             if (!page || !page->allKept) return;
+             // A page shorter than asked ends the list: the user's whole list
+             // from the id asked on is held, and the ids below it were his own.
+             if (page->listed < VLSyncPayload::kMostPulled) {
+                 DBSyncPulledMark::mark(user.userID, type);
+                 return;
+             }
+             // A full page: the list goes on past its last entry, for the same
+             // user only. A page that does not move on, or one page too many,
+             // is left to the next start (the list stays unmarked).
+             auto now = currentUser();
+             if (!now || now->userID != user.userID || pagesLeft <= 1) return;
+             if (page->highestID <= std::stoll(maxID)) return;
+             pullPages(*now, type, std::to_string(page->highestID), token, pagesLeft - 1, store);
          });
 }
 
@@ -154,6 +176,20 @@ void VLSyncUtils::pullListsNotYetPulled() {
     if (!DBSyncPulledMark::isMarked(user->userID, kManualType)) pullManualHistory();
     if (!DBSyncPulledMark::isMarked(user->userID, kAutoType)) pullAutoHistory();
     if (!DBSyncPulledMark::isMarked(user->userID, kDownloadType)) pullDownload();
+}
+
+void VLSyncUtils::sendWhatIsOwed() {
+    if (!currentUser()) return;
+    pushManualHistory();
+    pushAutoHistory();
+    deleteManualHistory();
+    deleteAutoHistory();
+    pushDownload();  // the download list's removals go first
+}
+
+void VLSyncUtils::catchUp() {
+    pullListsNotYetPulled();
+    sendWhatIsOwed();
 }
 
 void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation operation) {
@@ -184,8 +220,10 @@ void VLSyncUtils::pushDownload() { pushDownloadStep(true); }
 void VLSyncUtils::pushDownloadStep(bool removalsFirst) {
     auto user = currentUser();
     if (!user) return;
-    // A song downloaded again waits for its old entry's removal.
-    if (removalsFirst && DBDownloadItem::hasRevivedItemsWithUserID(user->userID)) {
+    // Every removal the user owes goes out with his next push, before it: a
+    // song downloaded again waits for its old entry's removal, and a removal
+    // kept apart for a song another account now holds has no other sender.
+    if (removalsFirst) {
         deleteDownloadStep(true);
         return;
     }
@@ -214,24 +252,21 @@ void VLSyncUtils::pullDownload() {
     if (!user) return;
     auto token = beginPull(user->userID, kDownloadType);
     if (!token) return;
-    const std::string maxID = DBDownloadItem::getDownloadMaxServerIDwithUserID(user->userID);
-    post(kGetPath, *user,
-         {{"type", kDownloadType}, {"max_id", maxID}, {"count", kPullCount}, {"obj_uid", user->userID}}, {},
-         [userID = user->userID, token](const std::optional<std::string>& body) {
-             if (body && storePulledDownloads(*body, userID)) DBSyncPulledMark::mark(userID, kDownloadType);
-         });
+    pullPages(*user, kDownloadType, DBDownloadItem::getDownloadMaxServerIDwithUserID(user->userID), std::move(token),
+              kMostPages, &VLSyncUtils::storePulledDownloads);
 }
 
-bool VLSyncUtils::storePulledDownloads(const std::string& body, const std::string& userID) {
-    auto entries = VLSyncPayload::pulledEntries(body);
-    if (!entries) return false;
+std::optional<VLSyncUtils::StoredPage> VLSyncUtils::storePulledDownloads(const std::string& body,
+                                                                         const std::string& userID) {
+    auto page = VLSyncPayload::pulledEntries(body);
+    if (!page) return std::nullopt;
     bool allKept = true;
     SyncDownloadedHandler handler;
     {
         std::lock_guard guard(providerMutex);
         handler = syncDownloadedHandler;
     }
-    for (const auto& entry : *entries) {
+    for (const auto& entry : page->entries) {
         // The download record keeps a 32-bit id; a larger one would wrap into
         // the markers for "never sent" and "pushed from here".
         if (entry.id > std::numeric_limits<std::int32_t>::max()) continue;
@@ -254,7 +289,7 @@ bool VLSyncUtils::storePulledDownloads(const std::string& body, const std::strin
                                        *VelmoDatabase::queue());
         platform::NotificationCenter::defaultCenter().post(kNotificationUpdateUserSubInfo);
     }
-    return allKept;
+    return StoredPage{allKept, page->listed, page->highestID};
 }
 
 void VLSyncUtils::deleteDownload() { deleteDownloadStep(false); }

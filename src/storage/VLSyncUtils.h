@@ -22,8 +22,9 @@ struct DBDownloadItem;
 // operation, so a second call while its request runs returns at once and its
 // rows go with the next call, and the pulls on their way (a pull of a list
 // for a user while the same pull runs does nothing: the one on its way
-// stores the entries). A pull whose answer was accepted and kept marks the
-// list pulled for the user (DBSyncPulledMark). The download list is the exception: its push
+// stores the entries). A pull asks from the user's own highest id and follows
+// a full page with the next; once an answer ends the list with every entry
+// kept, the list is marked pulled for the user (DBSyncPulledMark). The download list is the exception: its push
 // and delete take turns, one request at a time, removals first, and a call
 // made while one runs is made again when it ends, so every removal the user
 // makes reaches the service once and a song downloaded again over a removal
@@ -66,6 +67,14 @@ public:
     // completed (a sign-in's pulls are lost when the program ends before
     // their answers), in the sign-in's order.
     static void pullListsNotYetPulled();
+    // What the signed-in user owes the service from this device: history
+    // rows never pushed, history and download removals not confirmed (also
+    // those kept apart for a song another account downloaded again), and
+    // downloads never pushed. Made at his sign-in and at each start, so none
+    // waits for his next recognition, download or removal.
+    static void sendWhatIsOwed();
+    // At a start while signed in: the lists never pulled, then what is owed.
+    static void catchUp();
 
     // True while the operation's request runs.
     static bool isInFlight(Operation operation);
@@ -82,13 +91,28 @@ private:
     static void end(Operation operation);
     static void pushHistory(const char* table, const char* type, Operation operation);
     static void pullHistory(const char* table, const char* type);
+    // What one answer of a pull brought, once stored: whether every entry
+    // was kept, how many elements its list had, the highest id among them.
+    struct StoredPage {
+        bool allKept = false;
+        std::size_t listed = 0;
+        long long highestID = 0;
+    };
+    // Stores an answer's entries for the user; nullopt when it was not accepted.
+    using PageStore = std::function<std::optional<StoredPage>(const std::string& body, const std::string& userID)>;
+    // The most pages one pull asks for in a row; a longer list goes on at the next start.
+    static constexpr int kMostPages = 100;
+    // Asks the list from maxID on and stores the answer; a full page is
+    // followed by the next one. The list is marked pulled for the user once
+    // an answer ends it with every entry kept.
+    static void pullPages(const VLSyncUser& user, const std::string& type, const std::string& maxID,
+                          std::shared_ptr<void> token, int pagesLeft, PageStore store);
     // The pull of the list for the user as it goes out: nullptr when the same
     // pull is on its way. The request's callbacks hold the token; the pull
     // counts as on its way while the token lives.
     static std::shared_ptr<void> beginPull(const std::string& userID, const char* type);
     static void deleteHistory(const char* table, const char* type, Operation operation);
-    // True when the answer was accepted and every entry it brought is kept.
-    static bool storePulledDownloads(const std::string& body, const std::string& userID);
+    static std::optional<StoredPage> storePulledDownloads(const std::string& body, const std::string& userID);
     static void pushDownloadStep(bool removalsFirst);
     static void deleteDownloadStep(bool thenPush);
     static bool beginDownloadList(Operation operation, bool thenPush = false);

@@ -120,9 +120,9 @@ bool VelmoDatabase::addToHistoryFromServer(const std::string& table, const std::
                                                           {"name", title},
                                                           {"artist_name", artist},
                                                           {"album", ""}}});
-    return DBHistory2Item::insertToTableWithServerID(table, time, serverID,
-                                                     answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                                     userID, *queue());
+    return DBHistory2Item::storePulledInTable(table, time, serverID, md5sum,
+                                              answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                              userID, *queue());
 }
 
 std::vector<std::shared_ptr<DBHistory2Item>> VelmoDatabase::getAllDisplayableHistorys(const std::string& table) {

@@ -51,6 +51,8 @@ public:
     // --- recognition history (tables "history2m" and "history2a") ---------------
     static bool addToHistory(const std::string& table, const std::string& path,
                              const std::optional<std::string>& result);
+    // An entry pulled from the service; one the user's rows hold already
+    // (by its id, or as the row this device pushed) is not stored twice.
     static bool addToHistoryFromServer(const std::string& table, const std::string& md5sum, const std::string& title,
                                        const std::string& artist, const std::string& iconUrl,
                                        const std::string& time, const std::optional<std::string>& userID,

@@ -635,6 +635,41 @@ TEST_F(DownloadListSyncTest, ASongDownloadedAgainBelongsToItsNewOwnerAndTheOldRe
     }
 }
 
+// u42 removes a song while the service does not hear it, and u77 downloads
+// it on this computer. u42 never removes another song here: his next
+// download sends the removal he still owes before it, once.
+TEST_F(DownloadListSyncTest, ARemovalKeptForAnotherAccountsSongGoesOutWithTheOwnersNextDownload) {
+    server->historySync().addUser("u77", tokenOf("u77"));
+    auto song = download("m1");
+    waitForTheList();
+    ASSERT_EQ(entriesOf("m1", "u42"), 1u);
+    server->fail(kDelete, standin::Failure::ServerError, 1);
+    manager->remove(song);
+    waitForTheList();
+    ASSERT_EQ(server->requestCount(kDelete), 1u);
+
+    signInAs("u77");
+    download("m1");
+    waitForTheList();
+    ASSERT_EQ(ownerOf("m1"), "u77");
+    ASSERT_EQ(entriesOf("m1", "u77"), 1u);
+
+    signInAs("u42");
+    download("m5");
+    waitForTheList();
+    ASSERT_EQ(server->requestCount(kDelete), 2u) << "the owed removal goes with the next push";
+    EXPECT_EQ(removalsSent(1), std::vector<std::string>{"m1"});
+    EXPECT_EQ(entriesOf("m1", "u42"), 0u);
+    EXPECT_EQ(entriesOf("m5", "u42"), 1u);
+    EXPECT_EQ(entriesOf("m1", "u77"), 1u) << "u77's own entry stays";
+
+    // Released by its confirmation: the next downloads send it no more.
+    download("m6");
+    waitForTheList();
+    EXPECT_EQ(server->requestCount(kDelete), 2u);
+    EXPECT_EQ(entriesOf("m6", "u42"), 1u);
+}
+
 TEST_F(VelmoDownloadManagerTest, PausingWhileTheAddressIsFetchedContinuesThatRequestOnResume) {
     server->music().addSong("m1", bytes(100), "m1.mp3");
     server->hold("/zorvekData/getmp3Link.php");

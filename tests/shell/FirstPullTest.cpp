@@ -4,7 +4,9 @@
 #include "shell/ShellTestSupport.h"
 #include "standin/AccountService.h"
 #include "standin/HistorySyncService.h"
+#include "standin/MusicService.h"
 #include "storage/DBHistory2Item.h"
+#include "storage/VLSyncUtils.h"
 #include "storage/DatabaseQueue.h"
 #include "support/AnswersHandled.h"
 #include "support/EmailSignIn.h"
@@ -140,6 +142,166 @@ TEST_F(FirstPullTest, PullsKeptAtTheSignInAreNotMadeAgainAndEachAccountHasItsOwn
     EXPECT_EQ(rowsOf("102"), (Rows{1, 0, 0}));
     EXPECT_EQ(rowsOf("101"), (Rows{1, 1, 1}));
     startAgain(9, 0);
+}
+
+// What each account owes the service from this computer goes out at its
+// sign-in and at each start while it is signed in, not at its next change.
+class OwedRequestsTest : public FirstPullTest {
+protected:
+    static constexpr const char* kDelete = HistorySyncService::kDeletePath;
+
+    void SetUp() override {
+        FirstPullTest::SetUp();
+        server.account().addUser("bob@example.com", "secret2", "102", "tok-102");
+        server.historySync().addUser("102", "tok-102");
+    }
+    void signInAs(const std::string& email, const std::string& password) {
+        if (UserManager::currentUser()) UserManager::currentUser()->logOut();
+        testsupport::signInWithEmail(email, password, [this](const std::function<bool()>& pred) { return pumpUntil(pred); });
+        ASSERT_TRUE(UserManager::currentUser());
+        LoginViewController::runAfterLoginSteps();
+        waitForTheLists();
+    }
+    // Until nothing the synchronisation sent is on its way.
+    void waitForTheLists() {
+        ASSERT_TRUE(pumpUntil([] {
+            for (auto op : {VLSyncUtils::Operation::PushManual, VLSyncUtils::Operation::PushAuto,
+                            VLSyncUtils::Operation::PushDownload, VLSyncUtils::Operation::DeleteManual,
+                            VLSyncUtils::Operation::DeleteAuto, VLSyncUtils::Operation::DeleteDownload})
+                if (VLSyncUtils::isInFlight(op)) return false;
+            return true;
+        }));
+        settle();
+    }
+    // The signed-in user downloads the song to its end on this computer.
+    void download(const std::string& md5) {
+        server.music().addSong(md5, std::string(300, 'x'), md5 + ".mp3");
+        auto item = std::make_shared<DBDownloadItem>();
+        item->md5sum = md5;
+        item->title = "Title " + md5;
+        item->artist = "Band";
+        VelmoDownloadManager::sharedInstance()->start(item);
+        ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateDownloaded; }));
+        waitForTheLists();
+    }
+    std::size_t entriesOf(const std::string& uid, const std::string& type, const std::string& md5) {
+        std::size_t n = 0;
+        for (const auto& entry : server.historySync().entries(uid, type)) n += entry.md5sum == md5;
+        return n;
+    }
+};
+
+// Ann removes a song while the service does not hear it; Bob downloads it on
+// this computer. Ann's removal goes out when she signs in again (it fails)
+// and at the next start (heard), once; the start after sends it no more.
+TEST_F(OwedRequestsTest, AnAccountsKeptRemovalGoesOutAtItsSignInAndAtEachStartUntilHeard) {
+    launch();
+    signInAs("ann@example.com", "secret1");
+    download("m1");
+    ASSERT_EQ(entriesOf("101", "download", "m1"), 1u);
+    server.fail(kDelete, standin::Failure::ServerError, 1);
+    VelmoDownloadManager::sharedInstance()->remove(VelmoDownloadManager::sharedInstance()->entryFor(std::string("m1")));
+    waitForTheLists();
+    ASSERT_EQ(server.requestCount(kDelete), 1u);
+
+    signInAs("bob@example.com", "secret2");
+    download("m1");
+    ASSERT_EQ(entriesOf("102", "download", "m1"), 1u);
+
+    server.fail(kDelete, standin::Failure::ServerError, 1);
+    signInAs("ann@example.com", "secret1");
+    EXPECT_EQ(server.requestCount(kDelete), 2u) << "sent at her sign-in";
+    EXPECT_EQ(entriesOf("101", "download", "m1"), 1u) << "not heard yet";
+
+    startAgain(server.requestCount(kGet), 0);
+    waitForTheLists();
+    EXPECT_EQ(server.requestCount(kDelete), 3u) << "sent again at the start";
+    EXPECT_EQ(entriesOf("101", "download", "m1"), 0u);
+    EXPECT_EQ(entriesOf("102", "download", "m1"), 1u) << "Bob's own entry stays";
+
+    startAgain(server.requestCount(kGet), 0);
+    waitForTheLists();
+    EXPECT_EQ(server.requestCount(kDelete), 3u) << "released by her confirmation";
+}
+
+// A recognition made signed out goes out at the sign-in that adopts it; one
+// whose push failed goes out at the next start, not at the next recognition.
+TEST_F(OwedRequestsTest, RecognitionsNeverPushedGoOutAtTheSignInAndAtTheNextStart) {
+    launch();
+    ASSERT_TRUE(VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, "",
+                                            std::string(R"([{"name":"S","artist_name":"A","album":"","image":"r0"}])")));
+    signInAs("ann@example.com", "secret1");
+    EXPECT_EQ(entriesOf("101", "active_search", "r0"), 1u) << "recorded signed out, sent at the sign-in";
+    server.fail(HistorySyncService::kUpdatePath, standin::Failure::ServerError, 1);
+    ASSERT_TRUE(VelmoDatabase::addToHistory(DBHistory2Item::kManualTable, "",
+                                            std::string(R"([{"name":"S","artist_name":"A","album":"","image":"r1"}])")));
+    VLSyncUtils::pushManualHistory();
+    waitForTheLists();
+    ASSERT_EQ(entriesOf("101", "active_search", "r1"), 0u);
+
+    startAgain(server.requestCount(kGet), 0);
+    waitForTheLists();
+    EXPECT_EQ(entriesOf("101", "active_search", "r1"), 1u);
+    startAgain(server.requestCount(kGet), 0);
+    waitForTheLists();
+    EXPECT_EQ(entriesOf("101", "active_search", "r1"), 1u) << "pushed once";
+}
+
+// The data root as the previous version left it: an account's two
+// recognitions pushed from here (server id -1, held by the service under the
+// time they went with). The first pull after the upgrade (Ann: no pull marks,
+// as before they existed), or a sign-in again after another account (Bob:
+// marks kept), keeps them as the two rows they are.
+TEST_F(OwedRequestsTest, AnUpgradedDataRootKeepsItsPushedRecognitionsOnce) {
+    struct Account {
+        std::string email, password, uid;
+        bool withMarks;
+        std::string other, otherPassword;
+    };
+    const std::vector<Account> accounts{{"ann@example.com", "secret1", "101", false, "bob@example.com", "secret2"},
+                                        {"bob@example.com", "secret2", "102", true, "ann@example.com", "secret1"}};
+    const std::string table = DBHistory2Item::kManualTable;
+    launch();
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account.uid);
+        signInAs(account.email, account.password);
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            for (const std::string song : {"r1", "r2"}) {
+                const std::string time = song == "r1" ? "1700000001.250000" : "1700000002.500000";
+                SQLite::Statement stmt(db, "INSERT INTO " + table +
+                                               " (time, path, result, recognized, removed, serverid, userid) "
+                                               "VALUES (?, '', ?, 1, 0, -1, ?)");
+                stmt.bind(1, time);
+                stmt.bind(2, R"([{"name":"S","artist_name":"A","album":"","image":")" + song + R"("}])");
+                stmt.bind(3, account.uid);
+                stmt.exec();
+                server.historySync().addEntry(account.uid, "active_search", song, time);
+            }
+            if (!account.withMarks) {
+                SQLite::Statement marks(db, "DELETE FROM sync_pulled WHERE userid = ?");
+                marks.bind(1, account.uid);
+                marks.exec();
+            }
+        });
+        auto pushedRows = [&] {
+            long long n = 0;
+            VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+                SQLite::Statement stmt(db, "SELECT count(*) FROM " + table +
+                                               " WHERE userid = ? AND (result LIKE '%\"r1\"%' OR result LIKE '%\"r2\"%')");
+                stmt.bind(1, account.uid);
+                stmt.executeStep();
+                n = stmt.getColumn(0).getInt64();
+            });
+            return n;
+        };
+        ASSERT_EQ(pushedRows(), 2);
+
+        startAgain(server.requestCount(kGet), account.withMarks ? 0 : 3);
+        EXPECT_EQ(pushedRows(), 2) << "the start's pull";
+        signInAs(account.other, account.otherPassword);
+        signInAs(account.email, account.password);
+        EXPECT_EQ(pushedRows(), 2) << "signed in again";
+    }
 }
 
 }  // namespace

@@ -82,12 +82,15 @@ TEST_F(DBHistory2ItemTest, PulledRowsHaveOneTrackAndCountForRemoval) {
     VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000000", "u1", 42);
     VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000000", "u1", 7);
     auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
-    ASSERT_EQ(rows.size(), 2u);  // pulled entries are never merged
+    ASSERT_EQ(rows.size(), 2u);  // two entries of the service are two rows
     ASSERT_EQ(rows[0]->tracks.size(), 1u);
     EXPECT_EQ(rows[0]->tracks[0].md5, "song9");
     EXPECT_EQ(rows[0]->tracks[0].album, "");
     EXPECT_EQ(rows[0]->path, "");
-    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "whoever"), "42");
+    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "u1"), "42");
+    EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID(kManual, "whoever"), "0") << "another account's ids are not his";
+    VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000000", "u1", 42);
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u) << "an id held is not stored again";
 
     VelmoDatabase::markHistoryRemovedInTable(kManual, rows[0]->historyID, 1);
     auto removable = VelmoDatabase::getAllRemovableHistoryFromTable(kManual, "u1");

@@ -99,14 +99,26 @@ TEST_F(OwnerTablesTest, DownloadRowsFollowTheUserAndSyncRules) {
     EXPECT_TRUE(DBDownloadItem::getAllRemovableDownloadedItemsWithUserID("u1").empty());
 }
 
-TEST_F(OwnerTablesTest, DownloadMaxServerIdComesFromPulledRowsOfAnyUser) {
+TEST_F(OwnerTablesTest, DownloadMaxServerIdComesFromTheUsersOwnPulledRows) {
     EXPECT_EQ(DBDownloadItem::getDownloadMaxServerIDwithUserID("x"), "0");
     auto pulled = download("p", DBDownloadItem::kStateDownloaded);
     pulled.serverID = 321;
     pulled.userID = "someone";
     pulled.time = "1500000000";
     DBDownloadItem::addDownloadItem(pulled);
-    EXPECT_EQ(DBDownloadItem::getDownloadMaxServerIDwithUserID("x"), "321");
+    EXPECT_EQ(DBDownloadItem::getDownloadMaxServerIDwithUserID("x"), "0") << "another account's ids are not his";
+    EXPECT_EQ(DBDownloadItem::getDownloadMaxServerIDwithUserID("someone"), "321");
+    // The markers stored above the 32-bit range are no ids of the service.
+    for (auto marker : {DBDownloadItem::kPushedMarker, DBDownloadItem::kRevivedMarker}) {
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement stmt(db, "INSERT INTO download (md5sum, state, userid, serverid, removed) "
+                                       "VALUES (?, 4, 'someone', ?, 0)");
+            stmt.bind(1, "marked" + std::to_string(marker));
+            stmt.bind(2, static_cast<std::int64_t>(marker));
+            stmt.exec();
+        });
+    }
+    EXPECT_EQ(DBDownloadItem::getDownloadMaxServerIDwithUserID("someone"), "321");
     auto row = DBDownloadItem::getAllDownloaded().at(0);
     EXPECT_EQ(row->serverID, 321);
     EXPECT_EQ(row->time.value_or(""), "1500000000");

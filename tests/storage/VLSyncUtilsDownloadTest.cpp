@@ -41,6 +41,62 @@ protected:
         return count(VelmoDatabase::path(), "SELECT " + name + " FROM download WHERE md5sum = '" + md5sum + "'");
     }
     long long rows() { return count(VelmoDatabase::path(), "SELECT count(*) FROM download"); }
+
+    // Who the synchronisation and the rows see signed in; "" signs out.
+    void signInAs(const std::string& uid) {
+        if (uid.empty()) {
+            signOut();
+            return;
+        }
+        signIn(uid);
+        const std::string token = uid == kUser ? kToken : "tok-" + uid;
+        VLSyncUtils::setCurrentUserProvider([uid, token] { return std::optional<VLSyncUser>(VLSyncUser{uid, token}); });
+    }
+    // A download of the song made on this device by whoever is signed in.
+    static void downloadHere(const std::string& md5sum) {
+        DBDownloadItem item;
+        item.md5sum = md5sum;
+        item.title = "Title " + md5sum;
+        item.artist = "Artist";
+        item.state = DBDownloadItem::kStateDownloaded;
+        item.time = "1700000100";
+        ASSERT_TRUE(DBDownloadItem::addOrReviveDownloadItem(item));
+    }
+    // The user's song listed by the service and by this device, then removed
+    // here while the service cannot hear it: he owes its removal.
+    void owesRemovalOf(const std::string& uid, const std::string& md5sum) {
+        signInAs(uid);
+        server.historySync().addEntry(uid, "download", md5sum, "1");
+        VLSyncUtils::pullDownload();
+        ASSERT_TRUE(pumpUntil([&] {
+            return count(VelmoDatabase::path(),
+                         "SELECT count(*) FROM download WHERE serverid > 0 AND md5sum = '" + md5sum + "'") == 1;
+        }));
+        DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{md5sum}, 1);
+    }
+    // The user's push, removals first, to its end.
+    void pushAs(const std::string& uid) {
+        signInAs(uid);
+        VLSyncUtils::pushDownload();
+        ASSERT_TRUE(pumpUntil([] {
+            return !VLSyncUtils::isInFlight(Op::PushDownload) && !VLSyncUtils::isInFlight(Op::DeleteDownload);
+        }));
+        settle();
+    }
+    std::size_t entriesOf(const std::string& uid, const std::string& md5sum) {
+        std::size_t n = 0;
+        for (const auto& entry : server.historySync().entries(uid, "download")) n += entry.md5sum == md5sum;
+        return n;
+    }
+    std::string ownerOf(const std::string& md5sum) {
+        std::string owner;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement stmt(db, "SELECT ifnull(userid, '') FROM download WHERE md5sum = ?");
+            stmt.bind(1, md5sum);
+            if (stmt.executeStep()) owner = stmt.getColumn(0).getString();
+        });
+        return owner;
+    }
 };
 
 TEST_F(VLSyncUtilsDownloadTest, PushSendsFinishedDownloadsWithTimestampZero) {
@@ -329,6 +385,70 @@ TEST_F(VLSyncUtilsDownloadTest, AnUnacceptedDeleteKeepsTheRemovalPending) {
         EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u) << failure.what;
         EXPECT_EQ(column("fetched", "removed"), 1) << failure.what;
     }
+}
+
+// Only the new owner's own unconfirmed removal of a song holds his download
+// of it back: another account's removal of the song, or his own removal of
+// another song, leaves it to go out with his next push.
+TEST_F(VLSyncUtilsDownloadTest, OnlyTheOwnersOwnRemovalOfTheSongHoldsHisDownloadBack) {
+    server.historySync().addUser("u77", "tok-u77");
+    owesRemovalOf(kUser, "m1");
+
+    // Another account downloads the song u42 still owes the removal of.
+    signInAs("u77");
+    downloadHere("m1");
+    EXPECT_EQ(ownerOf("m1"), "u77");
+    EXPECT_EQ(column("m1", "serverid"), 0) << "u77 owes no removal of it";
+    EXPECT_TRUE(DBDownloadItem::getAllOwedRemovalsWithUserID("u77").empty());
+
+    // Signed out, another song is downloaded; u42, owing only m1's removal, adopts it.
+    signInAs("");
+    downloadHere("m2");
+    signInAs(kUser);
+    VelmoDatabase::updateUserID(kUser);
+    EXPECT_EQ(ownerOf("m2"), kUser);
+    EXPECT_EQ(column("m2", "serverid"), 0) << "u42 owes no removal of m2";
+
+    pushAs("u77");
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u) << "u77 owes nothing";
+    EXPECT_EQ(entriesOf("u77", "m1"), 1u);
+    pushAs(kUser);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 1u) << "u42's removal of m1";
+    EXPECT_EQ(entriesOf(kUser, "m1"), 0u);
+    EXPECT_EQ(entriesOf(kUser, "m2"), 1u);
+}
+
+// The song changes owner three times, each removal unheard: u42's download
+// waits for u42's own removal. u77's confirmed removal does not let it out
+// before, which would list it twice for u42 and lose it with his removal.
+TEST_F(VLSyncUtilsDownloadTest, AnotherAccountsConfirmedRemovalLeavesThisAccountsSongWaiting) {
+    server.historySync().addUser("u77", "tok-u77");
+    owesRemovalOf(kUser, "m1");
+    signInAs("u77");
+    downloadHere("m1");
+    DBDownloadItem::markDownloadItemPushed("m1");
+    server.historySync().addEntry("u77", "download", "m1", "0");  // as that push left it
+    DBDownloadItem::markDownloadItemRemoved(std::vector<std::string>{"m1"}, 1);
+    signInAs(kUser);
+    downloadHere("m1");
+    ASSERT_EQ(ownerOf("m1"), kUser);
+    ASSERT_EQ(column("m1", "serverid"), DBDownloadItem::kRevivedMarker);
+
+    // u77's removal is confirmed.
+    signInAs("u77");
+    VLSyncUtils::deleteDownload();
+    waitUntilIdle(Op::DeleteDownload);
+    settle();
+    ASSERT_EQ(entriesOf("u77", "m1"), 0u);
+    EXPECT_EQ(column("m1", "serverid"), DBDownloadItem::kRevivedMarker) << "still waits for u42's own removal";
+
+    // u42's removal fails once, then is heard: he lists the song once.
+    server.fail(HistorySyncService::kDeletePath, standin::Failure::ServerError, 1);
+    pushAs(kUser);
+    EXPECT_EQ(entriesOf(kUser, "m1"), 1u) << "the old entry only";
+    pushAs(kUser);
+    EXPECT_EQ(entriesOf(kUser, "m1"), 1u);
+    EXPECT_EQ(column("m1", "serverid"), DBDownloadItem::kPushedMarker);
 }
 
 }  // namespace

@@ -172,14 +172,18 @@ TEST_F(VLSyncUtilsHistoryTest, PullStoresEveryFetchedEntryAsAnAnsweredRow) {
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u);
 }
 
-TEST_F(VLSyncUtilsHistoryTest, AFetchedEntryAlreadyHeldBecomesASecondRow) {
+// An answer that brings again an entry the user's rows hold (a service that
+// ignores max_id) stores no second row.
+TEST_F(VLSyncUtilsHistoryTest, AFetchedEntryAlreadyHeldIsNotStoredAgain) {
     nlohmann::json entry = {{"id", 7}, {"songinfo", {{"md5sum", "p1"}, {"title", "T"}, {"artist", "A"}, {"timestamp", "5"}}}};
     server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {entry, "not an object", 3}}});
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 1; }));
     VLSyncUtils::pullManualHistory();
-    ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 2; }));
-    for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kManual)) EXPECT_EQ(row->serverID, 7);
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, 2); }));
+    settle();
+    ASSERT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 1u);
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual)[0]->serverID, 7);
 }
 
 // Damaged entries of a pull store no row, and the rows already held stay as
@@ -192,7 +196,7 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
         nlohmann::json song = {{"md5sum", md5sum}, {"title", "T"}, {"artist", "A"}, {"timestamp", timestamp}};
         return nlohmann::json{{"id", id}, {"songinfo", song}};
     };
-    const nlohmann::json good = entry(9, "good", "1600000000.5");
+    long long goodID = 9;  // each answer's good entry is a new one
     const nlohmann::json damaged[] = {
         1, "x", nullptr, nlohmann::json::array(), nlohmann::json::object(),
         {{"id", 8}}, {{"id", 8}, {"songinfo", nullptr}}, {{"id", 8}, {"songinfo", "p1"}},
@@ -205,6 +209,7 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     for (const auto& element : damaged) {
         SCOPED_TRACE(element.dump());
         resetServerPath(HistorySyncService::kGetPath);
+        const nlohmann::json good = entry(goodID++, "good", "1600000000.5");
         server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {element, good, element}}});
         VLSyncUtils::pullManualHistory();
         ++expected;
@@ -277,6 +282,8 @@ TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPullStoresNothing) {
     }
 }
 
+// Rows pulled from the service and rows pushed from here are known to it;
+// a row never pushed is not.
 TEST_F(VLSyncUtilsHistoryTest, DeleteSendsOnlyRowsTheServiceKnowsAndConfirmsThem) {
     server.historySync().addEntry(kUser, "active_search", "p1", "1");
     server.historySync().addEntry(kUser, "active_search", "p2", "2");
@@ -287,7 +294,8 @@ TEST_F(VLSyncUtilsHistoryTest, DeleteSendsOnlyRowsTheServiceKnowsAndConfirmsThem
     waitUntilIdle(Op::PushManual);
     ASSERT_EQ(column(kManual, 3, "serverid"), -1);
 
-    VelmoDatabase::markHistoryRemovedInTable(kManual, std::vector<std::int64_t>{1, 3}, 1);
+    addRow(kManual, "never sent", 1'700'000'200.0);  // row 4
+    VelmoDatabase::markHistoryRemovedInTable(kManual, std::vector<std::int64_t>{1, 3, 4}, 1);
     VLSyncUtils::deleteManualHistory();
     waitUntilIdle(Op::DeleteManual);
 
@@ -296,12 +304,13 @@ TEST_F(VLSyncUtilsHistoryTest, DeleteSendsOnlyRowsTheServiceKnowsAndConfirmsThem
     EXPECT_EQ(sent[0].queryValue("token"), kToken);
     EXPECT_EQ(sent[0].queryValue("type"), "active_search");
     EXPECT_EQ(sent[0].formValue("uid"), kUser);
-    EXPECT_EQ(sent[0].formValue("data"), platform::base64Encode(R"(["p1"])", true));
+    EXPECT_EQ(sent[0].formValue("data"), platform::base64Encode(R"(["p1","local"])", true));
     EXPECT_EQ(column(kManual, 1, "removed"), 2);
-    EXPECT_EQ(column(kManual, 3, "removed"), 1);  // pushed from here: never told
+    EXPECT_EQ(column(kManual, 3, "removed"), 2);  // pushed from here: the service holds it too
+    EXPECT_EQ(column(kManual, 4, "removed"), 1);  // never sent: nothing to tell
     EXPECT_EQ(column(kManual, 2, "removed"), 0);
     auto kept = server.historySync().entries(kUser, "active_search");
-    ASSERT_EQ(kept.size(), 2u);  // p2 and the pushed row
+    ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].md5sum, "p2");
 
     VLSyncUtils::deleteManualHistory();  // nothing removable is left
@@ -358,11 +367,13 @@ TEST_F(VLSyncUtilsThreadTest, OperationsStartFromBackgroundQueuesAndFinishOnTheM
 
     server.historySync().addEntry(kUser, "auto_search", "p1", "1");
     VLSyncUtils::pullAutoHistory();
-    // The service also hands back the entry pushed a moment ago: it becomes a row of its own.
-    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys("history2a").size() == 3; }));
+    // The service also hands back the entry pushed a moment ago: the row it was takes its id.
+    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys("history2a").size() == 2; }));
     std::int64_t fetched = 0;
-    for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kAuto))
-        if (row->serverID > 0) fetched = row->historyID;
+    for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kAuto)) {
+        EXPECT_GT(row->serverID, 0);
+        if (row->tracks.at(0).md5 == "p1") fetched = row->historyID;
+    }
     VelmoDatabase::markHistoryRemovedInTable(kAuto, fetched, 1);
     platform::DispatchQueue::global()->sync([] { VLSyncUtils::deleteAutoHistory(); });
     waitUntilIdle(VLSyncUtils::Operation::DeleteAuto);
