@@ -149,6 +149,23 @@ void VLMsgCenterViewController::viewDidLoad() {
         NoticeManager::kNoticesSettledNotification, [weak](const platform::Notification&) {
             if (auto centre = weak.lock()) centre->onNoticesSettled();
         });
+    // The centre offers the sign-in itself and stays on view under it: the
+    // user who signs in expects his lists here, not after leaving the tab.
+    userObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        LoginViewController::kUpdateUserInfoNotification, [weak](const platform::Notification&) {
+            platform::DispatchQueue::main()->async([weak] {
+                if (auto centre = weak.lock()) centre->onUserChanged();
+            });
+        });
+}
+
+void VLMsgCenterViewController::onUserChanged() {
+    if (!UserManager::currentUser()) return;
+    // Waiting again, as on coming into view: the read (and for notices the
+    // poller's first round for this user) says what the lists hold.
+    notifyTableView_->setAwaitingContent(true);
+    letterTableView_->setAwaitingContent(true);
+    loadLists();
 }
 
 void VLMsgCenterViewController::viewWillAppear(bool animated) {

@@ -44,6 +44,8 @@ public:
     // The poller's first round for the user has ended: a notice page still
     // waiting for it shows what came.
     void onNoticesSettled();
+    // Someone signed in (or his facts changed): the lists are read again.
+    void onUserChanged();
     void notifyTableViewCheckBtnClick(int row);
     void letterTableViewCheckBtnClick(int row);
     // Opens what a notice is about: a person's page, or a task or feed
@@ -100,5 +102,6 @@ private:
     std::weak_ptr<MsgCenterViewDelegate> delegate_;
     std::shared_ptr<platform::ObserverToken> msgObserver_;
     std::shared_ptr<platform::ObserverToken> noticesSettledObserver_;
+    std::shared_ptr<platform::ObserverToken> userObserver_;
     bool editMode_ = false;
 };

@@ -166,6 +166,10 @@ private:
     void addTaskFooter();
     void setUpCategories(const std::vector<std::shared_ptr<DBHallFeedSortTypeItem>>& items);
     void highlightPage(int page);
+    // Asks the service for the categories unless that request is on its way;
+    // an answer with categories shows them, a failure is said, and until a
+    // readable answer has come the next pull or coming into view asks again.
+    void fetchCategories();
     void requestSharePage(QeRefreshBaseView& view, const std::string& maxId, bool more);
     void requestTaskPage(QeRefreshBaseView* view, const std::string& maxId, bool more);
     bool isOwnList(const HallTableViewDelegate& list) const { return &list == shareTableViewDelegate_.get(); }
@@ -202,6 +206,8 @@ private:
     std::shared_ptr<DBFeedItem> shareFeed_;
     std::optional<platform::IndexPath> shareIndexPath_;
     int sortIndex_ = -1;
+    bool categoriesAsking_ = false;
+    bool categoriesAnswered_ = false;
     std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> sortTypes_;
     std::shared_ptr<platform::TableView> sortTableView_;
     std::shared_ptr<platform::Button> sortButton_;

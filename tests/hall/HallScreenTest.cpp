@@ -71,6 +71,35 @@ TEST_F(HallScreenTest, NextStartUsesTheCacheUntilTheServiceAnswers) {
     EXPECT_EQ(shownIds(), std::vector<std::string>{"900"});
 }
 
+// The one category request of the start is cut off (a reset, the network
+// briefly down): the hall says so instead of showing an empty list, and the
+// user's next pull asks for the categories again, then for the first one's
+// feeds.
+TEST_F(HallScreenTest, ACategoryListCutOffIsSaidAndTheNextPullAsksAgain) {
+    server->fail(HallService::kCategoriesPath, standin::Failure::Drop, 1);
+    screen = std::make_shared<VLHallViewController>();
+    push(screen);
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCategoriesPath, 1); }));
+    settle(0.3);
+    EXPECT_TRUE(screen->sortTypes().empty());
+    EXPECT_EQ(squareRequests(), 0u);
+    const auto said = overlayTexts(screen->view());
+    EXPECT_FALSE(said.empty()) << "the failure is said";
+
+    settle(2);
+    screen->shareHeader()->beginRefreshing();  // the user pulls the list down
+    ASSERT_TRUE(waitFor([&] { return rows() > 0; }));
+    EXPECT_EQ(server->requestCount(HallService::kCategoriesPath), 2u);
+    ASSERT_EQ(screen->sortTypes().size(), 2u);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"103", "102", "101"}));
+
+    // Answered: pulls after that ask only for feeds.
+    settle(1);
+    screen->shareHeader()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] { return !screen->shareHeader()->isRefreshing(); }));
+    EXPECT_EQ(server->requestCount(HallService::kCategoriesPath), 2u);
+}
+
 TEST_F(HallScreenTest, NoCategoryNoRequest) {
     hall->setCategories("zh", {});
     screen = std::make_shared<VLHallViewController>();
