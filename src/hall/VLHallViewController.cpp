@@ -227,7 +227,10 @@ void VLHallViewController::viewDidLoad() {
     userObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         kUpdateUserInfoNotification, [weak](const platform::Notification&) {
             platform::DispatchQueue::main()->async([weak] {
-                if (auto screen = weak.lock()) screen->reloadTaskPageForNewUser();
+                if (auto screen = weak.lock()) {
+                    screen->reloadTaskPageForNewUser();
+                    screen->reloadSharePageForNewUser();
+                }
             });
         });
 }
@@ -345,6 +348,12 @@ void VLHallViewController::loadNewShareData(QeRefreshBaseView& view) {
     requestSharePage(view, "0", false);
 }
 
+void VLHallViewController::reloadSharePageForNewUser() {
+    auto user = AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;
+    if (!sharePageUser_ || *sharePageUser_ == (user ? user->userID : std::string())) return;
+    if (shareHeader_ && !shareHeader_->isRefreshing()) shareHeader_->beginRefreshing();
+}
+
 void VLHallViewController::loadMoreShareData(QeRefreshBaseView& view, const std::string& maxId) {
     requestSharePage(view, maxId, true);
 }
@@ -360,6 +369,7 @@ void VLHallViewController::requestSharePage(QeRefreshBaseView& view, const std::
         return;
     }
     const std::int32_t typeID = sortTypes_[std::size_t(sortIndex_)]->typeID;
+    if (!more) sharePageUser_ = uid;
     const std::string url = AppSettings::webApiUrl(kSquarePath) + "?" +
                             HttpUtils::queryString({{"token", token},
                                                     {"count", std::to_string(kPageCount)},

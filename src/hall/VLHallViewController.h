@@ -105,6 +105,9 @@ public:
     void loadNewTaskData();
     // A sign-in (or sign-out) since the task page was asked for: ask again.
     void reloadTaskPageForNewUser();
+    // The feeds shown were asked for as someone else (marks of what the user
+    // collected and follows are per user): the first page is asked again.
+    void reloadSharePageForNewUser();
     void loadNewTaskData(QeRefreshBaseView& view);
     void loadMoreTaskData(QeRefreshBaseView& view, const std::string& maxId);
     void createTask();
@@ -216,4 +219,5 @@ private:
     std::shared_ptr<platform::ObserverToken> userObserver_;
     // Whom the task page's first page was last asked for ("" for nobody).
     std::optional<std::string> taskPageUser_;
+    std::optional<std::string> sharePageUser_;
 };

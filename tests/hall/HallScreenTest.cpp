@@ -100,6 +100,29 @@ TEST_F(HallScreenTest, ACategoryListCutOffIsSaidAndTheNextPullAsksAgain) {
     EXPECT_EQ(server->requestCount(HallService::kCategoriesPath), 2u);
 }
 
+// Someone signs in (from an action of the hall that needed an account):
+// the feeds shown were asked for as nobody, with nobody's marks of what is
+// collected and followed, so the first page is asked again as him; a later
+// change of his facts asks nothing.
+TEST_F(HallScreenTest, ASignInAsksTheShownFeedsAgainAsTheNewUser) {
+    open();
+    ASSERT_EQ(server->lastRequestTo(HallService::kSquarePath).formValue("uid"), "");
+    const auto before = squareRequests();
+    signIn();
+    platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
+    ASSERT_TRUE(waitFor([&] { return squareRequests() > before && !screen->shareHeader()->isRefreshing(); }));
+    const auto asked = server->lastRequestTo(HallService::kSquarePath);
+    EXPECT_EQ(asked.formValue("uid"), "42");
+    EXPECT_EQ(asked.queryValue("token"), "tok42");
+    EXPECT_EQ(asked.queryValue("max_id"), "0");
+    EXPECT_EQ(rows(), 3);
+
+    settle(1);
+    platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
+    settle(1);
+    EXPECT_EQ(squareRequests(), before + 1);
+}
+
 TEST_F(HallScreenTest, NoCategoryNoRequest) {
     hall->setCategories("zh", {});
     screen = std::make_shared<VLHallViewController>();
