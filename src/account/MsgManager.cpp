@@ -52,9 +52,7 @@ void MsgManager::reqRefreshMsg(int seconds) {
                                         });
 }
 
-void MsgManager::userSignedIn() {
-    if (appForegroundCount_ > 0 || uiForegroundCount_ > 0) reqRefreshMsg(0);
-}
+void MsgManager::userSignedIn() { reqRefreshMsg(0); }
 
 void MsgManager::beginPullMsg() { isPullingMsg_ = true; }
 

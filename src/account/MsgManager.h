@@ -40,9 +40,9 @@ public:
     // letter conversation calls it with 0 after a letter was sent.
     void reqRefreshMsg(int seconds);
     void refreshMsg();
-    // Someone signed in: a poll that found nobody ended the chain, so while
-    // a screen that counts is on view the new user's letters are asked for
-    // at once.
+    // Someone signed in: a poll that found nobody ended the chain, and the
+    // new user's letters are asked for at once (the screen that offered the
+    // sign-in is still on view under it).
     void userSignedIn();
     void beginPullMsg();
     void endPullMsg(bool storedLetters);

@@ -230,7 +230,8 @@ TEST_F(MsgManagerTest, AClockFarBehindTheServiceStillAsksOnlyForNewLetters) {
 
     // Twenty minutes of polls with a message screen open: the cautious poll
     // at most once each interval.
-    const int kPolls = int(2 * MsgManager::kCautiousPollInterval / MsgManager::kMessageScreenDelay);
+    // (The last of them just before the third interval's cautious poll.)
+    const int kPolls = int(2 * MsgManager::kCautiousPollInterval / MsgManager::kMessageScreenDelay) - 1;
     int wholeLists = 0;
     for (int i = 0; i < kPolls; ++i) {
         advance(MsgManager::kMessageScreenDelay);
