@@ -199,14 +199,18 @@ void VLMsgCenterViewController::loadLists() {
     DBNoticeTable::markAllNoticeRead(*database->queue());
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     const std::string uid = user->userID();
-    platform::DispatchQueue::global()->async([weak, database, uid] {
+    const auto lettersRead = ++lettersRead_;
+    platform::DispatchQueue::global()->async([weak, database, uid, lettersRead] {
         auto notices = DBNoticeTable::loadAllPulledNotices(*database->queue());
         auto letters = DBMsgTable::getAllMsgGroup(*database->queue());
-        platform::DispatchQueue::main()->async([weak, uid, notices = std::move(notices), letters = std::move(letters)] {
+        platform::DispatchQueue::main()->async([weak, uid, lettersRead, notices = std::move(notices),
+                                                letters = std::move(letters)] {
             auto centre = weak.lock();
             if (!centre) return;
             centre->notifyArr_ = notices;
-            centre->letterArr_ = letters;
+            // Letters stored and read again meanwhile (a poll's answer) are
+            // newer than this read.
+            if (lettersRead == centre->lettersRead_) centre->letterArr_ = letters;
             // No notice fetched yet is no word on the list while the poller's
             // first round for this user is still on its way.
             centre->notifyTableView_->setAwaitingContent(notices.empty() &&
@@ -221,6 +225,7 @@ void VLMsgCenterViewController::loadLists() {
 void VLMsgCenterViewController::onMsgUpdate() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
+    ++lettersRead_;
     letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
     letterTableView_->reloadData();
 }

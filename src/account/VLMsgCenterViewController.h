@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <vector>
 
@@ -104,4 +106,7 @@ private:
     std::shared_ptr<platform::ObserverToken> noticesSettledObserver_;
     std::shared_ptr<platform::ObserverToken> userObserver_;
     bool editMode_ = false;
+    // Counts the reads of the letter list, so a read from the background
+    // that ends after a newer one keeps its letters to itself.
+    std::uint64_t lettersRead_ = 0;
 };

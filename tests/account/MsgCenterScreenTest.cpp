@@ -7,7 +7,6 @@
 #include "account/LoginViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
-#include "account/MsgManager.h"
 #include "account/NoticeManager.h"
 #include "account/VLMsgCenterViewController.h"
 #include "account/VLUserZoneViewController.h"
@@ -210,8 +209,7 @@ TEST_F(MsgCenterScreenTest, SigningInFromTheCentreShowsTheNewUsersListsThere) {
     EXPECT_EQ(notice->msgContent()->text(), "Seven");
     showLetters();
     auto letter = visibleCell<MessageLetterCell>(centre->letterTableView(), 0);
-    ASSERT_TRUE(letter) << "the letter page shows the new user's letter; letter polls: "
-                        << server.requestCount(std::string("/") + MsgManager::kListPath);
+    ASSERT_TRUE(letter) << "the letter page shows the new user's letter";
     ASSERT_EQ(centre->letterArr().size(), 1u);
     EXPECT_EQ(centre->letterArr()[0]->objUserID, "7");
 }
