@@ -26,6 +26,16 @@ MsgManager::~MsgManager() {
     if (timer_) timer_->invalidate();
 }
 
+void MsgManager::resetForTesting() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    appForegroundCount_ = 0;
+    uiForegroundCount_ = 0;
+    isPullingMsg_ = false;
+    lastCautiousPoll_.reset();
+    serviceClock_.reset();
+}
+
 void MsgManager::APPCountIncrement() {
     if (appForegroundCount_++ == 0) reqRefreshMsg(0);
 }

@@ -51,6 +51,9 @@ public:
     bool isPullingMsg() const { return isPullingMsg_; }
     bool hasPendingPoll() const;
 
+    // Each test starts the process's poller afresh: a poll a previous test
+    // left on its way never answers, and would hold every later one back.
+    void resetForTesting();
     // Tests build their own poller; the program uses sharedInstance().
     MsgManager() = default;
     ~MsgManager();
