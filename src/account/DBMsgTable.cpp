@@ -112,9 +112,10 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
     return letters;
 }
 
-bool DBMsgTable::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue) {
-    if (letters.empty()) return false;
-    return queue.inTransaction([&](SQLite::Database& db, bool&) {
+int DBMsgTable::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue) {
+    if (letters.empty()) return 0;
+    int stored = 0;
+    const bool committed = queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db,
                                "INSERT INTO msg (msgid, objuid, sendbyme, username, usericonurl, posttime, content, "
                                "\"read\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -129,9 +130,10 @@ bool DBMsgTable::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& lette
             SqlUtils::bindText(stmt, 6, m->postTime);
             SqlUtils::bindText(stmt, 7, m->content);
             stmt.bind(8, m->read ? 1 : 0);
-            SqlUtils::run(stmt);  // a letter already stored stays as it was
+            if (SqlUtils::run(stmt)) ++stored;  // a letter already stored stays as it was
         }
     });
+    return committed ? stored : 0;
 }
 
 std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::getAllMsgGroup(DatabaseQueue& queue) {
@@ -143,6 +145,8 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::getConversation(const std::s
                                                                     DatabaseQueue& queue) {
     return select(queue, "SELECT * FROM msg WHERE objuid = ? ORDER BY posttime ASC", objUserID);
 }
+
+bool DBMsgTable::hasLetters(DatabaseQueue& queue) { return exists(queue, "SELECT 1 FROM msg LIMIT 1"); }
 
 bool DBMsgTable::hasNewMsg(DatabaseQueue& queue) {
     return exists(queue, "SELECT 1 FROM msg WHERE \"read\" = 0 LIMIT 1");

@@ -27,13 +27,16 @@ public:
     // is cut at kLongestRecordText.
     static std::vector<std::shared_ptr<DBMsgItem>> parseMsgJSON(const nlohmann::json& answer, bool firstFetch,
                                                                 const std::string& signedInUserID);
-    // One transaction; a letter already stored keeps its row.
-    static bool addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue);
+    // One transaction; a letter already stored keeps its row. Returns how
+    // many letters were stored that were not before (0 when the transaction
+    // failed).
+    static int addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue);
     // The newest letter of each conversation, newest conversation first.
     static std::vector<std::shared_ptr<DBMsgItem>> getAllMsgGroup(DatabaseQueue& queue);
     // Every letter with that user, oldest first.
     static std::vector<std::shared_ptr<DBMsgItem>> getConversation(const std::string& objUserID,
                                                                    DatabaseQueue& queue);
+    static bool hasLetters(DatabaseQueue& queue);
     static bool hasNewMsg(DatabaseQueue& queue);
     static bool hasNewMsg(const std::string& objUserID, DatabaseQueue& queue);
     static bool markAllAsRead(const std::string& objUserID, DatabaseQueue& queue);

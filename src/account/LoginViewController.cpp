@@ -5,6 +5,8 @@
 #include <regex>
 
 #include "account/AccountForm.h"
+#include "account/MsgManager.h"
+#include "account/NoticeManager.h"
 #include "account/RegisterViewController.h"
 #include "services/AppServices.h"
 #include "services/FavoriteListPull.h"
@@ -80,6 +82,10 @@ void LoginViewController::runAfterLoginSteps() {
     // once their list is first opened.
     if (const auto& signedIn = AppServices::shared().currentUser)
         if (auto current = signedIn()) FavoriteListPull::pullIfEmpty(*current);
+    // The message screens on view show the new user's letters and notices
+    // without waiting for the pollers' next rounds.
+    MsgManager::sharedInstance()->userSignedIn();
+    NoticeManager::sharedInstance()->fetchNotice();
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kUploadFavoriteNotification);
     center.post(kUpdateUserInfoNotification);

@@ -26,6 +26,16 @@ MsgManager::~MsgManager() {
     if (timer_) timer_->invalidate();
 }
 
+void MsgManager::resetForTesting() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    appForegroundCount_ = 0;
+    uiForegroundCount_ = 0;
+    isPullingMsg_ = false;
+    lastCautiousPoll_.reset();
+    serviceClock_.reset();
+}
+
 void MsgManager::APPCountIncrement() {
     if (appForegroundCount_++ == 0) reqRefreshMsg(0);
 }
@@ -52,19 +62,30 @@ void MsgManager::reqRefreshMsg(int seconds) {
                                         });
 }
 
+void MsgManager::userSignedIn() { reqRefreshMsg(0); }
+
 void MsgManager::beginPullMsg() { isPullingMsg_ = true; }
 
-void MsgManager::endPullMsg(bool hadLetters) {
+void MsgManager::endPullMsg(bool storedLetters) {
     if (timer_) timer_->invalidate();
     timer_.reset();
     isPullingMsg_ = false;
-    if (hadLetters) platform::NotificationCenter::defaultCenter().post(kUpdateMsgNotification);
+    if (storedLetters) platform::NotificationCenter::defaultCenter().post(kUpdateMsgNotification);
     reqRefreshMsg(getNextDelay());
 }
 
-double MsgManager::timelineLimit() const {
-    const double ours = platform::RunLoop::main().clock()->secondsSince1970();
+double MsgManager::cautiousLimit(double ours) const {
     return std::min(serviceClock_.value_or(ours), ours + kServiceClockLead);
+}
+
+double MsgManager::timelineLimit(double ours) {
+    const auto now = platform::RunLoop::main().clock()->now();
+    const bool clocksAgree = !serviceClock_ || *serviceClock_ <= ours + kServiceClockLead;
+    const bool cautiousDue =
+        !lastCautiousPoll_ || now - *lastCautiousPoll_ >= platform::seconds(kCautiousPollInterval);
+    if (!clocksAgree && !cautiousDue) return *serviceClock_;
+    lastCautiousPoll_ = now;
+    return cautiousLimit(ours);
 }
 
 void MsgManager::refreshMsg() {
@@ -72,8 +93,12 @@ void MsgManager::refreshMsg() {
     if (!user) return;
     beginPullMsg();
     auto database = user->socialDatabase();
-    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue(), timelineLimit()) : "0";
-    bool firstPull = timeline == "0";
+    const double ours = platform::RunLoop::main().clock()->secondsSince1970();
+    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue(), timelineLimit(ours)) : "0";
+    // A cautious poll may ask from "0" with letters stored; only an empty
+    // table makes the answer the first pull, whose letters the service has
+    // already shown as read.
+    bool firstPull = !database || !DBMsgTable::hasLetters(*database->queue());
     std::weak_ptr<MsgManager> weak = weak_from_this();
     HttpUtils::doPostDated(
         AppSettings::webApiUrl(kListPath) + "?" +
@@ -87,10 +112,9 @@ void MsgManager::refreshMsg() {
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
             if (database && answer.is_object() && integerForKey(answer, "status") == 1) {
                 auto letters = DBMsgTable::parseMsgJSON(answer, firstPull, database->userID());
-                if (!letters.empty()) {
-                    DBMsgTable::addMsgItem(letters, *database->queue());
-                    stored = true;
-                }
+                // The same letters come back after a cautious poll; only a
+                // letter not stored before is news for the screens.
+                stored = DBMsgTable::addMsgItem(letters, *database->queue()) > 0;
             }
             self->endPullMsg(stored);
         },

@@ -149,6 +149,23 @@ void VLMsgCenterViewController::viewDidLoad() {
         NoticeManager::kNoticesSettledNotification, [weak](const platform::Notification&) {
             if (auto centre = weak.lock()) centre->onNoticesSettled();
         });
+    // The centre offers the sign-in itself and stays on view under it: the
+    // user who signs in expects his lists here, not after leaving the tab.
+    userObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        LoginViewController::kUpdateUserInfoNotification, [weak](const platform::Notification&) {
+            platform::DispatchQueue::main()->async([weak] {
+                if (auto centre = weak.lock()) centre->onUserChanged();
+            });
+        });
+}
+
+void VLMsgCenterViewController::onUserChanged() {
+    if (!UserManager::currentUser()) return;
+    // Waiting again, as on coming into view: the read (and for notices the
+    // poller's first round for this user) says what the lists hold.
+    notifyTableView_->setAwaitingContent(true);
+    letterTableView_->setAwaitingContent(true);
+    loadLists();
 }
 
 void VLMsgCenterViewController::viewWillAppear(bool animated) {
@@ -182,14 +199,18 @@ void VLMsgCenterViewController::loadLists() {
     DBNoticeTable::markAllNoticeRead(*database->queue());
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     const std::string uid = user->userID();
-    platform::DispatchQueue::global()->async([weak, database, uid] {
+    const auto lettersRead = ++lettersRead_;
+    platform::DispatchQueue::global()->async([weak, database, uid, lettersRead] {
         auto notices = DBNoticeTable::loadAllPulledNotices(*database->queue());
         auto letters = DBMsgTable::getAllMsgGroup(*database->queue());
-        platform::DispatchQueue::main()->async([weak, uid, notices = std::move(notices), letters = std::move(letters)] {
+        platform::DispatchQueue::main()->async([weak, uid, lettersRead, notices = std::move(notices),
+                                                letters = std::move(letters)] {
             auto centre = weak.lock();
             if (!centre) return;
             centre->notifyArr_ = notices;
-            centre->letterArr_ = letters;
+            // Letters stored and read again meanwhile (a poll's answer) are
+            // newer than this read.
+            if (lettersRead == centre->lettersRead_) centre->letterArr_ = letters;
             // No notice fetched yet is no word on the list while the poller's
             // first round for this user is still on its way.
             centre->notifyTableView_->setAwaitingContent(notices.empty() &&
@@ -204,6 +225,7 @@ void VLMsgCenterViewController::loadLists() {
 void VLMsgCenterViewController::onMsgUpdate() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
+    ++lettersRead_;
     letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
     letterTableView_->reloadData();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,8 @@ public:
     // The poller's first round for the user has ended: a notice page still
     // waiting for it shows what came.
     void onNoticesSettled();
+    // Someone signed in (or his facts changed): the lists are read again.
+    void onUserChanged();
     void notifyTableViewCheckBtnClick(int row);
     void letterTableViewCheckBtnClick(int row);
     // Opens what a notice is about: a person's page, or a task or feed
@@ -100,5 +104,9 @@ private:
     std::weak_ptr<MsgCenterViewDelegate> delegate_;
     std::shared_ptr<platform::ObserverToken> msgObserver_;
     std::shared_ptr<platform::ObserverToken> noticesSettledObserver_;
+    std::shared_ptr<platform::ObserverToken> userObserver_;
     bool editMode_ = false;
+    // Counts the reads of the letter list, so a read from the background
+    // that ends after a newer one keeps its letters to itself.
+    std::uint64_t lettersRead_ = 0;
 };

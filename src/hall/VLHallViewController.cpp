@@ -213,25 +213,8 @@ void VLHallViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     setUpCategories(DBHallFeedSortTypeItem::loadItems());
     if (!sortTypes_.empty()) setCurSortIndex(0);
+    fetchCategories();
     std::weak_ptr<VLHallViewController> weak = self();
-    DBHallFeedSortTypeItem::loadItemsInBackground(
-        [weak](std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error> error) {
-            // The categories kept from before stay; an answer that could not
-            // be read is said.
-            if (error && UnreadableAnswer::isError(*error))
-                platform::DispatchQueue::main()->async([weak, text = error->localizedDescription] {
-                    if (auto screen = weak.lock()) screen->toast(text);
-                });
-            if (items.empty()) return;
-            platform::DispatchQueue::main()->async([weak, items] {
-                auto screen = weak.lock();
-                if (!screen) return;
-                DBHallFeedSortTypeItem::saveItems(items);
-                screen->setUpCategories(items);
-                int count = int(screen->sortTypes_.size());
-                screen->setCurSortIndex(screen->sortIndex_ >= 0 && screen->sortIndex_ < count ? screen->sortIndex_ : 0);
-            });
-        });
     shareHeader_->beginRefreshing();
     loadNewTaskData();
     noticeObserver_.reset();
@@ -244,13 +227,45 @@ void VLHallViewController::viewDidLoad() {
     userObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         kUpdateUserInfoNotification, [weak](const platform::Notification&) {
             platform::DispatchQueue::main()->async([weak] {
-                if (auto screen = weak.lock()) screen->reloadTaskPageForNewUser();
+                if (auto screen = weak.lock()) {
+                    screen->reloadTaskPageForNewUser();
+                    screen->reloadSharePageForNewUser();
+                }
+            });
+        });
+}
+
+void VLHallViewController::fetchCategories() {
+    if (categoriesAsking_ || categoriesAnswered_) return;
+    categoriesAsking_ = true;
+    std::weak_ptr<VLHallViewController> weak = self();
+    DBHallFeedSortTypeItem::loadItemsInBackground(
+        [weak](std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> items, std::optional<platform::Error> error) {
+            platform::DispatchQueue::main()->async([weak, items = std::move(items), error] {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->categoriesAsking_ = false;
+                // The categories kept from before stay. A transfer that failed
+                // or an answer that could not be read is said, and asked for
+                // again at the next pull: every feed waits on a category.
+                if (error) {
+                    screen->toast(error->localizedDescription.empty() ? UnreadableAnswer::text()
+                                                                      : error->localizedDescription);
+                    return;
+                }
+                screen->categoriesAnswered_ = true;
+                if (items.empty()) return;
+                DBHallFeedSortTypeItem::saveItems(items);
+                screen->setUpCategories(items);
+                int count = int(screen->sortTypes_.size());
+                screen->setCurSortIndex(screen->sortIndex_ >= 0 && screen->sortIndex_ < count ? screen->sortIndex_ : 0);
             });
         });
 }
 
 void VLHallViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    fetchCategories();
     AnalyticsUtils::beginPage(kPageName);
     if (HallServices::shared().appScreenVisible) HallServices::shared().appScreenVisible(true);
     shareTableView_->reloadData();
@@ -328,7 +343,16 @@ void VLHallViewController::onSortNameButtonClicked(const std::shared_ptr<platfor
 
 // --- feed pages ----------------------------------------------------------------------
 
-void VLHallViewController::loadNewShareData(QeRefreshBaseView& view) { requestSharePage(view, "0", false); }
+void VLHallViewController::loadNewShareData(QeRefreshBaseView& view) {
+    fetchCategories();
+    requestSharePage(view, "0", false);
+}
+
+void VLHallViewController::reloadSharePageForNewUser() {
+    auto user = AppServices::shared().currentUser ? AppServices::shared().currentUser() : std::nullopt;
+    if (!sharePageUser_ || *sharePageUser_ == (user ? user->userID : std::string())) return;
+    if (shareHeader_ && !shareHeader_->isRefreshing()) shareHeader_->beginRefreshing();
+}
 
 void VLHallViewController::loadMoreShareData(QeRefreshBaseView& view, const std::string& maxId) {
     requestSharePage(view, maxId, true);
@@ -339,10 +363,13 @@ void VLHallViewController::requestSharePage(QeRefreshBaseView& view, const std::
     const std::string uid = user ? user->userID : std::string();
     const std::string token = user ? user->token : std::string();
     if (sortIndex_ < 0 || std::size_t(sortIndex_) >= sortTypes_.size()) {
+        // No category yet: a pull at the list's end asks for them too.
+        fetchCategories();
         view.endRefreshing();
         return;
     }
     const std::int32_t typeID = sortTypes_[std::size_t(sortIndex_)]->typeID;
+    if (!more) sharePageUser_ = uid;
     const std::string url = AppSettings::webApiUrl(kSquarePath) + "?" +
                             HttpUtils::queryString({{"token", token},
                                                     {"count", std::to_string(kPageCount)},

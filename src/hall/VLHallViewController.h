@@ -105,6 +105,9 @@ public:
     void loadNewTaskData();
     // A sign-in (or sign-out) since the task page was asked for: ask again.
     void reloadTaskPageForNewUser();
+    // The feeds shown were asked for as someone else (marks of what the user
+    // collected and follows are per user): the first page is asked again.
+    void reloadSharePageForNewUser();
     void loadNewTaskData(QeRefreshBaseView& view);
     void loadMoreTaskData(QeRefreshBaseView& view, const std::string& maxId);
     void createTask();
@@ -166,6 +169,10 @@ private:
     void addTaskFooter();
     void setUpCategories(const std::vector<std::shared_ptr<DBHallFeedSortTypeItem>>& items);
     void highlightPage(int page);
+    // Asks the service for the categories unless that request is on its way;
+    // an answer with categories shows them, a failure is said, and until a
+    // readable answer has come the next pull or coming into view asks again.
+    void fetchCategories();
     void requestSharePage(QeRefreshBaseView& view, const std::string& maxId, bool more);
     void requestTaskPage(QeRefreshBaseView* view, const std::string& maxId, bool more);
     bool isOwnList(const HallTableViewDelegate& list) const { return &list == shareTableViewDelegate_.get(); }
@@ -202,6 +209,8 @@ private:
     std::shared_ptr<DBFeedItem> shareFeed_;
     std::optional<platform::IndexPath> shareIndexPath_;
     int sortIndex_ = -1;
+    bool categoriesAsking_ = false;
+    bool categoriesAnswered_ = false;
     std::vector<std::shared_ptr<DBHallFeedSortTypeItem>> sortTypes_;
     std::shared_ptr<platform::TableView> sortTableView_;
     std::shared_ptr<platform::Button> sortButton_;
@@ -210,4 +219,5 @@ private:
     std::shared_ptr<platform::ObserverToken> userObserver_;
     // Whom the task page's first page was last asked for ("" for nobody).
     std::optional<std::string> taskPageUser_;
+    std::optional<std::string> sharePageUser_;
 };

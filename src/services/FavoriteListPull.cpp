@@ -10,6 +10,7 @@
 #include "common/UnreadableAnswer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "records/JsonUtils.h"
+#include "storage/FavoriteChangeLog.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::shared_ptr<Flight> flightOf(const std::string& userID) {
     return nullptr;
 }
 
-Outcome store(const std::string& userID, const std::string& bytes) {
+Outcome store(const std::string& userID, const std::string& bytes, std::uint64_t askedAt) {
     ApiAnswer answer = ApiAnswer::parse(bytes);
     if (answer.kind == ApiAnswer::Kind::NotLogin) return Outcome::NotLogin;
     if (!answer.ok()) return UnreadableAnswer::isUnreadable(bytes) ? Outcome::Unreadable : Outcome::Refused;
@@ -50,7 +51,7 @@ Outcome store(const std::string& userID, const std::string& bytes) {
     const auto& signedIn = AppServices::shared().currentUser;
     auto current = signedIn ? signedIn() : std::nullopt;
     auto db = current && current->userID == userID ? current->socialDatabase : nullptr;
-    if (items.empty() || !db || !db->addFavorites(items)) return Outcome::NothingNew;
+    if (items.empty() || !db || !db->addFavorites(items, askedAt)) return Outcome::NothingNew;
     platform::NotificationCenter::defaultCenter().post(FavoriteListPull::kUpdateFavoriteNotification);
     return Outcome::Kept;
 }
@@ -78,10 +79,13 @@ HttpUtils::Handle FavoriteListPull::pull(const SignedInUser& user, Done done) {
     const std::string url = AppSettings::webApiUrl(kCollectListPath) + "?" +
                             HttpUtils::queryString({{"token", user.token}, {"type", "song"}, {"count", "20"},
                                                     {"timeline", "0"}});
+    // The answer speaks for the list as it is now; what the user changes
+    // while it is on its way is newer.
+    const auto askedAt = FavoriteChangeLog::mark();
     auto request = HttpUtils::doPost(
         url, {{"uid", user.userID}, {"obj_uid", user.userID}},
-        [userID = user.userID, flight](const std::string& bytes) {
-            finish(userID, *flight, store(userID, bytes), std::nullopt);
+        [userID = user.userID, flight, askedAt](const std::string& bytes) {
+            finish(userID, *flight, store(userID, bytes, askedAt), std::nullopt);
         },
         [userID = user.userID, flight](const platform::Error& error) {
             finish(userID, *flight, Outcome::Failed, error);

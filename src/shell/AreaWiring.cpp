@@ -3,6 +3,7 @@
 #include "account/AccountRoutes.h"
 #include "account/LoginViewController.h"
 #include "account/MsgManager.h"
+#include "services/FavoriteListPull.h"
 #include "services/UserManager.h"
 #include "account/VLUserZoneViewController.h"
 #include "common/HttpUtils.h"
@@ -259,6 +260,9 @@ ShellServices AreaWiring::shellServices() {
     };
     s.catchUpWithTheService = [] {
         if (UserManager::currentUser()) VLSyncUtils::catchUp();
+        // The liked songs the sign-in asked for and never kept (the program
+        // ended first, the network was down) are asked for again.
+        if (auto user = UserManager::currentUser()) FavoriteListPull::pullIfEmpty(signedInUserOf(*user));
     };
     s.setRecorderUuid = [](const std::string&) {};
     s.enableStreamDigest = [] {};

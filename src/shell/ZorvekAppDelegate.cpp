@@ -63,6 +63,9 @@ bool ZorvekAppDelegate::didFinishLaunchingWithOptions() {
     VLController::sharedInstance().setRootNavigationController(root);
     window_->setRootViewController(root);
     window_->makeKeyAndVisible();
+    // Likes and unlikes a failed upload left waiting go with each start,
+    // not only with the user's next change or sign-in.
+    viewController_->uploadFavorite();
 
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(kAutoSearchBadgeKey, 0);

@@ -11,6 +11,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/FavoriteChangeLog.h"
 #include "storage/OldGenerationFile.h"
 #include "storage/SocialDatabaseSchema.h"
 #include "storage/SqlUtils.h"
@@ -115,14 +116,28 @@ void SocialDatabase::importOldFavorites() {
 
 // --- liked songs ------------------------------------------------------------------------
 
-bool SocialDatabase::addFavorite(const FavoriteItem& item) {
-    return queue_->inTransaction([&](SQLite::Database& db, bool&) { insertFavorite(db, item); });
+// Noted inside the database's block, so a list answer stored on the same
+// queue sees every change made before it and none after it.
+void SocialDatabase::noteFavoriteChange(const std::optional<std::string>& md5sum) const {
+    if (md5sum && !md5sum->empty()) FavoriteChangeLog::noteChange(userID_, *md5sum);
 }
 
-bool SocialDatabase::addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items) {
+bool SocialDatabase::addFavorite(const FavoriteItem& item) {
     return queue_->inTransaction([&](SQLite::Database& db, bool&) {
-        for (const auto& item : items)
-            if (item) insertFavorite(db, *item);
+        insertFavorite(db, item);
+        if (item.status != FavoriteItem::kStatusInSync) noteFavoriteChange(item.md5sum);
+    });
+}
+
+bool SocialDatabase::addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items,
+                                  std::optional<std::uint64_t> askedAt) {
+    return queue_->inTransaction([&](SQLite::Database& db, bool&) {
+        for (const auto& item : items) {
+            if (!item) continue;
+            if (askedAt && item->md5sum && FavoriteChangeLog::changedSince(userID_, *item->md5sum, *askedAt))
+                continue;
+            insertFavorite(db, *item);
+        }
     });
 }
 
@@ -194,6 +209,7 @@ bool SocialDatabase::updateStatusByMD5sum(const std::string& md5sum, std::uint32
         stmt.bind(2, md5sum);
         stmt.bind(3, static_cast<std::int64_t>(fromStatus));
         stmt.exec();
+        noteFavoriteChange(md5sum);
     });
 }
 
@@ -204,5 +220,6 @@ bool SocialDatabase::removeFavorite(const std::optional<std::string>& md5sum, st
         stmt.bind(1, *md5sum);
         stmt.bind(2, static_cast<std::int64_t>(status));
         stmt.exec();
+        noteFavoriteChange(md5sum);
     });
 }

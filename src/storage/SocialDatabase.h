@@ -41,8 +41,13 @@ public:
     const std::string& userID() const { return userID_; }
 
     // --- liked songs (table "feedfavorite") ------------------------------------------
+    // A row stored with a pending status (0 or 1) is the user's own change.
     bool addFavorite(const FavoriteItem& item);
-    bool addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items);
+    // askedAt: the FavoriteChangeLog mark taken when the service was asked
+    // for these songs; a song the user changed since is left as it is here
+    // (the answer is older than the change). Without it every song is added.
+    bool addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items,
+                      std::optional<std::uint64_t> askedAt = std::nullopt);
     std::vector<std::shared_ptr<FavoriteItem>> getFavorites();
     std::int32_t getFavoriteCount();
     std::int32_t getAllFavoriteCount();
@@ -58,6 +63,7 @@ public:
 private:
     void createTables();
     void importOldFavorites();
+    void noteFavoriteChange(const std::optional<std::string>& md5sum) const;
 
     std::shared_ptr<DatabaseQueue> queue_;
     std::string userID_;

@@ -1,5 +1,8 @@
 #include "storage/SocialDatabaseSchema.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include "storage/DBVersionItem.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SqlUtils.h"
@@ -20,6 +23,38 @@ std::string createTaskSql(const char* table) {
            "taskstatus INTEGER, adoptid TEXT)";
 }
 
+// A letter is keyed by its conversation and its id: the service numbers
+// letters within a conversation, so two conversations can hold the same id,
+// and keyed by the id alone the first one stored took the other's place.
+constexpr const char* kLetterColumns =
+    "(msgid TEXT, objuid TEXT, sendbyme INTEGER, username TEXT, usericonurl TEXT, posttime TEXT, content TEXT, "
+    "\"read\" INTEGER, PRIMARY KEY (objuid, msgid))";
+constexpr const char* kLetterColumnNames = "msgid, objuid, sendbyme, username, usericonurl, posttime, content, \"read\"";
+
+// Whether the letter table is the earlier one, keyed by the letter id alone.
+bool lettersKeyedByIdAlone(SQLite::Database& db) {
+    SQLite::Statement stmt(db, "SELECT pk FROM pragma_table_info('msg') WHERE name = 'objuid'");
+    return stmt.executeStep() && stmt.getColumn(0).getInt() == 0;
+}
+
+// Moves every stored letter into a table of the new key, in one transaction:
+// each earlier row is unique by id, so it is unique by conversation and id
+// too, and none is lost. When the move cannot be made (a full disk) the
+// earlier table stays as it was and is used as before.
+void rekeyLetters(DatabaseQueue& queue) {
+    bool earlier = false;
+    queue.inDatabase([&](SQLite::Database& db) { earlier = lettersKeyedByIdAlone(db); });
+    if (!earlier) return;
+    queue.inTransaction([](SQLite::Database& db, bool&) {
+        db.exec("DROP TABLE IF EXISTS msg_rekeyed");
+        db.exec(std::string("CREATE TABLE msg_rekeyed ") + kLetterColumns);
+        db.exec(std::string("INSERT INTO msg_rekeyed (") + kLetterColumnNames + ") SELECT " + kLetterColumnNames +
+                " FROM msg ORDER BY rowid");
+        db.exec("DROP TABLE msg");
+        db.exec("ALTER TABLE msg_rekeyed RENAME TO msg");
+    });
+}
+
 }  // namespace
 
 std::string SocialDatabaseSchema::createFeedTableSql(const std::string& table) {
@@ -32,9 +67,7 @@ void SocialDatabaseSchema::createTables(DatabaseQueue& queue) {
             SqlUtils::execQuietly(db, createFeedTableSql(table));
     });
     queue.inDatabase([](SQLite::Database& db) {
-        SqlUtils::execQuietly(db,
-                              "CREATE TABLE IF NOT EXISTS msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, "
-                              "username TEXT, usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");
+        SqlUtils::execQuietly(db, std::string("CREATE TABLE IF NOT EXISTS msg ") + kLetterColumns);
         SqlUtils::execQuietly(db,
                               "CREATE TABLE IF NOT EXISTS feedfavorite (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                               "name TEXT, artist TEXT, md5sum TEXT, timeline TEXT, isCollected INTEGER)");
@@ -51,4 +84,5 @@ void SocialDatabaseSchema::createTables(DatabaseQueue& queue) {
                 "dataid3 TEXT, musicid TEXT, content1 TEXT, content2 TEXT, pulled INTEGER, \"read\" INTEGER)");
         DBVersionItem::createTable(db);
     });
+    rekeyLetters(queue);
 }

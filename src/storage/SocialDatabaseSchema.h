@@ -23,7 +23,8 @@ public:
 
     // Creates the missing tables: the four feed lists in one transaction,
     // then letters, liked songs, tasks, task examples, notices and the
-    // schema version.
+    // schema version; a letter table of the earlier key (the letter id
+    // alone) is moved to the key of conversation and id, every row kept.
     static void createTables(DatabaseQueue& queue);
 
     // The statement that creates one feed table (the name is quoted, since a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/MsgManager.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,7 @@ protected:
         VelmoDatabase::closeForRelaunch();
         UserManager::closeForRelaunch();
         platform::SocialAuthService::shared().reset();
+        MsgManager::sharedInstance()->resetForTesting();
         RecordSingleton::getInstance()->setUuid("device-uuid-1");
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include "account/DBMsgTable.h"
 #include "account/DBNoticeTable.h"
 #include "account/LetterDetailViewController.h"
+#include "account/LoginViewController.h"
 #include "account/MessageLetterCell.h"
 #include "account/MessageTableViewCell.h"
 #include "account/NoticeManager.h"
@@ -176,6 +177,50 @@ TEST_F(MsgCenterScreenTest, SignedOutOffersTheLoginOncePerRun) {
     auto again = std::make_shared<VLMsgCenterViewController>();
     push(again);
     EXPECT_FALSE(loginPresentedOver(again));
+}
+
+// Signed out, the centre offers the sign-in; the user signs in there and the
+// login screen goes: the centre, never left, shows his notices and letters
+// without the user leaving the tab and coming back.
+TEST_F(MsgCenterScreenTest, SigningInFromTheCentreShowsTheNewUsersListsThere) {
+    server.account().addUser("me@example.com", "secret1", "100", "tok-me", profile("Me"));
+    server.social().addAccount("100", "tok-me");
+    server.account().setUserFacts("7", "seven", "http://127.0.0.1:9/img/7.jpg");
+    server.account().addLetter({"m1", "7", "100", "hello", "1400000100", true});
+    server.account().setNoticeIds("100", {5});
+    server.account().setNoticeEntity(
+        5, {{"id", 5},
+            {"time", "1400000005"},
+            {"entity",
+             {{"type", 1},
+              {"master", {{"uid", "7"}, {"nickname", "Seven"}, {"photourl", "http://127.0.0.1:9/img/7.jpg"}}},
+              {"data", {{"feed", {{"fid", "f5"}, {"type", "1"}, {"content", {{"title", "a"}, {"md5sum", "m"}}}}}}}}}});
+    push(centre);
+    settle();
+    ASSERT_TRUE(loginPresentedOver(centre));
+    auto presented = std::dynamic_pointer_cast<platform::NavigationController>(
+        centre->presentedViewController() ? centre->presentedViewController() : nav->presentedViewController());
+    auto login = std::dynamic_pointer_cast<LoginViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(login);
+    login->emailField()->setText("me@example.com");
+    login->passwordField()->setText("secret1");
+    ASSERT_TRUE(driver->tap(login->loginButton()).ok);
+    // Well inside one round of either poller: the lists come from the sign-in.
+    for (int i = 0; i < 40 && (centre->notifyArr().empty() || centre->letterArr().empty()); ++i) {
+        advance(0.05);
+        pumpUntil([&] { return !centre->notifyArr().empty() && !centre->letterArr().empty(); }, 0.25);
+    }
+    settle();
+    ASSERT_TRUE(UserManager::currentUser());
+    EXPECT_FALSE(loginPresentedOver(centre));
+    auto notice = visibleCell<MessageTableViewCell>(centre->notifyTableView(), 0);
+    ASSERT_TRUE(notice) << "the notice page shows the new user's notice";
+    EXPECT_EQ(notice->msgContent()->text(), "Seven");
+    showLetters();
+    auto letter = visibleCell<MessageLetterCell>(centre->letterTableView(), 0);
+    ASSERT_TRUE(letter) << "the letter page shows the new user's letter";
+    ASSERT_EQ(centre->letterArr().size(), 1u);
+    EXPECT_EQ(centre->letterArr()[0]->objUserID, "7");
 }
 
 TEST_F(MsgCenterScreenTest, NoticeTapsOpenByType) {

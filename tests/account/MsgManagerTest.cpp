@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -161,10 +162,11 @@ TEST_F(MsgManagerTest, LettersAreKeptAndTheTimelineFollowsTheServicesClockWhiche
     }
 }
 
-// The service's Date is believed only as far as this machine's clock allows
-// (three days ahead of it): a proxy or a broken service that dates its
-// answers years ahead cannot make a letter dated far ahead the timeline, which
-// would hide every letter written before that date, the user's own included.
+// A proxy or a broken service that dates its answers days or years ahead of
+// this machine's clock cannot make a letter dated far ahead hide the letters
+// written before that date, the user's own included, for longer than the
+// cautious poll's interval: that poll asks from where this machine's clock
+// allows.
 TEST_F(MsgManagerTest, AFalseFutureDateCannotHideLetters) {
     const double kDay = 24 * 3600;
     const long long service = standin::serviceSecondsNow();
@@ -190,15 +192,89 @@ TEST_F(MsgManagerTest, AFalseFutureDateCannotHideLetters) {
         ASSERT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 2u);
 
         server.account().addLetter({"mine" + r, uid, "7", "my own", std::to_string(service), false});
-        advance(10);
-        settle();
-        EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 100));
+        const auto before = polls();
+        for (double waited = 0; waited < MsgManager::kCautiousPollInterval; waited += 10) {
+            advance(10);
+            settle();
+        }
+        const auto requests = server.requestsTo(kListPath);
+        ASSERT_GT(requests.size(), before);
+        EXPECT_TRUE(std::any_of(requests.begin() + long(before), requests.end(), [&](const auto& request) {
+            return request.queryValue("timeline") == std::to_string(service - 100);
+        })) << "a poll asks from the newest letter this machine's clock allows";
         const auto conversation = DBMsgTable::getConversation("7", *database->queue());
         ASSERT_EQ(conversation.size(), 3u) << "the user's own letter is fetched";
         EXPECT_EQ(conversation[1]->msgID, "mine" + r);
         server.setAnswerMutator(nullptr);
         UserManager::currentUser()->logOut();
     }
+}
+
+// This machine's clock ten days behind a truthful service: every letter is
+// dated past what this machine's clock allows. The polls still ask after the
+// newest letter the service's clock has reached, not for the whole list, and
+// a poll that brings only letters already stored tells no screen that
+// letters changed, the cautious poll's whole list included.
+TEST_F(MsgManagerTest, AClockFarBehindTheServiceStillAsksOnlyForNewLetters) {
+    const long long kDay = 24 * 3600;
+    const long long service = standin::serviceSecondsNow();
+    clock->setSecondsSince1970(double(service - 10 * kDay));
+    signInAnn();
+    server.account().addLetter({"m1", "7", "101", "hello", std::to_string(service - 100), true});
+    server.account().addLetter({"m2", "101", "7", "hi back", std::to_string(service - 90), false});
+    poller->UICountIncrement();
+    pollNow();
+    ASSERT_EQ(updates, 1);
+    auto database = UserManager::currentUser()->socialDatabase();
+    ASSERT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 2u);
+
+    // Twenty minutes of polls with a message screen open: the cautious poll
+    // at most once each interval.
+    // (The last of them just before the third interval's cautious poll.)
+    const int kPolls = int(2 * MsgManager::kCautiousPollInterval / MsgManager::kMessageScreenDelay) - 1;
+    int wholeLists = 0;
+    for (int i = 0; i < kPolls; ++i) {
+        advance(MsgManager::kMessageScreenDelay);
+        settle();
+        if (server.lastRequestTo(kListPath).queryValue("timeline") == "0") ++wholeLists;
+    }
+    EXPECT_EQ(polls(), size_t(kPolls) + 1);
+    EXPECT_LE(wholeLists, 2) << "the cautious poll, once each interval";
+    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 90));
+    EXPECT_EQ(updates, 1) << "no letter was stored";
+
+    server.account().addLetter({"m3", "7", "101", "new", std::to_string(service), true});
+    advance(MsgManager::kMessageScreenDelay);
+    settle();
+    EXPECT_EQ(updates, 2);
+    const auto conversation = DBMsgTable::getConversation("7", *database->queue());
+    ASSERT_EQ(conversation.size(), 3u);
+    EXPECT_FALSE(conversation.back()->read) << "a letter after the first pull is unread";
+    advance(MsgManager::kMessageScreenDelay);
+    settle();
+    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service));
+}
+
+// After a restart the first poll is made before any answer has said the
+// service's time: this machine's clock is then the limit, so a letter stored
+// dated an hour ahead does not hide a letter written since.
+TEST_F(MsgManagerTest, BeforeTheServiceHasSaidItsTimeTheFirstPollFollowsThisMachinesClock) {
+    const long long service = standin::serviceSecondsNow();
+    clock->setSecondsSince1970(double(service));
+    signInAnn();
+    server.account().addLetter({"m1", "7", "101", "written", std::to_string(service - 100), true});
+    server.account().addLetter({"m2", "7", "101", "dated ahead", std::to_string(service + 3600), true});
+    poller->UICountIncrement();
+    pollNow();
+    auto database = UserManager::currentUser()->socialDatabase();
+    ASSERT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 2u);
+
+    server.account().addLetter({"m3", "7", "101", "written since", std::to_string(service - 50), true});
+    poller = std::make_shared<MsgManager>();  // as after a restart
+    poller->UICountIncrement();
+    pollNow();
+    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 100));
+    EXPECT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 3u) << "fetched by the first poll";
 }
 
 TEST_F(MsgManagerTest, FailedPollsKeepTheChainGoing) {

@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <SQLiteCpp/Database.h>
+
 #include "account/DBMsgTable.h"
 #include "common/DictionaryAccessors.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
 
@@ -64,6 +67,71 @@ TEST_F(MsgTableTest, LettersFirstFetchReadMarksAndConversations) {
 
     for (const char* bad : {R"({"contents":[]})", R"({"contents":[1]})", R"({"contents":{}})", "[]"})
         EXPECT_TRUE(DBMsgTable::parseMsgJSON(nlohmann::json::parse(bad), true, db->userID()).empty()) << bad;
+}
+
+std::shared_ptr<DBMsgItem> letterOf(const std::string& id, const std::string& other, const std::string& content,
+                                    const std::string& time) {
+    auto m = std::make_shared<DBMsgItem>();
+    m->msgID = id;
+    m->objUserID = other;
+    m->content = content;
+    m->postTime = time;
+    return m;
+}
+
+std::vector<std::string> contentsOf(const std::vector<std::shared_ptr<DBMsgItem>>& letters) {
+    std::vector<std::string> out;
+    for (const auto& m : letters) out.push_back(m->content.value_or("?"));
+    return out;
+}
+
+// The service numbers letters within a conversation: two conversations may
+// hold the same letter id, and each keeps its own letters. The same id in
+// the same conversation is the same letter, stored once.
+TEST_F(MsgTableTest, LettersOfTwoConversationsWithTheSameIdsAreEachKept) {
+    auto db = social();
+    EXPECT_EQ(DBMsgTable::addMsgItem({letterOf("1", "ann", "ann one", "1400000100"),
+                                      letterOf("2", "ann", "ann two", "1400000200"),
+                                      letterOf("1", "bob", "bob one", "1400000150"),
+                                      letterOf("2", "bob", "bob two", "1400000250")},
+                                     *db->queue()),
+              4);
+    EXPECT_EQ(DBMsgTable::addMsgItem({letterOf("1", "ann", "again", "1400000100")}, *db->queue()), 0);
+    EXPECT_EQ(contentsOf(DBMsgTable::getConversation("ann", *db->queue())),
+              (std::vector<std::string>{"ann one", "ann two"}));
+    EXPECT_EQ(contentsOf(DBMsgTable::getConversation("bob", *db->queue())),
+              (std::vector<std::string>{"bob one", "bob two"}));
+    EXPECT_EQ(DBMsgTable::getAllMsgGroup(*db->queue()).size(), 2u);
+}
+
+// A file of the earlier version keyed its letters by id alone: at the first
+// start every stored letter is kept, unread marks and all, and from then on
+// a letter of another conversation with a stored id is kept too.
+TEST_F(MsgTableTest, AnEarlierFileKeepsEveryLetterAndTakesTheSameIdInAnotherConversation) {
+    auto queue = SocialDatabase::openQueueForUser("me");
+    ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TABLE msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, username TEXT, "
+                "usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");
+        db.exec("INSERT INTO msg VALUES ('1', 'ann', 0, 'Ann', 'http://i/1', '1400000100', 'ann one', 0)");
+        db.exec("INSERT INTO msg VALUES ('2', 'ann', 1, 'Ann', 'http://i/1', '1400000200', 'mine', 1)");
+        db.exec("INSERT INTO msg VALUES ('3', NULL, 0, NULL, NULL, '1400000300', 'nobody', 1)");
+    }));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        auto db = std::make_shared<SocialDatabase>(queue, "me");
+        auto ann = DBMsgTable::getConversation("ann", *db->queue());
+        EXPECT_EQ(contentsOf(ann), (std::vector<std::string>{"ann one", "mine"}));
+        ASSERT_EQ(ann.size(), 2u);
+        EXPECT_FALSE(ann[0]->read);
+        EXPECT_TRUE(ann[1]->sendByMe);
+        EXPECT_EQ(ann[1]->userIconUrl, "http://i/1");
+        int rows = 0;
+        db->queue()->inDatabase([&](SQLite::Database& d) { rows = d.execAndGet("SELECT count(*) FROM msg").getInt(); });
+        EXPECT_EQ(rows, 3 + start) << "every earlier row is kept";
+        if (start == 0)
+            EXPECT_EQ(DBMsgTable::addMsgItem({letterOf("1", "bob", "bob one", "1400000150")}, *db->queue()), 1);
+        EXPECT_EQ(contentsOf(DBMsgTable::getConversation("bob", *db->queue())), std::vector<std::string>{"bob one"});
+    }
 }
 
 // Damaged letters are never stored: each would be a conversation row with

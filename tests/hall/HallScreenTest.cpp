@@ -71,6 +71,58 @@ TEST_F(HallScreenTest, NextStartUsesTheCacheUntilTheServiceAnswers) {
     EXPECT_EQ(shownIds(), std::vector<std::string>{"900"});
 }
 
+// The one category request of the start is cut off (a reset, the network
+// briefly down): the hall says so instead of showing an empty list, and the
+// user's next pull asks for the categories again, then for the first one's
+// feeds.
+TEST_F(HallScreenTest, ACategoryListCutOffIsSaidAndTheNextPullAsksAgain) {
+    server->fail(HallService::kCategoriesPath, standin::Failure::Drop, 1);
+    screen = std::make_shared<VLHallViewController>();
+    push(screen);
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCategoriesPath, 1); }));
+    settle(0.3);
+    EXPECT_TRUE(screen->sortTypes().empty());
+    EXPECT_EQ(squareRequests(), 0u);
+    const auto said = overlayTexts(screen->view());
+    EXPECT_FALSE(said.empty()) << "the failure is said";
+
+    settle(2);
+    screen->shareHeader()->beginRefreshing();  // the user pulls the list down
+    ASSERT_TRUE(waitFor([&] { return rows() > 0; }));
+    EXPECT_EQ(server->requestCount(HallService::kCategoriesPath), 2u);
+    ASSERT_EQ(screen->sortTypes().size(), 2u);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"103", "102", "101"}));
+
+    // Answered: pulls after that ask only for feeds.
+    settle(1);
+    screen->shareHeader()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] { return !screen->shareHeader()->isRefreshing(); }));
+    EXPECT_EQ(server->requestCount(HallService::kCategoriesPath), 2u);
+}
+
+// Someone signs in (from an action of the hall that needed an account):
+// the feeds shown were asked for as nobody, with nobody's marks of what is
+// collected and followed, so the first page is asked again as him; a later
+// change of his facts asks nothing.
+TEST_F(HallScreenTest, ASignInAsksTheShownFeedsAgainAsTheNewUser) {
+    open();
+    ASSERT_EQ(server->lastRequestTo(HallService::kSquarePath).formValue("uid"), "");
+    const auto before = squareRequests();
+    signIn();
+    platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
+    ASSERT_TRUE(waitFor([&] { return squareRequests() > before && !screen->shareHeader()->isRefreshing(); }));
+    const auto asked = server->lastRequestTo(HallService::kSquarePath);
+    EXPECT_EQ(asked.formValue("uid"), "42");
+    EXPECT_EQ(asked.queryValue("token"), "tok42");
+    EXPECT_EQ(asked.queryValue("max_id"), "0");
+    EXPECT_EQ(rows(), 3);
+
+    settle(1);
+    platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
+    settle(1);
+    EXPECT_EQ(squareRequests(), before + 1);
+}
+
 TEST_F(HallScreenTest, NoCategoryNoRequest) {
     hall->setCategories("zh", {});
     screen = std::make_shared<VLHallViewController>();

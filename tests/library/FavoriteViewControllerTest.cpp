@@ -124,6 +124,34 @@ TEST_F(FavoriteViewControllerTest, AnAnswerThatLandsAfterAnotherUserSignedInIsNo
     EXPECT_EQ(user->socialDatabase()->getAllFavoriteCount(), 0) << "nothing of u42's for u43";
 }
 
+// The list is on its way when the user unlikes a song it holds and the
+// service confirms the unlike (the row goes): the answer, older than the
+// unlike, must not bring the song back as liked and in sync, which would
+// never be sent again. The rest of the answer is kept.
+TEST_F(FavoriteViewControllerTest, AnAnswerOlderThanAnUnlikeDoesNotBringTheSongBack) {
+    server->library().addFavorite("u42", "m1", "One", "Band", "100");
+    server->library().addFavorite("u42", "m2", "Two", "Band", "200");
+    addLocal("m1", FavoriteItem::kStatusInSync);
+    server->hold(LibraryService::kCollectListPath);
+    std::optional<FavoriteListPull::Outcome> outcome;
+    FavoriteListPull::pull(*app->currentUser(), [&](FavoriteListPull::Outcome o, const auto&) { outcome = o; });
+    ASSERT_TRUE(server->waitUntilHeld(LibraryService::kCollectListPath));
+
+    auto screen = open();
+    ASSERT_EQ(md5s(screen->songs()), std::vector<std::string>{"m1"});
+    screen->commitEditingStyle(*screen->tableView(), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    ASSERT_EQ(user->socialDatabase()->getFavoriteStatus(std::string("m1")), int(FavoriteItem::kStatusRemovalPending));
+    // The service confirmed the unlike: the upload deletes the row.
+    user->socialDatabase()->removeFavorite(std::string("m1"), FavoriteItem::kStatusRemovalPending);
+
+    server->release(LibraryService::kCollectListPath);
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    settle();
+    EXPECT_EQ(user->socialDatabase()->getFavoriteStatus(std::string("m1")), -1) << "the unlike stands";
+    EXPECT_EQ(user->socialDatabase()->getFavoriteStatus(std::string("m2")), int(FavoriteItem::kStatusInSync));
+    EXPECT_EQ(md5s(screen->songs()), std::vector<std::string>{"m2"});
+}
+
 TEST_F(FavoriteViewControllerTest, RefusalsAndFailuresLeaveTheListEmpty) {
     struct Case {
         std::string what;

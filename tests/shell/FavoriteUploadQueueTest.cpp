@@ -69,8 +69,8 @@ TEST_F(FavoriteUploadQueueTest, OneNotificationDrainsEveryPendingRowInOrder) {
 TEST_F(FavoriteUploadQueueTest, AFailureEndsTheDrainAndTheNextNotificationGoesOn) {
     ASSERT_TRUE(database->addFavorites({favorite("a", 1), favorite("b", 0), favorite("c", 1)}));
     server.fail(kUncollect, standin::Failure::ServerError, 1);
-    launch();
-    drain(2);
+    launch();  // the start's own drain
+    ASSERT_TRUE(pumpUntil([&] { return !shell()->isUploadingFavorite() && sent().size() >= 2; }));
     pumpUntil([] { return false; }, 0.2);
     EXPECT_EQ(sent(), (std::vector<std::string>{"+a", "-b"}));
     EXPECT_EQ(database->getFavoriteStatus(std::string("b")), 0);
@@ -79,6 +79,18 @@ TEST_F(FavoriteUploadQueueTest, AFailureEndsTheDrainAndTheNextNotificationGoesOn
     drain(4);
     EXPECT_EQ(sent(), (std::vector<std::string>{"+a", "-b", "-b", "+c"}));
     EXPECT_FALSE(database->getFirstPenddingFavorite());
+}
+
+// A change a failed upload left waiting (the network down when the user
+// unliked) goes out at the next start of the program, with no change or
+// sign-in of the user's to carry it.
+TEST_F(FavoriteUploadQueueTest, ChangesLeftWaitingGoAtTheNextStart) {
+    ASSERT_TRUE(database->addFavorites({favorite("a", 0), favorite("b", 1), favorite("c", 2)}));
+    launch();
+    ASSERT_TRUE(pumpUntil([&] { return !shell()->isUploadingFavorite() && sent().size() >= 2; }));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"-a", "+b"}));
+    EXPECT_EQ(database->getFavoriteStatus(std::string("a")), -1);
+    EXPECT_EQ(database->getFavoriteStatus(std::string("b")), 2);
 }
 
 TEST_F(FavoriteUploadQueueTest, ARefusedRowKeepsItsState) {

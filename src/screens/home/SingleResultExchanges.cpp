@@ -16,6 +16,7 @@
 #include "screens/home/SingleFeedView.h"
 #include "screens/home/SingleResultViewController.h"
 #include "services/AppServices.h"
+#include "storage/FavoriteChangeLog.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -45,7 +46,10 @@ void SingleResultViewController::loadStatisticsInfo() {
     auto weak = weakSelf();
     auto handle = std::make_shared<HttpUtils::Handle>();
     auto track = curTrack_;
-    countsRequest_ = HttpUtils::doPost(url, {{"uid", uid}}, [weak, handle, track](const std::string& bytes) {
+    // A like or unlike made while the counts are on their way is newer than
+    // what they say of the song.
+    const auto askedAt = FavoriteChangeLog::mark();
+    countsRequest_ = HttpUtils::doPost(url, {{"uid", uid}}, [weak, handle, track, askedAt](const std::string& bytes) {
         auto screen = weak.lock();
         // Counts of a song the screen no longer shows are dropped.
         if (!screen || screen->countsRequest_ != *handle) return;
@@ -69,7 +73,7 @@ void SingleResultViewController::loadStatisticsInfo() {
             item.artist = track->artist();
             item.timeline = "";
             item.status = FavoriteItem::kStatusInSync;
-            user->socialDatabase->addFavorite(item);
+            user->socialDatabase->addFavorites({std::make_shared<FavoriteItem>(item)}, askedAt);
         }
         platform::DispatchQueue::main()->async([weak, comments, collects, shares, collected] {
             auto screen = weak.lock();

@@ -24,6 +24,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "share/VLShareMenu.h"
+#include "support/AnswersHandled.h"
 #include "support/RefusingStore.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
@@ -318,6 +319,34 @@ TEST_F(SingleResultScreenTest, ARefusedCollectOrRepeatModeIsSaidAndWhatWasStored
     EXPECT_EQ(player->repeatMode(), VelmoPlayer::RepeatAll) << "in force for this run";
     EXPECT_TRUE(shows(notKept));
     std::filesystem::remove(folder);
+}
+
+// The song's counts are on their way when the user unlikes it on its screen
+// and the service confirms the unlike (the row goes): the counts, asked
+// before, still say the song is liked, and must not store it again as liked
+// and in sync, which would never be sent.
+TEST_F(SingleResultScreenTest, CountsAskedBeforeAnUnlikeDoNotBringTheSongBack) {
+    auto queue = SocialDatabase::openQueueForUser("u1");
+    auto social = std::make_shared<SocialDatabase>(queue, "u1");
+    app->currentUser = [&] { return std::optional<SignedInUser>(SignedInUser{"u1", "t1", "Me", "", social, queue}); };
+    FavoriteItem liked;
+    liked.md5sum = "md5x";
+    liked.status = FavoriteItem::kStatusInSync;
+    ASSERT_TRUE(social->addFavorite(liked));
+    const std::string path = standin::SongScreenService::kSongSnsPath;
+    server->setJsonAnswer(path, {{"status", 1}, {"total_comment", 0}, {"total_collect", 1}, {"total_share", 0},
+                                 {"isCollected", true}});
+    server->hold(path);
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    ASSERT_TRUE(server->waitUntilHeld(path));
+    ASSERT_TRUE(driver->tap(screen->collectButton()).ok);
+    ASSERT_EQ(social->getFavoriteStatus(std::string("md5x")), int(FavoriteItem::kStatusRemovalPending));
+    social->removeFavorite(std::string("md5x"), FavoriteItem::kStatusRemovalPending);  // the upload, confirmed
+
+    server->release(path);
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, path); }));
+    settle();
+    EXPECT_EQ(social->getFavoriteStatus(std::string("md5x")), -1) << "the unlike stands";
 }
 
 // A download from the song screen goes to the process's download manager,
