@@ -115,14 +115,18 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
     cinfo.scale_denom = reduction(cinfo, run.wanted);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    // Buffered-image mode lets the input be consumed alone, scan by scan,
-    // and the picture be drawn once, from the last scan, instead of once a
-    // scan.
-    cinfo.buffered_image = TRUE;
+    // A picture of one scan is decoded as it is read. One of several scans
+    // is decoded in buffered-image mode: the input is consumed alone, scan
+    // by scan, each counted as the decoder reads its marker, and the
+    // picture is drawn once, from the last scan, instead of once a scan.
+    // (Only the several-scan picture needs its coefficients held whole.)
+    const bool multiScan = jpeg_has_multiple_scans(&cinfo);
+    cinfo.buffered_image = multiScan ? TRUE : FALSE;
     jpeg_start_decompress(&cinfo);
 
     // The first scan's marker was read with the header.
-    for (;;) {
+    run.result.scans = std::size_t(cinfo.input_scan_number);
+    while (multiScan) {
         run.result.scans = std::size_t(cinfo.input_scan_number);
         if (run.result.scans > limits.maxScans) {
             run.result.fault = Fault::TooManyScans;
@@ -145,7 +149,7 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
         return;
     }
 
-    jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    if (multiScan) jpeg_start_output(&cinfo, cinfo.input_scan_number);
     run.pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, int(cinfo.output_width), int(cinfo.output_height));
     if (!run.pixbuf) {
         run.result.fault = Fault::Unreadable;
@@ -169,7 +173,11 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
         }
         if (cmyk) cmykRowToRgb(cmykRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
-    jpeg_finish_output(&cinfo);
+    if (run.error.cutShort) {  // a picture of one scan meets the end while its rows are read
+        run.result.fault = Fault::Unreadable;
+        return;
+    }
+    if (multiScan) jpeg_finish_output(&cinfo);
 }
 
 }  // namespace

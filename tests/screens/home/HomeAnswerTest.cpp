@@ -8,6 +8,12 @@ namespace {
 
 using Kind = HomeAnswer::Kind;
 
+std::string emptyRecords(std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += i ? ",{}" : "{}";
+    return text + "]";
+}
+
 TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
     struct Case {
         const char* text;
@@ -29,7 +35,12 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
         {R"([{"name":"a","md5sum":"m"}])", Kind::One, std::nullopt},
         {R"([{"name":"a"},{"name":"b"}])", Kind::Many, std::nullopt},
         {R"({"name":"a"})", Kind::NotAnArray, std::nullopt},
-        {"not json", Kind::NotAnArray, std::nullopt},
+        {"not json", Kind::Unreadable, std::nullopt},
+        // The engine's answer for one too long to read, and one past the
+        // bound of values every answer is held to: not "nothing found".
+        {R"([{"error":"Answer unreadable","errorcode":30004}])", Kind::Unreadable, "error_other"},
+        {emptyRecords(310'000), Kind::Unreadable, std::nullopt},
+        {emptyRecords(1'000), Kind::Many, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
