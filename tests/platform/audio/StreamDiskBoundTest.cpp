@@ -39,38 +39,25 @@ std::int64_t streamBufferDiskUse() {
 
 class StreamDiskBoundTest : public testsupport::PlatformTest {};
 
-// A song without end (a WAV whose header claims 4 GB, sent without a
-// length): the buffer file is a ring of the bound, however much the server
-// has sent. A small bound keeps the test short; the program's is a song's.
-TEST_F(StreamDiskBoundTest, AnEndlessSongHoldsNoMoreThanTheBoundOnTheDisk) {
-    standin::StandinServer server;
-    server.fail("/audio/endless.wav", standin::Failure::EndlessSong);
-    constexpr std::int64_t kBound = 256 * 1024;
-    GstStreamingPlayer stream(server.url("audio/endless.wav"), GstRuntime::Output::Null, kBound);
-    audiotest::StreamRecorder recorder(stream);
-    stream.play();
-    std::int64_t most = 0;
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(30));
-    while (server.songBytesSent() < std::size_t(12 * kBound) && std::chrono::steady_clock::now() < deadline) {
-        most = std::max(most, streamBufferDiskUse());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    most = std::max(most, streamBufferDiskUse());
-    ASSERT_GE(server.songBytesSent(), std::size_t(12 * kBound)) << "the song went on arriving";
-    EXPECT_GT(most, 0) << "the stream kept a buffer file";
-    EXPECT_LE(most, kBound) << "the buffer file outgrew the bound";
-    EXPECT_NE(stream.status(), StreamStatus::Error);
-}
-
-// A song that announces more than a song may be (1.5 GB by its length) is
-// refused with its own error, having held no more than the bound.
+// A song that announces more than a song may be (a WAV whose header claims
+// 4 GB, sent with a length of 1.5 GB) is refused with its own error, having
+// held no more than a song's limit on the disk; its transfer stops. (A
+// stream without a length is not kept on the disk at all: GStreamer buffers
+// it in memory, within its queue's bounds.)
 TEST_F(StreamDiskBoundTest, ASongAnnouncingMoreThanTheLimitIsRefused) {
     standin::StandinServer server;
     server.fail("/audio/huge.wav", standin::Failure::OversizedSong);
     GstStreamingPlayer stream(server.url("audio/huge.wav"), GstRuntime::Output::Null);
     audiotest::StreamRecorder recorder(stream);
     stream.play();
-    ASSERT_TRUE(recorder.waitFor(StreamStatus::Error));
+    std::int64_t most = 0;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
+    while (stream.status() != StreamStatus::Error && std::chrono::steady_clock::now() < deadline) {
+        most = std::max(most, streamBufferDiskUse());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, std::chrono::milliseconds(0)));
+    EXPECT_LE(most, platform::kMaxSongFileBytes);
     ASSERT_TRUE(stream.error());
     EXPECT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
     EXPECT_LE(streamBufferDiskUse(), platform::kMaxSongFileBytes);

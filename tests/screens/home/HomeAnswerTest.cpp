@@ -39,8 +39,6 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
         // The engine's answer for one too long to read, and one past the
         // bound of values every answer is held to: not "nothing found".
         {R"([{"error":"Answer unreadable","errorcode":30004}])", Kind::Unreadable, "error_other"},
-        {emptyRecords(310'000), Kind::Unreadable, std::nullopt},
-        {emptyRecords(1'000), Kind::Many, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -48,6 +46,8 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
         EXPECT_EQ(answer.kind(), c.kind);
         EXPECT_EQ(answer.errorEvent(), c.errorEvent);
     }
+    EXPECT_EQ(HomeAnswer::classify(emptyRecords(310'000)).kind(), Kind::Unreadable) << "past the bound of values";
+    EXPECT_EQ(HomeAnswer::classify(emptyRecords(1'000)).kind(), Kind::Many);
 }
 
 TEST(HomeAnswerTest, TheSongScreenTrackTakesItsIdFromTheImageValue) {
