@@ -2,11 +2,11 @@
 // loader may draw the whole picture for each scan, so the work grows with
 // pixels times scans, not with the file's bytes.
 //
-// BM_DecodeJpegScans/side/scans: a side x side picture of that many scans,
-// decoded as a worker decodes a picture from outside (the scan bound
-// applies: past it the picture is refused before decoding).
-// BM_CountJpegScans/scans: reading the scan count from the markers, which
-// every JPEG costs before it is decoded.
+// BM_DecodeJpegScans/side/scans/stray: a side x side picture of that many
+// scans, decoded as a worker decodes a picture from outside (the decoder
+// counts the scans it reads and stops at the first past the bound); with
+// stray 1 a stray byte stands before the first scan and restart markers
+// end every row of blocks, which hid the scans from a count of markers.
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +14,16 @@
 
 #include <string>
 
-#include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
 
 namespace {
 
 void BM_DecodeJpegScans(benchmark::State& state) {
-    const std::string bytes =
-        standin::hostilepictures::manyScans(int(state.range(0)), int(state.range(0)), int(state.range(1)));
+    const bool stray = state.range(2) != 0;
+    std::string bytes = standin::hostilepictures::manyScans(int(state.range(0)), int(state.range(0)),
+                                                            int(state.range(1)), stray ? 1 : 0);
+    if (stray) bytes = standin::hostilepictures::withStrayByteBeforeScan(bytes);
     for (auto _ : state) {
         GdkPixbuf* pixbuf = platform::decodePictureWithinBudget(bytes);
         benchmark::DoNotOptimize(pixbuf);
@@ -31,8 +32,9 @@ void BM_DecodeJpegScans(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_DecodeJpegScans)
-    ->ArgsProduct({{300, 1000, 2000}, {10, 100}})
-    ->Args({300, 2000})
+    ->ArgsProduct({{300, 1000, 2000}, {10, 100}, {0}})
+    ->Args({300, 2000, 0})
+    ->ArgsProduct({{600, 2000}, {2000}, {1}})
     ->Unit(benchmark::kMillisecond);
 
 // The same pictures through the loader with no bound and all bytes at once,
@@ -53,12 +55,5 @@ BENCHMARK(BM_DecodeJpegScansUnbounded)
     ->Args({300, 2000})
     ->Args({2000, 100})
     ->Unit(benchmark::kMillisecond);
-
-void BM_CountJpegScans(benchmark::State& state) {
-    const std::string bytes = standin::hostilepictures::manyScans(1000, 1000, int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(platform::jpegScanStarts(bytes));
-    state.counters["bytes"] = double(bytes.size());
-}
-BENCHMARK(BM_CountJpegScans)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -28,6 +28,27 @@ VelmoFloatView::VelmoFloatView(platform::ConstructionKey, Rect frame) : View(fra
 
 VelmoFloatView::~VelmoFloatView() { coverUnwanted_->store(true); }
 
+namespace {
+
+// Set before any cover is decoded, by tests only.
+VelmoFloatView::CoverDecoder& coverDecoder() {
+    static VelmoFloatView::CoverDecoder decoder = VelmoFloatView::decodeCoverPicture;
+    return decoder;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> VelmoFloatView::decodeCoverPicture(const std::string& bytes,
+                                                          const platform::StopDecoding& stop) {
+    auto image = Image::fromData(bytes);
+    if (!image || !platform::decodedSurface(*image, stop)) return nullptr;
+    return image;
+}
+
+void VelmoFloatView::setCoverDecoderForTests(CoverDecoder decoder) {
+    coverDecoder() = decoder ? std::move(decoder) : CoverDecoder(decodeCoverPicture);
+}
+
 void VelmoFloatView::didConstruct() {
     addSubview(background_);
     addSubview(loading_);
@@ -119,10 +140,10 @@ void VelmoFloatView::loadCover(const std::string& address) {
 void VelmoFloatView::decodeCover(const std::string& address, std::string bytes) {
     std::weak_ptr<View> weak = shared_from_this();
     auto body = std::make_shared<const std::string>(std::move(bytes));
-    platform::DispatchQueue::global()->async([weak, address, body, unwanted = coverUnwanted_] {
+    platform::DispatchQueue::global()->async([weak, address, body, unwanted = coverUnwanted_, decode = coverDecoder()] {
         if (*unwanted) return;
-        auto image = Image::fromData(*body);
-        if (!image || !platform::decodedSurface(*image, [&unwanted] { return unwanted->load(); })) return;
+        auto image = decode(*body, [&unwanted] { return unwanted->load(); });
+        if (!image) return;
         platform::DispatchQueue::main()->async([weak, address, image] {
             auto self = std::static_pointer_cast<VelmoFloatView>(weak.lock());
             if (self && self->coverAddress_ == address) self->cover_->setImage(image);

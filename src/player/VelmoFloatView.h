@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/ui/View.h"
 
 class Track;
@@ -39,6 +41,16 @@ public:
     bool isSpinning() const { return loading_->animationForKey(kSpinKey) != nullptr; }
     // The album-art address of the last cover asked for ("" before any).
     const std::string& coverAddress() const { return coverAddress_; }
+
+    // Decodes a cover's bytes on a worker: the picture with its pixels ready,
+    // or nullptr for bytes that are no picture or a decode told to stop.
+    using CoverDecoder =
+        std::function<std::shared_ptr<platform::Image>(const std::string& bytes, const platform::StopDecoding& stop)>;
+    static std::shared_ptr<platform::Image> decodeCoverPicture(const std::string& bytes,
+                                                               const platform::StopDecoding& stop);
+    // Tests put their own decoder in (an empty one puts the real one back),
+    // to hold a decode at the moment they choose.
+    static void setCoverDecoderForTests(CoverDecoder decoder);
 
 private:
     void didConstruct() override;

@@ -397,6 +397,13 @@ void VelmoPlayer::onStreamChange(const std::weak_ptr<platform::StreamingPlayer>&
     if (silenceTimer_) armSilenceWatch();
     switch (change) {
         case StreamChange::Status:
+            // A stream refused for its size says so, as a download past the limit does.
+            if (auto why = current->error(); why && why->code == platform::kStreamTooLargeErrorCode &&
+                                              current->status() == StreamStatus::Error) {
+                disarmSilenceWatch();
+                onPlaybackError(VLError::errorWithCode(VLError::DownloadTooLarge));
+                break;
+            }
             onStatus(current->status());
             break;
         case StreamChange::Duration:

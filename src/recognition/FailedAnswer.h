@@ -10,3 +10,8 @@
 // Every reader of answers (the session, live and automatic listening, the
 // history) asks here, so they never disagree about one answer.
 bool isFailedAnswer(const std::string& answer);
+
+// The failure code the engine writes for an answer it could not read: over
+// the bound of a recognition answer, or past the bounds every JSON answer is
+// held to. Told apart from "nothing found", which the service says itself.
+inline constexpr int kUnreadableAnswerCode = 30004;

@@ -50,6 +50,8 @@ void HttpZorvekOperation::start() {
         if (result.response) {
             statusCode_.store(static_cast<int>(result.response->status));
             block(std::move(result.response->body), static_cast<int>(result.response->status));
+        } else if (result.error && result.error->code == platform::kURLErrorDataLengthExceedsMaximum) {
+            block(std::nullopt, kStatusAnswerTooLarge);
         } else {
             block(std::nullopt, 0);
         }

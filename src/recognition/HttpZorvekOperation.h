@@ -18,6 +18,9 @@ class HttpZorvekOperation {
 public:
     // The body text (nullopt on failure) and the HTTP status (0 on failure).
     using CompleteBlock = std::function<void(std::optional<std::string> body, int statusCode)>;
+    // The status given with no body when the answer was longer than the
+    // request's bound: it was refused unread, which no transport failure is.
+    static constexpr int kStatusAnswerTooLarge = -1;
 
     HttpZorvekOperation(platform::HttpRequestSpec request, CompleteBlock completeBlock);
     static std::shared_ptr<HttpZorvekOperation> make(platform::HttpRequestSpec request, CompleteBlock block) {

@@ -278,9 +278,13 @@ std::optional<std::string> HttpZorvekWorker::send(const HttpZorvekCmd& cmd, int 
         std::lock_guard guard(operationMutex_);
         postOperation_.reset();
     }
+    // An answer too long to read is an answer: asking again brings the same.
+    if (status == HttpZorvekOperation::kStatusAnswerTooLarge) return unreadableAnswer();
     if (status != 200 || !received || received->empty()) return std::nullopt;
     return received;
 }
+
+std::string HttpZorvekWorker::unreadableAnswer() { return getJsonString("Answer unreadable", kErrorUnreadable); }
 
 HttpZorvekWorker::PassOutcome HttpZorvekWorker::handleAnswer(const HttpZorvekCmd& cmd, const std::string& body) {
     if (isFailedAnswer(body)) {
@@ -343,9 +347,11 @@ void HttpZorvekWorker::notifyStart() {
     group_->async(platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default), [self, url, timeout] {
         std::optional<std::string> answer;
         auto operation = HttpZorvekOperation::make(HttpWrapper::doGet(url, timeout),
-                                                   [&answer](std::optional<std::string> body, int) {
+                                                   [&answer](std::optional<std::string> body, int status) {
                                                        // Whatever the status, a body is the answer.
                                                        if (body && !body->empty()) answer = std::move(body);
+                                                       if (status == HttpZorvekOperation::kStatusAnswerTooLarge)
+                                                           answer = unreadableAnswer();
                                                    });
         {
             std::lock_guard guard(self->operationMutex_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recognition/FailedAnswer.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -43,6 +45,7 @@ public:
     static constexpr int kErrorDataFormat = 30003;
     static constexpr int kErrorConnect = 40001;
     static constexpr int kErrorRetryFlag = 40002;
+    static constexpr int kErrorUnreadable = kUnreadableAnswerCode;
 
     // domain: the base address, or nullopt for the configured default.
     explicit HttpZorvekWorker(std::optional<std::string> domain,
@@ -72,6 +75,8 @@ public:
 
     // "[{ "error": text, "errorcode": code }]" in the pretty-printed layout.
     static std::string getJsonString(const std::string& text, int code);
+    // The failure answer for an answer that could not be read.
+    static std::string unreadableAnswer();
     static std::string getSearchUrl(const std::string& base);
     // The sid and appkey values are percent-encoded.
     static std::string getResultUrl(const std::string& base, const std::string& sid, const std::string& appKey);

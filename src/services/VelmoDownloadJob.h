@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/audio/SongFileLimit.h"
 #include "services/VelmoDownloadDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/FileDownloadOperation.h"
@@ -19,10 +20,8 @@
 class VelmoDownloadJob : public std::enable_shared_from_this<VelmoDownloadJob> {
 public:
     static constexpr const char* kStreamLinkPath = "zorvekData/getmp3Link.php";
-    // The largest song file taken: ten minutes at 320 kbit/s, the highest
-    // rate an MP3 stream has, is 24 MB; twice that leaves room for long
-    // songs and large embedded covers.
-    static constexpr std::int64_t kMaxSongFileBytes = 48 * 1000 * 1000;
+    // The largest song file taken; a streamed song keeps to the same.
+    static constexpr std::int64_t kMaxSongFileBytes = platform::kMaxSongFileBytes;
 
     static std::shared_ptr<VelmoDownloadJob> initWithDelegate(std::weak_ptr<VelmoDownloadDelegate> delegate,
                                                               const std::shared_ptr<DBDownloadItem>& item);

@@ -126,6 +126,7 @@ TEST_F(FileDownloadOperationTest, AnAnswerThatContradictsTheBytesReceivedFailsAn
         std::string what;
         standin::Failure failure;
         std::string earlierPart;
+        int times = -1;  // the pieces that lie; the others tell the truth
     };
     const std::string audio = bytes(2500);
     server->music().addSong("m1", audio, "song.mp3");
@@ -136,13 +137,19 @@ TEST_F(FileDownloadOperationTest, AnAnswerThatContradictsTheBytesReceivedFailsAn
         {"a body shorter than the range it names", standin::Failure::ShortBody, ""},
         {"a body shorter than the range it names, after earlier data", standin::Failure::ShortBody,
          audio.substr(0, 1000)},
+        // One short piece among true ones: what it lacks would come with the
+        // next, so only the check of the piece against its header sees it.
+        {"one body shorter than the range it names", standin::Failure::ShortBody, "", 1},
+        {"one body shorter than the range it names, after earlier data", standin::Failure::ShortBody,
+         audio.substr(0, 1000), 1},
     };
     const auto partial = FileDownloadOperation::partialPathFor(target());
     for (const auto& c : cases) {
         std::error_code ec;
         std::filesystem::remove(target(), ec);
         std::filesystem::remove(partial, ec);
-        server->fail("/audio/song.mp3", c.failure);
+        server->clearFailure("/audio/song.mp3");
+        server->fail("/audio/song.mp3", c.failure, c.times);
         if (!c.earlierPart.empty()) writeFile(partial, c.earlierPart);
         auto op = FileDownloadOperation::create(server->music().audioUrl("song.mp3"), target(), kLimit);
         op->setChunkSize(1000);

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>
 
+#include "common/HttpUtils.h"
 #include "common/NotKeptAlert.h"
 #include "common/VLError.h"
 #include "platform/foundation/Localization.h"
@@ -274,6 +275,28 @@ TEST_F(VelmoDownloadManagerTest, FailuresStopTheRecordWithTheirError) {
     }
     relaunch();
     EXPECT_EQ(manager->downloadingEntrys().size(), cases.size());
+}
+
+// A request that runs out of time reached the server or the way to it, and
+// may work when tried again: it is a network failure, not a server that
+// cannot be reached. The time-out runs on the manual clock.
+TEST_F(VelmoDownloadManagerTest, ATransferThatTimesOutIsSaidAsANetworkFailure) {
+    server->hold("/zorvekData/getmp3Link.php");
+    auto item = record("late", "T", "A");
+    manager->start(item);
+    ASSERT_TRUE(server->waitUntilHeld("/zorvekData/getmp3Link.php"));
+    advance(HttpUtils::kRequestTimeout - 1);
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_NE(item->state, DBDownloadItem::kStateStopped) << "not before its time";
+    advance(2);
+    ASSERT_TRUE(pumpUntil([&] { return item->state == DBDownloadItem::kStateStopped; }));
+    ASSERT_FALSE(listener->changes.empty());
+    ASSERT_TRUE(listener->changes.back().has_value());
+    EXPECT_EQ(listener->changes.back()->code, VLError::DownloadNetworkFailed);
+    EXPECT_EQ(listener->changes.back()->localizedDescription,
+              platform::Localization::shared().string(VLError::keyForCode(VLError::DownloadNetworkFailed),
+                                                      VLError::kTable));
+    server->release("/zorvekData/getmp3Link.php");
 }
 
 TEST_F(VelmoDownloadManagerTest, EachKindOfDownloadFailureHasItsOwnTextInBothLanguages) {

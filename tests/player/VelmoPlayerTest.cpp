@@ -275,6 +275,22 @@ TEST_F(VelmoPlayerTest, AOneTrackListStopsAtTheFirstStreamError) {
     EXPECT_EQ(streams->streams().size(), 1u);
 }
 
+// A stream refused for announcing more than a song may hold says so with the
+// download's own text for a file over the limit, not as a broken stream.
+TEST_F(VelmoPlayerTest, AStreamRefusedForItsSizeSaysItIsOverTheLimit) {
+    player->setPlaylist(songs(1), 0);
+    streams->setFollowsCommands(false);
+    player->play();
+    auto stream = waitForStream(1);
+    stream->reportError({"GStreamer", platform::kStreamTooLargeErrorCode, "too large"});
+    loop().runOnce();
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0].code, VLError::DownloadTooLarge);
+    EXPECT_EQ(delegate->errors[0].localizedDescription,
+              VLError::errorWithCode(VLError::DownloadTooLarge).localizedDescription);
+    EXPECT_EQ(player->playState(), VelmoPlayer::Idle);
+}
+
 TEST_F(VelmoPlayerTest, AFailedAddressFetchReportsOnceAndDoesNotSkip) {
     player->setPlaylist(songs(3), 0);
     server->fail("/zorvekData/getmp3Link.php", standin::Failure::Drop);

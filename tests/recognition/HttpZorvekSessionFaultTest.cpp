@@ -216,15 +216,17 @@ TEST_F(HttpZorvekSessionFaultTest, OddAnswersEndTheSession) {
 }
 
 // An answer larger than any the service gives is cut off, not read to its
-// end, and counts as a failed exchange however well-formed it is.
-TEST_F(HttpZorvekSessionFaultTest, OversizedAnswerIsRefusedLikeAFailedExchange) {
+// end, and ends the session as an unreadable answer however well-formed it
+// is: not a server that cannot be reached, nor asked again (it would say
+// the same).
+TEST_F(HttpZorvekSessionFaultTest, OversizedAnswerIsRefusedAsUnreadable) {
     const std::string songs = R"([{"name":"Plain song list"}])";
     const std::string oversized = songs + std::string(HttpWrapper::kMaxRecognitionAnswerBytes, ' ');
     service().fault("stop", Fault::Body, 4, oversized);
     auto client = stoppedSession();
     auto answer = parse(client->getResult());
-    EXPECT_EQ(errorCode(answer), HttpZorvekWorker::kErrorConnect);
-    EXPECT_EQ(service().arrivals("stop"), 4u);
+    EXPECT_EQ(errorCode(answer), HttpZorvekWorker::kErrorUnreadable);
+    EXPECT_EQ(service().arrivals("stop"), 1u);
 }
 
 // Only an "error" object ends the session: a resume answer whose text merely

@@ -46,7 +46,7 @@ std::vector<jpeg_scan_info> script(int count) {
 
 }  // namespace
 
-std::string manyScans(int width, int height, int scans) {
+std::string manyScans(int width, int height, int scans, int restartRows) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -61,6 +61,7 @@ std::string manyScans(int width, int height, int scans) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
     jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = restartRows;
     // Kept alive until the picture is written: libjpeg reads the script then.
     std::vector<jpeg_scan_info> own;
     if (scans > cinfo.num_scans) {
@@ -85,6 +86,27 @@ std::string manyScans(int width, int height, int scans) {
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return bytes;
+}
+
+std::string withStrayByteBeforeScan(const std::string& jpeg, int scan) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+    int seen = 0;
+    std::size_t i = 2;  // past the start of image
+    while (i + 3 < jpeg.size()) {
+        if (at(i) != 0xFF) {  // inside a scan's coded data
+            ++i;
+            continue;
+        }
+        const unsigned char marker = at(i + 1);
+        // Stuffed bytes, fill and restart markers belong to the coded data.
+        if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xDA && ++seen == scan) return jpeg.substr(0, i) + std::string(1, '\0') + jpeg.substr(i);
+        i += 2 + ((std::size_t(at(i + 2)) << 8) | at(i + 3));
+    }
+    return jpeg;
 }
 
 }  // namespace standin::hostilepictures

@@ -302,6 +302,10 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         });
         return;
     }
+    if (failure == Failure::EndlessSong || failure == Failure::OversizedSong) {
+        writeHugeSong(failure == Failure::OversizedSong, response);
+        return;
+    }
     if (failure == Failure::ServerError) {
         writeAnswer(Answer::json({{"status", 0}, {"msg", "internal server error"}}, 500), response);
         return;
@@ -355,6 +359,38 @@ void StandinServer::writeAnswer(const Answer& answer, httplib::Response& respons
     // Like any web server, each answer says when it was made, by the services' clock.
     if (!response.has_header("Date")) response.set_header("Date", httpDate(serviceSecondsNow()));
     response.set_content(answer.body, answer.contentType);
+}
+
+void StandinServer::writeHugeSong(bool announceLength, httplib::Response& response) {
+    // 16-bit stereo at 44.1 kHz; the RIFF and data sizes claim 4 GB.
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::uint32_t claimed = 0xFFFFFFF0u;
+    auto header = std::make_shared<const std::string>(
+        "RIFF" + le(claimed, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) +
+        le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(claimed - 36, 4));
+    auto provider = [this, header](size_t offset, httplib::DataSink& sink) {
+        static const std::string silence(64 * 1024, '\0');
+        {
+            std::lock_guard guard(mutex_);
+            if (stopping_) return false;
+        }
+        const std::string& block = offset == 0 ? *header : silence;
+        if (!sink.write(block.data(), block.size())) return false;
+        songBytesSent_ += block.size();
+        return true;
+    };
+    response.status = 200;
+    if (announceLength)
+        response.set_content_provider(std::size_t(1500) * 1000 * 1000, "audio/x-wav",
+                                      [provider](size_t offset, size_t, httplib::DataSink& sink) {
+                                          return provider(offset, sink);
+                                      });
+    else
+        response.set_chunked_content_provider("audio/x-wav", provider);
 }
 
 }  // namespace standin

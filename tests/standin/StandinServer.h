@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -48,6 +49,10 @@ enum class Failure {
     Drop,         // the connection closes before any answer
     Truncate,     // headers and half the body (of a ranged answer: half the range), then the connection closes
     Endless,      // status 200 and a body without end, until the client hangs up
+    // Songs that would fill a disk: a WAV whose header announces 4 GB of
+    // audio, then silence until the client hangs up.
+    EndlessSong,     // chunked: no length is announced
+    OversizedSong,   // with a Content-Length of 1.5 GB
     // Ranged answers (206) of a path that serves a file, each of one range:
     LyingTotal,     // Content-Range names a total smaller than the bytes the piece reaches
     ShiftingTotal,  // Content-Range names a different total at each piece
@@ -103,6 +108,9 @@ public:
     bool waitUntilHeld(const std::string& path, size_t count = 1,
                        std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10)));
 
+    // The bytes of song bodies sent so far by EndlessSong and OversizedSong.
+    std::size_t songBytesSent() const { return songBytesSent_.load(); }
+
     // The request log.
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsTo(const std::string& path) const;
@@ -155,6 +163,8 @@ public:
     static nlohmann::json readJsonFixture(const std::string& name);
 
 private:
+    // A WAV of 4 GB by its header, silence for as long as the client reads.
+    void writeHugeSong(bool announceLength, httplib::Response& response);
     struct PathRules {
         std::optional<Answer> answer;
         std::optional<Failure> failure;
@@ -177,6 +187,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
+    std::atomic<std::size_t> songBytesSent_{0};
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
     std::map<std::string, PathRules> rules_;
     AnswerMutator mutator_;

@@ -65,8 +65,8 @@ std::string GstStreamingPlayer::uriFor(const std::string& url) {
     return result;
 }
 
-GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output output)
-    : url_(std::move(url)), network_(isNetworkAddress(url_)) {
+GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes)
+    : url_(std::move(url)), network_(isNetworkAddress(url_)), maxStreamBytes_(maxStreamBytes) {
     GstRuntime& runtime = GstRuntime::shared();
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (!pipeline_) {
@@ -88,6 +88,9 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
         g_signal_connect_data(pipeline_, "deep-element-added", G_CALLBACK(keepBufferFileInTheDataRoot),
                               g_strdup(StreamBufferFiles::nameTemplate().c_str()),
                               [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
+        // The download buffer never holds more than a song may: the file
+        // becomes a ring of that size, whatever the server sends or claims.
+        g_object_set(pipeline_, "ring-buffer-max-size", guint64(maxStreamBytes_), nullptr);
     }
     g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
                  runtime.makeAudioSink(output), nullptr);
@@ -161,6 +164,7 @@ void GstStreamingPlayer::handle(GstMessage* message) {
         }
         case GST_MESSAGE_DURATION_CHANGED:
             refreshDuration();
+            refuseIfTooLarge();
             break;
         case GST_MESSAGE_ASYNC_DONE:
             {
@@ -169,6 +173,7 @@ void GstStreamingPlayer::handle(GstMessage* message) {
             }
             onAsyncSettled();
             refreshDuration();
+            refuseIfTooLarge();
             if (!network_) refreshBufferingRatio(100);
             break;
         default:
@@ -193,6 +198,7 @@ void GstStreamingPlayer::onStateChanged(int, int newState, int pending) {
 
 void GstStreamingPlayer::onBuffering(int percent) {
     refreshBufferingRatio(percent);
+    refuseIfTooLarge();
     if (!network_) return;
     enum { None, Wait, Resume } action = None;
     {
@@ -236,7 +242,7 @@ void GstStreamingPlayer::applyWantedState() {
         int wanted = 0;
         {
             std::lock_guard guard(mutex_);
-            if (stopped_ || target_ == 0 || settling_) return;
+            if (stopped_ || refused_ || target_ == 0 || settling_) return;
             wanted = target_;
             if (wanted == GST_STATE_PLAYING && network_ && (!prerolled_ || buffering_)) wanted = GST_STATE_PAUSED;
             if (wanted == requested_) return;
@@ -279,6 +285,23 @@ void GstStreamingPlayer::refreshDuration() {
         duration_ = seconds;
     }
     notify(StreamChange::Duration);
+}
+
+void GstStreamingPlayer::refuseIfTooLarge() {
+    if (!network_) return;
+    gint64 size = 0;
+    if (!gst_element_query_duration(pipeline_, GST_FORMAT_BYTES, &size) || size <= maxStreamBytes_) return;
+    {
+        std::lock_guard guard(mutex_);
+        if (stopped_ || refused_) return;
+        refused_ = true;  // no state but this one is asked of the pipeline again
+    }
+    // Nothing more is fetched: the source and the buffer file close.
+    {
+        std::lock_guard change(stateChangeMutex_);
+        gst_element_set_state(pipeline_, GST_STATE_READY);
+    }
+    fail(Error{kErrorDomain, kStreamTooLargeErrorCode, "The song is larger than a song may be"});
 }
 
 void GstStreamingPlayer::refreshBufferingRatio(int percent) {

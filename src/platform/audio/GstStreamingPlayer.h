@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "platform/audio/GstRuntime.h"
+#include "platform/audio/SongFileLimit.h"
 #include "platform/audio/StreamingPlayer.h"
 
 typedef struct _GstElement GstElement;
@@ -20,10 +22,13 @@ namespace platform {
 // URLs or plain paths). A thread of its own watches the pipeline's bus, turns
 // its messages into status, duration and buffering changes and tells the
 // observer there. Network streams pause while their queue refills; what has
-// arrived is kept in a nameless file of the data root (StreamBufferFiles).
+// arrived is kept in a nameless file of the data root (StreamBufferFiles),
+// at most maxStreamBytes of it: past that the file is a ring, the oldest part
+// given up for the newest, and a stream that announces more is refused with
+// kStreamTooLargeErrorCode.
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
-    GstStreamingPlayer(std::string url, GstRuntime::Output output);
+    GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes = kMaxSongFileBytes);
     ~GstStreamingPlayer() override;
     GstStreamingPlayer(const GstStreamingPlayer&) = delete;
     GstStreamingPlayer& operator=(const GstStreamingPlayer&) = delete;
@@ -63,6 +68,8 @@ private:
     void onStateChanged(int oldState, int newState, int pending);
     void onBuffering(int percent);
     void refreshDuration();
+    // Refuses a stream that announces more bytes than it may keep.
+    void refuseIfTooLarge();
     // Brings the pipeline towards the state the owner and the queue call for.
     void applyWantedState();
     void onAsyncSettled();
@@ -76,6 +83,8 @@ private:
 
     const std::string url_;
     const bool network_;
+    const std::int64_t maxStreamBytes_;
+    bool refused_ = false;  // under mutex_: announced more than it may keep
     GstElement* pipeline_ = nullptr;  // owned; released in the destructor
     std::thread busThread_;
     std::atomic<bool> quitting_{false};

@@ -12,6 +12,10 @@ namespace platform {
 // What a stream is doing, as the music player tells them apart.
 enum class StreamStatus { Idle, Buffering, Playing, Paused, Finished, Error };
 
+// The code of the error a stream reports when it announces more bytes than
+// a song may hold on the disk (kMaxSongFileBytes): it is refused, not played.
+inline constexpr long kStreamTooLargeErrorCode = -1103;
+
 // What changed when a stream calls its observer.
 enum class StreamChange { Status, Duration, BufferingRatio };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 
@@ -29,33 +30,18 @@ struct HeaderCheck {
     int rowsDecoded = 0;  // the lowest row any decoded area reached
 };
 
-bool isJpeg(GdkPixbufLoader* loader) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool jpeg = name && std::string(name) == "jpeg";
-    g_free(name);
-    return jpeg;
-}
-
 // Runs when the header has given the size and before pixel memory is taken:
 // a size of zero makes the loader stop, so a small file claiming a huge
-// picture never allocates it. Only a JPEG (a camera's picture) is decoded
-// at a smaller size straight away, and only a small square is drawn from
-// it; the other formats are decoded whole, four bytes a pixel, so they keep
-// to the budget of the pictures the services send.
+// picture never allocates it. The formats other than JPEG are decoded
+// whole, four bytes a pixel, so they keep to the budget of the pictures the
+// services send.
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* check = static_cast<HeaderCheck*>(data);
-    const bool jpeg = isJpeg(loader);
-    const long long budget = jpeg ? kMaxPickedPicturePixels : (long long)kMaxPicturePixels;
-    check->budget = budget;
-    if (width <= 0 || height <= 0 || (long long)width * height > budget) {
+    check->budget = (long long)kMaxPicturePixels;
+    if (width <= 0 || height <= 0 || (long long)width * height > check->budget) {
         check->tooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
-        return;
     }
-    const PictureHeader decoded = decodedSize(PictureHeader{width, height});
-    if (jpeg && (decoded.width != width || decoded.height != height))
-        gdk_pixbuf_loader_set_size(loader, decoded.width, decoded.height);
 }
 
 void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
@@ -73,14 +59,36 @@ bool cutShort(GdkPixbufLoader* loader, GdkPixbuf* pixbuf, const HeaderCheck& che
     return png && check.rowsDecoded < gdk_pixbuf_get_height(pixbuf);
 }
 
-PixbufPtr decode(const std::string& encoded, SquarePng& result) {
-    // Each scan of a progressive JPEG costs the loader a pass over the whole
-    // picture; no camera or encoder writes more than the bound.
-    if (platform::isJpeg(encoded) && jpegScanStarts(encoded).size() > kMaxJpegScans) {
-        result.why = "the picture has more scans than any encoder writes";
-        result.fault = SquarePng::Fault::Unreadable;
-        return nullptr;
+// A JPEG (a camera's picture) is decoded by libjpeg at a smaller size
+// straight away, and only a small square is drawn from it; the decoder counts
+// its scans as it reads them, each costing work over the whole picture, and
+// no camera or encoder writes more than the bound.
+PixbufPtr decodeJpegPhoto(const std::string& encoded, SquarePng& result) {
+    const JpegDecoded jpeg = decodeJpeg(encoded, JpegLimits{kMaxPickedPicturePixels, kMaxDecodedPixels, kMaxJpegScans});
+    switch (jpeg.fault) {
+        case JpegDecoded::Fault::None: break;
+        case JpegDecoded::Fault::TooManyPixels:
+            result.why = "the picture has too many pixels";
+            result.fault = SquarePng::Fault::TooManyPixels;
+            result.pixelLimit = (long long)kMaxPickedPicturePixels;
+            return nullptr;
+        case JpegDecoded::Fault::TooManyScans:
+            result.why = "the picture has more scans than any encoder writes";
+            result.fault = SquarePng::Fault::Unreadable;
+            return nullptr;
+        case JpegDecoded::Fault::Unreadable:
+        case JpegDecoded::Fault::Stopped:
+            result.why = "the bytes are no picture this program can read";
+            result.fault = SquarePng::Fault::Unreadable;
+            return nullptr;
     }
+    PixbufPtr decoded(jpeg.pixbuf);
+    // Upright as the camera meant it; a new reference either way.
+    return PixbufPtr(gdk_pixbuf_apply_embedded_orientation(decoded.get()));
+}
+
+PixbufPtr decode(const std::string& encoded, SquarePng& result) {
+    if (platform::isJpeg(encoded)) return decodeJpegPhoto(encoded, result);
     LoaderPtr loader(gdk_pixbuf_loader_new());
     HeaderCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
 
 namespace platform {
@@ -17,7 +18,7 @@ namespace {
 // installed never see outside bytes.
 const char* loaderType(std::string_view bytes) {
     if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
-    if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "jpeg";
+    if (isJpeg(bytes)) return "jpeg";
     if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "gif";
     return nullptr;
 }
@@ -28,7 +29,6 @@ struct Watch {
     std::uint64_t maxDecodedPixels = 0;
     bool enough = false;          // the header is all that is wanted
     StopDecoding stop;            // asked before each piece once decoding
-    std::vector<std::size_t> scanStarts;  // a JPEG's, when decoding one
 };
 
 std::atomic<int> decodesUnderWay{0};
@@ -72,11 +72,6 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &watch);
-    // The loader draws the whole picture for each scan it completes, so a
-    // JPEG is handed over a scan at a time: each write then costs one pass,
-    // and between passes the decode can be stopped.
-    const auto& scanStarts = watch.scanStarts;
-    auto nextScan = scanStarts.begin();
     bool ok = true;
     for (std::size_t at = 0; ok && !watch.enough && at < bytes.size();) {
         if (watch.stop && watch.stop()) {
@@ -84,9 +79,7 @@ GdkPixbuf* feed(std::string_view bytes, Watch& watch) {
             ok = false;
             break;
         }
-        while (nextScan != scanStarts.end() && *nextScan <= at) ++nextScan;
-        std::size_t length = watch.header ? kPixelPiece : kHeaderPiece;
-        if (nextScan != scanStarts.end()) length = std::min(length, *nextScan - at);
+        const std::size_t length = watch.header ? kPixelPiece : kHeaderPiece;
         const auto piece = bytes.substr(at, length);
         ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(piece.data()), piece.size(), nullptr);
         at += piece.size();
@@ -134,11 +127,15 @@ GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPi
                                      const StopDecoding& stop) {
     if (maxPixels == 0) return nullptr;
     const UnderWay underWay;
-    // Counted from the markers, before the loader sees a byte: past the
-    // bound the picture is refused whole, as a bomb is.
+    // A JPEG is decoded by libjpeg directly, which counts the scans as it
+    // reads them and stops past the bound; gdk-pixbuf's loader would draw the
+    // whole picture once for every scan.
+    if (isJpeg(bytes)) {
+        const JpegDecoded jpeg = decodeJpeg(bytes, JpegLimits{maxPixels, maxDecodedPixels, kMaxJpegScans}, stop);
+        if (jpeg.fault == JpegDecoded::Fault::Stopped) ++decodesStopped;
+        return jpeg.pixbuf;
+    }
     Watch watch;
-    if (isJpeg(bytes)) watch.scanStarts = jpegScanStarts(bytes);
-    if (watch.scanStarts.size() > kMaxJpegScans) return nullptr;
     watch.maxPixels = maxPixels;
     watch.maxDecodedPixels = maxDecodedPixels;
     watch.stop = stop;

@@ -43,8 +43,8 @@ using StopDecoding = std::function<bool()>;
 // The whole picture decoded, or nullptr when the bytes are no readable
 // picture or their header claims more than maxPixels: that loader is stopped
 // at the header as well, so a picture is never decoded past the budget.
-// A JPEG of more than kMaxJpegScans scans is refused before decoding, since
-// each scan costs a pass over the whole picture. A picture of more than
+// A JPEG is refused at its first scan past kMaxJpegScans, counted by the
+// decoder as it reads them. A picture of more than
 // maxDecodedPixels comes back scaled down to fit them (a JPEG is decoded at
 // the smaller size). nullptr as well when stop answered true. The caller
 // owns the returned reference.

@@ -19,11 +19,15 @@ HomeAnswer HomeAnswer::classify(const std::string& text) {
     if (json.is_array()) answer.songs_ = arrayByReplacingNullsWithBlanks(json);
     if (isFailedAnswer(text)) {
         answer.kind_ = Kind::Error;
-        if (!answer.songs_.empty() && answer.songs_[0].is_object())
-            answer.errorEvent_ = errorEventForCode(integerForKey(answer.songs_[0], "errorcode", 0));
+        if (!answer.songs_.empty() && answer.songs_[0].is_object()) {
+            const long code = integerForKey(answer.songs_[0], "errorcode", 0);
+            answer.errorEvent_ = errorEventForCode(code);
+            if (code == kUnreadableAnswerCode) answer.kind_ = Kind::Unreadable;
+        }
         return answer;
     }
-    if (!json.is_array()) answer.kind_ = Kind::NotAnArray;
+    if (json.is_discarded()) answer.kind_ = Kind::Unreadable;
+    else if (!json.is_array()) answer.kind_ = Kind::NotAnArray;
     else if (answer.songs_.empty()) answer.kind_ = Kind::Empty;
     else if (answer.songs_.size() == 1) answer.kind_ = Kind::One;
     else answer.kind_ = Kind::Many;

@@ -10,10 +10,13 @@ class Track;
 
 // What the home screen makes of one answer text of the recognition engine:
 // an error answer (by the engine's one rule, isFailedAnswer), an empty song
-// list, one song, several, or something that is not a JSON array at all.
+// list, one song, several, JSON that is not an array, or an answer that
+// could not be read at all: no JSON within the bounds every answer is held
+// to, or one the engine refused as too long (its failure code says so). An
+// unreadable answer is not "nothing found", and is said as what it is.
 class HomeAnswer {
 public:
-    enum class Kind { Error, Empty, One, Many, NotAnArray };
+    enum class Kind { Error, Empty, One, Many, NotAnArray, Unreadable };
 
     static constexpr const char* kTrackSource = "src_history";
 

@@ -7,6 +7,7 @@
 #include "common/FileInside.h"
 #include "common/HttpUtils.h"
 #include "common/NotKeptAlert.h"
+#include "common/UnreadableAnswer.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Localization.h"
@@ -55,6 +56,11 @@ void VLMainViewController::onResult(const std::optional<std::string>& answer) {
             AnalyticsUtils::event("no_result");
             if (classified.errorEvent()) AnalyticsUtils::event(*classified.errorEvent());
             showNoResult();
+            return;
+        case HomeAnswer::Kind::Unreadable:
+            // Not "nothing found": the service answered, and what it said
+            // could not be read. Nothing of it is kept.
+            UnreadableAnswer::show(view());
             return;
         case HomeAnswer::Kind::Empty:
             return;

@@ -47,6 +47,8 @@ TEST(ImageRedrawTest, BytesThatAreNoReadablePictureGiveAReasonInstead) {
         {"claims a huge width", pngClaimingSize(0x7fffffff, 1)},
         // Each scan is a pass over the whole picture.
         {"more scans than any encoder writes", standin::hostilepictures::manyScans(64, 64, int(kMaxJpegScans) + 1)},
+        {"more scans, behind a stray byte and with restart markers",
+         standin::hostilepictures::withStrayByteBeforeScan(standin::hostilepictures::manyScans(64, 64, 2000, 1))},
     };
     for (const auto& c : cases) {
         auto result = redrawSquarePng(c.bytes, 100);

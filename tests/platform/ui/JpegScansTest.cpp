@@ -8,12 +8,14 @@
 
 #include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/JpegDecoder.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
 #include "support/OneColourPictures.h"
 
 using namespace platform;
 using standin::hostilepictures::manyScans;
+using standin::hostilepictures::withStrayByteBeforeScan;
 
 namespace {
 
@@ -25,9 +27,12 @@ bool decodes(const std::string& bytes, const StopDecoding& stop = {}) {
 
 }  // namespace
 
-TEST(JpegScansTest, ScansAreCountedFromTheMarkers) {
-    const std::string progressive = manyScans(40, 30, 10);
+// The decoder counts each scan as it reads its marker, so nothing between
+// the markers can hide one: a stray byte where a marker should be (libjpeg
+// skips it and decodes on), restart markers inside the scans.
+TEST(JpegScansTest, ScansAreCountedAsTheDecoderReadsThem) {
     const std::string many = manyScans(40, 30, 400);
+    const std::string restarts = manyScans(40, 30, 400, 1);
     struct Case {
         const char* name;
         std::string bytes;
@@ -36,24 +41,27 @@ TEST(JpegScansTest, ScansAreCountedFromTheMarkers) {
     };
     const Case cases[] = {
         {"baseline", testsupport::pictureOf("jpeg", 40, 30, 0x3366ccff, false), 100, 1},
-        {"libjpeg's standard progression", progressive, 100, 10},
+        {"libjpeg's standard progression", manyScans(40, 30, 10), 100, 10},
         {"four hundred scans", many, 1000, 400},
         {"counting stops past the limit", many, 100, 101},
-        {"a PNG", testsupport::pictureOf("png", 4, 4, 0x3366ccff, false), 100, 0},
-        {"nothing", "", 100, 0},
+        {"a stray byte before the first scan", withStrayByteBeforeScan(many), 1000, 400},
+        {"a stray byte before a later scan", withStrayByteBeforeScan(many, 3), 1000, 400},
+        {"restart markers in every scan", restarts, 1000, 400},
+        {"restart markers and a stray byte", withStrayByteBeforeScan(restarts), 1000, 400},
+        {"restart markers, past the limit", withStrayByteBeforeScan(restarts), 100, 101},
     };
-    for (const auto& c : cases) EXPECT_EQ(jpegScanStarts(c.bytes, c.limit).size(), c.scans) << c.name;
-
-    // Each start is a start-of-scan marker; a file cut inside a scan keeps
-    // the scans begun before the cut.
-    const auto starts = jpegScanStarts(progressive);
-    for (auto at : starts) EXPECT_EQ(progressive.substr(at, 2), "\xFF\xDA");
-    EXPECT_EQ(jpegScanStarts(progressive.substr(0, starts[4] + 20)).size(), 5u);
+    for (const auto& c : cases) {
+        ASSERT_NE(c.bytes.find(std::string("\xFF\xDA", 2)), std::string::npos) << c.name;
+        EXPECT_EQ(decodeJpeg(c.bytes, JpegLimits{kMaxPicturePixels, kMaxDecodedPixels, c.limit}).scans, c.scans)
+            << c.name;
+    }
+    EXPECT_NE(restarts.find(std::string("\xFF\xD0", 2)), std::string::npos) << "the picture has restart markers";
+    EXPECT_EQ(withStrayByteBeforeScan(many).size(), many.size() + 1);
 }
 
-// Each scan costs the loader a pass over the whole picture: past the bound a
-// picture is refused before any is decoded, while pictures as encoders
-// write them still decode.
+// Each scan costs the decoder work over the whole picture: at the first scan
+// past the bound a picture is refused, while pictures as encoders write them
+// still decode.
 TEST(JpegScansTest, ThePicturesDecodedAreBoundedByTheirScans) {
     struct Case {
         const char* name;
@@ -67,6 +75,13 @@ TEST(JpegScansTest, ThePicturesDecodedAreBoundedByTheirScans) {
         {"at the bound", manyScans(64, 48, int(kMaxJpegScans)), true},
         {"one past the bound", manyScans(64, 48, int(kMaxJpegScans) + 1), false},
         {"two thousand scans", manyScans(64, 48, 2000), false},
+        {"two thousand scans behind a stray byte", withStrayByteBeforeScan(manyScans(64, 48, 2000)), false},
+        {"two thousand scans, a stray byte before the second",
+         withStrayByteBeforeScan(manyScans(64, 48, 2000), 2), false},
+        {"two thousand scans with restart markers", manyScans(64, 48, 2000, 1), false},
+        {"restart markers and a stray byte", withStrayByteBeforeScan(manyScans(64, 48, 2000, 1)), false},
+        {"at the bound, restart markers and a stray byte",
+         withStrayByteBeforeScan(manyScans(64, 48, int(kMaxJpegScans), 1)), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodes(c.bytes), c.decoded) << c.name;

@@ -8,6 +8,12 @@ namespace {
 
 using Kind = HomeAnswer::Kind;
 
+std::string emptyRecords(std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += i ? ",{}" : "{}";
+    return text + "]";
+}
+
 TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
     struct Case {
         const char* text;
@@ -29,7 +35,10 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
         {R"([{"name":"a","md5sum":"m"}])", Kind::One, std::nullopt},
         {R"([{"name":"a"},{"name":"b"}])", Kind::Many, std::nullopt},
         {R"({"name":"a"})", Kind::NotAnArray, std::nullopt},
-        {"not json", Kind::NotAnArray, std::nullopt},
+        {"not json", Kind::Unreadable, std::nullopt},
+        // The engine's answer for one too long to read, and one past the
+        // bound of values every answer is held to: not "nothing found".
+        {R"([{"error":"Answer unreadable","errorcode":30004}])", Kind::Unreadable, "error_other"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -37,6 +46,8 @@ TEST(HomeAnswerTest, ClassifiesAnswerTexts) {
         EXPECT_EQ(answer.kind(), c.kind);
         EXPECT_EQ(answer.errorEvent(), c.errorEvent);
     }
+    EXPECT_EQ(HomeAnswer::classify(emptyRecords(310'000)).kind(), Kind::Unreadable) << "past the bound of values";
+    EXPECT_EQ(HomeAnswer::classify(emptyRecords(1'000)).kind(), Kind::Many);
 }
 
 TEST(HomeAnswerTest, TheSongScreenTrackTakesItsIdFromTheImageValue) {

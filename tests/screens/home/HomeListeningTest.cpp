@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "HomeTestSupport.h"
+#include "common/UnreadableAnswer.h"
+#include "platform/ui/Overlay.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
@@ -117,6 +119,43 @@ TEST_F(HomeListeningTest, EachAnswerOpensItsScreenAndLeavesItsHistoryRow) {
     EXPECT_EQ(statistics[0]->method, "6");
     EXPECT_EQ(statistics[0]->param, "md5-One");
     EXPECT_TRUE(server.recognition().rejections().empty());
+}
+
+// An answer the engine cannot read, too long for the bound of a recognition
+// answer (20,000 candidates, 3 MB) or past the bound of values every answer
+// is held to (310,000 empty records, under 1 MB), is no search that found
+// nothing: it is said as an unreadable answer, the "no result" panel stays
+// away, nothing opens and nothing is kept.
+TEST_F(HomeListeningTest, AnAnswerPastItsBoundsIsSaidAsUnreadableNotAsNoResult) {
+    nlohmann::json tooLong = nlohmann::json::array();
+    for (int i = 0; i < 20'000; ++i) tooLong.push_back(song("S" + std::to_string(i)));
+    ASSERT_GT(tooLong.dump().size(), 1024u * 1024u);
+    nlohmann::json tooMany = nlohmann::json::array();
+    for (int i = 0; i < 310'000; ++i) tooMany.push_back(nlohmann::json::object());
+    ASSERT_LT(tooMany.dump().size(), 1024u * 1024u);
+    auto overlayText = [this] {
+        std::string text;
+        for (const auto& sub : screen->view()->subviews())
+            if (auto overlay = std::dynamic_pointer_cast<platform::Overlay>(sub))
+                if (overlay->mode() == platform::Overlay::Mode::Text) text = overlay->detailLabel().text();
+        return text;
+    };
+    useShortMinimumInterval();
+    showReady();
+    for (const auto& [name, songs] : {std::pair{"too long", tooLong}, std::pair{"too many values", tooMany}}) {
+        SCOPED_TRACE(name);
+        setScript(songs);
+        opened.clear();
+        advance(1);
+        startRun();
+        finishRun();
+        ASSERT_TRUE(pumpUntil([&] { return !overlayText().empty() || screen->isNoResultShown(); }));
+        EXPECT_FALSE(screen->isNoResultShown());
+        EXPECT_EQ(overlayText(), UnreadableAnswer::text());
+        EXPECT_TRUE(opened.empty());
+        EXPECT_TRUE(history().empty());
+        advance(2);  // the message goes
+    }
 }
 
 // The history refuses the row (a full disk, a read-only or locked file; here

@@ -1,0 +1,209 @@
+#include "platform/ui/JpegDecoder.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <csetjmp>
+#include <string>
+
+#include "platform/ui/ExifOrientation.h"
+
+namespace platform {
+
+namespace {
+
+using Fault = JpegDecoded::Fault;
+
+// Rows of output decoded between two questions whether anyone still waits.
+constexpr JDIMENSION kRowsBetweenStops = 16;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool cutShort = false;
+};
+
+// libjpeg ends a decode it cannot go on with through this, never returning.
+[[noreturn]] void onError(j_common_ptr cinfo) {
+    auto* error = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(error->jump, 1);
+}
+
+// Warnings are not printed: stray bytes between markers or damaged data are
+// the sender's affair, and the decode goes on as libjpeg decides. Only the
+// end of the bytes before the end of the picture is kept, to refuse it.
+void onMessage(j_common_ptr cinfo, int level) {
+    auto* error = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) error->cutShort = true;
+}
+
+// The largest of libjpeg's own reductions (1/2, 1/4, 1/8) that still gives
+// at least the wanted size; the rest of the way is a scale of the result.
+unsigned int reduction(const jpeg_decompress_struct& cinfo, const PictureHeader& wanted) {
+    for (unsigned int denominator : {8u, 4u, 2u}) {
+        const auto width = (cinfo.image_width + denominator - 1) / denominator;
+        const auto height = (cinfo.image_height + denominator - 1) / denominator;
+        if (width >= JDIMENSION(wanted.width) && height >= JDIMENSION(wanted.height)) return denominator;
+    }
+    return 1;
+}
+
+int orientationOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1) continue;
+        const int orientation =
+            exifOrientation(std::string_view(reinterpret_cast<const char*>(marker->data), marker->data_length));
+        if (orientation) return orientation;
+    }
+    return 0;
+}
+
+// CMYK as Adobe writes it (inverted) or as the standard means it.
+void cmykRowToRgb(const JSAMPLE* cmyk, guchar* rgb, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const int c = inverted ? cmyk[0] : 255 - cmyk[0], m = inverted ? cmyk[1] : 255 - cmyk[1],
+                  y = inverted ? cmyk[2] : 255 - cmyk[2], k = inverted ? cmyk[3] : 255 - cmyk[3];
+        rgb[0] = guchar(c * k / 255);
+        rgb[1] = guchar(m * k / 255);
+        rgb[2] = guchar(y * k / 255);
+    }
+}
+
+struct Run {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager error{};
+    GdkPixbuf* pixbuf = nullptr;
+    JpegDecoded result;
+    int orientation = 0;
+    PictureHeader wanted;
+};
+
+bool stopped(const StopDecoding* stop) { return stop && *stop && (*stop)(); }
+
+// Holds no object with a destructor between setjmp and the libjpeg calls
+// that may leave through longjmp; all it makes lives in run.
+void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, const StopDecoding* stop) {
+    jpeg_decompress_struct& cinfo = run.cinfo;
+    cinfo.err = jpeg_std_error(&run.error.pub);
+    run.error.pub.error_exit = onError;
+    run.error.pub.emit_message = onMessage;
+    if (setjmp(run.error.jump)) {
+        if (run.result.fault == Fault::None) run.result.fault = Fault::Unreadable;
+        return;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        run.result.fault = Fault::Unreadable;
+        return;
+    }
+    run.result.header = PictureHeader{int(cinfo.image_width), int(cinfo.image_height)};
+    if (!withinPixelBudget(run.result.header, limits.maxPixels)) {
+        run.result.fault = Fault::TooManyPixels;
+        return;
+    }
+    run.orientation = orientationOf(cinfo);
+    run.wanted = decodedSize(run.result.header, limits.maxDecodedPixels);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = reduction(cinfo, run.wanted);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // A picture of one scan is decoded as it is read. One of several scans
+    // is decoded in buffered-image mode: the input is consumed alone, scan
+    // by scan, each counted as the decoder reads its marker, and the
+    // picture is drawn once, from the last scan, instead of once a scan.
+    // (Only the several-scan picture needs its coefficients held whole.)
+    const bool multiScan = jpeg_has_multiple_scans(&cinfo);
+    cinfo.buffered_image = multiScan ? TRUE : FALSE;
+    jpeg_start_decompress(&cinfo);
+
+    // The first scan's marker was read with the header.
+    run.result.scans = std::size_t(cinfo.input_scan_number);
+    while (multiScan) {
+        run.result.scans = std::size_t(cinfo.input_scan_number);
+        if (run.result.scans > limits.maxScans) {
+            run.result.fault = Fault::TooManyScans;
+            return;
+        }
+        if (stopped(stop)) {
+            run.result.fault = Fault::Stopped;
+            return;
+        }
+        int status = JPEG_ROW_COMPLETED;
+        while (status == JPEG_ROW_COMPLETED || status == JPEG_SCAN_COMPLETED) status = jpeg_consume_input(&cinfo);
+        if (status == JPEG_REACHED_EOI) break;
+        if (status != JPEG_REACHED_SOS) {  // the memory source never waits for more
+            run.result.fault = Fault::Unreadable;
+            return;
+        }
+    }
+    if (run.error.cutShort) {
+        run.result.fault = Fault::Unreadable;
+        return;
+    }
+
+    if (multiScan) jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    run.pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, int(cinfo.output_width), int(cinfo.output_height));
+    if (!run.pixbuf) {
+        run.result.fault = Fault::Unreadable;
+        return;
+    }
+    guchar* pixels = gdk_pixbuf_get_pixels(run.pixbuf);
+    const auto rowstride = std::size_t(gdk_pixbuf_get_rowstride(run.pixbuf));
+    JSAMPARRAY cmykRow =
+        cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1)
+             : nullptr;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        if (cinfo.output_scanline % kRowsBetweenStops == 0 && stopped(stop)) {
+            run.result.fault = Fault::Stopped;
+            return;
+        }
+        guchar* row = pixels + std::size_t(cinfo.output_scanline) * rowstride;
+        JSAMPROW target = cmyk ? cmykRow[0] : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) {
+            run.result.fault = Fault::Unreadable;
+            return;
+        }
+        if (cmyk) cmykRowToRgb(cmykRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
+    }
+    if (run.error.cutShort) {  // a picture of one scan meets the end while its rows are read
+        run.result.fault = Fault::Unreadable;
+        return;
+    }
+    if (multiScan) jpeg_finish_output(&cinfo);
+}
+
+}  // namespace
+
+JpegDecoded decodeJpeg(std::string_view bytes, const JpegLimits& limits, const StopDecoding& stop) {
+    Run run;
+    decodeInto(run, bytes, limits, &stop);
+    jpeg_destroy_decompress(&run.cinfo);
+    JpegDecoded result = run.result;
+    if (result.fault != Fault::None) {
+        if (run.pixbuf) g_object_unref(run.pixbuf);
+        return result;
+    }
+    GdkPixbuf* pixbuf = run.pixbuf;
+    if (gdk_pixbuf_get_width(pixbuf) != run.wanted.width || gdk_pixbuf_get_height(pixbuf) != run.wanted.height) {
+        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, run.wanted.width, run.wanted.height, GDK_INTERP_BILINEAR);
+        g_object_unref(pixbuf);
+        pixbuf = scaled;
+        if (!pixbuf) {
+            result.fault = Fault::Unreadable;
+            return result;
+        }
+    }
+    if (run.orientation > 1) gdk_pixbuf_set_option(pixbuf, "orientation", std::to_string(run.orientation).c_str());
+    result.pixbuf = pixbuf;
+    return result;
+}
+
+}  // namespace platform

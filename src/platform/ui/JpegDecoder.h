@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureHeader.h"
+
+typedef struct _GdkPixbuf GdkPixbuf;
+
+namespace platform {
+
+struct JpegLimits {
+    std::uint64_t maxPixels = kMaxPicturePixels;  // the picture as its header states it
+    std::uint64_t maxDecodedPixels = kMaxDecodedPixels;  // larger ones are decoded smaller
+    std::size_t maxScans = kMaxJpegScans;
+};
+
+struct JpegDecoded {
+    enum class Fault { None, Unreadable, TooManyPixels, TooManyScans, Stopped };
+    GdkPixbuf* pixbuf = nullptr;  // a new reference, owned by the caller; null on a fault
+    Fault fault = Fault::None;
+    PictureHeader header;  // the size the header states, once read
+    // The scans the decoder met, counted by libjpeg as it reads their
+    // start-of-scan markers; reading stops at the first past the limit.
+    std::size_t scans = 0;
+};
+
+// Decodes JPEG bytes with libjpeg itself, scan by scan: every scan the
+// decoder reads is counted as it reads it, whatever bytes lie between the
+// markers, and the decode ends at the first scan past limits.maxScans, so
+// the bound holds exactly for the work done. stop is asked before each scan
+// and between rows of the output. The picture comes back RGB, at most
+// limits.maxDecodedPixels (scaled down keeping its shape), with an Exif
+// orientation as the pixbuf's "orientation" option. A file cut short is
+// refused as unreadable.
+JpegDecoded decodeJpeg(std::string_view bytes, const JpegLimits& limits = {}, const StopDecoding& stop = {});
+
+}  // namespace platform
