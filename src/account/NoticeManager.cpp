@@ -89,9 +89,9 @@ void NoticeManager::fetchNotice() {
     const std::string uid = user->userID();
     HttpUtils::doPost(
         urlWithQuery(kIdsPath, {{"token", user->token()}}), {{"uid", uid}},
-        [weak, user, uid](const std::string& bytes) {
+        [weak, user, uid, epoch = epoch_](const std::string& bytes) {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || self->epoch_ != epoch) return;
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
             if (!answer.is_object() || integerForKey(answer, "status") != 1) {
                 self->settle(uid);
@@ -111,9 +111,18 @@ void NoticeManager::fetchNotice() {
             else
                 self->settle(uid);
         },
-        [weak, uid](const platform::Error&) {
-            if (auto self = weak.lock()) self->settle(uid);
+        [weak, uid, epoch = epoch_](const platform::Error&) {
+            if (auto self = weak.lock(); self && self->epoch_ == epoch) self->settle(uid);
         });
+}
+
+void NoticeManager::resetForTesting() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    ++epoch_;
+    pulling_ = false;
+    settledUserID_.clear();
+    drainAwaitedBy_.clear();
 }
 
 void NoticeManager::settle(const std::string& userID) {
@@ -138,9 +147,9 @@ void NoticeManager::pullNotice() {
     const std::string uid = user->userID();
     HttpUtils::doPost(
         urlWithQuery(kEntityPath, {{"token", user->token()}, {"ids", *ids}}), {{"uid", uid}},
-        [weak, database, uid, asked = askedIds(*ids)](const std::string& bytes) {
+        [weak, database, uid, asked = askedIds(*ids), epoch = epoch_](const std::string& bytes) {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || self->epoch_ != epoch) return;
             self->pulling_ = false;
             if (!self->storePulled(bytes, asked, *database)) {
                 self->endDrain(uid);
@@ -150,8 +159,8 @@ void NoticeManager::pullNotice() {
             self->pullNotice();
             if (!self->pulling_) self->endDrain(uid);
         },
-        [weak, uid](const platform::Error&) {
-            if (auto self = weak.lock()) {
+        [weak, uid, epoch = epoch_](const platform::Error&) {
+            if (auto self = weak.lock(); self && self->epoch_ == epoch) {
                 self->pulling_ = false;
                 self->endDrain(uid);
             }

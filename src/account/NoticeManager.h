@@ -37,6 +37,9 @@ public:
     bool isPulling() const { return pulling_; }
     // Whether a first id request for this user has ended since the process started.
     bool hasSettled(const std::string& userID) const { return !userID.empty() && settledUserID_ == userID; }
+    // Each test starts the process's poller afresh, as at a launch: what an
+    // earlier test's rounds settled or left on their way counts no more.
+    void resetForTesting();
     // Tests build their own poller; the program uses sharedInstance().
     NoticeManager() = default;
     ~NoticeManager();
@@ -56,4 +59,6 @@ private:
     // The user whose id round ended while a drain was on its way: the round
     // settles when that drain (or the one it goes on to) ends.
     std::string drainAwaitedBy_;
+    // Moved on by resetForTesting, so answers to the rounds before it are dropped.
+    std::uint64_t epoch_ = 0;
 };

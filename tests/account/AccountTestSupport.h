@@ -1,7 +1,5 @@
 #pragma once
 
-#include "account/MsgManager.h"
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/MsgManager.h"
+#include "account/NoticeManager.h"
 #include "services/UserManager.h"
 #include "platform/foundation/Error.h"
 #include "platform/services/SocialAuthService.h"
@@ -39,6 +39,7 @@ protected:
         UserManager::closeForRelaunch();
         platform::SocialAuthService::shared().reset();
         MsgManager::sharedInstance()->resetForTesting();
+        NoticeManager::sharedInstance()->resetForTesting();
         RecordSingleton::getInstance()->setUuid("device-uuid-1");
     }
     void TearDown() override {
