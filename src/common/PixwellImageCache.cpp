@@ -35,8 +35,8 @@ std::shared_ptr<platform::Image> PixwellImageCache::imageFromMemoryCache(const s
     std::lock_guard lock(mutex_);
     auto it = memory_.find(key);
     if (it == memory_.end()) return nullptr;
-    recent_.splice(recent_.begin(), recent_, it->second.second);
-    return it->second.first;
+    recent_.splice(recent_.begin(), recent_, it->second.recent);
+    return it->second.image;
 }
 
 std::shared_ptr<platform::Image> PixwellImageCache::imageFromDiskCache(const std::string& key) {
@@ -92,10 +92,7 @@ void PixwellImageCache::removeImageForKey(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
         auto it = memory_.find(key);
-        if (it != memory_.end()) {
-            recent_.erase(it->second.second);
-            memory_.erase(it);
-        }
+        if (it != memory_.end()) forget(it);
     }
     fs::path path = cachePathForKey(key);
     io_->async([this, key, path] {
@@ -105,10 +102,7 @@ void PixwellImageCache::removeImageForKey(const std::string& key) {
         // memory meanwhile.
         std::lock_guard lock(mutex_);
         auto it = memory_.find(key);
-        if (it != memory_.end()) {
-            recent_.erase(it->second.second);
-            memory_.erase(it);
-        }
+        if (it != memory_.end()) forget(it);
     });
 }
 
@@ -116,6 +110,7 @@ void PixwellImageCache::clearMemory() {
     std::lock_guard lock(mutex_);
     memory_.clear();
     recent_.clear();
+    memoryBytes_ = 0;
 }
 
 void PixwellImageCache::clearDisk() {
@@ -131,15 +126,23 @@ void PixwellImageCache::waitForDiskWork() { io_->sync([] {}); }
 void PixwellImageCache::setMaxMemoryCount(std::size_t count) {
     std::lock_guard lock(mutex_);
     maxMemoryCount_ = count;
-    while (memory_.size() > maxMemoryCount_ && !recent_.empty()) {
-        memory_.erase(recent_.back());
-        recent_.pop_back();
-    }
+    evictToBounds();
+}
+
+void PixwellImageCache::setMaxMemoryBytes(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    maxMemoryBytes_ = bytes;
+    evictToBounds();
 }
 
 std::size_t PixwellImageCache::memoryCount() const {
     std::lock_guard lock(mutex_);
     return memory_.size();
+}
+
+std::size_t PixwellImageCache::memoryBytes() const {
+    std::lock_guard lock(mutex_);
+    return memoryBytes_;
 }
 
 std::size_t PixwellImageCache::diskCount() const {
@@ -150,19 +153,26 @@ std::size_t PixwellImageCache::diskCount() const {
     return count;
 }
 
+void PixwellImageCache::forget(std::map<std::string, Kept>::iterator it) {
+    memoryBytes_ -= it->second.cost;
+    recent_.erase(it->second.recent);
+    memory_.erase(it);
+}
+
+void PixwellImageCache::evictToBounds() {
+    while (!recent_.empty() && (memory_.size() > maxMemoryCount_ || memoryBytes_ > maxMemoryBytes_))
+        forget(memory_.find(recent_.back()));
+}
+
 void PixwellImageCache::remember(const std::string& key, const std::shared_ptr<platform::Image>& image) {
+    const std::size_t cost = platform::memoryCost(*image);
     std::lock_guard lock(mutex_);
-    if (maxMemoryCount_ == 0) return;
     auto it = memory_.find(key);
-    if (it != memory_.end()) {
-        it->second.first = image;
-        recent_.splice(recent_.begin(), recent_, it->second.second);
-        return;
-    }
+    if (it != memory_.end()) forget(it);
+    // One picture past the whole bound would empty the cache for itself alone.
+    if (maxMemoryCount_ == 0 || cost > maxMemoryBytes_) return;
     recent_.push_front(key);
-    memory_[key] = {image, recent_.begin()};
-    while (memory_.size() > maxMemoryCount_) {
-        memory_.erase(recent_.back());
-        recent_.pop_back();
-    }
+    memory_[key] = {image, cost, recent_.begin()};
+    memoryBytes_ += cost;
+    evictToBounds();
 }

@@ -18,9 +18,17 @@ enum class PixwellImageCacheType { None, Disk, Memory };
 // the most recently used images and a disk cache of their bytes in the
 // caches directory. Disk file names are digests of the address, so no
 // address can name a file outside the cache's folder.
+//
+// The memory cache is bounded in images and in bytes (each image's encoded
+// bytes and its decoded pixels, platform::memoryCost): a hundred pictures of
+// outside size would otherwise keep over a gigabyte of pixels for a run.
+// 32 MiB holds eleven screens' worth of pictures at the screen's 640 x 1136
+// device pixels, or over a hundred 240-pixel covers; a picture larger than
+// the whole bound is served from the disk cache instead of memory.
 class PixwellImageCache {
 public:
     static constexpr std::size_t kDefaultMaxMemoryCount = 100;
+    static constexpr std::size_t kDefaultMaxMemoryBytes = 32 * 1024 * 1024;
     static constexpr const char* kFolderName = "com.zorvek.PixwellImageCache.default";
 
     PixwellImageCache();
@@ -45,7 +53,10 @@ public:
     void waitForDiskWork();
 
     void setMaxMemoryCount(std::size_t count);
+    void setMaxMemoryBytes(std::size_t bytes);
     std::size_t memoryCount() const;
+    // What the images kept in memory cost, by platform::memoryCost.
+    std::size_t memoryBytes() const;
     std::size_t diskCount() const;
 
     // The folder, under the data root's caches directory.
@@ -53,11 +64,21 @@ public:
     std::filesystem::path cachePathForKey(const std::string& key) const;
 
 private:
+    struct Kept {
+        std::shared_ptr<platform::Image> image;
+        std::size_t cost = 0;
+        std::list<std::string>::iterator recent;
+    };
     void remember(const std::string& key, const std::shared_ptr<platform::Image>& image);
+    // With mutex_ held.
+    void forget(std::map<std::string, Kept>::iterator it);
+    void evictToBounds();
 
     mutable std::mutex mutex_;
     std::list<std::string> recent_;  // most recent first
-    std::map<std::string, std::pair<std::shared_ptr<platform::Image>, std::list<std::string>::iterator>> memory_;
+    std::map<std::string, Kept> memory_;
+    std::size_t memoryBytes_ = 0;
     std::size_t maxMemoryCount_ = kDefaultMaxMemoryCount;
+    std::size_t maxMemoryBytes_ = kDefaultMaxMemoryBytes;
     std::shared_ptr<platform::DispatchQueue> io_;
 };

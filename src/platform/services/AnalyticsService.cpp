@@ -13,7 +13,7 @@ void AnalyticsService::start(const std::string& appKey, int reportPolicy, const 
     started_ = true;
     policy_ = reportPolicy;
     channel_ = channel;
-    reports_.push_back({"start", channel});
+    keep({"start", channel});
 }
 
 void AnalyticsService::event(const std::string& eventId) { add("event", eventId); }
@@ -22,7 +22,19 @@ void AnalyticsService::endPage(const std::string& page) { add("endPage", page); 
 
 void AnalyticsService::add(std::string kind, std::string name) {
     std::lock_guard guard(mutex_);
-    reports_.push_back({std::move(kind), std::move(name)});
+    keep({std::move(kind), std::move(name)});
+}
+
+void AnalyticsService::keep(Report report) {
+    reports_.push_back(std::move(report));
+    if (reports_.size() <= kMaxReports) return;
+    reports_.pop_front();
+    ++dropped_;
+}
+
+std::size_t AnalyticsService::droppedReports() const {
+    std::lock_guard guard(mutex_);
+    return dropped_;
 }
 
 bool AnalyticsService::started() const {
@@ -42,12 +54,13 @@ std::string AnalyticsService::channel() const {
 
 std::vector<AnalyticsService::Report> AnalyticsService::reports() const {
     std::lock_guard guard(mutex_);
-    return reports_;
+    return {reports_.begin(), reports_.end()};
 }
 
 void AnalyticsService::clear() {
     std::lock_guard guard(mutex_);
     reports_.clear();
+    dropped_ = 0;
     started_ = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -7,9 +9,13 @@
 namespace platform {
 
 // Stand-in for the usage-analytics service: it keeps what it is told, in
-// order, so the code that reports can run and be checked.
+// order, so the code that reports can run and be checked. It keeps the most
+// recent kMaxReports only: the program reports every page it shows, and a
+// run of days would otherwise keep them all (a hundred bytes each).
 class AnalyticsService {
 public:
+    static constexpr std::size_t kMaxReports = 1000;
+
     struct Report {
         std::string kind;  // "start", "event", "beginPage", "endPage"
         std::string name;
@@ -26,17 +32,23 @@ public:
     bool started() const;
     int reportPolicy() const;
     std::string channel() const;
+    // The most recent reports, oldest first.
     std::vector<Report> reports() const;
+    // Reports let go to stay within kMaxReports.
+    std::size_t droppedReports() const;
     void clear();
 
 private:
     AnalyticsService() = default;
     void add(std::string kind, std::string name);
+    // With mutex_ held.
+    void keep(Report report);
     mutable std::mutex mutex_;
     bool started_ = false;
     int policy_ = 0;
     std::string channel_;
-    std::vector<Report> reports_;
+    std::deque<Report> reports_;
+    std::size_t dropped_ = 0;
 };
 
 }  // namespace platform

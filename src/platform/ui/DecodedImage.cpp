@@ -128,6 +128,14 @@ cairo_surface_t* surfaceForDrawing(const Image& image) {
     return nullptr;
 }
 
+std::size_t memoryCost(const Image& image) {
+    std::size_t bytes = sizeof(Image) + image.encoded().size();
+    if (image.encoded().empty()) return bytes;
+    const double scale = image.scale();
+    const PictureHeader pixels{int(image.size().width * scale + 0.5), int(image.size().height * scale + 0.5)};
+    return bytes + std::size_t(decodedSize(pixels).pixels()) * 4;
+}
+
 DecodeState decodeState(const Image& image) {
     auto cached = std::static_pointer_cast<Decoded>(image.decoded());
     if (!cached) return DecodeState::NotStarted;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/ui/PictureHeader.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -25,6 +27,11 @@ cairo_surface_t* decodedSurface(const Image& image, const StopDecoding& stop = {
 // and with it the frame's summary). The decode stops when the image is gone
 // before it finished. The program's own images (assets) are decoded at once.
 cairo_surface_t* surfaceForDrawing(const Image& image);
+
+// The bytes image holds once it has been drawn: its encoded bytes and its
+// pixels at the size they are decoded at (four bytes each), decoded or not
+// yet, so a cache of images is bounded by what it will really keep. Any thread.
+std::size_t memoryCost(const Image& image);
 
 enum class DecodeState { NotStarted, Decoding, Done };
 // Main thread (or the image's only holder).

@@ -173,6 +173,30 @@ TEST_F(DrawingCostTest, TheScaledCopiesAreReusedAndBounded) {
     EXPECT_EQ(cairo_image_surface_get_width(cache.scaled(source, 40, 40)), 40);
 }
 
+// Each copy keeps its source alive, so the sources count: large pictures
+// shown as thumbnails, one after another as a list scrolls and its views go,
+// would otherwise keep a whole decoded picture each for every entry.
+TEST_F(DrawingCostTest, TheScaledCopiesAndTheSourcesTheyKeepStayWithinTheByteBound) {
+    ScaledImageCache cache;
+    for (int i = 0; i < 40; ++i) {
+        cairo_surface_t* source = stripes(1200, 1200);  // 5.8 MB decoded
+        ASSERT_NE(cache.scaled(source, 120, 120), nullptr) << i;
+        cairo_surface_destroy(source);
+        ASSERT_LE(cache.bytes(), ScaledImageCache::kMaxBytes) << "after " << i + 1;
+    }
+    EXPECT_GE(cache.size(), 4u) << "what fits is kept";
+    // One picture at several sizes keeps its source once.
+    ScaledImageCache sizes;
+    cairo_surface_t* source = stripes(1200, 1200);
+    for (int w = 10; w < 10 + int(ScaledImageCache::kMaxEntries); ++w) ASSERT_NE(sizes.scaled(source, w, w), nullptr);
+    EXPECT_EQ(sizes.size(), ScaledImageCache::kMaxEntries);
+    cairo_surface_destroy(source);
+    // A source too large to be kept with its copy is drawn the plain way.
+    cairo_surface_t* huge = stripes(3000, 3000);  // 36 MB
+    EXPECT_EQ(cache.scaled(huge, 100, 100), nullptr);
+    cairo_surface_destroy(huge);
+}
+
 }  // namespace
 
 // Text drawn from a kept layout, frame after frame and between other texts,
