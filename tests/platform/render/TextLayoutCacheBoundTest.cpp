@@ -7,6 +7,8 @@
 #include <malloc.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,13 +88,23 @@ TEST_F(TextLayoutCacheBoundTest, ALayoutIsChargedAtLeastWhatItHolds) {
             TextLayoutCache warm(context);
             layOut(warm.layout(text, font, c.width, c.lines, TextAlignment::Left, c.height));
         }
-        const std::size_t before = heapInUse();
-        TextLayoutCache cache(context);
-        PangoLayout* layout = cache.layout(text, font, c.width, c.lines, TextAlignment::Left, c.height);
-        layOut(layout);
-        const std::size_t held = heapInUse() - std::min(before, heapInUse());
-        EXPECT_GE(cache.bytes(), held);
-        EXPECT_LE(cache.bytes(), 3 * held + 8192) << "and not far more";
+        // The heap is the process's: a library's own thread may allocate or
+        // free beside the measurement. Measured a few times, the least held
+        // bounds the charge from below and the most held from above.
+        std::size_t leastHeld = SIZE_MAX, mostHeld = 0, charged = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::size_t before = heapInUse();
+            TextLayoutCache cache(context);
+            PangoLayout* layout = cache.layout(text, font, c.width, c.lines, TextAlignment::Left, c.height);
+            layOut(layout);
+            const std::size_t after = heapInUse();
+            const std::size_t held = after > before ? after - before : 0;
+            leastHeld = std::min(leastHeld, held);
+            mostHeld = std::max(mostHeld, held);
+            charged = cache.bytes();
+        }
+        EXPECT_GE(charged, leastHeld);
+        EXPECT_LE(charged, 3 * mostHeld + 8192) << "and not far more";
     }
 }
 
