@@ -88,6 +88,17 @@ protected:
         centre->msgDeleteBtnClick();
         settle();
     }
+    // The stand-in holds one notice for user 100: Seven shared a feed.
+    void serveOneNoticeFromSeven() {
+        server.account().setNoticeIds("100", {5});
+        server.account().setNoticeEntity(
+            5, {{"id", 5},
+                {"time", "1400000005"},
+                {"entity",
+                 {{"type", 1},
+                  {"master", {{"uid", "7"}, {"nickname", "Seven"}, {"photourl", "http://127.0.0.1:9/img/7.jpg"}}},
+                  {"data", {{"feed", {{"fid", "f5"}, {"type", "1"}, {"content", {{"title", "a"}, {"md5sum", "m"}}}}}}}}}});
+    }
     void showLetters() {
         centre->segmentedControl()->setSelectedSegmentIndex(1);
         centre->segmentedAction();
@@ -125,14 +136,7 @@ TEST_F(MsgCenterScreenTest, ComingIntoViewMarksNoticesReadAndLoadsBothPages) {
 // round brought, or that nothing came.
 TEST_F(MsgCenterScreenTest, TheNoticePageWaitsForThePollersFirstRoundInsteadOfSayingItIsEmpty) {
     me = signInAsMe();
-    server.account().setNoticeIds("100", {5});
-    server.account().setNoticeEntity(
-        5, {{"id", 5},
-            {"time", "1400000005"},
-            {"entity",
-             {{"type", 1},
-              {"master", {{"uid", "7"}, {"nickname", "Seven"}, {"photourl", "http://127.0.0.1:9/img/7.jpg"}}},
-              {"data", {{"feed", {{"fid", "f5"}, {"type", "1"}, {"content", {{"title", "a"}, {"md5sum", "m"}}}}}}}}}});
+    serveOneNoticeFromSeven();
     push(centre);
     settle();
     auto notices = centre->notifyTableView();
@@ -187,14 +191,7 @@ TEST_F(MsgCenterScreenTest, SigningInFromTheCentreShowsTheNewUsersListsThere) {
     server.social().addAccount("100", "tok-me");
     server.account().setUserFacts("7", "seven", "http://127.0.0.1:9/img/7.jpg");
     server.account().addLetter({"m1", "7", "100", "hello", "1400000100", true});
-    server.account().setNoticeIds("100", {5});
-    server.account().setNoticeEntity(
-        5, {{"id", 5},
-            {"time", "1400000005"},
-            {"entity",
-             {{"type", 1},
-              {"master", {{"uid", "7"}, {"nickname", "Seven"}, {"photourl", "http://127.0.0.1:9/img/7.jpg"}}},
-              {"data", {{"feed", {{"fid", "f5"}, {"type", "1"}, {"content", {{"title", "a"}, {"md5sum", "m"}}}}}}}}}});
+    serveOneNoticeFromSeven();
     push(centre);
     settle();
     ASSERT_TRUE(loginPresentedOver(centre));
