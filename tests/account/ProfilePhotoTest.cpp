@@ -13,6 +13,7 @@
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageRedraw.h"
+#include "standin/HostilePictures.h"
 #include "support/AnswersHandled.h"
 #include "support/OneColourPictures.h"
 #include "support/RealTimeBound.h"
@@ -236,6 +237,10 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
     // the limit of the picture's own format, which it did not meet.
     writePictureClaiming(pictures / "twenty.png", 5000, 4000);
     ASSERT_TRUE(platform::writeFileAtomically(pictures / "camera.jpg", testsupport::jpegClaimingSize(8000, 7000)));
+    // A GIF's screen of 2 x 3 says nothing of its frame, which is judged by
+    // its own size before any of its pixels exist.
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "frame.gif",
+                                              standin::hostilepictures::gifFrameLargerThanScreen(20000, 20000)));
     const struct {
         const char* file;
         const char* key;
@@ -246,6 +251,7 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
         {"vast.png", "label_photo_too_many_pixels", 16},
         {"twenty.png", "label_photo_too_many_pixels", 16},
         {"camera.jpg", "label_photo_too_many_pixels", 50},
+        {"frame.gif", "label_photo_too_many_pixels", 16},
     };
     std::set<std::string> shownTexts;
     for (const auto& c : cases) {

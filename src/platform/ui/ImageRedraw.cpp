@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
@@ -87,8 +88,30 @@ PixbufPtr decodeJpegPhoto(const std::string& encoded, SquarePng& result) {
     return PixbufPtr(gdk_pixbuf_apply_embedded_orientation(decoded.get()));
 }
 
+// A GIF shows its first frame, read by giflib, which judges the frame by
+// its own descriptor before reading its pixels (a frame may be far larger
+// than the screen the GIF states); like a JPEG it is drawn no larger than
+// the decode budget, since only a small square is kept of it.
+PixbufPtr decodeGifPhoto(const std::string& encoded, SquarePng& result) {
+    const GifDecoded gif = decodeGif(encoded, GifLimits{kMaxPicturePixels, kMaxDecodedPixels});
+    switch (gif.fault) {
+        case GifDecoded::Fault::None: return PixbufPtr(gif.pixbuf);
+        case GifDecoded::Fault::TooManyPixels:
+            result.why = "the picture has too many pixels";
+            result.fault = SquarePng::Fault::TooManyPixels;
+            result.pixelLimit = (long long)kMaxPicturePixels;
+            return nullptr;
+        case GifDecoded::Fault::Unreadable:
+        case GifDecoded::Fault::Stopped: break;
+    }
+    result.why = "the bytes are no picture this program can read";
+    result.fault = SquarePng::Fault::Unreadable;
+    return nullptr;
+}
+
 PixbufPtr decode(const std::string& encoded, SquarePng& result) {
     if (platform::isJpeg(encoded)) return decodeJpegPhoto(encoded, result);
+    if (platform::isGif(encoded)) return decodeGifPhoto(encoded, result);
     LoaderPtr loader(gdk_pixbuf_loader_new());
     HeaderCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);

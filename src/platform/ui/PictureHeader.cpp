@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
 
@@ -14,12 +15,12 @@ namespace platform {
 
 namespace {
 
-// Only the formats the services send; the other loaders gdk-pixbuf may have
-// installed never see outside bytes.
+// Only PNG goes to gdk-pixbuf (its loader announces the size before it
+// sets aside any pixels); JPEG and GIF have decoders of their own, and the
+// other loaders gdk-pixbuf may have installed never see outside bytes.
 const char* loaderType(std::string_view bytes) {
     if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
     if (isJpeg(bytes)) return "jpeg";
-    if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "gif";
     return nullptr;
 }
 
@@ -101,6 +102,7 @@ bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels) {
 }
 
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes) {
+    if (isGif(bytes)) return readGifScreen(bytes);
     Watch watch;
     if (GdkPixbuf* pixbuf = feed(bytes, watch)) g_object_unref(pixbuf);
     if (watch.header && (watch.header->width <= 0 || watch.header->height <= 0)) return std::nullopt;
@@ -134,6 +136,12 @@ GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPi
         const JpegDecoded jpeg = decodeJpeg(bytes, JpegLimits{maxPixels, maxDecodedPixels, kMaxJpegScans}, stop);
         if (jpeg.fault == JpegDecoded::Fault::Stopped) ++decodesStopped;
         return jpeg.pixbuf;
+    }
+    // A GIF's frames are judged by their own descriptors, not its screen.
+    if (isGif(bytes)) {
+        const GifDecoded gif = decodeGif(bytes, GifLimits{maxPixels, maxDecodedPixels}, stop);
+        if (gif.fault == GifDecoded::Fault::Stopped) ++decodesStopped;
+        return gif.pixbuf;
     }
     Watch watch;
     watch.maxPixels = maxPixels;
