@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/ui/DecodeBudget.h"
 
 namespace platform {
 
@@ -121,6 +124,10 @@ Fault decodeFirstFrame(GifFileType* gif, const GifLimits& limits, const StopDeco
     if (!withinPixelBudget(result.frame, limits.maxPixels)) return Fault::TooManyPixels;
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!colours || !colours->Colors) return Fault::Unreadable;
+    // The frame's work and the screen's pixels, shared with other decodes.
+    const std::optional<DecodeLease> lease =
+        leaseDecodePixels(std::max(result.frame.pixels(), canvas.screen.pixels()), stop);
+    if (!lease) return Fault::Stopped;
 
     canvas.size = decodedSize(canvas.screen, limits.maxDecodedPixels);
     canvas.pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, canvas.size.width, canvas.size.height);

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
@@ -29,6 +31,7 @@ struct HeaderCheck {
     bool tooLarge = false;
     long long budget = 0;  // the pixel budget the header was held to
     int rowsDecoded = 0;  // the lowest row any decoded area reached
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
 };
 
 // Runs when the header has given the size and before pixel memory is taken:
@@ -42,7 +45,9 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     if (width <= 0 || height <= 0 || (long long)width * height > check->budget) {
         check->tooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
     }
+    check->lease = leaseDecodePixels((long long)width * height);
 }
 
 void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {

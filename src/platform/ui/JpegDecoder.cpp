@@ -10,8 +10,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <csetjmp>
+#include <optional>
 #include <string>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/ExifOrientation.h"
 
 namespace platform {
@@ -82,6 +84,7 @@ struct Run {
     JpegDecoded result;
     int orientation = 0;
     PictureHeader wanted;
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
 };
 
 bool stopped(const StopDecoding* stop) { return stop && *stop && (*stop)(); }
@@ -107,6 +110,12 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
     run.result.header = PictureHeader{int(cinfo.image_width), int(cinfo.image_height)};
     if (!withinPixelBudget(run.result.header, limits.maxPixels)) {
         run.result.fault = Fault::TooManyPixels;
+        return;
+    }
+    // Its coefficients and rows are made from here on; other decodes share the budget.
+    run.lease = leaseDecodePixels(run.result.header.pixels(), stop ? *stop : StopDecoding{});
+    if (!run.lease) {
+        run.result.fault = Fault::Stopped;
         return;
     }
     run.orientation = orientationOf(cinfo);

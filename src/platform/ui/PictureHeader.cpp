@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
@@ -29,7 +30,9 @@ struct Watch {
     std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
     std::uint64_t maxDecodedPixels = 0;
     bool enough = false;          // the header is all that is wanted
+    bool stopped = false;         // nobody waited while the decode waited for its pixels
     StopDecoding stop;            // asked before each piece once decoding
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
 };
 
 std::atomic<int> decodesUnderWay{0};
@@ -58,6 +61,14 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     if (watch->maxPixels == 0 || !fits) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
         watch->enough = true;
+        return;
+    }
+    // The loader makes the pixels once this returns; other decodes share the budget.
+    watch->lease = leaseDecodePixels(PictureHeader{width, height}.pixels(), watch->stop);
+    if (!watch->lease) {
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        watch->enough = true;
+        watch->stopped = true;
         return;
     }
     const PictureHeader decoded = decodedSize(PictureHeader{width, height}, watch->maxDecodedPixels);
@@ -148,6 +159,7 @@ GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPi
     watch.maxDecodedPixels = maxDecodedPixels;
     watch.stop = stop;
     GdkPixbuf* pixbuf = feed(bytes, watch);
+    if (watch.stopped) ++decodesStopped;
     // A loader that never announced a size has not been held to the budget.
     if (pixbuf && (!watch.header || !withinPixelBudget(*watch.header, maxPixels) ||
                    std::uint64_t(gdk_pixbuf_get_width(pixbuf)) * gdk_pixbuf_get_height(pixbuf) > maxPixels)) {
