@@ -13,6 +13,7 @@
 #include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureFormat.h"
 #include "platform/ui/PictureHeader.h"
 
 namespace platform {
@@ -57,13 +58,7 @@ void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data)
 
 // The PNG loader hands back a cut file's rows as a whole picture, the lower
 // part blank; a picture whose rows did not all arrive is refused instead.
-bool cutShort(GdkPixbufLoader* loader, GdkPixbuf* pixbuf, const HeaderCheck& check) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool png = name && std::string(name) == "png";
-    g_free(name);
-    return png && check.rowsDecoded < gdk_pixbuf_get_height(pixbuf);
-}
+bool cutShort(GdkPixbuf* pixbuf, const HeaderCheck& check) { return check.rowsDecoded < gdk_pixbuf_get_height(pixbuf); }
 
 // A JPEG (a camera's picture) is decoded by libjpeg at a smaller size
 // straight away, and only a small square is drawn from it; the decoder counts
@@ -115,9 +110,23 @@ PixbufPtr decodeGifPhoto(const std::string& encoded, SquarePng& result) {
 }
 
 PixbufPtr decode(const std::string& encoded, SquarePng& result) {
-    if (platform::isJpeg(encoded)) return decodeJpegPhoto(encoded, result);
-    if (platform::isGif(encoded)) return decodeGifPhoto(encoded, result);
-    LoaderPtr loader(gdk_pixbuf_loader_new());
+    switch (pictureFormat(encoded)) {
+        case PictureFormat::Jpeg: return decodeJpegPhoto(encoded, result);
+        case PictureFormat::Gif: return decodeGifPhoto(encoded, result);
+        case PictureFormat::Png: break;
+        case PictureFormat::Other:
+            // gdk-pixbuf would hand them to whichever loader claims them,
+            // none of which says a picture's size before it has made it.
+            result.why = "the bytes are no PNG, JPEG or GIF";
+            result.fault = SquarePng::Fault::NotAFormatRead;
+            return nullptr;
+    }
+    LoaderPtr loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) {
+        result.why = "no PNG loader";
+        result.fault = SquarePng::Fault::Unreadable;
+        return nullptr;
+    }
     HeaderCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);
     g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &check);
@@ -133,7 +142,7 @@ PixbufPtr decode(const std::string& encoded, SquarePng& result) {
         return nullptr;
     }
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (!pixbuf || cutShort(loader.get(), pixbuf, check)) {
+    if (!pixbuf || cutShort(pixbuf, check)) {
         result.why = "the bytes are no picture this program can read";
         result.fault = SquarePng::Fault::Unreadable;
         return nullptr;

@@ -11,17 +11,23 @@
 #include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureFormat.h"
 
 namespace platform {
 
 namespace {
 
 // Only PNG goes to gdk-pixbuf (its loader announces the size before it
-// sets aside any pixels); JPEG and GIF have decoders of their own, and the
-// other loaders gdk-pixbuf may have installed never see outside bytes.
+// sets aside any pixels), and a JPEG's header; JPEG and GIF pixels have
+// decoders of their own, and the other loaders gdk-pixbuf may have
+// installed never see outside bytes.
 const char* loaderType(std::string_view bytes) {
-    if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
-    if (isJpeg(bytes)) return "jpeg";
+    switch (pictureFormat(bytes)) {
+        case PictureFormat::Png: return "png";
+        case PictureFormat::Jpeg: return "jpeg";
+        case PictureFormat::Gif:
+        case PictureFormat::Other: break;
+    }
     return nullptr;
 }
 
