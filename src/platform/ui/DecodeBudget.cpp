@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace platform {
 
 namespace {
@@ -41,7 +43,11 @@ std::optional<DecodeLease> leaseDecodePixels(std::uint64_t pixels, const StopDec
     const std::uint64_t wanted = std::clamp<std::uint64_t>(pixels, 1, kMaxPixelsDecodingAtOnce);
     Budget& b = budget();
     std::unique_lock lock(b.mutex);
-    while (b.held > 0 && b.held + wanted > kMaxPixelsDecodingAtOnce) {
+    // The program's own pictures (assets) are the only ones decoded on the
+    // main thread, small and at once: they never wait for a worker's decode,
+    // which would hold the screen still.
+    const bool waits = !RunLoop::main().isMainThread();
+    while (waits && b.held > 0 && b.held + wanted > kMaxPixelsDecodingAtOnce) {
         if (stop) {
             // Asked without the lock: it is the caller's code.
             lock.unlock();

@@ -43,7 +43,8 @@ private:
 
 // Waits until pixels fit beside the decodes under way (or none runs), then
 // holds them; nullopt when stop answered true meanwhile (asked every few
-// milliseconds while waiting). Never on the main thread.
+// milliseconds while waiting). On the main thread, where only the
+// program's own pictures are decoded, it holds them at once.
 std::optional<DecodeLease> leaseDecodePixels(std::uint64_t pixels, const StopDecoding& stop = {});
 
 // The pixels held now and the most held at once since the last reset, for

@@ -120,6 +120,7 @@ Fault decodeFirstFrame(GifFileType* gif, const GifLimits& limits, const StopDeco
     if (!readToFirstFrame(gif, transparent)) return Fault::Unreadable;
     const GifImageDesc& frame = gif->Image;
     result.frame = PictureHeader{frame.Width, frame.Height};
+    if (frame.Width <= 0 || frame.Height <= 0) return Fault::Unreadable;
     // The frame is what giflib will decode, whatever the screen says.
     if (!withinPixelBudget(result.frame, limits.maxPixels)) return Fault::TooManyPixels;
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
