@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <streambuf>
 #include <tuple>
 
 #include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
+#include "support/HeapPeakSampler.h"
 #include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
 
@@ -97,6 +100,32 @@ TEST(ImageRedrawTest, ACamerasLargePictureIsRedrawnUprightAndOtherFormatsKeepToT
     EXPECT_FALSE(png.png);
     EXPECT_EQ(png.fault, SquarePng::Fault::TooManyPixels);
     EXPECT_TRUE(redrawSquarePng(standin::hostilepictures::bomb(4000, 4000), 100).png);
+}
+
+// A GIF's 2 x 3 screen says nothing of its frame: a frame of 20 000 x 20 000
+// is refused by its own size before any of its pixels exist, while a GIF
+// within the budget becomes the photo.
+TEST(ImageRedrawTest, APickedGifIsJudgedByItsFrameBeforeItsPixelsExist) {
+    for (const auto& bytes : {standin::hostilepictures::gifFrameLargerThanScreen(20000, 20000),
+                              standin::hostilepictures::gifFilledFrame(20000, 20000)}) {
+        testsupport::HeapPeakSampler heap;
+        const auto refused = redrawSquarePng(bytes, 100);
+        heap.stop();
+        EXPECT_FALSE(refused.png);
+        EXPECT_EQ(refused.fault, SquarePng::Fault::TooManyPixels);
+        EXPECT_EQ(refused.pixelLimit, (long long)kMaxPicturePixels);
+        EXPECT_LT(heap.bytes(), 2u << 20);
+        std::printf("[ figures ] picked GIF of %zu bytes, frame 20000 x 20000 on a 2 x 3 screen: peak heap %zu bytes\n",
+                    bytes.size(), heap.bytes());
+    }
+    const auto fine = redrawSquarePng(
+        standin::hostilepictures::gif(2, 3, {0x3366cc}, {standin::hostilepictures::GifFrame{0, 0, 2, 3, {}, false, -1}}),
+        100);
+    ASSERT_TRUE(fine.png) << fine.why;
+    const auto pixels = testsupport::decodePng(*fine.png);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 100);
+    EXPECT_EQ(pixels->blue, 0xccu);
 }
 
 // A JPEG of 64 x 64 in four quarters, red above left, green above right,
