@@ -134,8 +134,10 @@ void AddUserMsgViewController::applyPickedPhoto(const platform::SquarePng& redra
             showText(TimeUtils::formatCount(localized("label_photo_too_many_pixels"), redrawn.pixelLimit / 1'000'000));
             return;
         }
-        showText(localized(redrawn.fault == platform::SquarePng::Fault::TooLarge ? "label_photo_too_large"
-                                                                                 : "label_photo_unreadable"));
+        const char* key = "label_photo_unreadable";
+        if (redrawn.fault == platform::SquarePng::Fault::TooLarge) key = "label_photo_too_large";
+        if (redrawn.fault == platform::SquarePng::Fault::NotAFormatRead) key = "label_photo_not_a_format_read";
+        showText(localized(key));
         return;
     }
     pickedPng_ = *redrawn.png;

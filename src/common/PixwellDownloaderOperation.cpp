@@ -86,12 +86,18 @@ void PixwellDownloaderOperation::received(const platform::HttpResult& result) {
     platform::DispatchQueue::global()->async([weak, body, stop] {
         // A picture whose header claims more than the budget is no image.
         auto image = platform::Image::fromData(*body);
-        if (image && !platform::decodedSurface(*image, stop) && stop && stop()) {
-            // Nobody waits for the picture any more: no failure to remember.
-            platform::DispatchQueue::main()->async([weak] {
-                if (auto self = weak.lock()) self->stoppedDecoding();
-            });
-            return;
+        if (image && !platform::decodedSurface(*image, stop)) {
+            if (stop && stop()) {
+                // Nobody waits for the picture any more: no failure to remember.
+                platform::DispatchQueue::main()->async([weak] {
+                    if (auto self = weak.lock()) self->stoppedDecoding();
+                });
+                return;
+            }
+            // A header that passed does not make a picture: one whose pixels
+            // were refused (a frame past the budget, rows cut short) is no
+            // image, and the placeholder stays.
+            image = nullptr;
         }
         platform::DispatchQueue::main()->async([weak, body, image] {
             if (auto self = weak.lock()) self->decoded(image, *body);

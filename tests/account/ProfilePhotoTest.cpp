@@ -13,6 +13,7 @@
 #include "platform/services/AnalyticsService.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageRedraw.h"
+#include "standin/HostilePictures.h"
 #include "support/AnswersHandled.h"
 #include "support/OneColourPictures.h"
 #include "support/RealTimeBound.h"
@@ -73,6 +74,7 @@ protected:
     void waitForPhoto() {
         pumpUntil([&] {
             return editor->hasNewPhoto() || showsMessage(text("label_photo_unreadable")) ||
+                   showsMessage(text("label_photo_not_a_format_read")) ||
                    showsMessage(text("label_photo_too_large")) || showsMessage(tooManyPixels(16)) ||
                    showsMessage(tooManyPixels(50));
         });
@@ -217,7 +219,7 @@ TEST_F(ProfilePhotoTest, TheCameraSaysThereIsNoneAndOpensNothing) {
 TEST_F(ProfilePhotoTest, AFileThatIsNoPictureSaysSoAndNothingIsUploaded) {
     std::ofstream(pictures / "broken.jpg") << "these bytes are text, not a picture";
     pick("broken.jpg");
-    EXPECT_TRUE(showsMessage(text("label_photo_unreadable")));
+    EXPECT_TRUE(showsMessage(text("label_photo_not_a_format_read")));
     EXPECT_FALSE(editor->hasNewPhoto());
     settle(2);
     commit();
@@ -228,6 +230,8 @@ TEST_F(ProfilePhotoTest, AFileThatIsNoPictureSaysSoAndNothingIsUploaded) {
 // What was wrong with a picture tells the user what to pick instead.
 TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
     std::ofstream(pictures / "notes.jpg") << "these bytes are text, not a picture";
+    const std::string whole = testsupport::pngOf(300, 200, 0x3366ccff);
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "cut.png", whole.substr(0, whole.size() / 2)));
     writePicture(pictures / "huge.png", 4, 4, 0xffffffff);
     std::filesystem::resize_file(pictures / "huge.png", platform::kMaxPictureFileBytes + 1);  // sparse
     writePictureClaiming(pictures / "vast.png", 60000, 60000);
@@ -236,16 +240,22 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
     // the limit of the picture's own format, which it did not meet.
     writePictureClaiming(pictures / "twenty.png", 5000, 4000);
     ASSERT_TRUE(platform::writeFileAtomically(pictures / "camera.jpg", testsupport::jpegClaimingSize(8000, 7000)));
+    // A GIF's screen of 2 x 3 says nothing of its frame, which is judged by
+    // its own size before any of its pixels exist.
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "frame.gif",
+                                              standin::hostilepictures::gifFrameLargerThanScreen(20000, 20000)));
     const struct {
         const char* file;
         const char* key;
         long long millions;  // the pixel limit the text names, for a refused size
     } cases[] = {
-        {"notes.jpg", "label_photo_unreadable", 0},
+        {"notes.jpg", "label_photo_not_a_format_read", 0},
+        {"cut.png", "label_photo_unreadable", 0},
         {"huge.png", "label_photo_too_large", 0},
         {"vast.png", "label_photo_too_many_pixels", 16},
         {"twenty.png", "label_photo_too_many_pixels", 16},
         {"camera.jpg", "label_photo_too_many_pixels", 50},
+        {"frame.gif", "label_photo_too_many_pixels", 16},
     };
     std::set<std::string> shownTexts;
     for (const auto& c : cases) {
@@ -258,7 +268,7 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
         shownTexts.insert(expected);
         settle(2);
     }
-    EXPECT_EQ(shownTexts.size(), 4u) << "each reason, and each limit, has its own text";
+    EXPECT_EQ(shownTexts.size(), 5u) << "each reason, and each limit, has its own text";
     auto& texts = platform::Localization::shared();
     const std::string shown = texts.language();
     for (const char* language : {"en", "zh-Hans"}) {
@@ -266,6 +276,46 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
         for (const auto& c : cases) EXPECT_FALSE(texts.string(c.key).empty()) << language << " " << c.key;
     }
     texts.setLanguage(shown);
+}
+
+// Only PNG, JPEG and GIF are decoded, known by their bytes, whatever the
+// file is called: an icon file holding a PNG of 30 000 x 30 000 or an SVG
+// drawing, each named .png, would go to whichever loader claims it, none
+// of which says the size before making the pixels. They are refused with
+// the formats that can be used, and the photo already chosen stays.
+TEST_F(ProfilePhotoTest, OnlyPngJpegAndGifAreDecodedWhateverTheFileIsNamed) {
+    writePicture(pictures / "first.png", 30, 30, 0xaa0000ff);
+    const auto bigEndian = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string inner = testsupport::pngClaimingSize(30000, 30000);
+    const std::string icon = "icns" + bigEndian(std::uint32_t(16 + inner.size())) + "ic10" +
+                             bigEndian(std::uint32_t(8 + inner.size())) + inner;
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "icon.png", icon));
+    ASSERT_TRUE(platform::writeFileAtomically(
+        pictures / "drawing.png",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><filter id=\"b\">"
+        "<feGaussianBlur stdDeviation=\"8\"/></filter><rect width=\"64\" height=\"64\" fill=\"#00f\" "
+        "filter=\"url(#b)\"/></svg>"));
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "paint.png", testsupport::pictureOf("bmp", 8, 8, 0x00ff00ff, false)));
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "old.bmp", testsupport::pictureOf("bmp", 8, 8, 0x00ff00ff, false)));
+    pick("first.png");
+    ASSERT_TRUE(editor->hasNewPhoto());
+    const auto chosen = editor->photo()->image();
+    ASSERT_TRUE(chosen);
+    for (const char* file : {"icon.png", "drawing.png", "paint.png"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(openThePicker());
+        ASSERT_TRUE(driver->tapText(file));
+        // The photo is already new: wait for the word on this file.
+        EXPECT_TRUE(pumpUntil([&] { return showsMessage(text("label_photo_not_a_format_read")); }));
+        settle(0.5);
+        EXPECT_EQ(holder->presentedViewController(), nullptr) << "the picker closes";
+        EXPECT_EQ(editor->photo()->image(), chosen) << "the photo already chosen stays";
+        EXPECT_TRUE(editor->hasNewPhoto());
+        settle(2);
+    }
+    ASSERT_NO_FATAL_FAILURE(openThePicker());
+    EXPECT_FALSE(driver->findByText("old.bmp")) << "only the names of the formats read are listed";
+    EXPECT_NE(text("label_photo_not_a_format_read"), "label_photo_not_a_format_read") << "the text is localised";
 }
 
 // A photo picked while the previous one was on its way is still the user's

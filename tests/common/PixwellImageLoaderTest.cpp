@@ -1,3 +1,6 @@
+#include <cairo.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "common/PixwellDownloader.h"
@@ -6,12 +9,15 @@
 #include "common/PixwellWebImageManager.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
 #include "standin/WebApiBasics.h"
 #include "support/AppTest.h"
+#include "support/HeapPeakSampler.h"
 
 using platform::Image;
 using platform::ImageView;
@@ -176,6 +182,46 @@ TEST_F(PixwellImageLoaderTest, PicturesPastTheBudgetFailAndKeepThePlaceholder) {
     ASSERT_TRUE(out.image);
     EXPECT_EQ(view->image(), out.image);
     EXPECT_EQ(out.image->size().width, 200);
+}
+
+// A GIF is judged by its frames, not only by the screen its header names:
+// 35 bytes whose 2 x 3 screen holds a frame of 20 000 x 20 000 keep the
+// placeholder, as album art, an avatar or a hall photo, and the frame's
+// 400 M pixels never exist (the loader that judged the screen alone made
+// them all). A GIF within the budget is shown, its first frame's pixels.
+TEST_F(PixwellImageLoaderTest, AGifWhoseFrameIsLargerThanItsScreenKeepsThePlaceholder) {
+    const std::string hostile = standin::hostilepictures::gifFrameLargerThanScreen(20000, 20000);
+    server.setAnswer("/covers/frame.gif", standin::Answer::text(hostile, "image/gif"));
+    auto& loop = platform::RunLoop::main();
+    loop.resetLongestStep();
+    testsupport::HeapPeakSampler heap;
+    auto view = std::make_shared<ImageView>();
+    Loaded out;
+    load(view, server.url("/covers/frame.gif"), out);
+    ASSERT_TRUE(waitFor(out));
+    heap.stop();
+    EXPECT_FALSE(out.image);
+    EXPECT_TRUE(out.error);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_TRUE(manager().isFailedURL(server.url("/covers/frame.gif")));
+    EXPECT_LT(heap.bytes(), 64u << 20) << "the frame's pixels were made";
+    std::printf("[ figures ] %zu-byte GIF, frame 20000 x 20000 on a 2 x 3 screen: peak heap %zu bytes, longest main-thread step %.1f ms\n",
+                hostile.size(), heap.bytes(), platform::toSeconds(loop.longestStep()) * 1000);
+
+    const std::string fine = standin::hostilepictures::gif(
+        2, 3, {0x00ff00}, {standin::hostilepictures::GifFrame{0, 0, 2, 3, {}, false, -1}});
+    server.setAnswer("/covers/fine.gif", standin::Answer::text(fine, "image/gif"));
+    auto shown = std::make_shared<ImageView>();
+    Loaded loaded;
+    load(shown, server.url("/covers/fine.gif"), loaded);
+    ASSERT_TRUE(waitFor(loaded));
+    ASSERT_TRUE(loaded.image);
+    EXPECT_EQ(shown->image(), loaded.image);
+    cairo_surface_t* pixels = platform::decodedSurface(*loaded.image);
+    ASSERT_TRUE(pixels);
+    cairo_surface_flush(pixels);
+    const auto* first = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(pixels));
+    EXPECT_EQ(first[0], 0xff00ff00u) << "opaque green";
 }
 
 // A picture still decoding when its view has gone (the user left the hall)

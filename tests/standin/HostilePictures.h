@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -31,6 +32,35 @@ std::string manyScans(int width, int height, int scans, int restartRows = 0);
 // skips such bytes with a warning and decodes on. Unchanged when the
 // picture has fewer scans.
 std::string withStrayByteBeforeScan(const std::string& jpeg, int scan = 1);
+
+// One frame of a GIF: its place on the screen, its colour indexes row by
+// row (empty: every pixel index 0), whether it is stored interlaced, and
+// the index drawn transparent (-1: none).
+struct GifFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    bool interlaced = false;
+    int transparent = -1;
+};
+
+// A valid GIF89a written by giflib: a screen of width × height, a global
+// palette of the given colours (0xRRGGBB; padded to a power of two) and the
+// frames in order.
+std::string gif(int width, int height, const std::vector<std::uint32_t>& palette, const std::vector<GifFrame>& frames);
+
+// A GIF whose logical screen is 2 × 3 pixels and whose one frame's
+// descriptor names width × height; the raster is a single empty sub-block,
+// so the file is 35 bytes whatever the frame claims. A loader that judges
+// the screen and then allocates the frame spends a byte or four a frame
+// pixel on it.
+std::string gifFrameLargerThanScreen(std::uint16_t width, std::uint16_t height);
+
+// The same 2 × 3 screen and frame, its raster really filled: LZW codes
+// that each add one pixel to the longest string so far and, once the code
+// table is full, repeat its longest string, never cleared, so every pixel
+// of the frame is decoded from about 1.5 bytes per 4 091 pixels (200 KB
+// for 23 170 × 23 170).
+std::string gifFilledFrame(std::uint16_t width, std::uint16_t height);
 
 // One of the hostile pictures, picked by `random`: a bomb, a picture as wide
 // as a row can be, a bomb cut short, a progressive JPEG of two thousand

@@ -31,8 +31,8 @@ std::filesystem::path ImagePickerController::picturesFolder() {
 bool ImagePickerController::isPictureFile(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".bmp" || ext == ".webp" ||
-           ext == ".tif" || ext == ".tiff";
+    // Only the names of the formats the program decodes; the bytes decide.
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
 std::vector<std::filesystem::path> ImagePickerController::picturesIn(const std::filesystem::path& folder) {

@@ -6,10 +6,14 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/ui/DecodeBudget.h"
+#include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureFormat.h"
 #include "platform/ui/PictureHeader.h"
 
 namespace platform {
@@ -28,6 +32,7 @@ struct HeaderCheck {
     bool tooLarge = false;
     long long budget = 0;  // the pixel budget the header was held to
     int rowsDecoded = 0;  // the lowest row any decoded area reached
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
 };
 
 // Runs when the header has given the size and before pixel memory is taken:
@@ -41,7 +46,9 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     if (width <= 0 || height <= 0 || (long long)width * height > check->budget) {
         check->tooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
     }
+    check->lease = leaseDecodePixels((long long)width * height);
 }
 
 void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
@@ -51,13 +58,7 @@ void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data)
 
 // The PNG loader hands back a cut file's rows as a whole picture, the lower
 // part blank; a picture whose rows did not all arrive is refused instead.
-bool cutShort(GdkPixbufLoader* loader, GdkPixbuf* pixbuf, const HeaderCheck& check) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool png = name && std::string(name) == "png";
-    g_free(name);
-    return png && check.rowsDecoded < gdk_pixbuf_get_height(pixbuf);
-}
+bool cutShort(GdkPixbuf* pixbuf, const HeaderCheck& check) { return check.rowsDecoded < gdk_pixbuf_get_height(pixbuf); }
 
 // A JPEG (a camera's picture) is decoded by libjpeg at a smaller size
 // straight away, and only a small square is drawn from it; the decoder counts
@@ -87,9 +88,45 @@ PixbufPtr decodeJpegPhoto(const std::string& encoded, SquarePng& result) {
     return PixbufPtr(gdk_pixbuf_apply_embedded_orientation(decoded.get()));
 }
 
+// A GIF shows its first frame, read by giflib, which judges the frame by
+// its own descriptor before reading its pixels (a frame may be far larger
+// than the screen the GIF states); like a JPEG it is drawn no larger than
+// the decode budget, since only a small square is kept of it.
+PixbufPtr decodeGifPhoto(const std::string& encoded, SquarePng& result) {
+    const GifDecoded gif = decodeGif(encoded, GifLimits{kMaxPicturePixels, kMaxDecodedPixels});
+    switch (gif.fault) {
+        case GifDecoded::Fault::None: return PixbufPtr(gif.pixbuf);
+        case GifDecoded::Fault::TooManyPixels:
+            result.why = "the picture has too many pixels";
+            result.fault = SquarePng::Fault::TooManyPixels;
+            result.pixelLimit = (long long)kMaxPicturePixels;
+            return nullptr;
+        case GifDecoded::Fault::Unreadable:
+        case GifDecoded::Fault::Stopped: break;
+    }
+    result.why = "the bytes are no picture this program can read";
+    result.fault = SquarePng::Fault::Unreadable;
+    return nullptr;
+}
+
 PixbufPtr decode(const std::string& encoded, SquarePng& result) {
-    if (platform::isJpeg(encoded)) return decodeJpegPhoto(encoded, result);
-    LoaderPtr loader(gdk_pixbuf_loader_new());
+    switch (pictureFormat(encoded)) {
+        case PictureFormat::Jpeg: return decodeJpegPhoto(encoded, result);
+        case PictureFormat::Gif: return decodeGifPhoto(encoded, result);
+        case PictureFormat::Png: break;
+        case PictureFormat::Other:
+            // gdk-pixbuf would hand them to whichever loader claims them,
+            // none of which says a picture's size before it has made it.
+            result.why = "the bytes are no PNG, JPEG or GIF";
+            result.fault = SquarePng::Fault::NotAFormatRead;
+            return nullptr;
+    }
+    LoaderPtr loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) {
+        result.why = "no PNG loader";
+        result.fault = SquarePng::Fault::Unreadable;
+        return nullptr;
+    }
     HeaderCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);
     g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &check);
@@ -105,7 +142,7 @@ PixbufPtr decode(const std::string& encoded, SquarePng& result) {
         return nullptr;
     }
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (!pixbuf || cutShort(loader.get(), pixbuf, check)) {
+    if (!pixbuf || cutShort(pixbuf, check)) {
         result.why = "the bytes are no picture this program can read";
         result.fault = SquarePng::Fault::Unreadable;
         return nullptr;

@@ -13,7 +13,7 @@ namespace platform {
 // cannot be read gives a reason instead of an image.
 struct SquarePng {
     // Why there is no PNG, in the terms a user can act on.
-    enum class Fault { None, Unreadable, TooLarge, TooManyPixels };
+    enum class Fault { None, Unreadable, TooLarge, TooManyPixels, NotAFormatRead };
     std::optional<std::string> png;  // the encoded PNG, side × side pixels
     std::string why;                 // when png is empty: what went wrong (for logs, not users)
     Fault fault = Fault::None;       // when png is empty: which kind of failure
@@ -29,9 +29,10 @@ constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;
 // to that budget.
 constexpr long long kMaxPickedPicturePixels = 50'000'000;
 
-// Decodes the image (PNG, JPEG and the other formats gdk-pixbuf reads),
-// turns it upright by its orientation tag, keeps the middle square and
-// redraws that at side × side pixels, encoded as PNG.
+// Decodes the image (PNG, JPEG or GIF, recognised by its bytes whatever the
+// file is named; any other format is refused as NotAFormatRead before a
+// decoder sees it), turns it upright by its orientation tag, keeps the
+// middle square and redraws that at side × side pixels, encoded as PNG.
 SquarePng redrawSquarePng(const std::string& encoded, int side);
 SquarePng redrawSquarePngFromFile(const std::filesystem::path& file, int side);
 // The same from an open stream, of which no more than kMaxPictureFileBytes

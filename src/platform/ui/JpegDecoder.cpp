@@ -10,8 +10,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <csetjmp>
+#include <optional>
 #include <string>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/ExifOrientation.h"
 
 namespace platform {
@@ -26,7 +28,8 @@ constexpr JDIMENSION kRowsBetweenStops = 16;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool cutShort = false;
+    bool endReached = false;   // the bytes ended before an end-of-image marker
+    bool dataMissing = false;  // and the decoder then needed bits that were not there
 };
 
 // libjpeg ends a decode it cannot go on with through this, never returning.
@@ -36,11 +39,15 @@ struct ErrorManager {
 }
 
 // Warnings are not printed: stray bytes between markers or damaged data are
-// the sender's affair, and the decode goes on as libjpeg decides. Only the
-// end of the bytes before the end of the picture is kept, to refuse it.
+// the sender's affair, and the decode goes on as libjpeg decides. Kept are
+// the end of the bytes before an end-of-image marker (cameras and senders
+// leave the marker out of pictures that are whole) and, after it, the
+// decoder running out of a scan's data, which means rows are missing.
 void onMessage(j_common_ptr cinfo, int level) {
     auto* error = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) error->cutShort = true;
+    if (level >= 0) return;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) error->endReached = true;
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER && error->endReached) error->dataMissing = true;
 }
 
 // The largest of libjpeg's own reductions (1/2, 1/4, 1/8) that still gives
@@ -75,6 +82,37 @@ void cmykRowToRgb(const JSAMPLE* cmyk, guchar* rgb, JDIMENSION width, bool inver
     }
 }
 
+// A progressive picture whose bytes end without an end-of-image marker is
+// whole only when every coefficient of every component was refined to its
+// last bit (libjpeg's coef_bits: -1 never sent, else the bit reached); a
+// sequential one of several scans, when each component had its scan.
+bool scansMissing(const jpeg_decompress_struct& cinfo, unsigned componentsSeen) {
+    if (cinfo.progressive_mode) {
+        if (!cinfo.coef_bits) return true;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (cinfo.coef_bits[c][k] != 0) return true;
+        return false;
+    }
+    for (int c = 0; c < cinfo.num_components && c < 32; ++c)
+        if (!(componentsSeen & (1u << c))) return true;
+    return false;
+}
+
+unsigned componentsOfScan(const jpeg_decompress_struct& cinfo) {
+    unsigned seen = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const int index = cinfo.cur_comp_info[i] ? cinfo.cur_comp_info[i]->component_index : 0;
+        if (index >= 0 && index < 32) seen |= 1u << index;
+    }
+    return seen;
+}
+
+// Cut short means rows or scans are missing, not only the closing marker.
+bool cutShort(const jpeg_decompress_struct& cinfo, const ErrorManager& error, unsigned componentsSeen) {
+    return error.endReached && (error.dataMissing || scansMissing(cinfo, componentsSeen));
+}
+
 struct Run {
     jpeg_decompress_struct cinfo{};
     ErrorManager error{};
@@ -82,6 +120,8 @@ struct Run {
     JpegDecoded result;
     int orientation = 0;
     PictureHeader wanted;
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
+    unsigned componentsSeen = 0;  // a bit for each component a scan carried
 };
 
 bool stopped(const StopDecoding* stop) { return stop && *stop && (*stop)(); }
@@ -109,6 +149,12 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
         run.result.fault = Fault::TooManyPixels;
         return;
     }
+    // Its coefficients and rows are made from here on; other decodes share the budget.
+    run.lease = leaseDecodePixels(run.result.header.pixels(), stop ? *stop : StopDecoding{});
+    if (!run.lease) {
+        run.result.fault = Fault::Stopped;
+        return;
+    }
     run.orientation = orientationOf(cinfo);
     run.wanted = decodedSize(run.result.header, limits.maxDecodedPixels);
     cinfo.scale_num = 1;
@@ -126,6 +172,7 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
 
     // The first scan's marker was read with the header.
     run.result.scans = std::size_t(cinfo.input_scan_number);
+    run.componentsSeen = componentsOfScan(cinfo);
     while (multiScan) {
         run.result.scans = std::size_t(cinfo.input_scan_number);
         if (run.result.scans > limits.maxScans) {
@@ -143,8 +190,9 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
             run.result.fault = Fault::Unreadable;
             return;
         }
+        run.componentsSeen |= componentsOfScan(cinfo);
     }
-    if (run.error.cutShort) {
+    if (multiScan && cutShort(cinfo, run.error, run.componentsSeen)) {
         run.result.fault = Fault::Unreadable;
         return;
     }
@@ -173,7 +221,8 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
         }
         if (cmyk) cmykRowToRgb(cmykRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
-    if (run.error.cutShort) {  // a picture of one scan meets the end while its rows are read
+    // A picture of one scan meets the end while its rows are read.
+    if (cutShort(cinfo, run.error, run.componentsSeen)) {
         run.result.fault = Fault::Unreadable;
         return;
     }

@@ -33,8 +33,9 @@ struct JpegDecoded {
 // the bound holds exactly for the work done. stop is asked before each scan
 // and between rows of the output. The picture comes back RGB, at most
 // limits.maxDecodedPixels (scaled down keeping its shape), with an Exif
-// orientation as the pixbuf's "orientation" option. A file cut short is
-// refused as unreadable.
+// orientation as the pixbuf's "orientation" option. A file cut short (rows
+// or scans missing) is refused as unreadable; one whole but for its closing
+// end-of-image marker, as cameras and senders write some, is decoded.
 JpegDecoded decodeJpeg(std::string_view bytes, const JpegLimits& limits = {}, const StopDecoding& stop = {});
 
 }  // namespace platform

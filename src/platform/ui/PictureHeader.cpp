@@ -7,19 +7,27 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/DecodeBudget.h"
+#include "platform/ui/GifDecoder.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureFormat.h"
 
 namespace platform {
 
 namespace {
 
-// Only the formats the services send; the other loaders gdk-pixbuf may have
+// Only PNG goes to gdk-pixbuf (its loader announces the size before it
+// sets aside any pixels), and a JPEG's header; JPEG and GIF pixels have
+// decoders of their own, and the other loaders gdk-pixbuf may have
 // installed never see outside bytes.
 const char* loaderType(std::string_view bytes) {
-    if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
-    if (isJpeg(bytes)) return "jpeg";
-    if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "gif";
+    switch (pictureFormat(bytes)) {
+        case PictureFormat::Png: return "png";
+        case PictureFormat::Jpeg: return "jpeg";
+        case PictureFormat::Gif:
+        case PictureFormat::Other: break;
+    }
     return nullptr;
 }
 
@@ -28,7 +36,9 @@ struct Watch {
     std::uint64_t maxPixels = 0;  // zero: stop at the header whatever its size
     std::uint64_t maxDecodedPixels = 0;
     bool enough = false;          // the header is all that is wanted
+    bool stopped = false;         // nobody waited while the decode waited for its pixels
     StopDecoding stop;            // asked before each piece once decoding
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
 };
 
 std::atomic<int> decodesUnderWay{0};
@@ -57,6 +67,14 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     if (watch->maxPixels == 0 || !fits) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
         watch->enough = true;
+        return;
+    }
+    // The loader makes the pixels once this returns; other decodes share the budget.
+    watch->lease = leaseDecodePixels(PictureHeader{width, height}.pixels(), watch->stop);
+    if (!watch->lease) {
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        watch->enough = true;
+        watch->stopped = true;
         return;
     }
     const PictureHeader decoded = decodedSize(PictureHeader{width, height}, watch->maxDecodedPixels);
@@ -101,6 +119,7 @@ bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels) {
 }
 
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes) {
+    if (isGif(bytes)) return readGifScreen(bytes);
     Watch watch;
     if (GdkPixbuf* pixbuf = feed(bytes, watch)) g_object_unref(pixbuf);
     if (watch.header && (watch.header->width <= 0 || watch.header->height <= 0)) return std::nullopt;
@@ -135,11 +154,18 @@ GdkPixbuf* decodePictureWithinBudget(std::string_view bytes, std::uint64_t maxPi
         if (jpeg.fault == JpegDecoded::Fault::Stopped) ++decodesStopped;
         return jpeg.pixbuf;
     }
+    // A GIF's frames are judged by their own descriptors, not its screen.
+    if (isGif(bytes)) {
+        const GifDecoded gif = decodeGif(bytes, GifLimits{maxPixels, maxDecodedPixels}, stop);
+        if (gif.fault == GifDecoded::Fault::Stopped) ++decodesStopped;
+        return gif.pixbuf;
+    }
     Watch watch;
     watch.maxPixels = maxPixels;
     watch.maxDecodedPixels = maxDecodedPixels;
     watch.stop = stop;
     GdkPixbuf* pixbuf = feed(bytes, watch);
+    if (watch.stopped) ++decodesStopped;
     // A loader that never announced a size has not been held to the budget.
     if (pixbuf && (!watch.header || !withinPixelBudget(*watch.header, maxPixels) ||
                    std::uint64_t(gdk_pixbuf_get_width(pixbuf)) * gdk_pixbuf_get_height(pixbuf) > maxPixels)) {

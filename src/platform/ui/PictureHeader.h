@@ -29,9 +29,11 @@ struct PictureHeader {
     std::uint64_t pixels() const { return std::uint64_t(width) * std::uint64_t(height); }
 };
 
-// The pixel size of PNG, JPEG or GIF bytes, read from their header by
-// gdk-pixbuf's loader, which is stopped before it sets aside any pixels;
-// nullopt for other bytes or a header that names no size.
+// The pixel size of PNG, JPEG or GIF bytes, read from their header (a PNG's
+// or JPEG's by gdk-pixbuf's loader, which is stopped before it sets aside
+// any pixels; a GIF's logical screen by giflib); nullopt for other bytes or
+// a header that names no size. A GIF's frames name sizes of their own,
+// which its decode judges as it meets them.
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
 
 bool withinPixelBudget(const PictureHeader& header, std::uint64_t maxPixels = kMaxPicturePixels);

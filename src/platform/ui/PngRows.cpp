@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/PictureHeader.h"
 
 namespace platform {
@@ -40,6 +42,7 @@ struct Sums {
     std::vector<std::uint64_t> sums;
     std::vector<std::uint32_t> columns;
     std::vector<int> target;  // for each source column, its target column
+    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
 };
 
 void emitRow(const Sums& s, std::uint32_t rows, unsigned char* out, int width) {
@@ -64,6 +67,7 @@ bool readInto(png_structp png, png_infop info, cairo_surface_t* surface, Sums& s
         !withinPixelBudget(PictureHeader{int(sourceWidth), int(sourceHeight)}) || png_uint_32(width) > sourceWidth ||
         png_uint_32(height) > sourceHeight)
         return false;
+    s.lease = leaseDecodePixels(std::uint64_t(sourceWidth) * sourceHeight);
     // Any kind of PNG as 8-bit RGBA.
     png_set_expand(png);
     png_set_scale_16(png);

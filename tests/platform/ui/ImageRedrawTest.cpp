@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <streambuf>
 #include <tuple>
 
 #include "platform/ui/JpegScans.h"
+#include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
+#include "support/HeapPeakSampler.h"
 #include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
 
@@ -97,6 +100,88 @@ TEST(ImageRedrawTest, ACamerasLargePictureIsRedrawnUprightAndOtherFormatsKeepToT
     EXPECT_FALSE(png.png);
     EXPECT_EQ(png.fault, SquarePng::Fault::TooManyPixels);
     EXPECT_TRUE(redrawSquarePng(standin::hostilepictures::bomb(4000, 4000), 100).png);
+}
+
+// A GIF's 2 x 3 screen says nothing of its frame: a frame of 20 000 x 20 000
+// is refused by its own size before any of its pixels exist, while a GIF
+// within the budget becomes the photo.
+TEST(ImageRedrawTest, APickedGifIsJudgedByItsFrameBeforeItsPixelsExist) {
+    for (const auto& bytes : {standin::hostilepictures::gifFrameLargerThanScreen(20000, 20000),
+                              standin::hostilepictures::gifFilledFrame(20000, 20000)}) {
+        testsupport::HeapPeakSampler heap;
+        const auto refused = redrawSquarePng(bytes, 100);
+        heap.stop();
+        EXPECT_FALSE(refused.png);
+        EXPECT_EQ(refused.fault, SquarePng::Fault::TooManyPixels);
+        EXPECT_EQ(refused.pixelLimit, (long long)kMaxPicturePixels);
+        EXPECT_LT(heap.bytes(), 2u << 20);
+        std::printf("[ figures ] picked GIF of %zu bytes, frame 20000 x 20000 on a 2 x 3 screen: peak heap %zu bytes\n",
+                    bytes.size(), heap.bytes());
+    }
+    const auto fine = redrawSquarePng(
+        standin::hostilepictures::gif(2, 3, {0x3366cc}, {standin::hostilepictures::GifFrame{0, 0, 2, 3, {}, false, -1}}),
+        100);
+    ASSERT_TRUE(fine.png) << fine.why;
+    const auto pixels = testsupport::decodePng(*fine.png);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 100);
+    EXPECT_EQ(pixels->blue, 0xccu);
+}
+
+// A JPEG of 64 x 64 in four quarters, red above left, green above right,
+// blue below left and white below right, with an Exif segment naming
+// `orientation` (none when 0).
+std::string quartersJpeg(int orientation) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+    const guint32 colours[] = {0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        GdkPixbuf* part = gdk_pixbuf_new_subpixbuf(pixbuf, quarter % 2 * 32, quarter / 2 * 32, 32, 32);
+        gdk_pixbuf_fill(part, colours[quarter]);
+        g_object_unref(part);
+    }
+    std::string jpeg = testsupport::savedPicture(pixbuf, "jpeg");
+    if (orientation == 0) return jpeg;
+    const std::string tiff = std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + char(orientation) +
+                             std::string(6, '\0');
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = exif.size() + 2;
+    return jpeg.substr(0, 2) + "\xff\xe1" + char(length >> 8) + char(length & 0xff) + exif + jpeg.substr(2);
+}
+
+// Each orientation a camera writes turns the picture its own way: the
+// quarter that shows in each corner of the redrawn square, as Exif defines
+// them (2 mirrored, 3 half a turn, 4 upside down mirrored, 5 mirrored and a
+// quarter anticlockwise, 6 a quarter clockwise, 7 mirrored and a quarter
+// clockwise, 8 a quarter anticlockwise).
+TEST(ImageRedrawTest, EachOrientationShowsItsCornersWhereTheCameraMeantThem) {
+    enum Quarter { Red, Green, Blue, White };
+    const struct {
+        int orientation;
+        Quarter topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {0, Red, Green, Blue, White},  {1, Red, Green, Blue, White},  {2, Green, Red, White, Blue},
+        {3, White, Blue, Green, Red},  {4, Blue, White, Red, Green},  {5, Red, Blue, Green, White},
+        {6, Blue, Red, White, Green},  {7, White, Green, Blue, Red},  {8, Green, White, Red, Blue},
+        {9, Red, Green, Blue, White},  // no orientation Exif defines: left as stored
+    };
+    const int rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const auto redrawn = redrawSquarePng(quartersJpeg(c.orientation), 100);
+        ASSERT_TRUE(redrawn.png) << redrawn.why;
+        const struct {
+            int x, y;
+            Quarter expected;
+        } corners[] = {{15, 15, c.topLeft}, {85, 15, c.topRight}, {15, 85, c.bottomLeft}, {85, 85, c.bottomRight}};
+        for (const auto& corner : corners) {
+            const auto at = testsupport::decodePng(*redrawn.png, corner.x, corner.y);
+            ASSERT_TRUE(at);
+            const int* want = rgb[corner.expected];
+            EXPECT_NEAR(int(at->red), want[0], 40) << corner.x << "," << corner.y;
+            EXPECT_NEAR(int(at->green), want[1], 40) << corner.x << "," << corner.y;
+            EXPECT_NEAR(int(at->blue), want[2], 40) << corner.x << "," << corner.y;
+        }
+    }
 }
 
 class ImageRedrawFileTest : public testsupport::PlatformTest {};

@@ -43,6 +43,9 @@ TEST(PictureHeaderTest, SizesComeFromTheHeaderAlone) {
         {"nothing", "", std::nullopt},
         {"text", "<html>not a picture</html>", std::nullopt},
         {"a format the services never send", encoded("bmp", 4, 4), std::nullopt},
+        {"an icon file holding a PNG", "icns" + std::string("\0\0\0\x40ic10\0\0\0\x38", 12) + encoded("png", 7, 5),
+         std::nullopt},
+        {"an SVG drawing", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"/>", std::nullopt},
     };
     for (const auto& c : cases) {
         auto header = readPictureHeader(c.bytes);

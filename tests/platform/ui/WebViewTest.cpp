@@ -19,6 +19,7 @@
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/PageLayoutWorker.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
@@ -29,6 +30,7 @@
 #include "standin/HostilePictures.h"
 #include "standin/StandinServer.h"
 #include "standin/WebPageService.h"
+#include "support/HeapPeakSampler.h"
 #include "support/LayoutThreadHold.h"
 #include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
@@ -487,6 +489,47 @@ TEST_F(WebViewTest, LeavingThePageStopsTheDecodeOfItsPictures) {
     web.reset();
     ASSERT_TRUE(pumpUntil([] { return pictureDecodeCounts().underWay == 0; }));
     EXPECT_EQ(pictureDecodeCounts().stopped, stoppedBefore + 1);
+}
+
+// A page's pictures arrive together and decode side by side on the pool;
+// their pixels together stay within the one budget every decode shares,
+// so three pictures that each fit it never hold three times its memory at
+// once, and all of them are shown in the end.
+TEST_F(WebViewTest, APagesPicturesDecodedSideBySideShareOnePixelBudget) {
+    // 9 M pixels each: one fits the budget, two side by side would not.
+    const auto jpeg = standin::hostilepictures::manyScans(3000, 3000, 10);
+    std::string html = "<html><body style=\"margin:0\">";
+    constexpr int kPictures = 3;
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string name = "large" + std::to_string(i) + ".jpg";
+        server.route("GET", "/pages/" + name, [jpeg](const auto&) { return standin::Answer::text(jpeg, "image/jpeg"); });
+        html += "<img width=\"40\" height=\"40\" src=\"" + name + "\">";
+    }
+    WebPageLimits limits;
+    limits.maxPicturePixels = kPictures * 9'000'000ull;  // the page has room for all three
+    web->setLimits(limits);
+    ASSERT_TRUE(pumpUntil([] { return decodePixelCounts().held == 0; }));  // none left by another test
+    resetDecodePixelPeak();
+    auto& loop = RunLoop::main();
+    loop.resetLongestStep();
+    testsupport::HeapPeakSampler heap;
+    web->loadHTMLString(html + "</body></html>", page("index.html"));
+    const auto arrived = [&] {
+        int count = 0;
+        for (int i = 0; i < kPictures; ++i) count += web->arrivedImage(page("large" + std::to_string(i) + ".jpg")) != nullptr;
+        return count;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return arrived() == kPictures; },
+                          testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+    heap.stop();
+    EXPECT_EQ(arrived(), kPictures);
+    const auto counts = decodePixelCounts();
+    EXPECT_GE(counts.peak, 9'000'000u);
+    EXPECT_LE(counts.peak, kMaxPixelsDecodingAtOnce) << "pictures decoding side by side held more than the budget";
+    std::printf("[ figures ] %d pictures of 3000 x 3000 (%zu bytes each) on a page: pixels decoding at once at most "
+                "%llu, peak heap %zu bytes, longest main-thread step %.1f ms\n",
+                kPictures, jpeg.size(), (unsigned long long)counts.peak, heap.bytes(),
+                toSeconds(loop.longestStep()) * 1000);
 }
 
 TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {
