@@ -1,16 +1,19 @@
 #include "storage/DoubledHistoryRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <SQLiteCpp/Statement.h>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SqlUtils.h"
@@ -20,10 +23,30 @@ namespace {
 struct Row {
     std::int64_t id = 0;
     std::int64_t serverID = 0;
-    std::int64_t removed = 0;
     std::string result;
-    bool paired = false;
 };
+
+// Rows of one user at one time in one table, among them a row pushed from
+// here and an entry with the service's id.
+struct Group {
+    std::string table;
+    std::vector<Row> rows;
+};
+
+struct Pair {
+    std::string table;
+    std::int64_t local = 0;
+    std::int64_t pulled = 0;
+    std::int64_t serverID = 0;
+};
+
+// A worker on its way: a start meanwhile (the same file opened again) leaves
+// the merge to it.
+std::atomic<bool> merging{false};
+
+// Pairs written per transaction: the database queue is shared with the
+// main thread, which must not wait long for it.
+constexpr std::size_t kPairsPerBatch = 50;
 
 // The time as the pull matches it: a positive number by its value (the
 // service may give back "1700000001.25" for "1700000001.250000"), any other
@@ -46,60 +69,105 @@ std::string onlySong(const std::string& result) {
     return tracks.size() == 1 ? tracks.front().md5 : std::string();
 }
 
-void mergeTable(SQLite::Database& db, const std::string& table) {
-    // Rows by user and time; only a group with a row pushed from here and
-    // an entry with the service's id can hold a pair.
-    std::map<std::pair<std::string, std::string>, std::vector<Row>> groups;
-    {
-        SQLite::Statement stmt(db, "SELECT id, time, result, removed, serverid, userid FROM " + table +
-                                       " WHERE recognized = 1 AND userid IS NOT NULL AND (serverid = -1 OR serverid > 0)"
-                                       " ORDER BY id ASC");
-        while (stmt.executeStep()) {
-            Row row;
-            row.id = SqlUtils::integer(stmt, "id");
-            row.serverID = SqlUtils::integer(stmt, "serverid");
-            row.removed = SqlUtils::integer(stmt, "removed");
-            row.result = SqlUtils::text(stmt, "result");
-            groups[{SqlUtils::text(stmt, "userid"), timeKey(SqlUtils::text(stmt, "time"))}].push_back(std::move(row));
-        }
+// The groups of the table that may hold a pair; no answer is parsed here.
+void readGroups(SQLite::Database& db, const std::string& table, std::vector<Group>& out) {
+    std::map<std::pair<std::string, std::string>, std::vector<Row>> byUserAndTime;
+    SQLite::Statement stmt(db, "SELECT id, time, result, serverid, userid FROM " + table +
+                                   " WHERE recognized = 1 AND userid IS NOT NULL AND (serverid = -1 OR serverid > 0)"
+                                   " ORDER BY id ASC");
+    while (stmt.executeStep()) {
+        Row row{SqlUtils::integer(stmt, "id"), SqlUtils::integer(stmt, "serverid"), SqlUtils::text(stmt, "result")};
+        byUserAndTime[{SqlUtils::text(stmt, "userid"), timeKey(SqlUtils::text(stmt, "time"))}].push_back(
+            std::move(row));
     }
-    SQLite::Statement keep(db, "UPDATE " + table + " SET serverid = ?, removed = ? WHERE id = ?");
-    SQLite::Statement drop(db, "DELETE FROM " + table + " WHERE id = ?");
-    for (auto& [key, rows] : groups) {
+    for (auto& [key, rows] : byUserAndTime) {
         const bool mixed = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.serverID == -1; }) &&
                            std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.serverID > 0; });
-        if (!mixed) continue;
+        if (mixed) out.push_back({table, std::move(rows)});
+    }
+}
+
+// Each row pushed from here with the first entry of its song not taken yet.
+std::vector<Pair> pairsOf(const std::vector<Group>& groups) {
+    std::vector<Pair> pairs;
+    for (const auto& group : groups) {
         std::vector<std::string> songs;
-        for (const auto& row : rows) songs.push_back(onlySong(row.result));
-        for (std::size_t local = 0; local < rows.size(); ++local) {
-            if (rows[local].serverID != -1 || songs[local].empty()) continue;
-            for (std::size_t pulled = 0; pulled < rows.size(); ++pulled) {
-                if (rows[pulled].serverID <= 0 || rows[pulled].paired || songs[pulled] != songs[local]) continue;
-                rows[pulled].paired = true;
-                const auto& mine = rows[local];
-                const auto& back = rows[pulled];
-                const bool bothRemoved = mine.removed != 0 && back.removed != 0;
-                keep.tryReset();
-                keep.bind(1, back.serverID);
-                keep.bind(2, bothRemoved ? std::max(mine.removed, back.removed) : std::int64_t(0));
-                keep.bind(3, mine.id);
-                keep.exec();
-                drop.tryReset();
-                drop.bind(1, back.id);
-                drop.exec();
+        for (const auto& row : group.rows) songs.push_back(onlySong(row.result));
+        std::vector<bool> taken(group.rows.size(), false);
+        for (std::size_t local = 0; local < group.rows.size(); ++local) {
+            if (group.rows[local].serverID != -1 || songs[local].empty()) continue;
+            for (std::size_t pulled = 0; pulled < group.rows.size(); ++pulled) {
+                if (group.rows[pulled].serverID <= 0 || taken[pulled] || songs[pulled] != songs[local]) continue;
+                taken[pulled] = true;
+                pairs.push_back({group.table, group.rows[local].id, group.rows[pulled].id,
+                                 group.rows[pulled].serverID});
                 break;
             }
         }
     }
+    return pairs;
+}
+
+// Merges one pair as the rows stand now: a pair changed since it was read
+// (the row given an id, the entry gone) is left as it is.
+void mergePair(SQLite::Database& db, const Pair& pair) {
+    SQLite::Statement keep(
+        db, "UPDATE " + pair.table +
+                " SET serverid = ?1, removed = (SELECT CASE WHEN mine.removed != 0 AND back.removed != 0"
+                " THEN max(mine.removed, back.removed) ELSE 0 END FROM " + pair.table + " AS mine, " + pair.table +
+                " AS back WHERE mine.id = ?2 AND back.id = ?3)"
+                " WHERE id = ?2 AND serverid = -1 AND EXISTS (SELECT 1 FROM " + pair.table +
+                " WHERE id = ?3 AND serverid = ?1)");
+    keep.bind(1, pair.serverID);
+    keep.bind(2, pair.local);
+    keep.bind(3, pair.pulled);
+    if (keep.exec() != 1) return;
+    SQLite::Statement drop(db, "DELETE FROM " + pair.table + " WHERE id = ? AND serverid = ?");
+    drop.bind(1, pair.pulled);
+    drop.bind(2, pair.serverID);
+    drop.exec();
+}
+
+void mark(DatabaseQueue& queue) {
+    queue.inDatabase([](SQLite::Database& db) {
+        SqlUtils::execQuietly(db, std::string("CREATE TABLE IF NOT EXISTS ") + DoubledHistoryRows::kMarkTable +
+                                      " (merged INTEGER)");
+    });
 }
 
 }  // namespace
 
-bool DoubledHistoryRows::mergeOnce(DatabaseQueue& queue) {
-    return queue.inTransaction([](SQLite::Database& db, bool&) {
-        if (SqlUtils::tableExists(db, kMarkTable)) return;
+void DoubledHistoryRows::mergeOnce(DatabaseQueue& queue) {
+    bool merged = false;
+    std::vector<Group> groups;
+    const bool read = queue.inDatabase([&](SQLite::Database& db) {
+        merged = SqlUtils::tableExists(db, kMarkTable);
+        if (merged) return;
         for (const char* table : {DBHistory2Item::kManualTable, DBHistory2Item::kAutoTable})
-            if (SqlUtils::tableExists(db, table)) mergeTable(db, table);
-        db.exec(std::string("CREATE TABLE ") + kMarkTable + " (merged INTEGER)");
+            if (SqlUtils::tableExists(db, table)) readGroups(db, table, groups);
+    });
+    if (!read || merged) return;
+    if (groups.empty()) {
+        mark(queue);
+        return;
+    }
+    if (merging.exchange(true)) return;
+    // Reading the answers and writing the pairs is left to a worker: the
+    // first start after the upgrade opens the database on the main thread.
+    auto shared = DatabaseQueue::open(queue.path());
+    platform::DispatchQueue::global()->async([shared, groups = std::move(groups)] {
+        const auto pairs = pairsOf(groups);
+        bool written = true;
+        for (std::size_t start = 0; start < pairs.size(); start += kPairsPerBatch) {
+            const auto end = std::min(pairs.size(), start + kPairsPerBatch);
+            written = shared->inTransaction([&](SQLite::Database& db, bool&) {
+                for (auto i = start; i < end; ++i) mergePair(db, pairs[i]);
+            }) && written;
+        }
+        // A refused write leaves the file unmarked: the next start goes on.
+        if (written) mark(*shared);
+        merging = false;
     });
 }
+
+bool DoubledHistoryRows::isMerging() { return merging.load(); }

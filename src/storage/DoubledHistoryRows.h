@@ -19,12 +19,15 @@ public:
     // Marks a file as merged: its presence means the merge was made.
     static constexpr const char* kMarkTable = "history_doubles_merged";
 
-    // Merges the pairs of both history tables in one transaction, then marks
+    // Finds the rows that may be pairs; when there are any, a worker reads
+    // their answers and merges the pairs, a few to a transaction, then marks
     // the file; a marked file is left as it is. The row recorded here stays
     // (its answer and time), with the service's id. It stays shown when the
     // user still saw either copy (removing one copy of a doubled recognition
     // removed the double, not the recognition); a recognition both of whose
     // copies were removed stays removed, confirmed when either removal was.
-    // False when the store refused: nothing changed, and the next start tries again.
-    static bool mergeOnce(DatabaseQueue& queue);
+    // A write the store refuses leaves the file unmarked for the next start.
+    static void mergeOnce(DatabaseQueue& queue);
+    // True while a worker merges.
+    static bool isMerging();
 };

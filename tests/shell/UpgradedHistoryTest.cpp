@@ -14,6 +14,7 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/DBVersionItem.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/DoubledHistoryRows.h"
 
 namespace {
 
@@ -131,13 +132,14 @@ protected:
         });
         return rows;
     }
-};
+    static bool marked() {
+        bool found = false;
+        VelmoDatabase::queue()->inDatabase(
+            [&](SQLite::Database& db) { found = db.tableExists(DoubledHistoryRows::kMarkTable); });
+        return found;
+    }
 
-// Four starts of the program on that data root: each doubled recognition is
-// one row, recorded here, with the service's id; its removal stands only
-// where the user removed both copies; two real recognitions of a song and
-// every other account's rows are left as they were.
-TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAfterTheUpgrade) {
+    // The rows once merged.
     const std::vector<StoredRow> expected{
         {kManual, "101", "s1", "1700000001.250000", 11, 0},
         {kManual, "101", "s1", "1700000050.500000", 12, 0},
@@ -152,6 +154,13 @@ TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAft
         {kManual, "101", "s7", "1700000100.000000", 17, 0},
         {kAuto, "101", "a1", "1700000200.000000", 31, 0},
     };
+};
+
+// Four starts of the program on that data root: each doubled recognition is
+// one row, recorded here, with the service's id; its removal stands only
+// where the user removed both copies; two real recognitions of a song and
+// every other account's rows are left as they were.
+TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAfterTheUpgrade) {
     auto withoutA2 = [](std::vector<StoredRow> rows) {
         std::erase_if(rows, [](const StoredRow& r) { return r.song == "a2"; });
         return rows;
@@ -159,6 +168,8 @@ TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAft
     for (int start = 1; start <= 4; ++start) {
         SCOPED_TRACE(start);
         launch();
+        // The merge runs beside the start and marks the file when done.
+        ASSERT_TRUE(pumpUntil([] { return marked(); }));
         EXPECT_EQ(withoutA2(stored()), expected);
         EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 10u);
         if (start == 1) {
@@ -173,6 +184,28 @@ TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAft
         EXPECT_EQ(stored().size(), expected.size() + 2);
         endProgram();
     }
+}
+
+// A store that refuses the merge's writes (a full disk) loses nothing: the
+// rows stay as they were and the file unmarked, and the next start merges.
+TEST_F(UpgradedHistoryTest, AMergeTheStoreRefusedIsMadeAtTheNextStart) {
+    {
+        SQLite::Database db(VelmoDatabase::path().string(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER refuse_merge BEFORE DELETE ON history2a BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }
+    launch();
+    ASSERT_TRUE(pumpUntil([] { return !DoubledHistoryRows::isMerging(); }));
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(stored().size(), previousVersionRows().size()) << "every row as it was";
+    endProgram();
+
+    {
+        SQLite::Database db(VelmoDatabase::path().string(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse_merge");
+    }
+    launch();
+    ASSERT_TRUE(pumpUntil([] { return marked(); }));
+    EXPECT_EQ(stored(), expected);
 }
 
 }  // namespace
