@@ -69,14 +69,14 @@ std::string onlySong(const std::string& result) {
     return tracks.size() == 1 ? tracks.front().md5 : std::string();
 }
 
-// The groups of the table that may hold a pair; no answer is parsed here.
+// The groups of the table that may hold a pair, without their answers.
 void readGroups(SQLite::Database& db, const std::string& table, std::vector<Group>& out) {
     std::map<std::pair<std::string, std::string>, std::vector<Row>> byUserAndTime;
-    SQLite::Statement stmt(db, "SELECT id, time, result, serverid, userid FROM " + table +
+    SQLite::Statement stmt(db, "SELECT id, time, serverid, userid FROM " + table +
                                    " WHERE recognized = 1 AND userid IS NOT NULL AND (serverid = -1 OR serverid > 0)"
                                    " ORDER BY id ASC");
     while (stmt.executeStep()) {
-        Row row{SqlUtils::integer(stmt, "id"), SqlUtils::integer(stmt, "serverid"), SqlUtils::text(stmt, "result")};
+        Row row{SqlUtils::integer(stmt, "id"), SqlUtils::integer(stmt, "serverid"), {}};
         byUserAndTime[{SqlUtils::text(stmt, "userid"), timeKey(SqlUtils::text(stmt, "time"))}].push_back(
             std::move(row));
     }
@@ -84,6 +84,18 @@ void readGroups(SQLite::Database& db, const std::string& table, std::vector<Grou
         const bool mixed = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.serverID == -1; }) &&
                            std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.serverID > 0; });
         if (mixed) out.push_back({table, std::move(rows)});
+    }
+}
+
+// The answers of the groups' rows, as they stand now.
+void readAnswers(SQLite::Database& db, std::vector<Group>& groups) {
+    for (auto& group : groups) {
+        SQLite::Statement stmt(db, "SELECT result FROM " + group.table + " WHERE id = ?");
+        for (auto& row : group.rows) {
+            stmt.tryReset();
+            stmt.bind(1, row.id);
+            if (stmt.executeStep()) row.result = SqlUtils::text(stmt, "result");
+        }
     }
 }
 
@@ -152,10 +164,12 @@ void DoubledHistoryRows::mergeOnce(DatabaseQueue& queue) {
         return;
     }
     if (merging.exchange(true)) return;
-    // Reading the answers and writing the pairs is left to a worker: the
-    // first start after the upgrade opens the database on the main thread.
+    // Reading and parsing the answers and writing the pairs is left to a
+    // worker: the first start after the upgrade opens the database on the
+    // main thread.
     auto shared = DatabaseQueue::open(queue.path());
-    platform::DispatchQueue::global()->async([shared, groups = std::move(groups)] {
+    platform::DispatchQueue::global()->async([shared, groups = std::move(groups)]() mutable {
+        shared->inDatabase([&](SQLite::Database& db) { readAnswers(db, groups); });
         const auto pairs = pairsOf(groups);
         bool written = true;
         for (std::size_t start = 0; start < pairs.size(); start += kPairsPerBatch) {
