@@ -62,7 +62,12 @@ void MsgManager::reqRefreshMsg(int seconds) {
                                         });
 }
 
-void MsgManager::userSignedIn() { reqRefreshMsg(0); }
+void MsgManager::userSignedIn() {
+    // Letters are asked for only while a screen that counts for them is on
+    // view (the message centre that offered the sign-in is one); otherwise
+    // the next such screen starts the polls.
+    if (appForegroundCount_ > 0 || uiForegroundCount_ > 0) reqRefreshMsg(0);
+}
 
 void MsgManager::beginPullMsg() { isPullingMsg_ = true; }
 

@@ -41,8 +41,9 @@ public:
     void reqRefreshMsg(int seconds);
     void refreshMsg();
     // Someone signed in: a poll that found nobody ended the chain, and the
-    // new user's letters are asked for at once (the screen that offered the
-    // sign-in is still on view under it).
+    // new user's letters are asked for at once while a screen that counts is
+    // on view (the one that offered the sign-in is still under it); with
+    // none on view nothing is asked until one appears or a letter is sent.
     void userSignedIn();
     void beginPullMsg();
     void endPullMsg(bool storedLetters);

@@ -87,11 +87,15 @@ void NoticeManager::fetchNotice() {
     if (!user) return;
     std::weak_ptr<NoticeManager> weak = weak_from_this();
     const std::string uid = user->userID();
+    // One id request per user at a time: a sign-in made during a tick's
+    // request, or a tick during a slow answer, has that answer to come.
+    if (!idRequestsOnTheirWay_.insert(uid).second) return;
     HttpUtils::doPost(
         urlWithQuery(kIdsPath, {{"token", user->token()}}), {{"uid", uid}},
         [weak, user, uid, epoch = epoch_](const std::string& bytes) {
             auto self = weak.lock();
             if (!self || self->epoch_ != epoch) return;
+            self->idRequestsOnTheirWay_.erase(uid);
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
             if (!answer.is_object() || integerForKey(answer, "status") != 1) {
                 self->settle(uid);
@@ -112,7 +116,10 @@ void NoticeManager::fetchNotice() {
                 self->settle(uid);
         },
         [weak, uid, epoch = epoch_](const platform::Error&) {
-            if (auto self = weak.lock(); self && self->epoch_ == epoch) self->settle(uid);
+            if (auto self = weak.lock(); self && self->epoch_ == epoch) {
+                self->idRequestsOnTheirWay_.erase(uid);
+                self->settle(uid);
+            }
         });
 }
 
@@ -121,6 +128,7 @@ void NoticeManager::resetForTesting() {
     timer_.reset();
     ++epoch_;
     pulling_ = false;
+    idRequestsOnTheirWay_.clear();
     settledUserID_.clear();
     drainAwaitedBy_.clear();
 }

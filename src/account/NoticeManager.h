@@ -29,7 +29,7 @@ public:
 
     // (Re)starts the repeating 10-second timer; the first tick comes 10 s later.
     void reqFetchNotice();
-    // One id request.
+    // One id request; none while one for the same user is on its way.
     void fetchNotice();
     // One contents request, repeated while answers bring notices.
     void pullNotice();
@@ -59,6 +59,8 @@ private:
     // The user whose id round ended while a drain was on its way: the round
     // settles when that drain (or the one it goes on to) ends.
     std::string drainAwaitedBy_;
+    // The users whose id request is on its way.
+    std::set<std::string> idRequestsOnTheirWay_;
     // Moved on by resetForTesting, so answers to the rounds before it are dropped.
     std::uint64_t epoch_ = 0;
 };

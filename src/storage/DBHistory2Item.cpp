@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -291,14 +292,27 @@ RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_vie
     Items rows;
     const auto name = tableName(table);
     if (name.empty()) return removable;
+    Items kept;
     queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "SELECT * FROM " + name +
                                        " WHERE removed = 1 AND serverid != 0 AND userid = ? AND recognized = 1");
         stmt.bind(1, userID);
         readAll(stmt, true, rows);
+        if (rows.empty()) return;
+        SQLite::Statement shown(db, "SELECT id, result, recognized, removed, serverid, userid, time, path FROM " +
+                                        name + " WHERE removed = 0 AND userid = ? AND recognized = 1");
+        shown.bind(1, userID);
+        readAll(shown, true, kept);
     });
+    // The service is told songs, not entries: naming a song drops every
+    // entry of it the user has. While he keeps a recognition of the song
+    // (pushed, pulled or on its way) its removal waits, and goes out with
+    // the removal of his last one. Another account's rows are its own.
+    std::set<std::string> songsKept;
+    for (const auto& row : kept)
+        if (row->tracks.size() == 1) songsKept.insert(row->tracks.front().md5);
     for (auto& row : rows) {
-        if (row->tracks.size() != 1) continue;
+        if (row->tracks.size() != 1 || songsKept.contains(row->tracks.front().md5)) continue;
         removable.ids.push_back(row->historyID);
         removable.md5s.push_back(row->tracks.front().md5);
     }

@@ -108,7 +108,9 @@ struct DBHistory2Item : platform::Object {
     static std::string getMaxServerID(std::string_view table, const std::string& userID, DatabaseQueue& queue);
     // Rows of that user removed here whose removal the service must be told:
     // those it has an id of, and those pushed from here (-1), which it holds
-    // as well though it never said under which id.
+    // as well though it never said under which id; each only once the user
+    // keeps no recognition of its song in the table, since the service drops
+    // every entry of a song it is told.
     static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
                                                            DatabaseQueue& queue);
 

@@ -18,6 +18,7 @@
 #include "storage/DBNewsItem.h"
 #include "storage/DBUserStatistic.h"
 #include "storage/DBVersionItem.h"
+#include "storage/DoubledHistoryRows.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/LegacyTime.h"
 #include "storage/SqlUtils.h"
@@ -139,6 +140,8 @@ void MainDatabaseMigration::run(DatabaseQueue& queue, const std::optional<std::s
         defaults.removeObject(kUnrecognizedRecordFileKey);
         defaults.synchronize();
     }
+
+    DoubledHistoryRows::mergeOnce(queue);
 
     queue.inDatabase([&](SQLite::Database& db) {
         if (!SqlUtils::tableExists(db, "user")) createUserTable(db);

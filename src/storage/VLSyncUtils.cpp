@@ -97,6 +97,9 @@ void VLSyncUtils::deleteAutoHistory() { deleteHistory(DBHistory2Item::kAutoTable
 
 void VLSyncUtils::pushHistory(const char* table, const char* type, Operation operation) {
     auto user = currentUser();
+    // A removal on its way names songs: a recognition of one of them pushed
+    // now might arrive first and be dropped with it. Its end pushes.
+    if (isInFlight(operation == Operation::PushManual ? Operation::DeleteManual : Operation::DeleteAuto)) return;
     if (!user || !begin(operation)) return;
     std::vector<std::int64_t> ids;
     std::vector<VLSyncPayload::PushEntry> entries;
@@ -200,11 +203,19 @@ void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation o
         end(operation);
         return;
     }
-    post(kDeletePath, *user, {{"type", type}}, {{"data", VLSyncPayload::deleteData(removable.md5s)}},
-         [table = std::string(table), ids = removable.ids, operation](const std::optional<std::string>& body) {
+    // Two removed rows of one song: the song is named once.
+    std::vector<std::string> md5s;
+    std::set<std::string> named;
+    for (const auto& md5 : removable.md5s)
+        if (named.insert(md5).second) md5s.push_back(md5);
+    post(kDeletePath, *user, {{"type", type}}, {{"data", VLSyncPayload::deleteData(md5s)}},
+         [table = std::string(table), type, ids = removable.ids, operation](const std::optional<std::string>& body) {
              if (body && VLSyncPayload::isAccepted(*body))
                  VelmoDatabase::markHistoryRemovedInTable(table, ids, 2);
              end(operation);
+             // A recognition of a named song made meanwhile went out only now.
+             pushHistory(table.c_str(), type,
+                         operation == Operation::DeleteManual ? Operation::PushManual : Operation::PushAuto);
          });
 }
 

@@ -28,7 +28,10 @@ struct DBDownloadItem;
 // and delete take turns, one request at a time, removals first, and a call
 // made while one runs is made again when it ends, so every removal the user
 // makes reaches the service once and a song downloaded again over a removal
-// is pushed only after it (one entry per song).
+// is pushed only after it (one entry per song). A history removal names
+// songs, so it goes out only once the user keeps no recognition of the song
+// in the list, and the list's push waits while it is on its way (its end
+// pushes), so no recognition is dropped with a song removed before it.
 class VLSyncUtils {
 public:
     static constexpr const char* kUpdatePath = "apptest/v2.php/sns/history/update";

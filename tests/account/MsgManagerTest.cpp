@@ -375,3 +375,81 @@ TEST_F(MsgManagerTest, LettersOfAnAnswerWhoseStatusIsNotOneAreNotStored) {
     EXPECT_EQ(DBMsgTable::getConversation("7", *UserManager::currentUser()->socialDatabase()->queue()).size(), 1u)
         << "the same list with status 1 is stored";
 }
+
+// A sign-in asks for the new user's letters at once only while a screen that
+// counts for them is on view (the message centre or the personal page that
+// offered it); signed in elsewhere, no letter is asked for until one appears.
+TEST_F(MsgManagerTest, ASignInPollsOnlyWhileAScreenThatCountsIsOnView) {
+    struct Case {
+        const char* where;
+        void (MsgManager::*onView)();
+        std::size_t atOnce;
+        int nextDelay;
+    };
+    const Case cases[] = {{"no screen that counts", nullptr, 0, 0},
+                          {"the message centre", &MsgManager::UICountIncrement, 1, MsgManager::kMessageScreenDelay},
+                          {"the personal page", &MsgManager::APPCountIncrement, 1, MsgManager::kOtherDelay}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        poller = std::make_shared<MsgManager>();
+        if (c.onView) {
+            ((*poller).*c.onView)();  // shown signed out: its poll finds nobody
+            pollNow();
+        }
+        const auto before = polls();
+        const std::string uid = std::to_string(400 + ++round);
+        signIn("letters" + uid + "@example.com", uid, "tok-" + uid);
+        poller->userSignedIn();
+        pollNow();
+        EXPECT_EQ(polls(), before + c.atOnce);
+        if (c.atOnce == 0) {
+            advance(120);
+            settle();
+            EXPECT_EQ(polls(), before) << "nothing asked while no screen that counts appeared";
+            EXPECT_FALSE(poller->hasPendingPoll());
+            poller->APPCountIncrement();
+            pollNow();
+            EXPECT_EQ(polls(), before + 1) << "the first screen that counts asks";
+        } else {
+            EXPECT_TRUE(poller->hasPendingPoll()) << "then the usual chain";
+            advance(c.nextDelay);
+            settle();
+            EXPECT_EQ(polls(), before + 2);
+        }
+        UserManager::currentUser()->logOut();
+        pollNow();
+    }
+}
+
+// A cautious poll asks from "0" although letters are stored: it is no first
+// pull, and a letter it brings that was never stored is unread whatever its
+// status in the answer says.
+TEST_F(MsgManagerTest, ANewLetterFromACautiousPollIsStoredUnread) {
+    const long long kDay = 24 * 3600;
+    const long long service = standin::serviceSecondsNow();
+    clock->setSecondsSince1970(double(service - 10 * kDay));
+    signInAnn();
+    server.account().addLetter({"m1", "7", "101", "hello", std::to_string(service - 100), true});
+    poller->UICountIncrement();
+    pollNow();
+    auto database = UserManager::currentUser()->socialDatabase();
+    ASSERT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 1u);
+
+    // The regular polls of the interval, then the new letter just before the cautious one.
+    const int kRegular = int(MsgManager::kCautiousPollInterval / MsgManager::kMessageScreenDelay) - 1;
+    for (int i = 0; i < kRegular; ++i) {
+        advance(MsgManager::kMessageScreenDelay);
+        settle();
+        ASSERT_NE(server.lastRequestTo(kListPath).queryValue("timeline"), "0") << i;
+    }
+    server.account().addLetter({"m2", "7", "101", "new", std::to_string(service - 50), false});
+    advance(MsgManager::kMessageScreenDelay);
+    settle();
+    ASSERT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), "0") << "the cautious poll";
+    const auto conversation = DBMsgTable::getConversation("7", *database->queue());
+    ASSERT_EQ(conversation.size(), 2u);
+    EXPECT_EQ(conversation.back()->msgID, "m2");
+    EXPECT_FALSE(conversation.back()->read) << "a new letter after the first pull is unread";
+    EXPECT_EQ(updates, 2);
+}

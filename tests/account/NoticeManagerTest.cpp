@@ -446,3 +446,27 @@ TEST_F(NoticeManagerTest, ARoundThatEndsAfterAnotherUserSignedInSettlesNobody) {
         server.setAnswerMutator(nullptr);
     }
 }
+
+// A sign-in asks for the user's notice ids at once; made while a tick's id
+// request for the same user is on its way, it sends none of its own: that
+// answer is to come. The next tick asks again.
+TEST_F(NoticeManagerTest, ASignInDuringATicksRequestSendsNoSecondIdRequest) {
+    signIn("ann@example.com", "101", "tok-101");
+    const std::string idsPath = std::string("/") + NoticeManager::kIdsPath;
+    server.setJsonAnswer(idsPath, {{"status", 1}, {"data", nlohmann::json::array()}});
+    server.hold(idsPath);
+    poller->reqFetchNotice();
+    advance(NoticeManager::kInterval);
+    ASSERT_TRUE(server.waitUntilHeld(idsPath, 1));
+    poller->fetchNotice();  // the sign-in's own request
+    EXPECT_FALSE(server.waitUntilHeld(idsPath, 2, std::chrono::milliseconds(300)));
+    server.release(idsPath);
+    settle();
+    EXPECT_EQ(server.requestCount(idsPath), 1u);
+
+    poller->fetchNotice();  // answered: the next asks
+    settle();
+    EXPECT_EQ(server.requestCount(idsPath), 2u);
+    tick();
+    EXPECT_EQ(server.requestCount(idsPath), 3u);
+}

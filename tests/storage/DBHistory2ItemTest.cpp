@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "storage/DBHistory2Item.h"
@@ -92,11 +93,16 @@ TEST_F(DBHistory2ItemTest, PulledRowsHaveOneTrackAndCountForRemoval) {
     VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000000", "u1", 42);
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u) << "an id held is not stored again";
 
+    // The service is told the song: while the user keeps the other entry
+    // of it, the removal waits; it goes with the removal of the last one.
     VelmoDatabase::markHistoryRemovedInTable(kManual, rows[0]->historyID, 1);
+    EXPECT_TRUE(VelmoDatabase::getAllRemovableHistoryFromTable(kManual, "u1").ids.empty());
+    VelmoDatabase::markHistoryRemovedInTable(kManual, rows[1]->historyID, 1);
     auto removable = VelmoDatabase::getAllRemovableHistoryFromTable(kManual, "u1");
-    ASSERT_EQ(removable.ids.size(), 1u);
-    EXPECT_EQ(removable.ids[0], rows[0]->historyID);
-    EXPECT_EQ(removable.md5s, std::vector<std::string>{"song9"});
+    std::sort(removable.ids.begin(), removable.ids.end());
+    EXPECT_EQ(removable.ids, (std::vector<std::int64_t>{std::min(rows[0]->historyID, rows[1]->historyID),
+                                                        std::max(rows[0]->historyID, rows[1]->historyID)}));
+    EXPECT_EQ(removable.md5s, (std::vector<std::string>{"song9", "song9"}));
 }
 
 TEST_F(DBHistory2ItemTest, LateAnswerKeepsPathAndTakesTheNewTime) {
