@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ui/DecodedImage.h"
 #include "platform/ui/FontCacheLock.h"
@@ -88,9 +89,54 @@ void CairoPainter::ellipsePath(Rect r) {
     cairo_restore(cr_);
 }
 
+std::optional<Rect> CairoPainter::onDevicePixels(Rect rect, bool onlyHairline) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0) return std::nullopt;
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    const bool levelLine = y1 - y0 < kHairlinePixels, uprightLine = x1 - x0 < kHairlinePixels;
+    if (onlyHairline && !levelLine && !uprightLine) return std::nullopt;
+    // A hairline takes whole device rows (or columns), as many as it is
+    // thick rounded and at least one, centred where its middle falls; any
+    // other edge goes to the nearest pixel boundary.
+    auto line = [](double& from, double& to) {
+        const double thickness = std::max(1.0, std::round(to - from));
+        from = std::floor((from + to) / 2 - thickness / 2 + 0.5);
+        to = from + thickness;
+    };
+    auto edges = [](double& from, double& to) {
+        from = std::round(from);
+        to = std::round(to);
+    };
+    levelLine ? line(y0, y1) : edges(y0, y1);
+    uprightLine ? line(x0, x1) : edges(x0, x1);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void CairoPainter::fillDevice(const std::vector<Rect>& rects) {
+    // The path is kept in device space across the matrix's save and restore.
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    for (const auto& r : rects) cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    cairo_restore(cr_);
+    // Where two sides of an outline meet, a corner pixel is filled once.
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+}
+
 void CairoPainter::fillRect(Rect rect, Color color, double cornerRadius) {
     if (color.alpha <= 0 || rect.isEmpty()) return;
     setColor(color);
+    if (cornerRadius <= 0) {
+        if (auto pixels = onDevicePixels(rect, false)) {
+            fillDevice({*pixels});
+            return;
+        }
+    }
     path(rect, cornerRadius);
     cairo_fill(cr_);
 }
@@ -98,6 +144,23 @@ void CairoPainter::fillRect(Rect rect, Color color, double cornerRadius) {
 void CairoPainter::strokeRect(Rect rect, Color color, double lineWidth, double cornerRadius) {
     if (color.alpha <= 0 || lineWidth <= 0) return;
     setColor(color);
+    if (cornerRadius <= 0) {
+        // A thin square outline is four hairlines, each on whole pixels.
+        const double half = lineWidth / 2;
+        const Rect sides[] = {
+            Rect(rect.minX() - half, rect.minY() - half, rect.width() + lineWidth, lineWidth),
+            Rect(rect.minX() - half, rect.maxY() - half, rect.width() + lineWidth, lineWidth),
+            Rect(rect.minX() - half, rect.minY() - half, lineWidth, rect.height() + lineWidth),
+            Rect(rect.maxX() - half, rect.minY() - half, lineWidth, rect.height() + lineWidth),
+        };
+        std::vector<Rect> lines;
+        for (const auto& side : sides)
+            if (auto line = onDevicePixels(side, true)) lines.push_back(*line);
+        if (lines.size() == 4) {
+            fillDevice(lines);
+            return;
+        }
+    }
     cairo_set_line_width(cr_, lineWidth);
     path(rect, cornerRadius);
     cairo_stroke(cr_);
@@ -121,6 +184,17 @@ void CairoPainter::strokeEllipse(Rect rect, Color color, double lineWidth) {
 void CairoPainter::drawLine(Point from, Point to, Color color, double lineWidth) {
     if (color.alpha <= 0 || lineWidth <= 0) return;
     setColor(color);
+    if (from.x == to.x || from.y == to.y) {
+        // Level or upright: the line with its round caps' reach, as a
+        // hairline on whole pixels when it is one.
+        const double half = lineWidth / 2;
+        const Rect span(std::min(from.x, to.x) - half, std::min(from.y, to.y) - half,
+                        std::abs(to.x - from.x) + lineWidth, std::abs(to.y - from.y) + lineWidth);
+        if (auto line = onDevicePixels(span, true)) {
+            fillDevice({*line});
+            return;
+        }
+    }
     cairo_set_line_width(cr_, lineWidth);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr_, from.x, from.y);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/render/ScaledImageCache.h"
@@ -13,7 +14,8 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace platform {
 
 // Painter on a Cairo context. Coordinates are points; the context's matrix
-// carries the screen's scale. Opacity multiplies down the save/restore
+// carries the screen's scale, whatever it is (a window draws at its own).
+// Square fills and hairlines land on whole device pixels at any scale. Opacity multiplies down the save/restore
 // stack (each draw is faded by it, rather than composited as a group: cheap
 // and close enough for the overlapping cases the screens have).
 class CairoPainter final : public Painter {
@@ -45,11 +47,25 @@ public:
 
     double alpha() const { return alpha_.back(); }
 
+    // Lines thinner than this many device pixels are hairlines.
+    static constexpr double kHairlinePixels = 2;
+
 private:
     void setColor(Color c);
     void path(Rect rect, double radius);
     void ellipsePath(Rect rect);
     void drawPlaceholder(Rect rect);
+    // A rectangle in device pixels, moved onto whole pixels, when the
+    // matrix keeps it square to the pixel grid (nothing otherwise): a
+    // hairline (thinner than kHairlinePixels one way) onto whole rows or
+    // columns, every other edge onto the nearest pixel boundary. Drawn
+    // where they fall at a scale that is not a whole number, a half-point
+    // hairline would be blended into two faint rows or fade to nearly
+    // nothing, and a fill's edge would be a row of blended pixels. With
+    // onlyHairline, nothing unless one way is a hairline's.
+    std::optional<Rect> onDevicePixels(Rect rect, bool onlyHairline) const;
+    // Fills device-pixel rectangles (as one shape) with the current colour.
+    void fillDevice(const std::vector<Rect>& rects);
     // Draws a picture that lands scaled on whole device pixels from a copy
     // scaled once; false (nothing drawn) when it does not.
     bool drawPrescaled(cairo_surface_t* pixels, Rect rect, int width, int height);
