@@ -11,6 +11,9 @@
 //   mean_frame_cpu_us  a look-and-draw's mean CPU time in the main thread;
 //   advanced_looks     looks per second at the animating subtrees only
 //                 (frames between which nothing but time passed).
+//   repainted_px, copied_px  picture pixels a frame repaints and hands to
+//                 the window, on average (the window opens at the screen's
+//                 points, so the picture is drawn at one pixel a point).
 //
 // BM_StaticScreen:    the launched program on a tab with nothing moving.
 // BM_AnimatedHome:    the launched program on the home tab, its idle
@@ -113,6 +116,9 @@ void measure(benchmark::State& state, platform::SdlHost& host) {
         // stretches the real time, hardly the CPU time.
         state.counters["mean_frame_cpu_us"] = stats.looks ? 1000 * stats.totalFrameCpuMs / double(stats.looks) : 0;
         state.counters["advanced_looks"] = double(stats.advancedLooks) / wall;
+        // Pixels a frame repaints and hands to the window, on average.
+        state.counters["repainted_px"] = stats.frames ? stats.repaintedPixels / double(stats.frames) : 0;
+        state.counters["copied_px"] = stats.frames ? stats.copiedPixels / double(stats.frames) : 0;
         state.counters["frames_over_8ms"] = double(stats.framesOver8Ms);
     }
 }

@@ -273,12 +273,14 @@ void SdlHost::drawFrame(bool onlyTimePassed) {
         ++stats_.frames;
         ++stats_.fullFrames;
         stats_.repaintedShare += 1;
+        stats_.repaintedPixels += surface.width() * surface.height();
         textureLost_ = true;  // all of it is new
         show(nullptr);
     } else if (!frame.damage.isEmpty()) {
         ++stats_.frames;
         if (frame.damage == surface) ++stats_.fullFrames;
         stats_.repaintedShare += frame.damage.width() * frame.damage.height() / (surface.width() * surface.height());
+        stats_.repaintedPixels += frame.damage.width() * frame.damage.height();
         show(&frame.damage);
     } else if (exposed_) {
         show(nullptr);
@@ -319,11 +321,13 @@ void SdlHost::show(const Rect* damage) {
         // keep the last frame unless the window was resized or uncovered
         // since: then only the changed part is copied, pixel for pixel.
         const SDL_Rect r = copiedPart(*damage);
+        stats_.copiedPixels += double(r.w) * r.h;
         SDL_RenderCopy(sdlRenderer_, texture_, &r, &r);
         SDL_RenderPresent(sdlRenderer_);
         return;
     }
     SDL_RenderClear(sdlRenderer_);
+    stats_.copiedPixels += double(renderer().pixelWidth()) * renderer().pixelHeight();
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
 }

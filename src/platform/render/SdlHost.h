@@ -70,6 +70,8 @@ public:
         long frames = 0;         // frames that repainted something
         long fullFrames = 0;     // of those, frames that repainted the whole surface
         double repaintedShare = 0;  // pixels repainted, in whole surfaces
+        double repaintedPixels = 0;  // pixels repainted
+        double copiedPixels = 0;     // picture pixels handed to the window
         double maxFrameMs = 0;      // slowest look-and-draw, real time
         double maxFrameCpuMs = 0;   // the same in the main thread's CPU time (a busy machine's waits left out)
         double totalFrameMs = 0;
