@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/render/SdlHost.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
@@ -234,6 +235,80 @@ TEST_F(WindowRulesTest, EachRuleIsOneWindowPixelOfItsColourAtAnyWindowSize) {
                 EXPECT_EQ(side.ofItsColour, 1) << "the card's side at " << x << ": " << side.pixels;
                 EXPECT_EQ(side.blended, 0) << "the card's side at " << x << ": " << side.pixels;
             }
+        }
+    }
+}
+
+namespace {
+
+// A partial copy takes every pixel of the part that changed, out to its far
+// edge. Here the part that changes runs to the screen's right and bottom
+// edges, where a black bar or the window's own edge lies beside it: a copy
+// one pixel short would leave the old colour there.
+class WindowEdgeCopyTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        window = std::make_shared<Window>();
+        window->setBackgroundColor(Color::white());
+        corner = std::make_shared<View>(Rect(200, 400, 120, 168));
+        corner->setBackgroundColor({0.9, 0.1, 0.1, 1});
+        window->addSubview(corner);
+        window->makeKeyAndVisible();
+        host = std::make_unique<SdlHost>(window);
+        ASSERT_TRUE(host->open("test")) << SDL_GetError();
+    }
+    void TearDown() override {
+        host.reset();
+        PlatformTest::TearDown();
+    }
+    void runFrames(long frames) {
+        const long until = host->frameStats().looks + frames;
+        host->runUntil([&] { return host->frameStats().looks >= until; }, testsupport::realTimeBound(testsupport::kWaitSeconds));
+        host->resume();
+    }
+    SDL_Window* sdlWindow() const { return SDL_GetWindowFromID(host->windowId()); }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<View> corner;
+    std::unique_ptr<SdlHost> host;
+};
+
+}  // namespace
+
+TEST_F(WindowEdgeCopyTest, APartCopiedUpToTheScreensEdgeShowsAsTheWholeCopyShowsIt) {
+    struct Case {
+        int width, height;
+    };
+    // Bars beside the screen, below it, none, and a scale that is no whole number.
+    for (auto size : {Case{400, 568}, Case{320, 700}, Case{320, 568}, Case{500, 888}, Case{240, 426}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        SDL_SetWindowSize(sdlWindow(), size.width, size.height);
+        runFrames(1);
+        for (Color colour : {Color{0.1, 0.2, 0.9, 1}, Color{0.9, 0.1, 0.1, 1}}) {
+            // As work the loop runs (an answer, a timer) makes it.
+            RunLoop::main().post([this, colour] { corner->setBackgroundColor(colour); });
+            const long frames = host->frameStats().frames, full = host->frameStats().fullFrames;
+            runFrames(1);
+            ASSERT_EQ(host->frameStats().frames, frames + 1);
+            ASSERT_EQ(host->frameStats().fullFrames, full) << "a partial frame";
+            const auto partial = testsupport::shownPixels(sdlWindow());
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = host->windowId();
+            e.window.event = SDL_WINDOWEVENT_EXPOSED;
+            SDL_PushEvent(&e);
+            runFrames(1);
+            const auto whole = testsupport::shownPixels(sdlWindow());
+            ASSERT_EQ(partial.rgb.size(), whole.rgb.size());
+            long differing = 0;
+            std::string first;
+            for (int y = 0; y < whole.height; ++y)
+                for (int x = 0; x < whole.width; ++x)
+                    if (!testsupport::sameColour(partial.at(x, y), whole.at(x, y)) && differing++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y);
+            EXPECT_EQ(differing, 0) << "window pixels differ from the whole copy, the first at " << first;
         }
     }
 }
