@@ -30,9 +30,13 @@ CairoPainter::CairoPainter(cairo_t* cr)
     pango_layout_context_changed(layout_);
     alpha_.reserve(64);
     alpha_.push_back(1);
+    squareClip_.reserve(64);
+    squareClip_.push_back(true);
 }
 
 CairoPainter::~CairoPainter() {
+    if (maskCr_) cairo_destroy(maskCr_);
+    if (mask_) cairo_surface_destroy(mask_);
     textlayout::FontCacheLock fonts;
     g_object_unref(layout_);
 }
@@ -40,6 +44,7 @@ CairoPainter::~CairoPainter() {
 void CairoPainter::save() {
     cairo_save(cr_);
     alpha_.push_back(alpha_.back());
+    squareClip_.push_back(squareClip_.back());
 }
 
 void CairoPainter::restore() {
@@ -47,6 +52,7 @@ void CairoPainter::restore() {
     textlayout::FontCacheLock fonts;
     cairo_restore(cr_);
     if (alpha_.size() > 1) alpha_.pop_back();
+    if (squareClip_.size() > 1) squareClip_.pop_back();
 }
 
 void CairoPainter::translate(double x, double y) { cairo_translate(cr_, x, y); }
@@ -58,6 +64,9 @@ void CairoPainter::concat(const AffineTransform& t) {
 }
 
 void CairoPainter::clipRect(Rect rect, double cornerRadius) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (cornerRadius > 0 || m.xy != 0 || m.yx != 0) squareClip_.back() = false;
     path(rect, cornerRadius);
     cairo_clip(cr_);
 }
@@ -66,27 +75,85 @@ void CairoPainter::multiplyAlpha(double alpha) { alpha_.back() *= std::clamp(alp
 
 void CairoPainter::setColor(Color c) { cairo_set_source_rgba(cr_, c.red, c.green, c.blue, c.alpha * alpha_.back()); }
 
-void CairoPainter::path(Rect r, double radius) {
+void CairoPainter::path(Rect r, double radius) { roundedPath(cr_, r, radius); }
+
+void CairoPainter::roundedPath(cairo_t* cr, Rect r, double radius) {
     radius = std::min({radius, r.width() / 2, r.height() / 2});
     if (radius <= 0) {
-        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
         return;
     }
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr_, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr_, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr_, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr_);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
 }
 
-void CairoPainter::ellipsePath(Rect r) {
+void CairoPainter::ellipsePath(Rect r) { ovalPath(cr_, r); }
+
+void CairoPainter::ovalPath(cairo_t* cr, Rect r) {
+    cairo_save(cr);
+    cairo_translate(cr, r.midX(), r.midY());
+    cairo_scale(cr, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+bool CairoPainter::fillThroughMask(Rect box, const std::function<void(cairo_t*)>& shape) {
+    // Under a round clip the mask's blended edge would be blended again.
+    if (!squareClip_.back()) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    double x0 = box.minX(), y0 = box.minY(), x1 = box.maxX(), y1 = box.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    cairo_user_to_device(cr_, &cx0, &cy0);
+    cairo_user_to_device(cr_, &cx1, &cy1);
+    // The shape's device pixels (one more round it for its blended edge)
+    // that the clip lets through.
+    const int ix0 = int(std::floor(std::max(std::min(x0, x1) - 1, std::min(cx0, cx1))));
+    const int iy0 = int(std::floor(std::max(std::min(y0, y1) - 1, std::min(cy0, cy1))));
+    const int ix1 = int(std::ceil(std::min(std::max(x0, x1) + 1, std::max(cx0, cx1))));
+    const int iy1 = int(std::ceil(std::min(std::max(y0, y1) + 1, std::max(cy0, cy1))));
+    const int w = ix1 - ix0, h = iy1 - iy0;
+    if (w <= 0 || h <= 0) return true;  // wholly clipped away
+    if (double(w) * h > kMaskPixels) return false;
+    if (!mask_ || w > cairo_image_surface_get_width(mask_) || h > cairo_image_surface_get_height(mask_)) {
+        const int mw = std::max(w, mask_ ? cairo_image_surface_get_width(mask_) : 0);
+        const int mh = std::max(h, mask_ ? cairo_image_surface_get_height(mask_) : 0);
+        if (maskCr_) cairo_destroy(maskCr_);
+        if (mask_) cairo_surface_destroy(mask_);
+        mask_ = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+        maskCr_ = cairo_create(mask_);
+    }
+    cairo_identity_matrix(maskCr_);
+    cairo_reset_clip(maskCr_);
+    cairo_rectangle(maskCr_, 0, 0, w, h);
+    cairo_clip(maskCr_);
+    cairo_set_operator(maskCr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(maskCr_);
+    cairo_set_operator(maskCr_, CAIRO_OPERATOR_OVER);
+    cairo_matrix_t shifted = m;
+    shifted.x0 -= ix0;
+    shifted.y0 -= iy0;
+    cairo_set_matrix(maskCr_, &shifted);
+    shape(maskCr_);
+    cairo_set_source_rgba(maskCr_, 1, 1, 1, 1);
+    cairo_fill(maskCr_);
+    cairo_surface_flush(mask_);
     cairo_save(cr_);
-    cairo_translate(cr_, r.midX(), r.midY());
-    cairo_scale(cr_, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, ix0, iy0, w, h);
+    cairo_clip(cr_);
+    cairo_mask_surface(cr_, mask_, ix0, iy0);
     cairo_restore(cr_);
+    return true;
 }
 
 std::optional<Rect> CairoPainter::onDevicePixels(Rect rect, bool onlyHairline) const {
@@ -137,6 +204,9 @@ void CairoPainter::fillRect(Rect rect, Color color, double cornerRadius) {
             return;
         }
     }
+    // A round shape's coverage is drawn aside and laid on in one go:
+    // cairo lays a shape filled in place on row by row.
+    if (fillThroughMask(rect, [&](cairo_t* cr) { roundedPath(cr, rect, cornerRadius); })) return;
     path(rect, cornerRadius);
     cairo_fill(cr_);
 }
@@ -169,6 +239,7 @@ void CairoPainter::strokeRect(Rect rect, Color color, double lineWidth, double c
 void CairoPainter::fillEllipse(Rect rect, Color color) {
     if (color.alpha <= 0 || rect.isEmpty()) return;
     setColor(color);
+    if (fillThroughMask(rect, [&](cairo_t* cr) { ovalPath(cr, rect); })) return;
     ellipsePath(rect);
     cairo_fill(cr_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,15 @@ private:
     void setColor(Color c);
     void path(Rect rect, double radius);
     void ellipsePath(Rect rect);
+    static void roundedPath(cairo_t* cr, Rect rect, double radius);
+    static void ovalPath(cairo_t* cr, Rect rect);
+    // Fills a round shape (shape makes its path, box holds it) under a
+    // matrix square to the pixel grid: its coverage is drawn into a mask
+    // of its pixels, then the colour is laid on through the mask in one
+    // go, where cairo would lay a shape filled in place on row by row.
+    // False (nothing drawn) when it cannot; true when drawn or clipped away.
+    bool fillThroughMask(Rect box, const std::function<void(cairo_t*)>& shape);
+    static constexpr double kMaskPixels = 1 << 20;
     void drawPlaceholder(Rect rect);
     // A rectangle in device pixels, moved onto whole pixels, when the
     // matrix keeps it square to the pixel grid (nothing otherwise): a
@@ -76,7 +86,12 @@ private:
     // linked text, rarer, is laid out afresh in layout_.
     TextLayoutCache layouts_;
     std::vector<double> alpha_;
+    // Whether every clip on the save stack is a square one, square to the grid.
+    std::vector<bool> squareClip_;
     ScaledImageCache scaledImages_;
+    // The mask round shapes are drawn into, kept for the next.
+    cairo_surface_t* mask_ = nullptr;
+    cairo_t* maskCr_ = nullptr;
 };
 
 }  // namespace platform
