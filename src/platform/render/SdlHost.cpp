@@ -342,12 +342,13 @@ bool SdlHost::fitToWindow() {
     if (!(std::lround(points.width * scale) >= 1 && std::lround(points.height * scale) >= 1)) return false;
     if (texture_ && scale == renderer().scale()) return false;
     frames_ = std::make_unique<PartialFrames>(points, scale);
-    if (!makeTexture()) return false;
     // The renderer's logical size is then the picture's own: SDL shows it
     // centred at one window pixel a picture pixel (the other way is the
     // window's, or less by the bars), and hands mouse positions over in it.
     SDL_RenderSetLogicalSize(sdlRenderer_, renderer().pixelWidth(), renderer().pixelHeight());
     textureLost_ = true;
+    // A texture SDL cannot make now is tried again at the next frame.
+    if (!makeTexture()) textureGone_ = true;
     return true;
 }
 
