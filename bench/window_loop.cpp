@@ -11,6 +11,9 @@
 //   mean_frame_cpu_us  a look-and-draw's mean CPU time in the main thread;
 //   advanced_looks     looks per second at the animating subtrees only
 //                 (frames between which nothing but time passed).
+//   repainted_px, copied_px  picture pixels a frame repaints and hands to
+//                 the window, on average (the window opens at the screen's
+//                 points, so the picture is drawn at one pixel a point).
 //
 // BM_StaticScreen:    the launched program on a tab with nothing moving.
 // BM_AnimatedHome:    the launched program on the home tab, its idle
@@ -23,7 +26,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -113,6 +122,9 @@ void measure(benchmark::State& state, platform::SdlHost& host) {
         // stretches the real time, hardly the CPU time.
         state.counters["mean_frame_cpu_us"] = stats.looks ? 1000 * stats.totalFrameCpuMs / double(stats.looks) : 0;
         state.counters["advanced_looks"] = double(stats.advancedLooks) / wall;
+        // Pixels a frame repaints and hands to the window, on average.
+        state.counters["repainted_px"] = stats.frames ? stats.repaintedPixels / double(stats.frames) : 0;
+        state.counters["copied_px"] = stats.frames ? stats.copiedPixels / double(stats.frames) : 0;
         state.counters["frames_over_8ms"] = double(stats.framesOver8Ms);
     }
 }
@@ -219,6 +231,71 @@ BENCHMARK(BM_StaticScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kSec
 
 void BM_AnimatedHome(benchmark::State& state) { runProgramOnTab(state, WexTabBarController::kHomeIndex); }
 BENCHMARK(BM_AnimatedHome)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Which pixels one frame of the home's idle animation changes, beside what
+// the window repaints and copies for it: each frame's picture is compared
+// with the one before (outside the timed loop's figures: the comparison
+// costs more than the frame).
+//   changed_px   pixels that differ from the frame before, on average;
+//   changed_box_px  the smallest rectangle around them;
+//   repainted_px, copied_px  as above.
+void BM_HomeFramePixels(benchmark::State& state) {
+    auto& p = program();
+    backToShell();
+    p.delegate->viewController()->setSelectedIndex(WexTabBarController::kHomeIndex);
+    pump(0.3);
+    platform::SdlHost host(p.delegate->window());
+    if (!host.open("bench")) {
+        state.SkipWithError("SDL could not open a window (dummy driver)");
+        return;
+    }
+    host.runUntil([] { return false; }, kWarmUpSeconds);
+    host.resume();
+    for (auto _ : state) {
+        host.resetFrameStats();
+        const auto& picture = host.renderer();
+        const std::size_t bytes = std::size_t(cairo_image_surface_get_stride(picture.surface())) *
+                                  std::size_t(picture.pixelHeight());
+        std::vector<unsigned char> before(cairo_image_surface_get_data(picture.surface()),
+                                          cairo_image_surface_get_data(picture.surface()) + bytes);
+        long seen = host.frameStats().frames, compared = 0;
+        double changed = 0, changedBox = 0;
+        const double wall0 = wallSeconds();
+        host.runUntil(
+            [&] {
+                if (host.frameStats().frames == seen) return false;
+                seen = host.frameStats().frames;
+                const unsigned char* now = cairo_image_surface_get_data(picture.surface());
+                const int stride = cairo_image_surface_get_stride(picture.surface());
+                int x0 = picture.pixelWidth(), y0 = picture.pixelHeight(), x1 = -1, y1 = -1;
+                for (int y = 0; y < picture.pixelHeight(); ++y) {
+                    const auto* a = reinterpret_cast<const std::uint32_t*>(now + std::ptrdiff_t(y) * stride);
+                    const auto* b = reinterpret_cast<const std::uint32_t*>(before.data() + std::ptrdiff_t(y) * stride);
+                    for (int x = 0; x < picture.pixelWidth(); ++x) {
+                        if (a[x] == b[x]) continue;
+                        changed += 1;
+                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                    }
+                }
+                if (x1 >= 0) changedBox += double(x1 - x0 + 1) * double(y1 - y0 + 1);
+                std::memcpy(before.data(), now, bytes);
+                ++compared;
+                return false;
+            },
+            kRunSeconds);
+        host.resume();
+        const double wall = wallSeconds() - wall0;
+        state.SetIterationTime(wall);
+        const auto& stats = host.frameStats();
+        state.counters["frames"] = double(stats.frames) / wall;
+        state.counters["changed_px"] = compared ? changed / double(compared) : 0;
+        state.counters["changed_box_px"] = compared ? changedBox / double(compared) : 0;
+        state.counters["repainted_px"] = stats.frames ? stats.repaintedPixels / double(stats.frames) : 0;
+        state.counters["copied_px"] = stats.frames ? stats.copiedPixels / double(stats.frames) : 0;
+        state.counters["picture_px"] = double(picture.pixelWidth()) * picture.pixelHeight();
+    }
+}
+BENCHMARK(BM_HomeFramePixels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HomeAfterListening(benchmark::State& state) {
     listenOnceAndCancel();

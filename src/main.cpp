@@ -164,6 +164,19 @@ int main(int argc, char** argv) {
         hooks.advance = [&host](double seconds) { host.runUntil([] { return false; }, seconds); };
         hooks.minimise = [&host] { host.minimise(); };
         hooks.restore = [&host] { host.raise(); };
+        // An observer timing a stretch between marks sees what the window drew in it.
+        hooks.markNote = [&host] {
+            const auto stats = host.frameStats();
+            host.resetFrameStats();
+            char note[200];
+            std::snprintf(note, sizeof note,
+                          "since the last mark: %ld frames, %ld looks, %.0f pixels repainted and %.0f copied a frame, "
+                          "picture %d x %d",
+                          stats.frames, stats.looks, stats.frames ? stats.repaintedPixels / double(stats.frames) : 0.0,
+                          stats.frames ? stats.copiedPixels / double(stats.frames) : 0.0, host.renderer().pixelWidth(),
+                          host.renderer().pixelHeight());
+            return std::string(note);
+        };
         platform::endProcess(reportFrameCheck(host.frameCheck(), runScript(delegate, *options.script, driver, hooks)));
     }
     if (options.runSeconds) loop.addTimer(loop.now() + platform::seconds(*options.runSeconds), {}, [&host] { host.stop(); });

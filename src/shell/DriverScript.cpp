@@ -221,7 +221,10 @@ std::string DriverScript::run(platform::TestDriver& driver, const Hooks& hooks, 
                 label = "restore";
                 if (hooks.restore) hooks.restore();
                 break;
-            case Kind::Mark: label = "mark " + step.text; break;
+            case Kind::Mark:
+                label = "mark " + step.text;
+                if (hooks.markNote) label += " (" + hooks.markNote() + ")";
+                break;
         }
         if (!result) {
             std::string why = "line " + std::to_string(step.line) + ": " + label + ": " + result.error;

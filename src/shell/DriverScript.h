@@ -52,6 +52,8 @@ public:
         // Moves time on for "advance"; the driver's own advance when unset
         // (a window on the real clock lets real time pass instead).
         std::function<void(double seconds)> advance;
+        // What the window did since the last mark, said on a mark's line.
+        std::function<std::string()> markNote;
     };
 
     static constexpr double kWaitForSeconds = 10;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ui/DecodedImage.h"
 #include "platform/ui/FontCacheLock.h"
@@ -29,9 +30,13 @@ CairoPainter::CairoPainter(cairo_t* cr)
     pango_layout_context_changed(layout_);
     alpha_.reserve(64);
     alpha_.push_back(1);
+    squareClip_.reserve(64);
+    squareClip_.push_back(true);
 }
 
 CairoPainter::~CairoPainter() {
+    if (maskCr_) cairo_destroy(maskCr_);
+    if (mask_) cairo_surface_destroy(mask_);
     textlayout::FontCacheLock fonts;
     g_object_unref(layout_);
 }
@@ -39,6 +44,7 @@ CairoPainter::~CairoPainter() {
 void CairoPainter::save() {
     cairo_save(cr_);
     alpha_.push_back(alpha_.back());
+    squareClip_.push_back(squareClip_.back());
 }
 
 void CairoPainter::restore() {
@@ -46,6 +52,7 @@ void CairoPainter::restore() {
     textlayout::FontCacheLock fonts;
     cairo_restore(cr_);
     if (alpha_.size() > 1) alpha_.pop_back();
+    if (squareClip_.size() > 1) squareClip_.pop_back();
 }
 
 void CairoPainter::translate(double x, double y) { cairo_translate(cr_, x, y); }
@@ -57,6 +64,9 @@ void CairoPainter::concat(const AffineTransform& t) {
 }
 
 void CairoPainter::clipRect(Rect rect, double cornerRadius) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (cornerRadius > 0 || m.xy != 0 || m.yx != 0) squareClip_.back() = false;
     path(rect, cornerRadius);
     cairo_clip(cr_);
 }
@@ -65,32 +75,138 @@ void CairoPainter::multiplyAlpha(double alpha) { alpha_.back() *= std::clamp(alp
 
 void CairoPainter::setColor(Color c) { cairo_set_source_rgba(cr_, c.red, c.green, c.blue, c.alpha * alpha_.back()); }
 
-void CairoPainter::path(Rect r, double radius) {
+void CairoPainter::path(Rect r, double radius) { roundedPath(cr_, r, radius); }
+
+void CairoPainter::roundedPath(cairo_t* cr, Rect r, double radius) {
     radius = std::min({radius, r.width() / 2, r.height() / 2});
     if (radius <= 0) {
-        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
         return;
     }
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr_, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr_, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr_, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr_);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
 }
 
-void CairoPainter::ellipsePath(Rect r) {
+void CairoPainter::ellipsePath(Rect r) { ovalPath(cr_, r); }
+
+void CairoPainter::ovalPath(cairo_t* cr, Rect r) {
+    cairo_save(cr);
+    cairo_translate(cr, r.midX(), r.midY());
+    cairo_scale(cr, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+bool CairoPainter::fillThroughMask(Rect box, const std::function<void(cairo_t*)>& shape) {
+    // Under a round clip the mask's blended edge would be blended again.
+    if (!squareClip_.back()) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    double x0 = box.minX(), y0 = box.minY(), x1 = box.maxX(), y1 = box.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    cairo_user_to_device(cr_, &cx0, &cy0);
+    cairo_user_to_device(cr_, &cx1, &cy1);
+    // The shape's device pixels (one more round it for its blended edge)
+    // that the clip lets through.
+    const int ix0 = int(std::floor(std::max(std::min(x0, x1) - 1, std::min(cx0, cx1))));
+    const int iy0 = int(std::floor(std::max(std::min(y0, y1) - 1, std::min(cy0, cy1))));
+    const int ix1 = int(std::ceil(std::min(std::max(x0, x1) + 1, std::max(cx0, cx1))));
+    const int iy1 = int(std::ceil(std::min(std::max(y0, y1) + 1, std::max(cy0, cy1))));
+    const int w = ix1 - ix0, h = iy1 - iy0;
+    if (w <= 0 || h <= 0) return true;  // wholly clipped away
+    if (double(w) * h > kMaskPixels) return false;
+    if (!mask_ || w > cairo_image_surface_get_width(mask_) || h > cairo_image_surface_get_height(mask_)) {
+        const int mw = std::max(w, mask_ ? cairo_image_surface_get_width(mask_) : 0);
+        const int mh = std::max(h, mask_ ? cairo_image_surface_get_height(mask_) : 0);
+        if (maskCr_) cairo_destroy(maskCr_);
+        if (mask_) cairo_surface_destroy(mask_);
+        mask_ = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+        maskCr_ = cairo_create(mask_);
+    }
+    cairo_identity_matrix(maskCr_);
+    cairo_reset_clip(maskCr_);
+    cairo_rectangle(maskCr_, 0, 0, w, h);
+    cairo_clip(maskCr_);
+    cairo_set_operator(maskCr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(maskCr_);
+    cairo_set_operator(maskCr_, CAIRO_OPERATOR_OVER);
+    cairo_matrix_t shifted = m;
+    shifted.x0 -= ix0;
+    shifted.y0 -= iy0;
+    cairo_set_matrix(maskCr_, &shifted);
+    shape(maskCr_);
+    cairo_set_source_rgba(maskCr_, 1, 1, 1, 1);
+    cairo_fill(maskCr_);
+    cairo_surface_flush(mask_);
     cairo_save(cr_);
-    cairo_translate(cr_, r.midX(), r.midY());
-    cairo_scale(cr_, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, ix0, iy0, w, h);
+    cairo_clip(cr_);
+    cairo_mask_surface(cr_, mask_, ix0, iy0);
     cairo_restore(cr_);
+    return true;
+}
+
+std::optional<Rect> CairoPainter::onDevicePixels(Rect rect, bool onlyHairline) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0) return std::nullopt;
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    const bool levelLine = y1 - y0 < kHairlinePixels, uprightLine = x1 - x0 < kHairlinePixels;
+    if (onlyHairline && !levelLine && !uprightLine) return std::nullopt;
+    // A hairline takes whole device rows (or columns), as many as it is
+    // thick rounded and at least one, centred where its middle falls; any
+    // other edge goes to the nearest pixel boundary.
+    auto line = [](double& from, double& to) {
+        const double thickness = std::max(1.0, std::round(to - from));
+        from = std::floor((from + to) / 2 - thickness / 2 + 0.5);
+        to = from + thickness;
+    };
+    auto edges = [](double& from, double& to) {
+        from = std::round(from);
+        to = std::round(to);
+    };
+    levelLine ? line(y0, y1) : edges(y0, y1);
+    uprightLine ? line(x0, x1) : edges(x0, x1);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void CairoPainter::fillDevice(const std::vector<Rect>& rects) {
+    // The path is kept in device space across the matrix's save and restore.
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    for (const auto& r : rects) cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    cairo_restore(cr_);
+    // Where two sides of an outline meet, a corner pixel is filled once.
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
 }
 
 void CairoPainter::fillRect(Rect rect, Color color, double cornerRadius) {
     if (color.alpha <= 0 || rect.isEmpty()) return;
     setColor(color);
+    if (cornerRadius <= 0) {
+        if (auto pixels = onDevicePixels(rect, false)) {
+            fillDevice({*pixels});
+            return;
+        }
+    }
+    // A round shape's coverage is drawn aside and laid on in one go:
+    // cairo lays a shape filled in place on row by row.
+    if (fillThroughMask(rect, [&](cairo_t* cr) { roundedPath(cr, rect, cornerRadius); })) return;
     path(rect, cornerRadius);
     cairo_fill(cr_);
 }
@@ -98,6 +214,23 @@ void CairoPainter::fillRect(Rect rect, Color color, double cornerRadius) {
 void CairoPainter::strokeRect(Rect rect, Color color, double lineWidth, double cornerRadius) {
     if (color.alpha <= 0 || lineWidth <= 0) return;
     setColor(color);
+    if (cornerRadius <= 0) {
+        // A thin square outline is four hairlines, each on whole pixels.
+        const double half = lineWidth / 2;
+        const Rect sides[] = {
+            Rect(rect.minX() - half, rect.minY() - half, rect.width() + lineWidth, lineWidth),
+            Rect(rect.minX() - half, rect.maxY() - half, rect.width() + lineWidth, lineWidth),
+            Rect(rect.minX() - half, rect.minY() - half, lineWidth, rect.height() + lineWidth),
+            Rect(rect.maxX() - half, rect.minY() - half, lineWidth, rect.height() + lineWidth),
+        };
+        std::vector<Rect> lines;
+        for (const auto& side : sides)
+            if (auto line = onDevicePixels(side, true)) lines.push_back(*line);
+        if (lines.size() == 4) {
+            fillDevice(lines);
+            return;
+        }
+    }
     cairo_set_line_width(cr_, lineWidth);
     path(rect, cornerRadius);
     cairo_stroke(cr_);
@@ -106,6 +239,7 @@ void CairoPainter::strokeRect(Rect rect, Color color, double lineWidth, double c
 void CairoPainter::fillEllipse(Rect rect, Color color) {
     if (color.alpha <= 0 || rect.isEmpty()) return;
     setColor(color);
+    if (fillThroughMask(rect, [&](cairo_t* cr) { ovalPath(cr, rect); })) return;
     ellipsePath(rect);
     cairo_fill(cr_);
 }
@@ -121,6 +255,17 @@ void CairoPainter::strokeEllipse(Rect rect, Color color, double lineWidth) {
 void CairoPainter::drawLine(Point from, Point to, Color color, double lineWidth) {
     if (color.alpha <= 0 || lineWidth <= 0) return;
     setColor(color);
+    if (from.x == to.x || from.y == to.y) {
+        // Level or upright: the line with its round caps' reach, as a
+        // hairline on whole pixels when it is one.
+        const double half = lineWidth / 2;
+        const Rect span(std::min(from.x, to.x) - half, std::min(from.y, to.y) - half,
+                        std::abs(to.x - from.x) + lineWidth, std::abs(to.y - from.y) + lineWidth);
+        if (auto line = onDevicePixels(span, true)) {
+            fillDevice({*line});
+            return;
+        }
+    }
     cairo_set_line_width(cr_, lineWidth);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr_, from.x, from.y);

@@ -25,7 +25,8 @@
 namespace platform {
 
 SdlHost::SdlHost(std::shared_ptr<Window> window)
-    : window_(std::move(window)), frames_(window_ ? window_->bounds().size : Size{320, 568}, 2) {
+    : window_(std::move(window)),
+      frames_(std::make_unique<PartialFrames>(window_ ? window_->bounds().size : Size{320, 568}, 2)) {
     if (FrameCheck::requested()) setFrameCheck(true);
 }
 
@@ -72,10 +73,7 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdlWindow_) sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
     if (sdlWindow_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
-    if (sdlRenderer_)
-        texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     renderer().pixelWidth(), renderer().pixelHeight());
-    if (texture_) averageWhenScaled(texture_);
+    if (sdlRenderer_) fitToWindow();
     if (!texture_) {
         if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
         if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
@@ -84,7 +82,6 @@ bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_RenderSetLogicalSize(sdlRenderer_, renderer().pixelWidth(), renderer().pixelHeight());
     SDL_RendererInfo info{};
     keepsBackBuffer_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -267,19 +264,23 @@ void SdlHost::drawFrame(bool onlyTimePassed) {
     auto started = std::chrono::steady_clock::now();
     const double cpuStarted = threadCpuMs();
     ++stats_.looks;
+    // A resized or rescaled window may take the screen at another scale.
+    if (exposed_) fitToWindow();
     const Rect surface(0, 0, renderer().pixelWidth(), renderer().pixelHeight());
-    const PartialFrames::Frame frame = frames_.draw(*window_, onlyTimePassed);
+    const PartialFrames::Frame frame = frames_->draw(*window_, onlyTimePassed);
     if (frame.advanced) ++stats_.advancedLooks;
     if (frame.first) {
         ++stats_.frames;
         ++stats_.fullFrames;
         stats_.repaintedShare += 1;
+        stats_.repaintedPixels += surface.width() * surface.height();
         textureLost_ = true;  // all of it is new
         show(nullptr);
     } else if (!frame.damage.isEmpty()) {
         ++stats_.frames;
         if (frame.damage == surface) ++stats_.fullFrames;
         stats_.repaintedShare += frame.damage.width() * frame.damage.height() / (surface.width() * surface.height());
+        stats_.repaintedPixels += frame.damage.width() * frame.damage.height();
         show(&frame.damage);
     } else if (exposed_) {
         show(nullptr);
@@ -300,11 +301,7 @@ void SdlHost::show(const Rect* damage) {
     if (textureGone_) {
         // Made again at the size the renderer's logical size expects; tried
         // again at the next frame when the device is not back yet.
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     renderer().pixelWidth(), renderer().pixelHeight());
-        if (!texture_) return;
-        averageWhenScaled(texture_);
+        if (!makeTexture()) return;
         textureGone_ = false;
         textureLost_ = true;
     }
@@ -322,44 +319,52 @@ void SdlHost::show(const Rect* damage) {
     if (damage && keepsBackBuffer_ && !exposed_) {
         // The software renderer draws into the window's own pixels, which
         // keep the last frame unless the window was resized or uncovered
-        // since: then only the changed part is copied, widened to whole
-        // window pixels so that it is scaled as the whole copy scales it.
-        const SDL_Rect r = windowAligned(*damage);
+        // since: then only the changed part is copied, pixel for pixel.
+        const SDL_Rect r = copiedPart(*damage);
+        stats_.copiedPixels += double(r.w) * r.h;
         SDL_RenderCopy(sdlRenderer_, texture_, &r, &r);
         SDL_RenderPresent(sdlRenderer_);
         return;
     }
     SDL_RenderClear(sdlRenderer_);
+    stats_.copiedPixels += double(renderer().pixelWidth()) * renderer().pixelHeight();
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
 }
 
-// A window smaller than the picture (the screen at one window pixel a
-// point shows half its pixels each way) must not pick every other pixel:
-// a half-point hairline on a row not picked would vanish, and a copy of a
-// part starting on the other row would pick the other rows. Averaged, every
-// hairline shows, and a part shows as the whole shows it.
-void SdlHost::averageWhenScaled(SDL_Texture* texture) { SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear); }
-
-SDL_Rect SdlHost::windowAligned(const Rect& damage) const {
-    const int pictureWidth = renderer().pixelWidth(), pictureHeight = renderer().pixelHeight();
+bool SdlHost::fitToWindow() {
     int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &outputWidth, &outputHeight);
-    // The letterbox keeps the picture's shape: one scale for both ways.
-    const double scale = outputWidth > 0 && outputHeight > 0
-                             ? std::min(double(outputWidth) / pictureWidth, double(outputHeight) / pictureHeight)
-                             : 1;
-    // A picture pixel's edge that is no window pixel's is moved out to the
-    // next that is, with one window pixel more each side: the averaging
-    // reads a little round each pixel, and what lies outside the damage in
-    // the texture is the picture as it stands, so copying more is harmless.
-    auto out = [scale](double picture, double direction) {
-        double window = direction < 0 ? std::floor(picture * scale + 1e-6) - 1 : std::ceil(picture * scale - 1e-6) + 1;
-        return direction < 0 ? std::floor(window / scale + 1e-6) : std::ceil(window / scale - 1e-6);
-    };
-    const int x0 = std::max(0, int(out(damage.minX(), -1))), y0 = std::max(0, int(out(damage.minY(), -1)));
-    const int x1 = std::min(pictureWidth, int(out(damage.maxX(), 1)));
-    const int y1 = std::min(pictureHeight, int(out(damage.maxY(), 1)));
+    if (!sdlRenderer_ || SDL_GetRendererOutputSize(sdlRenderer_, &outputWidth, &outputHeight) != 0) return false;
+    const Size points = renderer().points();
+    // The letterbox keeps the screen's shape: one scale for both ways, the
+    // one that fills the window's narrower way.
+    const double scale = std::min(outputWidth / points.width, outputHeight / points.height);
+    if (!(std::lround(points.width * scale) >= 1 && std::lround(points.height * scale) >= 1)) return false;
+    if (texture_ && scale == renderer().scale()) return false;
+    frames_ = std::make_unique<PartialFrames>(points, scale);
+    // The renderer's logical size is then the picture's own: SDL shows it
+    // centred at one window pixel a picture pixel (the other way is the
+    // window's, or less by the bars), and hands mouse positions over in it.
+    SDL_RenderSetLogicalSize(sdlRenderer_, renderer().pixelWidth(), renderer().pixelHeight());
+    textureLost_ = true;
+    // A texture SDL cannot make now is tried again at the next frame.
+    if (!makeTexture()) textureGone_ = true;
+    return true;
+}
+
+bool SdlHost::makeTexture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 renderer().pixelWidth(), renderer().pixelHeight());
+    // The picture is opaque: copied as it is, not blended over the window.
+    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    return texture_ != nullptr;
+}
+
+SDL_Rect SdlHost::copiedPart(const Rect& damage) const {
+    const int x0 = std::max(0, int(std::floor(damage.minX()))), y0 = std::max(0, int(std::floor(damage.minY())));
+    const int x1 = std::min(renderer().pixelWidth(), int(std::ceil(damage.maxX())));
+    const int y1 = std::min(renderer().pixelHeight(), int(std::ceil(damage.maxY())));
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
@@ -460,12 +465,12 @@ void SdlHost::serve(const std::function<bool()>& done) {
             dirty_ = false;
             drawFrame(onlyTimePassed);
             lastFrame = now;
-            paceStale = !frames_.summary().canAdvance();
+            paceStale = !frames_->summary().canAdvance();
             if (!paceStale) {
                 // The tree is as the frame's summary found it: only the
                 // views it noted animate, so only they are asked.
                 pace = AnimationPace::None;
-                frames_.summary().forEachAnimated([&pace](const View& view) {
+                frames_->summary().forEachAnimated([&pace](const View& view) {
                     pace = std::max(pace, animationPace(view));
                 });
             }

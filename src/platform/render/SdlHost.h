@@ -29,7 +29,7 @@ class Window;
 // keys (arrows, Home/End, Delete, Ctrl+A/X/C/V, Shift+Insert with the
 // desktop's clipboard) go to the first responder; Tab and Shift+Tab move
 // the focus to the next and previous field. The screen keeps its shape in a resized window (bars
-// fill the rest). Draws when something happened or an animation runs, and
+// fill the rest) and is drawn at the window's own scale, one picture pixel a window pixel. Draws when something happened or an animation runs, and
 // nothing while minimised or unmapped.
 class SdlHost {
 public:
@@ -70,6 +70,8 @@ public:
         long frames = 0;         // frames that repainted something
         long fullFrames = 0;     // of those, frames that repainted the whole surface
         double repaintedShare = 0;  // pixels repainted, in whole surfaces
+        double repaintedPixels = 0;  // pixels repainted
+        double copiedPixels = 0;     // picture pixels handed to the window
         double maxFrameMs = 0;      // slowest look-and-draw, real time
         double maxFrameCpuMs = 0;   // the same in the main thread's CPU time (a busy machine's waits left out)
         double totalFrameMs = 0;
@@ -78,7 +80,9 @@ public:
     };
     const FrameStats& frameStats() const { return stats_; }
     // The picture the window shows now (the last frame drawn).
-    const ViewRenderer& renderer() const { return frames_.renderer(); }
+    // Drawn at the window's own scale: one picture pixel for each of the
+    // window's (device) pixels the screen takes, the letterbox left out.
+    const ViewRenderer& renderer() const { return frames_->renderer(); }
     void resetFrameStats() { stats_ = {}; }
     // Compares every frame's picture with a whole render of the same tree
     // and reports where they differ (on when the environment asks for the
@@ -111,7 +115,7 @@ private:
     Point windowToPoints(int x, int y) const;
 
     std::shared_ptr<Window> window_;
-    PartialFrames frames_;
+    std::unique_ptr<PartialFrames> frames_;
     std::unique_ptr<FrameCheck> frameCheck_;
     SDL_Window* sdlWindow_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
@@ -123,10 +127,18 @@ private:
     // the rest) to SDL and shows it: only damage where the window's pixels
     // kept the last frame, else the whole picture.
     void show(const Rect* damage);
-    static void averageWhenScaled(SDL_Texture* texture);
-    // The picture's pixels to copy for a damaged part: the part widened to
-    // whole window pixels, as the window shows the picture scaled.
-    SDL_Rect windowAligned(const Rect& damage) const;
+    // Makes the picture (and the texture it travels through) at the scale
+    // the window's pixels give the screen, when that changed: a hairline is
+    // then drawn on one whole window pixel and text at the size it shows,
+    // rather than a fixed picture being averaged down or blown up to the
+    // window, and a small window costs as few pixels to draw as it shows.
+    // The next frame draws it whole. False when nothing changed.
+    bool fitToWindow();
+    // Makes the texture at the picture's size; false when SDL cannot.
+    bool makeTexture();
+    // The picture's pixels a partial copy takes for a damaged part: all of
+    // it, out to whole pixels on every side, inside the picture.
+    SDL_Rect copiedPart(const Rect& damage) const;
     // Notes what an event did to the window's or the texture's pixels.
     void noteWindowChange(const SDL_Event& event);
     // Sleeps up to ms; an event (when SDL can wait for one) or work posted

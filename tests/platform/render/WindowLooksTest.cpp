@@ -94,7 +94,7 @@ protected:
     }
 
     bool showsTheWholeTree() {
-        ViewRenderer full(window->bounds().size);
+        ViewRenderer full(window->bounds().size, host->renderer().scale());
         full.render(*window);
         return surfacepixels::differingChannels(host->renderer().surface(), full.surface(), 2) == 0;
     }
