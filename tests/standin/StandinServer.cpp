@@ -302,8 +302,8 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         });
         return;
     }
-    if (failure == Failure::EndlessSong || failure == Failure::OversizedSong) {
-        writeHugeSong(failure == Failure::OversizedSong, response);
+    if (failure == Failure::EndlessSong || failure == Failure::OversizedSong || failure == Failure::UnderstatedSong) {
+        writeHugeSong(*failure, response);
         return;
     }
     if (failure == Failure::ServerError) {
@@ -361,7 +361,7 @@ void StandinServer::writeAnswer(const Answer& answer, httplib::Response& respons
     response.set_content(answer.body, answer.contentType);
 }
 
-void StandinServer::writeHugeSong(bool announceLength, httplib::Response& response) {
+void StandinServer::writeHugeSong(Failure failure, httplib::Response& response) {
     // 16-bit stereo at 44.1 kHz; the RIFF and data sizes claim 4 GB.
     auto le = [](std::uint32_t v, int bytes) {
         std::string out;
@@ -383,14 +383,39 @@ void StandinServer::writeHugeSong(bool announceLength, httplib::Response& respon
         songBytesSent_ += block.size();
         return true;
     };
+    {
+        std::lock_guard guard(mutex_);
+        ++songsSending_;
+    }
+    // The library lets the provider go once the answer has ended.
+    auto ended = [this](bool) {
+        {
+            std::lock_guard guard(mutex_);
+            --songsSending_;
+        }
+        changed_.notify_all();
+    };
     response.status = 200;
-    if (announceLength)
-        response.set_content_provider(std::size_t(1500) * 1000 * 1000, "audio/x-wav",
-                                      [provider](size_t offset, size_t, httplib::DataSink& sink) {
-                                          return provider(offset, sink);
-                                      });
+    if (failure == Failure::OversizedSong)
+        response.set_content_provider(
+            std::size_t(1500) * 1000 * 1000, "audio/x-wav",
+            [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); }, ended);
+    else if (failure == Failure::UnderstatedSong)
+        // The library asks again only while less than the length has gone;
+        // one call that never returns sends on past it.
+        response.set_content_provider(
+            kUnderstatedSongBytes, "audio/x-wav",
+            [provider](size_t, size_t, httplib::DataSink& sink) {
+                for (size_t block = 0;; ++block)
+                    if (!provider(block, sink)) return false;
+            },
+            ended);
     else
-        response.set_chunked_content_provider("audio/x-wav", provider);
+        response.set_chunked_content_provider("audio/x-wav", provider, ended);
+}
+
+bool StandinServer::waitUntilNoSongIsSent(std::chrono::milliseconds timeout) const {
+    return waitFor([&] { return songsSending_ == 0; }, timeout);
 }
 
 }  // namespace standin

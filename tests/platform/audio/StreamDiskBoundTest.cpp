@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <thread>
 
 #include "StreamRecorder.h"
 #include "platform/audio/GstStreamingPlayer.h"
@@ -39,30 +38,47 @@ std::int64_t streamBufferDiskUse() {
 
 class StreamDiskBoundTest : public testsupport::PlatformTest {};
 
-// A song that announces more than a song may be (a WAV whose header claims
-// 4 GB, sent with a length of 1.5 GB) is refused with its own error, having
-// held no more than a song's limit on the disk; its transfer stops. (A
-// stream without a length is not kept on the disk at all: GStreamer buffers
-// it in memory, within its queue's bounds.)
-TEST_F(StreamDiskBoundTest, ASongAnnouncingMoreThanTheLimitIsRefused) {
-    standin::StandinServer server;
-    server.fail("/audio/huge.wav", standin::Failure::OversizedSong);
-    GstStreamingPlayer stream(server.url("audio/huge.wav"), GstRuntime::Output::Null);
-    audiotest::StreamRecorder recorder(stream);
-    stream.play();
-    std::int64_t most = 0;
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
-    while (stream.status() != StreamStatus::Error && std::chrono::steady_clock::now() < deadline) {
-        most = std::max(most, streamBufferDiskUse());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// The wait for a stream's bytes to reach the limit: 48 MB through the stand-in.
+const auto kUpToTheLimit = testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
+
+// A song larger than a song may be (a WAV whose header claims 4 GB) is
+// refused with its own error, having held no more than a song's limit on the
+// disk, and its transfer ends, whether it announces its length or not. One
+// sent with a length of 1.5 GB is refused for what it announces; one without
+// a length (chunked), for what its source has read once that passes the limit.
+TEST_F(StreamDiskBoundTest, ASongLargerThanTheLimitIsRefusedWithOrWithoutALength) {
+    struct Case {
+        const char* what;
+        standin::Failure failure;
+    };
+    const Case cases[] = {
+        {"announcing 1.5 GB", standin::Failure::OversizedSong},
+        {"without a length", standin::Failure::EndlessSong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::StandinServer server;
+        server.fail("/audio/huge.wav", c.failure);
+        GstStreamingPlayer stream(server.url("audio/huge.wav"), GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        std::int64_t most = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kUpToTheLimit;
+        bool refused = false;
+        while (!(refused = recorder.waitFor(StreamStatus::Error, std::chrono::milliseconds(2))) &&
+               std::chrono::steady_clock::now() < deadline)
+            most = std::max(most, streamBufferDiskUse());
+        ASSERT_TRUE(refused);
+        EXPECT_LE(most, platform::kMaxSongFileBytes);
+        ASSERT_TRUE(stream.error());
+        EXPECT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
+        EXPECT_EQ(stream.status(), StreamStatus::Error);
+        EXPECT_LE(streamBufferDiskUse(), platform::kMaxSongFileBytes);
+        // The stream hangs up: nothing more is fetched.
+        EXPECT_TRUE(server.waitUntilNoSongIsSent(kUpToTheLimit));
+        const auto sent = server.songBytesSent();
+        EXPECT_LT(sent, std::size_t(platform::kMaxSongFileBytes) + 16u * 1024 * 1024);
     }
-    ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, std::chrono::milliseconds(0)));
-    EXPECT_LE(most, platform::kMaxSongFileBytes);
-    ASSERT_TRUE(stream.error());
-    EXPECT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
-    EXPECT_LE(streamBufferDiskUse(), platform::kMaxSongFileBytes);
-    const auto sent = server.songBytesSent();
-    EXPECT_LT(sent, std::size_t(platform::kMaxSongFileBytes) + 16u * 1024 * 1024) << "nothing more is fetched";
 }
 
 }  // namespace
