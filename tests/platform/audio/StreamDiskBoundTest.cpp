@@ -81,4 +81,28 @@ TEST_F(StreamDiskBoundTest, ASongLargerThanTheLimitIsRefusedWithOrWithoutALength
     }
 }
 
+// A song that announces less than it sends (8 MB announced, silence sent
+// on past it for as long as the client reads) is kept on the disk within
+// the limit while it plays: what it announced arrives, nothing past it.
+TEST_F(StreamDiskBoundTest, ASongSendingMoreThanItAnnouncesKeepsItsDiskUseWithinTheLimit) {
+    const auto announced = std::int64_t(standin::kUnderstatedSongBytes);
+    // The buffer file is written through a stdio buffer: its last bytes may stay there.
+    const std::int64_t slack = 64 * 1024;
+    standin::StandinServer server;
+    server.fail("/audio/understated.wav", standin::Failure::UnderstatedSong);
+    GstStreamingPlayer stream(server.url("audio/understated.wav"), GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    std::int64_t most = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kUpToTheLimit;
+    // Until what it announced is on the disk, or the stream fails.
+    while (most < announced - slack && !recorder.waitFor(StreamStatus::Error, std::chrono::milliseconds(2)) &&
+           std::chrono::steady_clock::now() < deadline)
+        most = std::max(most, streamBufferDiskUse());
+    EXPECT_GE(most, announced - slack);
+    EXPECT_LE(most, platform::kMaxSongFileBytes);
+    EXPECT_LE(most, announced + slack) << "nothing past what it announced is kept";
+    EXPECT_NE(stream.status(), StreamStatus::Error);
+}
+
 }  // namespace
