@@ -211,6 +211,10 @@ void GstStreamingPlayer::onStateChanged(int, int newState, int pending) {
 }
 
 void GstStreamingPlayer::onBuffering(int percent) {
+    {
+        std::lock_guard guard(mutex_);
+        if (refused_) return;  // over for good: a late report changes nothing
+    }
     refreshBufferingRatio(percent);
     refuseIfTooLarge();
     if (!network_) return;

@@ -63,6 +63,11 @@ public:
     };
     void setStateRequestObserver(std::function<void(StateRequest)> observer);
 
+    // Runs a bus message through the stream's handler on the caller's
+    // thread, as the bus thread does: a test hands it a report GStreamer
+    // sends at a moment the test could not otherwise choose.
+    void handleBusMessage(GstMessage* message) { handle(message); }
+
 private:
     void busLoop();
     void handle(GstMessage* message);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <gst/gst.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "StreamRecorder.h"
 #include "platform/audio/GstStreamingPlayer.h"
@@ -103,6 +106,48 @@ TEST_F(StreamDiskBoundTest, ASongSendingMoreThanItAnnouncesKeepsItsDiskUseWithin
     EXPECT_LE(most, platform::kMaxSongFileBytes);
     EXPECT_LE(most, announced + slack) << "nothing past what it announced is kept";
     EXPECT_NE(stream.status(), StreamStatus::Error);
+}
+
+// A refused stream is over for good: buffering reports that come after the
+// refusal (GStreamer's queue still reporting as it empties) neither fetch
+// it again, nor change what it said, nor say anything new.
+TEST_F(StreamDiskBoundTest, BufferingReportsAfterARefusalChangeNothing) {
+    standin::StandinServer server;
+    server.fail("/audio/huge.wav", standin::Failure::OversizedSong);
+    GstStreamingPlayer stream(server.url("audio/huge.wav"), GstRuntime::Output::Null);
+    std::mutex mutex;
+    std::vector<int> statesAsked;
+    stream.setStateRequestObserver([&](GstStreamingPlayer::StateRequest request) {
+        std::lock_guard guard(mutex);
+        statesAsked.push_back(request.state);
+    });
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, kUpToTheLimit));
+    ASSERT_TRUE(stream.error());
+    ASSERT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
+    const auto statuses = recorder.statuses();
+    const auto ratios = recorder.ratios();
+    const double ratio = stream.bufferingRatio();
+    const auto asked = [&] {
+        std::lock_guard guard(mutex);
+        return statesAsked;
+    }();
+
+    for (int percent : {10, 100, 0}) {
+        SCOPED_TRACE(percent);
+        GstMessage* report = gst_message_new_buffering(nullptr, percent);
+        stream.handleBusMessage(report);
+        gst_message_unref(report);
+        EXPECT_EQ(stream.status(), StreamStatus::Error);
+        ASSERT_TRUE(stream.error());
+        EXPECT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
+        EXPECT_EQ(stream.bufferingRatio(), ratio);
+    }
+    EXPECT_EQ(recorder.statuses(), statuses);
+    EXPECT_EQ(recorder.ratios(), ratios);
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(statesAsked, asked) << "no state is asked of the pipeline again";
 }
 
 }  // namespace
