@@ -32,10 +32,18 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 // Held requests each keep a server thread; leave room for plenty of them.
 constexpr size_t kServerThreads = 32;
+// How long an answer waits for a client that reads nothing. The library
+// gives up after 5 s, which a client on a loaded machine can take between
+// two reads of a large answer; it would then see the connection cut, a
+// network failure, where a real server (nginx waits 60 s) keeps it. As long
+// as a test waits on large work; the destructor cuts what is left.
+const auto kStalledWriteTimeout =
+    testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
 }  // namespace
 
 StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Server>()) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    server_->set_write_timeout(kStalledWriteTimeout);
 
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         serve(logRequestHead(request), request, response);
@@ -99,6 +107,9 @@ StandinServer::~StandinServer() {
     changed_.notify_all();
     recognition_->shutdown();  // its long-polls would hold the server's threads
     server_->stop();
+    // A client that stopped reading would hold its answer's thread, and so
+    // this destructor, for the whole write time-out.
+    dropConnectionsTo(port_);
     if (thread_.joinable()) thread_.join();
 }
 
