@@ -221,7 +221,8 @@ void GstStreamingPlayer::onBuffering(int percent) {
     enum { None, Wait, Resume } action = None;
     {
         std::lock_guard guard(mutex_);
-        if (stopped_ || target_ != GST_STATE_PLAYING) return;
+        // Refused by this very report: the refusal is what it says.
+        if (stopped_ || refused_ || target_ != GST_STATE_PLAYING) return;
         if (percent < 100 && !buffering_) {
             buffering_ = true;
             action = Wait;
