@@ -57,7 +57,8 @@ constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
 
 gsize bytesIn(GstPadProbeInfo* info) {
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) return gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) return gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+        return gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
     return 0;
 }
 
@@ -99,8 +100,8 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
         // The download buffer never holds more than a song may: the file
         // becomes a ring of that size, whatever the server sends or claims.
         g_object_set(pipeline_, "ring-buffer-max-size", guint64(maxStreamBytes_), nullptr);
-        // A stream that announces no length (or less than it sends) is
-        // bounded where its bytes are read.
+        // What the server announces bounds nothing when it announces no
+        // length: the bytes are counted where the source reads them.
         g_signal_connect(pipeline_, "source-setup", G_CALLBACK(&GstStreamingPlayer::countWhatTheSourceReads), this);
     }
     g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
@@ -306,9 +307,11 @@ void GstStreamingPlayer::refreshDuration() {
     notify(StreamChange::Duration);
 }
 
-// On the source's streaming thread. The bytes past the limit go no further
-// and the source stops reading (a flushing answer pauses it without an
-// error of its own); the bus thread refuses the stream.
+// On the source's streaming thread. Every byte read counts, a range read
+// again after a seek included: what has arrived stays in the download
+// buffer, so a song within the limit is read about once. The bytes past the
+// limit go no further and the source stops reading (a flushing answer
+// pauses it without an error of its own); the bus thread refuses the stream.
 void GstStreamingPlayer::countWhatTheSourceReads(GstElement*, GstElement* source, void* self) {
     GstPad* pad = gst_element_get_static_pad(source, "src");
     if (!pad) return;
@@ -319,8 +322,9 @@ void GstStreamingPlayer::countWhatTheSourceReads(GstElement*, GstElement* source
         if (!player->readPastLimit_.exchange(true)) {
             GstObject* element = gst_pad_get_parent(pad);
             if (element) {
-                gst_element_post_message(GST_ELEMENT(element), gst_message_new_application(
-                                                                   element, gst_structure_new_empty(kReadPastLimitMessage)));
+                GstMessage* message =
+                    gst_message_new_application(element, gst_structure_new_empty(kReadPastLimitMessage));
+                gst_element_post_message(GST_ELEMENT(element), message);
                 gst_object_unref(element);
             }
         }

@@ -25,8 +25,8 @@ namespace platform {
 // arrived is kept in a nameless file of the data root (StreamBufferFiles),
 // at most maxStreamBytes of it: past that the file is a ring, the oldest part
 // given up for the newest. A stream that announces more, or whose source
-// reads more (a stream without a length, or one that sends more than it
-// announced), is refused with kStreamTooLargeErrorCode and read no further.
+// reads more (one without a length), is refused with kStreamTooLargeErrorCode
+// and read no further.
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
     GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes = kMaxSongFileBytes);

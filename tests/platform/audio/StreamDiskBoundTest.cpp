@@ -42,7 +42,8 @@ std::int64_t streamBufferDiskUse() {
 class StreamDiskBoundTest : public testsupport::PlatformTest {};
 
 // The wait for a stream's bytes to reach the limit: 48 MB through the stand-in.
-const auto kUpToTheLimit = testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
+const auto kUpToTheLimit =
+    testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
 
 // A song larger than a song may be (a WAV whose header claims 4 GB) is
 // refused with its own error, having held no more than a song's limit on the
