@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,9 +176,18 @@ TEST(StreamBufferChild, PlaysTheStreamItIsGiven) {
     GstStreamingPlayer stream(url, GstRuntime::Output::Null);
     audiotest::StreamRecorder recorder(stream);
     stream.play();
-    if (!recorder.waitFor(StreamStatus::Playing, kChildWait)) platform::endProcess(kChildFailed);
+    // What the stream said, for the test's failure message.
+    auto fail = [&](const char* waitedFor) {
+        std::printf("no %s; statuses:", waitedFor);
+        for (auto status : recorder.statuses()) std::printf(" %d", int(status));
+        std::printf("; ratios seen %zu; position %.2f of %.2f\n", recorder.ratios().size(), stream.currentTime(),
+                    stream.duration());
+        std::fflush(stdout);
+        platform::endProcess(kChildFailed);
+    };
+    if (!recorder.waitFor(StreamStatus::Playing, kChildWait)) fail("Playing");
     if (std::string(end) == "kill") ::raise(SIGKILL);
-    if (!recorder.waitFor(StreamStatus::Finished, kChildWait)) platform::endProcess(kChildFailed);
+    if (!recorder.waitFor(StreamStatus::Finished, kChildWait)) fail("Finished");
     // The song has ended; the process ends as the program does, without
     // tearing anything down, and the test looks at what is left.
     platform::endProcess(0);
