@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/VLError.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "player/LyricItem.h"
 #include "player/LyricView.h"
@@ -139,6 +140,27 @@ TEST_F(RealPlaybackTest, ALocalFileAndAStreamBothReachPlaying) {
         EXPECT_EQ(player->playState(), VelmoPlayer::Playing);
         player->stop();
     }
+}
+
+// A song without a length that never ends (a WAV header, then silence sent
+// chunked at full speed) is read no further than a song may be: the player
+// says it is over the limit, as for a song that announces too much, stops,
+// and the transfer ends.
+TEST_F(RealPlaybackTest, ASongWithoutALengthThatNeverEndsIsSaidToBeOverTheLimit) {
+    server->fail("/audio/endless.wav", standin::Failure::EndlessSong);
+    auto follower = std::make_shared<FollowingDelegate>(LyricItem());
+    player->setDelegate(follower);
+    player->setPlaylist({song("endless", server->music().audioUrl("endless.wav"))}, 0);
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return !follower->errors.empty(); },
+                          testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+    EXPECT_EQ(follower->errors[0].code, VLError::DownloadTooLarge);
+    EXPECT_EQ(follower->errors[0].localizedDescription,
+              VLError::errorWithCode(VLError::DownloadTooLarge).localizedDescription);
+    EXPECT_NE(player->playState(), VelmoPlayer::Playing);
+    EXPECT_TRUE(server->waitUntilNoSongIsSent(
+        testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds))));
+    EXPECT_LT(server->songBytesSent(), std::size_t(platform::kMaxSongFileBytes) + 16u * 1024 * 1024);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ int portOf(const sockaddr_storage& address) {
     return -1;
 }
 
+// A remotePort below 0 matches any peer; a socket without a peer (a
+// listening one) never matches.
 bool matches(int fd, int localPort, int remotePort) {
     sockaddr_storage local{};
     sockaddr_storage remote{};
@@ -24,15 +26,15 @@ bool matches(int fd, int localPort, int remotePort) {
     socklen_t remoteSize = sizeof(remote);
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) return false;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0) return false;
-    return portOf(local) == localPort && portOf(remote) == remotePort;
+    return portOf(local) == localPort && (remotePort < 0 || portOf(remote) == remotePort);
 }
 
-}  // namespace
-
-bool dropConnection(const httplib::Request& request) {
-    // httplib 0.11 does not hand the socket to handlers; the request names
-    // both ends of its connection, which singles the descriptor out (the
-    // client's own socket in this process has the two ports the other way round).
+// Shuts the sockets that match; returns how many. httplib 0.11 does not
+// hand the socket to handlers; the two ports of a connection single the
+// descriptor out (the client's own socket in this process has them the
+// other way round).
+int shutMatching(int localPort, int remotePort, bool firstOnly) {
+    int shut = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         int fd = -1;
@@ -41,12 +43,20 @@ bool dropConnection(const httplib::Request& request) {
         } catch (const std::exception&) {
             continue;
         }
-        if (matches(fd, request.local_port, request.remote_port)) {
-            shutdown(fd, SHUT_RDWR);
-            return true;
-        }
+        if (!matches(fd, localPort, remotePort)) continue;
+        shutdown(fd, SHUT_RDWR);
+        ++shut;
+        if (firstOnly) break;
     }
-    return false;
+    return shut;
 }
+
+}  // namespace
+
+bool dropConnection(const httplib::Request& request) {
+    return shutMatching(request.local_port, request.remote_port, true) > 0;
+}
+
+void dropConnectionsTo(int localPort) { shutMatching(localPort, -1, false); }
 
 }  // namespace standin

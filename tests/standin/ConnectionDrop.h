@@ -12,4 +12,9 @@ namespace standin {
 // Returns false when the connection could not be found.
 bool dropConnection(const httplib::Request& request);
 
+// Shuts the server side of every connection this process accepted on
+// localPort, so that a server thread still writing to a client that no
+// longer reads gives up at once. The listening socket is left alone.
+void dropConnectionsTo(int localPort);
+
 }  // namespace standin

@@ -32,10 +32,18 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 // Held requests each keep a server thread; leave room for plenty of them.
 constexpr size_t kServerThreads = 32;
+// How long an answer waits for a client that reads nothing. The library
+// gives up after 5 s, which a client on a loaded machine can take between
+// two reads of a large answer; it would then see the connection cut, a
+// network failure, where a real server (nginx waits 60 s) keeps it. As long
+// as a test waits on large work; the destructor cuts what is left.
+const auto kStalledWriteTimeout =
+    testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
 }  // namespace
 
 StandinServer::StandinServer(int port) : server_(std::make_unique<httplib::Server>()) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    server_->set_write_timeout(kStalledWriteTimeout);
 
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         serve(logRequestHead(request), request, response);
@@ -99,6 +107,9 @@ StandinServer::~StandinServer() {
     changed_.notify_all();
     recognition_->shutdown();  // its long-polls would hold the server's threads
     server_->stop();
+    // A client that stopped reading would hold its answer's thread, and so
+    // this destructor, for the whole write time-out.
+    dropConnectionsTo(port_);
     if (thread_.joinable()) thread_.join();
 }
 
@@ -302,8 +313,8 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         });
         return;
     }
-    if (failure == Failure::EndlessSong || failure == Failure::OversizedSong) {
-        writeHugeSong(failure == Failure::OversizedSong, response);
+    if (failure == Failure::EndlessSong || failure == Failure::OversizedSong || failure == Failure::UnderstatedSong) {
+        writeHugeSong(*failure, response);
         return;
     }
     if (failure == Failure::ServerError) {
@@ -361,7 +372,7 @@ void StandinServer::writeAnswer(const Answer& answer, httplib::Response& respons
     response.set_content(answer.body, answer.contentType);
 }
 
-void StandinServer::writeHugeSong(bool announceLength, httplib::Response& response) {
+void StandinServer::writeHugeSong(Failure failure, httplib::Response& response) {
     // 16-bit stereo at 44.1 kHz; the RIFF and data sizes claim 4 GB.
     auto le = [](std::uint32_t v, int bytes) {
         std::string out;
@@ -383,14 +394,39 @@ void StandinServer::writeHugeSong(bool announceLength, httplib::Response& respon
         songBytesSent_ += block.size();
         return true;
     };
+    {
+        std::lock_guard guard(mutex_);
+        ++songsSending_;
+    }
+    // The library lets the provider go once the answer has ended.
+    auto ended = [this](bool) {
+        {
+            std::lock_guard guard(mutex_);
+            --songsSending_;
+        }
+        changed_.notify_all();
+    };
     response.status = 200;
-    if (announceLength)
-        response.set_content_provider(std::size_t(1500) * 1000 * 1000, "audio/x-wav",
-                                      [provider](size_t offset, size_t, httplib::DataSink& sink) {
-                                          return provider(offset, sink);
-                                      });
+    if (failure == Failure::OversizedSong)
+        response.set_content_provider(
+            std::size_t(1500) * 1000 * 1000, "audio/x-wav",
+            [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); }, ended);
+    else if (failure == Failure::UnderstatedSong)
+        // The library asks again only while less than the length has gone;
+        // one call that never returns sends on past it.
+        response.set_content_provider(
+            kUnderstatedSongBytes, "audio/x-wav",
+            [provider](size_t, size_t, httplib::DataSink& sink) {
+                for (size_t block = 0;; ++block)
+                    if (!provider(block, sink)) return false;
+            },
+            ended);
     else
-        response.set_chunked_content_provider("audio/x-wav", provider);
+        response.set_chunked_content_provider("audio/x-wav", provider, ended);
+}
+
+bool StandinServer::waitUntilNoSongIsSent(std::chrono::milliseconds timeout) const {
+    return waitFor([&] { return songsSending_ == 0; }, timeout);
 }
 
 }  // namespace standin

@@ -51,8 +51,9 @@ enum class Failure {
     Endless,      // status 200 and a body without end, until the client hangs up
     // Songs that would fill a disk: a WAV whose header announces 4 GB of
     // audio, then silence until the client hangs up.
-    EndlessSong,     // chunked: no length is announced
-    OversizedSong,   // with a Content-Length of 1.5 GB
+    EndlessSong,      // chunked: no length is announced
+    OversizedSong,    // with a Content-Length of 1.5 GB
+    UnderstatedSong,  // with a Content-Length of 8 MB (kUnderstatedSongBytes), sending on past it
     // Ranged answers (206) of a path that serves a file, each of one range:
     LyingTotal,     // Content-Range names a total smaller than the bytes the piece reaches
     ShiftingTotal,  // Content-Range names a different total at each piece
@@ -63,6 +64,9 @@ enum class Failure {
     LoneSurrogate,     // a lone \ud800 escape opens the answer's first text
     NumberPastDouble,  // 1e400 where the answer's first count goes
 };
+
+// The length an UnderstatedSong announces: well within a song's limit.
+inline constexpr std::size_t kUnderstatedSongBytes = 8 * 1000 * 1000;
 
 // The local stand-in for the maker's services: an HTTP server on 127.0.0.1
 // on its own thread, answering routes, logging every request and misbehaving
@@ -108,8 +112,10 @@ public:
     bool waitUntilHeld(const std::string& path, size_t count = 1,
                        std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10)));
 
-    // The bytes of song bodies sent so far by EndlessSong and OversizedSong.
+    // The bytes of song bodies sent so far by EndlessSong, OversizedSong and UnderstatedSong.
     std::size_t songBytesSent() const { return songBytesSent_.load(); }
+    // Waits in real time until no such song is being sent: each client hung up.
+    bool waitUntilNoSongIsSent(std::chrono::milliseconds timeout) const;
 
     // The request log.
     std::vector<LoggedRequest> requests() const;
@@ -163,8 +169,9 @@ public:
     static nlohmann::json readJsonFixture(const std::string& name);
 
 private:
-    // A WAV of 4 GB by its header, silence for as long as the client reads.
-    void writeHugeSong(bool announceLength, httplib::Response& response);
+    // A WAV of 4 GB by its header, silence for as long as the client reads,
+    // under the length the failure announces.
+    void writeHugeSong(Failure failure, httplib::Response& response);
     struct PathRules {
         std::optional<Answer> answer;
         std::optional<Failure> failure;
@@ -188,6 +195,7 @@ private:
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     std::atomic<std::size_t> songBytesSent_{0};
+    size_t songsSending_ = 0;  // under mutex_
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
     std::map<std::string, PathRules> rules_;
     AnswerMutator mutator_;

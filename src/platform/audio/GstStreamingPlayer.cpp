@@ -53,6 +53,15 @@ void keepBufferFileInTheDataRoot(GstBin*, GstBin*, GstElement* element, gpointer
     g_signal_connect(element, "notify::temp-location", G_CALLBACK(dropBufferFileName), nullptr);
 }
 
+constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
+
+gsize bytesIn(GstPadProbeInfo* info) {
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) return gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+        return gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+    return 0;
+}
+
 }  // namespace
 
 std::string GstStreamingPlayer::uriFor(const std::string& url) {
@@ -91,6 +100,9 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
         // The download buffer never holds more than a song may: the file
         // becomes a ring of that size, whatever the server sends or claims.
         g_object_set(pipeline_, "ring-buffer-max-size", guint64(maxStreamBytes_), nullptr);
+        // What the server announces bounds nothing when it announces no
+        // length: the bytes are counted where the source reads them.
+        g_signal_connect(pipeline_, "source-setup", G_CALLBACK(&GstStreamingPlayer::countWhatTheSourceReads), this);
     }
     g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
                  runtime.makeAudioSink(output), nullptr);
@@ -162,6 +174,9 @@ void GstStreamingPlayer::handle(GstMessage* message) {
             onBuffering(percent);
             break;
         }
+        case GST_MESSAGE_APPLICATION:
+            if (gst_message_has_name(message, kReadPastLimitMessage)) refuse();
+            break;
         case GST_MESSAGE_DURATION_CHANGED:
             refreshDuration();
             refuseIfTooLarge();
@@ -197,13 +212,18 @@ void GstStreamingPlayer::onStateChanged(int, int newState, int pending) {
 }
 
 void GstStreamingPlayer::onBuffering(int percent) {
+    {
+        std::lock_guard guard(mutex_);
+        if (refused_) return;  // over for good: a late report changes nothing
+    }
     refreshBufferingRatio(percent);
     refuseIfTooLarge();
     if (!network_) return;
     enum { None, Wait, Resume } action = None;
     {
         std::lock_guard guard(mutex_);
-        if (stopped_ || target_ != GST_STATE_PLAYING) return;
+        // Refused by this very report: the refusal is what it says.
+        if (stopped_ || refused_ || target_ != GST_STATE_PLAYING) return;
         if (percent < 100 && !buffering_) {
             buffering_ = true;
             action = Wait;
@@ -287,10 +307,45 @@ void GstStreamingPlayer::refreshDuration() {
     notify(StreamChange::Duration);
 }
 
+// On the source's streaming thread. Every byte read counts, a range read
+// again after a seek included: what has arrived stays in the download
+// buffer, so a song within the limit is read about once. The bytes past the
+// limit go no further and the source stops reading (a flushing answer
+// pauses it without an error of its own); the bus thread refuses the stream.
+void GstStreamingPlayer::countWhatTheSourceReads(GstElement*, GstElement* source, void* self) {
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    if (!pad) return;
+    auto onBytesRead = [](GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+        auto* player = static_cast<GstStreamingPlayer*>(self);
+        const auto bytes = std::int64_t(bytesIn(info));
+        if (player->bytesRead_.fetch_add(bytes) + bytes <= player->maxStreamBytes_) return GST_PAD_PROBE_OK;
+        if (!player->readPastLimit_.exchange(true)) {
+            GstObject* element = gst_pad_get_parent(pad);
+            if (element) {
+                GstMessage* message =
+                    gst_message_new_application(element, gst_structure_new_empty(kReadPastLimitMessage));
+                gst_element_post_message(GST_ELEMENT(element), message);
+                gst_object_unref(element);
+            }
+        }
+        gst_mini_object_unref(GST_MINI_OBJECT(info->data));
+        info->data = nullptr;
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_FLUSHING;
+        return GST_PAD_PROBE_HANDLED;
+    };
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onBytesRead,
+                      self, nullptr);
+    gst_object_unref(pad);
+}
+
 void GstStreamingPlayer::refuseIfTooLarge() {
     if (!network_) return;
     gint64 size = 0;
     if (!gst_element_query_duration(pipeline_, GST_FORMAT_BYTES, &size) || size <= maxStreamBytes_) return;
+    refuse();
+}
+
+void GstStreamingPlayer::refuse() {
     {
         std::lock_guard guard(mutex_);
         if (stopped_ || refused_) return;

@@ -24,8 +24,9 @@ namespace platform {
 // observer there. Network streams pause while their queue refills; what has
 // arrived is kept in a nameless file of the data root (StreamBufferFiles),
 // at most maxStreamBytes of it: past that the file is a ring, the oldest part
-// given up for the newest, and a stream that announces more is refused with
-// kStreamTooLargeErrorCode.
+// given up for the newest. A stream that announces more, or whose source
+// reads more (one without a length), is refused with kStreamTooLargeErrorCode
+// and read no further.
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
     GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes = kMaxSongFileBytes);
@@ -62,6 +63,11 @@ public:
     };
     void setStateRequestObserver(std::function<void(StateRequest)> observer);
 
+    // Runs a bus message through the stream's handler on the caller's
+    // thread, as the bus thread does: a test hands it a report GStreamer
+    // sends at a moment the test could not otherwise choose.
+    void handleBusMessage(GstMessage* message) { handle(message); }
+
 private:
     void busLoop();
     void handle(GstMessage* message);
@@ -70,6 +76,10 @@ private:
     void refreshDuration();
     // Refuses a stream that announces more bytes than it may keep.
     void refuseIfTooLarge();
+    // Stops the transfer for good and says the stream is too large.
+    void refuse();
+    // playbin's source-setup: every byte the source reads is counted.
+    static void countWhatTheSourceReads(GstElement* playbin, GstElement* source, void* self);
     // Brings the pipeline towards the state the owner and the queue call for.
     void applyWantedState();
     void onAsyncSettled();
@@ -84,7 +94,10 @@ private:
     const std::string url_;
     const bool network_;
     const std::int64_t maxStreamBytes_;
-    bool refused_ = false;  // under mutex_: announced more than it may keep
+    bool refused_ = false;  // under mutex_: announced or read more than it may keep
+    // The bytes the source has read, on the source's streaming thread.
+    std::atomic<std::int64_t> bytesRead_{0};
+    std::atomic<bool> readPastLimit_{false};
     GstElement* pipeline_ = nullptr;  // owned; released in the destructor
     std::thread busThread_;
     std::atomic<bool> quitting_{false};

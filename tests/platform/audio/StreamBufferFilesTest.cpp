@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +35,10 @@ using platform::StreamStatus;
 
 // What the child is told, through its environment.
 constexpr const char* kChildUrl = "ZORVEK_TEST_STREAM_URL";
-constexpr const char* kChildEnd = "ZORVEK_TEST_STREAM_END";  // "finish" or "kill"
+constexpr const char* kChildEnd = "ZORVEK_TEST_STREAM_END";  // "finish", "kill" or "scan" (GStreamer's plugins only)
 constexpr int kChildFailed = 3;
+// A fresh process starting a real media pipeline, on a loaded machine.
+const auto kChildWait = testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
 
 std::vector<fs::path> filesUnder(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -56,8 +59,15 @@ std::string listed(const std::vector<fs::path>& files) {
 // one takes a process of its own: this test program again, running only
 // the child below with the environment given.
 int runChild(const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& output) {
+    // The names given replace the test program's own: the child reads the first.
+    auto given = [&](const std::string& entry) {
+        for (const auto& [name, value] : environment)
+            if (entry.rfind(name + "=", 0) == 0) return true;
+        return false;
+    };
     std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e) entries.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!given(*e)) entries.emplace_back(*e);
     for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& e : entries) envp.push_back(e.data());
@@ -74,9 +84,9 @@ int runChild(const std::vector<std::pair<std::string, std::string>>& environment
     int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return -1;
-    // A child that hangs is a failure, not a test program that never ends.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(testsupport::realTimeBound(60.0));
+    // A child that hangs is a failure, not a test program that never ends;
+    // a child's own waits end well before.
+    const auto deadline = std::chrono::steady_clock::now() + 3 * kChildWait;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -99,6 +109,12 @@ using StreamBufferFilesTest = testsupport::PlatformTest;
 TEST_F(StreamBufferFilesTest, AStreamedSongLeavesNoFileOutsideTheDataRootNorAfterItsEnd) {
     standin::StandinServer server;
     server.music().addSong("song", standin::MusicService::makeWav(1.0, 16000));
+    // GStreamer's list of its plugins, which the desktop's programs share,
+    // kept out of the desktop's cache folder the test looks at. A process
+    // of its own lists them once, so the children below find them listed
+    // instead of each scanning every plugin afresh.
+    const fs::path registry = dataRoot / "registry.bin";
+    ASSERT_EQ(runChild({{kChildEnd, "scan"}, {"GST_REGISTRY_1_0", registry.string()}}, dataRoot / "scan.log"), 0);
     for (const char* end : {"finish", "kill"}) {
         SCOPED_TRACE(end);
         const fs::path run = dataRoot / end;
@@ -116,8 +132,7 @@ TEST_F(StreamBufferFilesTest, AStreamedSongLeavesNoFileOutsideTheDataRootNorAfte
                                {"XDG_CACHE_HOME", cache.string()},
                                // A desktop session has one; the desktop's settings service keeps its flag there.
                                {"XDG_RUNTIME_DIR", runtime.string()},
-                               // GStreamer's list of its plugins, which the desktop's programs share.
-                               {"GST_REGISTRY_1_0", (run / "registry.bin").string()}},
+                               {"GST_REGISTRY_1_0", registry.string()}},
                               run / "child.log");
         std::ifstream log(run / "child.log");
         std::string childOutput((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -152,14 +167,27 @@ TEST_F(StreamBufferFilesTest, ClearingLeftoversTakesOnlyBufferFiles) {
 TEST(StreamBufferChild, PlaysTheStreamItIsGiven) {
     const char* url = std::getenv(kChildUrl);
     const char* end = std::getenv(kChildEnd);
+    if (end && std::string(end) == "scan") {
+        GstRuntime::shared();  // GStreamer lists its plugins as it starts
+        platform::endProcess(0);
+    }
     if (!url || !end) GTEST_SKIP() << "run by StreamBufferFilesTest only";
     platform::Directories::standard().setRoot(std::getenv("ZORVEK_HOME"));
     GstStreamingPlayer stream(url, GstRuntime::Output::Null);
     audiotest::StreamRecorder recorder(stream);
     stream.play();
-    if (!recorder.waitFor(StreamStatus::Playing)) platform::endProcess(kChildFailed);
+    // What the stream said, for the test's failure message.
+    auto fail = [&](const char* waitedFor) {
+        std::printf("no %s; statuses:", waitedFor);
+        for (auto status : recorder.statuses()) std::printf(" %d", int(status));
+        std::printf("; ratios seen %zu; position %.2f of %.2f\n", recorder.ratios().size(), stream.currentTime(),
+                    stream.duration());
+        std::fflush(stdout);
+        platform::endProcess(kChildFailed);
+    };
+    if (!recorder.waitFor(StreamStatus::Playing, kChildWait)) fail("Playing");
     if (std::string(end) == "kill") ::raise(SIGKILL);
-    if (!recorder.waitFor(StreamStatus::Finished)) platform::endProcess(kChildFailed);
+    if (!recorder.waitFor(StreamStatus::Finished, kChildWait)) fail("Finished");
     // The song has ended; the process ends as the program does, without
     // tearing anything down, and the test looks at what is left.
     platform::endProcess(0);
