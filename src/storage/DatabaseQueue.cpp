@@ -49,10 +49,11 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& 
 
 DatabaseQueue::DatabaseQueue(Private, std::filesystem::path path)
     : path_(std::move(path)), executor_(platform::DispatchQueue::serial("velmo.db." + path_.filename().string())) {
-    // SQLite opens a FIFO or a device in the database's place and then
-    // waits on its first read for ever: only a regular file (or none) is
-    // opened. Anything else is set aside (logged), and a new database takes
-    // its place; when it cannot be moved, the database is unavailable.
+    // SQLite opens a FIFO or a device in the database's place and fails
+    // at its first read (a disk I/O error), which left the program without
+    // its database for good: only a regular file (or none) is opened.
+    // Anything else is set aside (logged), and a new database takes its
+    // place; when it cannot be moved, the database is unavailable.
     struct stat info {};
     if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
         !platform::setDamagedFileAside(path_, "database", "not a regular file")) {

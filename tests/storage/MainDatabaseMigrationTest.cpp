@@ -188,9 +188,10 @@ TEST_F(MainDatabaseMigrationTest, AFileThatIsNoDatabaseIsReportedAndNeverOverwri
 }
 
 // The database is the program's own file read back: SQLite opened a FIFO
-// in its place and waited on its first read for ever. A FIFO is set aside
-// and a new database serves; a file of 500 MB that is no database is
-// reported and kept, as any damaged database is, and never read whole.
+// in its place and failed at its first read, and the program went without
+// its database. A FIFO is set aside and a new database serves; a file of
+// 500 MB that is no database is reported and kept, as any damaged database
+// is, and never read whole.
 TEST_F(MainDatabaseMigrationTest, AFifoOrALongFileInTheDatabasesPlaceNeverHoldsItsQueue) {
     for (auto kind : testsupport::storedFileStandIns()) {
         SCOPED_TRACE(testsupport::describe(kind));
