@@ -1,8 +1,16 @@
 #include "common/PixwellImageCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/ui/DecodedImage.h"
@@ -12,11 +20,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Marks a file used now, for the trim to keep it over those used before:
+// each mark later than the last, since the file system's clock may give two
+// uses in a row the same time.
+void markUsed(const fs::path& path) {
+    static std::mutex mutex;
+    static timespec last{};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    {
+        std::lock_guard lock(mutex);
+        if (now.tv_sec < last.tv_sec || (now.tv_sec == last.tv_sec && now.tv_nsec <= last.tv_nsec)) {
+            now = last;
+            if (++now.tv_nsec >= 1000000000L) {
+                now.tv_nsec = 0;
+                ++now.tv_sec;
+            }
+        }
+        last = now;
+    }
+    const timespec times[2] = {now, now};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 // The cache holds only pictures the loader took, each within the picture
-// limit; a larger file there was not written by it (damaged or replaced) and
-// is not read, so a cache file costs no more than a download.
+// limit; a larger file there, or one that is no regular file, was not
+// written by it (damaged or replaced) and is not read, so a cache file costs
+// no more than a download. A file read counts as used now, for the trim.
 std::optional<std::string> readCachedPicture(const fs::path& path) {
-    return platform::readFileUpTo(path, platform::kMaxPictureBytes).bytes;
+    auto read = platform::readStoredFile(path, platform::kMaxPictureBytes);
+    if (read.tooLarge || read.notRegular)
+        platform::setDamagedFileAside(path, "picture cache file", read.why(platform::kMaxPictureBytes));
+    if (read.bytes) markUsed(path);
+    return std::move(read.bytes);
+}
+
+struct DiskFile {
+    fs::path path;
+    std::size_t bytes = 0;
+    timespec used{};
+};
+
+std::vector<DiskFile> diskFiles(const fs::path& folder) {
+    std::vector<DiskFile> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0) continue;
+        files.push_back({it->path(), S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0, info.st_mtim});
+    }
+    return files;
+}
+
+std::size_t fileBytes(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0;
 }
 
 }  // namespace
@@ -61,6 +119,7 @@ void PixwellImageCache::queryDiskCache(const std::string& key,
     }
     fs::path path = cachePathForKey(key);
     io_->async([this, key, path, done = std::move(done)] {
+        if (!diskBytes_) trimDisk();
         auto bytes = readCachedPicture(path);
         std::shared_ptr<platform::Image> image = bytes ? platform::Image::fromData(*bytes) : nullptr;
         // Decoded here, before any other thread can see the image, so the
@@ -80,11 +139,17 @@ void PixwellImageCache::storeImage(const std::shared_ptr<platform::Image>& image
     if (!toDisk || data.empty()) return;
     fs::path folder = diskCachePath();
     fs::path path = cachePathForKey(key);
-    io_->async([folder, path, data] {
+    io_->async([this, folder, path, data] {
+        if (!diskBytes_) trimDisk();
+        if (data.size() > maxDiskBytes_) return;
         std::error_code ec;
         fs::create_directories(folder, ec);
+        const std::size_t replaced = fileBytes(path);
         // A cache that cannot be written only costs a later download.
-        platform::writeFileAtomically(path, data);
+        if (platform::writeFileAtomically(path, data)) {
+            markUsed(path);
+            countWrite(data.size(), replaced);
+        }
     });
 }
 
@@ -97,7 +162,8 @@ void PixwellImageCache::removeImageForKey(const std::string& key) {
     fs::path path = cachePathForKey(key);
     io_->async([this, key, path] {
         std::error_code ec;
-        fs::remove(path, ec);
+        const std::size_t removed = fileBytes(path);
+        if (fs::remove(path, ec) && diskBytes_) *diskBytes_ -= std::min(*diskBytes_, removed);
         // A disk read queued before this one may have put the image back in
         // memory meanwhile.
         std::lock_guard lock(mutex_);
@@ -115,9 +181,10 @@ void PixwellImageCache::clearMemory() {
 
 void PixwellImageCache::clearDisk() {
     fs::path folder = diskCachePath();
-    io_->async([folder] {
+    io_->async([this, folder] {
         std::error_code ec;
         fs::remove_all(folder, ec);
+        diskBytes_.reset();
     });
 }
 
@@ -133,6 +200,41 @@ void PixwellImageCache::setMaxMemoryBytes(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     maxMemoryBytes_ = bytes;
     evictToBounds();
+}
+
+void PixwellImageCache::setMaxDiskBytes(std::size_t bytes) {
+    io_->async([this, bytes] {
+        maxDiskBytes_ = bytes;
+        trimDisk();
+    });
+}
+
+void PixwellImageCache::countWrite(std::size_t bytes, std::size_t replaced) {
+    *diskBytes_ = *diskBytes_ - std::min(*diskBytes_, replaced) + bytes;
+    if (*diskBytes_ > maxDiskBytes_) trimDisk();
+}
+
+void PixwellImageCache::trimDisk() {
+    std::vector<DiskFile> files = diskFiles(diskCachePath());
+    std::size_t total = 0;
+    for (const auto& file : files) total += file.bytes;
+    if (total > maxDiskBytes_) {
+        std::sort(files.begin(), files.end(), [](const DiskFile& a, const DiskFile& b) {
+            return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec : a.used.tv_nsec < b.used.tv_nsec;
+        });
+        std::error_code ec;
+        for (const auto& file : files) {
+            if (total <= maxDiskBytes_) break;
+            if (fs::remove(file.path, ec)) total -= file.bytes;
+        }
+    }
+    diskBytes_ = total;
+}
+
+std::size_t PixwellImageCache::diskBytes() const {
+    std::size_t total = 0;
+    for (const auto& file : diskFiles(diskCachePath())) total += file.bytes;
+    return total;
 }
 
 std::size_t PixwellImageCache::memoryCount() const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -25,10 +26,19 @@ enum class PixwellImageCacheType { None, Disk, Memory };
 // 32 MiB holds eleven screens' worth of pictures at the screen's 640 x 1136
 // device pixels, or over a hundred 240-pixel covers; a picture larger than
 // the whole bound is served from the disk cache instead of memory.
+//
+// The disk cache is bounded in bytes too: past 64 MiB (sixteen of the
+// largest pictures the loader takes, hundreds of covers), the files used
+// longest ago (written or read, by their modification time) are removed,
+// after each write of a run and at its first disk work (what earlier runs
+// left). A file there that is no regular file or is larger than a picture
+// may be is never read: it is set aside (".damaged", logged), and ages out
+// like any other file.
 class PixwellImageCache {
 public:
     static constexpr std::size_t kDefaultMaxMemoryCount = 100;
     static constexpr std::size_t kDefaultMaxMemoryBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t kDefaultMaxDiskBytes = 64 * 1024 * 1024;
     static constexpr const char* kFolderName = "com.zorvek.PixwellImageCache.default";
 
     PixwellImageCache();
@@ -54,10 +64,14 @@ public:
 
     void setMaxMemoryCount(std::size_t count);
     void setMaxMemoryBytes(std::size_t bytes);
+    // Trims the folder to the new bound in the background.
+    void setMaxDiskBytes(std::size_t bytes);
     std::size_t memoryCount() const;
     // What the images kept in memory cost, by platform::memoryCost.
     std::size_t memoryBytes() const;
     std::size_t diskCount() const;
+    // The bytes of the folder's files now (it is read afresh).
+    std::size_t diskBytes() const;
 
     // The folder, under the data root's caches directory.
     std::filesystem::path diskCachePath() const;
@@ -73,6 +87,10 @@ private:
     // With mutex_ held.
     void forget(std::map<std::string, Kept>::iterator it);
     void evictToBounds();
+    // On io_: the folder's files, oldest used first, removed until the rest
+    // fits the disk bound; a write of bytes (replacing what was there) first.
+    void trimDisk();
+    void countWrite(std::size_t bytes, std::size_t replaced);
 
     mutable std::mutex mutex_;
     std::list<std::string> recent_;  // most recent first
@@ -81,4 +99,8 @@ private:
     std::size_t maxMemoryCount_ = kDefaultMaxMemoryCount;
     std::size_t maxMemoryBytes_ = kDefaultMaxMemoryBytes;
     std::shared_ptr<platform::DispatchQueue> io_;
+    // io_ only: the bytes of the folder, counted at the first disk work of
+    // the run and kept up to date by its writes.
+    std::optional<std::size_t> diskBytes_;
+    std::size_t maxDiskBytes_ = kDefaultMaxDiskBytes;
 };

@@ -104,7 +104,7 @@ void VLConfig::reload() {
     v.recordVersion = optString("kConfigRecordVersion", "1");
     // Numbers from the service steer timers and the codec: each must lie in
     // a range that makes sense, or the built-in value holds.
-    v.recordTime = optFloatWithin("kConfigRecordTime", kBuiltInRecordTime, 1, 300);
+    v.recordTime = optFloatWithin("kConfigRecordTime", kBuiltInRecordTime, 1, kLongestRecordTime);
     v.preRecordTime = optFloatWithin("kConfigPreRecordTime", kBuiltInPreRecordTime, 0, 30);
     // The screen listens live for the difference, and the result request
     // waits as long: fewer than a second of it is no listening at all, so

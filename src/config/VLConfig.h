@@ -28,6 +28,8 @@ public:
     static void resetForTesting();
 
     static constexpr float kBuiltInRecordTime = 15;
+    // The longest recording a configuration may set.
+    static constexpr float kLongestRecordTime = 300;
     static constexpr float kBuiltInPreRecordTime = 3;
     // The least live listening (recordTime - preRecordTime) a configuration may set.
     static constexpr float kMinimumListeningSeconds = 1;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/audio/AudioDevices.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -28,7 +29,11 @@ void AQPlayer::report(const char* step, int status) {
 
 bool AQPlayer::createQueueForFile(const std::filesystem::path& path) {
     if (!file_) {
-        file_ = std::fopen(path.c_str(), "rb");
+        // A clip decoded and stored before: only a regular file, never
+        // through a link; opening a FIFO would wait for a writer.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+            file_ = std::fopen(path.c_str(), "rb");
         if (!file_) {
             report("AudioFileOpen failed", -43);  // file not found
             return false;

@@ -7,6 +7,7 @@
 #include "common/FileInside.h"
 #include "config/VLConfig.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
@@ -45,6 +46,9 @@ const std::unordered_map<std::string, std::string>& phoneTypes() {
 
 }  // namespace
 
+const std::size_t ZorvekRecorderUtils::kMaxRecordingBytes =
+    std::size_t(VLConfig::kLongestRecordTime) * ZorvekRecorderUtils::kRecordingBytesPerSecond;
+
 std::string ZorvekRecorderUtils::phoneTypeForMachine(const std::string& machine) {
     const auto& table = phoneTypes();
     const auto it = table.find(machine);
@@ -76,6 +80,12 @@ std::string ZorvekRecorderUtils::GetAppVersion() { return platform::Device::appV
 bool ZorvekRecorderUtils::appendDataToFileWithData(std::string_view bytes, const std::string& file) {
     const auto path = documentsFile(file);
     if (!path) return false;
+    // Opening a FIFO to write would wait for a reader.
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(*path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return false;
+    const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(*path, ec) : 0;
+    if (size + bytes.size() > kMaxRecordingBytes) return false;
     std::ofstream out(*path, std::ios::binary | std::ios::app);
     if (!out) return false;
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -85,7 +95,8 @@ bool ZorvekRecorderUtils::appendDataToFileWithData(std::string_view bytes, const
 
 std::optional<std::string> ZorvekRecorderUtils::ReadDataFromFile(const std::string& pathOrName) {
     const auto path = documentsFile(pathOrName);
-    std::error_code ec;
-    if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-    return platform::readFile(*path);
+    if (!path) return std::nullopt;
+    auto read = platform::readStoredFile(*path, kMaxRecordingBytes);
+    if (read.tooLarge || read.notRegular) platform::setDamagedFileAside(*path, "recording", read.why(kMaxRecordingBytes));
+    return std::move(read.bytes);
 }

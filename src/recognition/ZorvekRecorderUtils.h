@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,12 @@
 // Class operations only.
 class ZorvekRecorderUtils {
 public:
+    // What the longest recording the configuration allows can produce: 8 kHz
+    // 16-bit mono samples, 16 000 bytes a second. A recording file is never
+    // written longer, nor read back when it is.
+    static constexpr std::size_t kRecordingBytesPerSecond = 16000;
+    static const std::size_t kMaxRecordingBytes;
+
     // The display name of the device model ("iPhone6,1" -> "iPhone5s(DX)");
     // an identifier missing from the table is returned unchanged.
     static std::string GetPhoneType();
@@ -30,10 +37,13 @@ public:
     // Appends the bytes to the file of that name in the documents directory,
     // creating it first when missing. Only the last path component of file
     // is used, so a name never leaves the documents directory. false when the
-    // name is unusable or the file cannot be written.
+    // name is unusable, the file cannot be written, or would grow past
+    // kMaxRecordingBytes (nothing is appended then).
     static bool appendDataToFileWithData(std::string_view bytes, const std::string& file);
 
     // The contents of the file in the documents directory named by the last
-    // path component of pathOrName; nullopt when there is no such file.
+    // path component of pathOrName; nullopt when there is no such file, or it
+    // is no regular file or longer than kMaxRecordingBytes (then it is set
+    // aside, logged).
     static std::optional<std::string> ReadDataFromFile(const std::string& pathOrName);
 };

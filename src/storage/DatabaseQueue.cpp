@@ -1,5 +1,7 @@
 #include "storage/DatabaseQueue.h"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <stdexcept>
 
@@ -7,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/DamagedFile.h"
 #include "storage/StoreLog.h"
 
 namespace {
@@ -46,6 +49,17 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& 
 
 DatabaseQueue::DatabaseQueue(Private, std::filesystem::path path)
     : path_(std::move(path)), executor_(platform::DispatchQueue::serial("velmo.db." + path_.filename().string())) {
+    // SQLite opens a FIFO or a device in the database's place and fails
+    // at its first read (a disk I/O error), which left the program without
+    // its database for good: only a regular file (or none) is opened.
+    // Anything else is set aside (logged), and a new database takes its
+    // place; when it cannot be moved, the database is unavailable.
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !platform::setDamagedFileAside(path_, "database", "not a regular file")) {
+        openError_ = path_.filename().string() + ": not a regular file";
+        return;
+    }
     try {
         auto db = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // Opening is lazy in SQLite: a file of another kind is only refused at

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -9,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
@@ -77,12 +80,19 @@ void VelmoCache::start(const std::filesystem::path& previous) {
     std::error_code ec;
     if (!previous.empty() && !samePath(previous, directory_)) std::filesystem::remove_all(previous, ec);
 
-    if (auto text = platform::readFile(directory_ / kIndexFileName)) {
-        auto index = platform::parseUntrustedJson(*text);
+    const auto indexPath = directory_ / kIndexFileName;
+    auto read = platform::readStoredFile(indexPath, kMaxIndexBytes);
+    if (read.bytes) {
+        auto index = platform::parseUntrustedJson(*read.bytes);
         if (index.is_object())
             for (const auto& [key, value] : index.items())
                 cacheInfo_[key] = value.is_number() ? value.get<double>() : 0;  // no date: expired
+    } else if (read.tooLarge || read.notRegular) {
+        platform::setDamagedFileAside(indexPath, "lyric cache index", read.why(kMaxIndexBytes));
     }
+    // An index this cache wrote lists no more; one that lists more loses
+    // the keys that expire first.
+    dropPastTheMostEntries();
     std::filesystem::create_directories(directory_, ec);
 
     const double startTime = now();
@@ -103,6 +113,8 @@ void VelmoCache::start(const std::filesystem::path& previous) {
     std::vector<std::filesystem::path> unlisted;
     for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
         const std::string name = entry.path().filename().string();
+        // What was set aside stays for a repair.
+        if (name.find(".damaged") != std::string::npos) continue;
         if (CacheFileName::isLeftoverTemporary(name) || (!listed.count(name) && entry.is_regular_file(ec)))
             unlisted.push_back(entry.path());
     }
@@ -138,8 +150,14 @@ bool VelmoCache::hasCacheForKey(const std::string& key) const {
 }
 
 std::optional<std::string> VelmoCache::dataForKey(const std::string& key) const {
-    if (!hasCacheForKey(key)) return std::nullopt;
-    return platform::readFile(*pathForKey(key));
+    const auto entry = pathForKey(key);
+    if (!entry) return std::nullopt;
+    const auto date = dateForKey(key);
+    if (!date || *date <= now()) return std::nullopt;
+    const auto& path = *entry;
+    auto read = platform::readStoredFile(path, kMaxEntryBytes);
+    if (read.tooLarge || read.notRegular) platform::setDamagedFileAside(path, "lyric cache entry", read.why(kMaxEntryBytes));
+    return std::move(read.bytes);
 }
 
 std::optional<std::string> VelmoCache::stringForKey(const std::string& key) const { return dataForKey(key); }
@@ -155,6 +173,11 @@ void VelmoCache::setString(const std::string& text, const std::string& forKey, d
 void VelmoCache::setData(std::string_view data, const std::string& forKey, double withTimeoutInterval) {
     auto path = pathForKey(forKey);
     if (!path) return;  // the index's own name, or a key no file can be named after
+    if (data.size() > kMaxEntryBytes) {
+        std::fprintf(stderr, "lyric cache: an entry of %zu bytes is longer than %zu and not stored\n", data.size(),
+                     kMaxEntryBytes);
+        return;
+    }
     unsigned long generation;
     {
         std::lock_guard guard(writesMutex_);
@@ -209,11 +232,26 @@ void VelmoCache::setCacheTimeoutInterval(double seconds, const std::string& forK
             self->cacheInfo_[key] = *expiry;
         else
             self->cacheInfo_.erase(key);
+        self->dropPastTheMostEntries();
         auto snapshot = std::make_shared<const Index>(self->cacheInfo_);
         self->frozenCacheInfoQueue_->sync([&] { self->frozenCacheInfo_ = snapshot; });
         self->setNeedsSave();
         self->pendingWrites_->leave();
     });
+}
+
+void VelmoCache::dropPastTheMostEntries() {
+    if (cacheInfo_.size() <= kMaxEntries) return;
+    std::vector<std::pair<double, std::string>> byExpiry;
+    byExpiry.reserve(cacheInfo_.size());
+    for (const auto& [key, expiry] : cacheInfo_) byExpiry.emplace_back(expiry, key);
+    const std::size_t over = cacheInfo_.size() - kMaxEntries;
+    std::nth_element(byExpiry.begin(), byExpiry.begin() + std::ptrdiff_t(over - 1), byExpiry.end());
+    std::error_code ec;
+    for (std::size_t i = 0; i < over; ++i) {
+        if (auto path = pathForKey(byExpiry[i].second)) std::filesystem::remove(*path, ec);
+        cacheInfo_.erase(byExpiry[i].second);
+    }
 }
 
 void VelmoCache::setNeedsSave() {

@@ -21,6 +21,11 @@
 //
 // The index file keeps its historical name "VelmoCache.plist" but holds a JSON
 // object, key -> expiry in seconds since 1970.
+//
+// Its files are outside input when read back: an index or an entry longer
+// than this cache writes, or no regular file (a FIFO, a link), is never read
+// and is set aside (".damaged", logged); without its index the cache starts
+// empty.
 class VelmoCache : public std::enable_shared_from_this<VelmoCache> {
 public:
     static constexpr const char* kFolderName = "VelmoCache";
@@ -31,6 +36,15 @@ public:
     static constexpr double kDefaultTimeoutInterval = 2'592'000;  // 30 days
     // Index changes within this long of the first one are saved together.
     static constexpr double kSaveDelay = 0.5;
+    // An entry holds at most one web-API answer; a longer one is not
+    // stored, and a longer file is never read.
+    static constexpr std::size_t kMaxEntryBytes = 8 * 1024 * 1024;
+    // The index lists at most this many keys (past it, the key that expires
+    // first goes with its file), so it is never written longer than
+    // kMaxIndexBytes: a key names a file of at most 255 bytes, and its JSON
+    // text with its date takes at most about 800.
+    static constexpr std::size_t kMaxEntries = 4096;
+    static constexpr std::size_t kMaxIndexBytes = 4 * 1024 * 1024;
 
     // The process-wide instance in defaultDirectory(), made on first use.
     static std::shared_ptr<VelmoCache> globalCache();
@@ -81,6 +95,7 @@ private:
     std::optional<std::filesystem::path> pathForKey(const std::string& key) const;
     void writeEntry(const std::filesystem::path& path, const std::string& key, const std::string& data,
                     unsigned long generation);
+    void dropPastTheMostEntries();      // on cacheInfoQueue_
     void setNeedsSave();                // on cacheInfoQueue_
     void saveIfNeeded();                // on cacheInfoQueue_
     bool saveIndex();

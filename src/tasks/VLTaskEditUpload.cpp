@@ -1,13 +1,16 @@
 // The recorded composer's send: checks, the recording's upload and the publish.
-#include <fstream>
+#include <algorithm>
 #include <vector>
 
 #include "SharedSdk/SpeexWrapper/SpeexWrapper.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Utf16.h"
+#include "recognition/ZorvekRecorderUtils.h"
 #include "services/AppServices.h"
 #include "kit/VLController.h"
 #include "tasks/TaskPublisher.h"
@@ -20,33 +23,36 @@ namespace {
 
 // The recording as the upload service takes it: the Speex wrapper's records,
 // whole frames only (the encoder is never flushed); nullopt when the file
-// cannot be read.
+// cannot be read. The recording is this program's own file, read back as
+// outside input: only a regular file no longer than the longest recording
+// can be; anything else is set aside (logged) and not sent.
 struct Encoded {
     std::string bytes;
     std::uint64_t rawBytes = 0;
 };
 
 std::optional<Encoded> encodeRecording(const std::filesystem::path& path, std::size_t blockBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    auto read = platform::readStoredFile(path, ZorvekRecorderUtils::kMaxRecordingBytes);
+    if (!read.bytes) {
+        if (read.tooLarge || read.notRegular)
+            platform::setDamagedFileAside(path, "task recording", read.why(ZorvekRecorderUtils::kMaxRecordingBytes));
+        return std::nullopt;
+    }
+    const std::string& pcm = *read.bytes;
     SpeexWrapper speex;
     speex.encodeInit(SpeexWrapper::kModeNarrowband);
     speex.setQuality(10, 10);
     Encoded encoded;
     encoded.bytes.reserve(20480);
-    std::vector<char> input(blockBytes);
     std::vector<std::uint8_t> output(blockBytes);
-    while (true) {
-        in.read(input.data(), std::streamsize(input.size()));
-        const auto count = std::size_t(in.gcount());
+    for (std::size_t offset = 0; offset < pcm.size(); offset += blockBytes) {
+        const std::size_t count = std::min(blockBytes, pcm.size() - offset);
         encoded.rawBytes += count;
-        if (count == 0) break;
         // Sized by the encoder's own bound (samples left from the last block
         // included), so a block never overruns it and none is refused.
         output.resize(std::max(output.size(), speex.encodeBound(count, false)));
-        int written = speex.encode(input.data(), count, output.data(), output.size(), false);
+        int written = speex.encode(pcm.data() + offset, count, output.data(), output.size(), false);
         if (written > 0) encoded.bytes.append(reinterpret_cast<const char*>(output.data()), std::size_t(written));
-        if (!in) break;
     }
     return encoded;
 }

@@ -18,6 +18,7 @@
 #include "standin/WebApiBasics.h"
 #include "support/AppTest.h"
 #include "support/HeapPeakSampler.h"
+#include "support/StoredFileStandIns.h"
 
 using platform::Image;
 using platform::ImageView;
@@ -505,4 +506,66 @@ TEST_F(PixwellImageLoaderTest, AnEmptyAddressShowsThePlaceholderAndFails) {
     EXPECT_TRUE(out.error);
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The disk cache grew with every new picture address: 35, 73 and 115 MB
+// over three runs. It is held to its bound in bytes while a run writes, the
+// files used longest ago (written or read) going first.
+TEST_F(PixwellImageLoaderTest, TheDiskCacheStaysWithinItsBytesDroppingWhatWasUsedLongestAgo) {
+    constexpr std::size_t kPiece = 40 * 1024, kBound = 5 * kPiece;
+    for (int run = 0; run < 3; ++run) {
+        PixwellImageCache cache;  // a run of the program, with new addresses
+        cache.setMaxDiskBytes(kBound);
+        for (int i = 0; i < 4; ++i) {
+            cache.storeImage(placeholder, std::string(kPiece, char('a' + i)),
+                             "run" + std::to_string(run) + "-" + std::to_string(i));
+            cache.waitForDiskWork();
+            EXPECT_LE(cache.diskBytes(), kBound) << "run " << run << ", picture " << i;
+        }
+        EXPECT_GE(cache.diskBytes(), 4 * kPiece) << "what fits is kept";
+    }
+
+    PixwellImageCache cache;
+    cache.setMaxDiskBytes(kBound);
+    cache.clearDisk();
+    for (int i = 0; i < 5; ++i) {
+        cache.storeImage(placeholder, std::string(kPiece, 'p'), "k" + std::to_string(i));
+        cache.waitForDiskWork();
+    }
+    // Reading the oldest makes it the newest used; the next write then
+    // pushes out the one used longest ago.
+    cache.clearMemory();
+    cache.imageFromDiskCache("k0");
+    cache.storeImage(placeholder, std::string(kPiece, 'p'), "k5");
+    cache.waitForDiskWork();
+    EXPECT_TRUE(std::filesystem::exists(cache.cachePathForKey("k0")));
+    EXPECT_FALSE(std::filesystem::exists(cache.cachePathForKey("k1")));
+    EXPECT_TRUE(std::filesystem::exists(cache.cachePathForKey("k2")));
+    EXPECT_TRUE(std::filesystem::exists(cache.cachePathForKey("k5")));
+    EXPECT_LE(cache.diskBytes(), kBound);
+}
+
+// A cached file is the program's own file read back: a FIFO in its place
+// would hold the reader for ever, a sparse file of 500 MB is no picture the
+// loader took. Neither is read; each goes aside and the picture loads again.
+TEST_F(PixwellImageLoaderTest, ACachedFileThatIsNoPictureTheLoaderWroteIsSetAsideUnread) {
+    auto& cache = manager().imageCache();
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        const std::string path = imagePath(kind == testsupport::StoredFileStandIn::Fifo ? "fifo" : "sparse", "small");
+        const auto url = server.url(path);
+        const auto file = cache.cachePathForKey(url);
+        ASSERT_TRUE(testsupport::placeStandIn(file, kind));
+        std::shared_ptr<Image> found;
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(file, [&] { found = cache.imageFromDiskCache(url); }));
+        EXPECT_EQ(found, nullptr);
+        EXPECT_TRUE(testsupport::standInGone(file, kind));
+
+        auto view = std::make_shared<ImageView>();
+        Loaded loaded;
+        load(view, url, loaded);
+        ASSERT_TRUE(waitFor(loaded));
+        EXPECT_TRUE(loaded.image);
+        EXPECT_EQ(server.requestCount(path), 1u);
+    }
 }

@@ -116,6 +116,23 @@ TEST_F(FeedPageTest, SupportsACommentOncePerVisit) {
     EXPECT_EQ(page->commentArr().front()->commentScore, "5");
 }
 
+// A support's answer is never read: whatever the service sends back (a
+// body that is no answer at all), the comment keeps the one point it was
+// given and nothing is said.
+TEST_F(FeedPageTest, ASupportsAnswerIsNeverReadWhateverItHolds) {
+    signIn();
+    hall->addComment("feed", "f1", comment("c1", "8", "first", 4));
+    open();
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    server->setAnswer(HallService::kCommentLovePath,
+                      standin::Answer::text(std::string(1 << 20, '['), "application/json"));
+    page->commentSupportBtnClick(0);
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, HallService::kCommentLovePath, 1); }));
+    settle(0.5);
+    EXPECT_EQ(page->commentArr().front()->commentScore, "5");
+    EXPECT_TRUE(overlayTexts(page->view()).empty());
+}
+
 TEST_F(FeedPageTest, CollectAndFollowChangeTheFeedInPlace) {
     signIn();
     open();

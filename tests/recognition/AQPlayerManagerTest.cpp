@@ -19,6 +19,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
+#include "support/StoredFileStandIns.h"
 #include "support/RealTimeBound.h"
 #include "support/SpeexRecords.h"
 
@@ -117,6 +118,17 @@ TEST_F(AQPlayerManagerTest, AMissingLocalFileEndsAtOnce) {
     manager->startPath(dataRoot / "gone.pcm", "g");
     pump();
     EXPECT_EQ(events->log, (std::vector<std::string>{"begin g", "end g"}));
+    EXPECT_EQ(manager->state(), AQPlayerManager::Idle);
+}
+
+// A stored clip read back: a FIFO in its place would hold the main thread,
+// which opens the clip, for ever. It ends at once, as a missing clip does.
+TEST_F(AQPlayerManagerTest, AClipThatIsNoRegularFileEndsAtOnce) {
+    const auto path = dataRoot / "fifo.pcm";
+    ASSERT_TRUE(testsupport::placeStandIn(path, testsupport::StoredFileStandIn::Fifo));
+    manager->startPath(path, "f");
+    EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(path, [&] { pump(); }));
+    EXPECT_EQ(events->log, (std::vector<std::string>{"begin f", "end f"}));
     EXPECT_EQ(manager->state(), AQPlayerManager::Idle);
 }
 

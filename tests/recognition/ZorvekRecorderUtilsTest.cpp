@@ -10,6 +10,7 @@
 #include "recognition/ZorvekRecorderUtils.h"
 #include "standin/StandinServer.h"
 #include "support/AppTest.h"
+#include "support/StoredFileStandIns.h"
 
 namespace {
 
@@ -118,6 +119,34 @@ TEST_F(ZorvekRecorderUtilsTest, ReadingTakesTheNameFromAnyPath) {
     ASSERT_TRUE(platform::writeFileAtomically(elsewhere / "1400000000.500000.caf", "other bytes"));
     EXPECT_EQ(ZorvekRecorderUtils::ReadDataFromFile((elsewhere / "1400000000.500000.caf").string()), "pcm bytes");
     EXPECT_FALSE(ZorvekRecorderUtils::ReadDataFromFile((elsewhere / "missing.caf").string()));
+}
+
+// A recording is the program's own file, read back as outside input: it is
+// never written past what the longest recording produces, and a file past
+// that, or a FIFO in its place, is never read (nor waited on): it goes aside.
+TEST_F(ZorvekRecorderUtilsTest, ARecordingIsWrittenAndReadWithinWhatRecordingProduces) {
+    const std::string chunk(ZorvekRecorderUtils::kMaxRecordingBytes / 2, '\x01');
+    ASSERT_TRUE(ZorvekRecorderUtils::appendDataToFileWithData(chunk, "long.caf"));
+    ASSERT_TRUE(ZorvekRecorderUtils::appendDataToFileWithData(chunk, "long.caf"));
+    EXPECT_FALSE(ZorvekRecorderUtils::appendDataToFileWithData("x", "long.caf"));
+    EXPECT_EQ(std::filesystem::file_size(documents() / "long.caf"), 2 * chunk.size());
+    EXPECT_EQ(ZorvekRecorderUtils::ReadDataFromFile("long.caf").value_or("").size(), 2 * chunk.size());
+
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        const auto path = documents() / "stand-in.caf";
+        ASSERT_TRUE(testsupport::placeStandIn(path, kind));
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(
+            path, [] { EXPECT_FALSE(ZorvekRecorderUtils::appendDataToFileWithData("x", "stand-in.caf")); }));
+        std::optional<std::string> read = "not asked";
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(
+            path, [&] { read = ZorvekRecorderUtils::ReadDataFromFile("stand-in.caf"); }));
+        EXPECT_EQ(read, std::nullopt);
+        EXPECT_TRUE(testsupport::standInGone(path, kind));
+        const auto aside = testsupport::setAsideBeside(path);
+        EXPECT_EQ(aside.size(), 1u);
+        for (const auto& file : aside) std::filesystem::remove(file);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "settings/ActivityViewController.h"
 
+#include <time.h>
+
 #include "SettingsTestSupport.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/IdlePainter.h"
+#include "platform/ui/WebDocumentView.h"
 #include "platform/ui/WebPageFetch.h"
 #include "standin/WebPageService.h"
 
@@ -78,6 +83,73 @@ TEST_F(ActivityViewControllerTest, ADeeplyNestedPageShowsWhatCameBeforeItsLimit)
     EXPECT_TRUE(page->webView()->page()->cut());
     EXPECT_TRUE(driver->findContainingText("Above the nesting"));
     EXPECT_EQ(page->webView()->pageText().find("Deep inside"), std::string::npos);
+}
+
+double mainThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::shared_ptr<platform::WebDocumentView> documentViewIn(const std::shared_ptr<platform::View>& view) {
+    if (auto found = std::dynamic_pointer_cast<platform::WebDocumentView>(view)) return found;
+    for (const auto& child : view->subviews())
+        if (auto found = documentViewIn(child)) return found;
+    return nullptr;
+}
+
+// A page of 1.6 KB numbers 300 items from 2147483000 in capital roman
+// numerals: written as roman, each number is two million letters, and
+// drawing the page held the main thread for minutes. A number past the
+// style's range is written in decimal, as a browser writes it, and a frame
+// of the page costs what its few short numbers cost.
+TEST_F(ActivityViewControllerTest, ListNumbersPastTheirStylesRangeAreDrawnInDecimal) {
+    struct RunRecorder : IdlePainter {
+        std::vector<std::string> runs;
+        void drawTextRun(const std::string& text, platform::Point, const platform::TextStyle&,
+                         platform::Color) override {
+            runs.push_back(text);
+        }
+    };
+    const struct {
+        const char* style;
+        long long start;
+        std::string firstMarker;
+    } cases[] = {
+        {"upper-roman", 2147483000, "2147483000."},
+        {"lower-roman", 4000, "4000."},
+        {"upper-roman", 3999, "MMMCMXCIX."},  // the last number roman numerals write
+        {"lower-roman", -5, "-5."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " from " + std::to_string(c.start));
+        auto page = open(server->webPages().pageUrl("numbered.html?start=" + std::to_string(c.start) +
+                                                    "&items=300&style=" + c.style),
+                         "List");
+        ASSERT_TRUE(loaded(page));
+        settle();
+        ASSERT_TRUE(page->webView()->hasPage());
+
+        // A frame of the window, drawn on the main thread as the screen draws it.
+        window->layoutIfNeeded();
+        platform::ViewRenderer frame(window->frame().size, 1);
+        const double started = mainThreadCpuSeconds();
+        frame.render(*window);
+        const double frameSeconds = mainThreadCpuSeconds() - started;
+        std::cout << c.style << " from " << c.start << ": a frame took " << frameSeconds << " s of the main thread"
+                  << std::endl;
+        EXPECT_LT(frameSeconds, testsupport::realTimeBound(0.5));
+
+        auto document = documentViewIn(page->webView());
+        ASSERT_TRUE(document);
+        RunRecorder painter;
+        document->draw(painter);
+        ASSERT_FALSE(painter.runs.empty());
+        EXPECT_EQ(painter.runs.front(), c.firstMarker);
+        for (const auto& run : painter.runs) EXPECT_LE(run.size(), 16u) << run.substr(0, 32);
+        nav->popViewController(false);
+        settle(1.5);
+    }
 }
 
 TEST_F(ActivityViewControllerTest, ALoadThatTakesTooLongFailsOnTheClock) {

@@ -41,6 +41,12 @@ std::string manyPictures(std::size_t count, const std::string& pictureAddress) {
     return page(body);
 }
 
+std::string numberedList(long long start, std::size_t items, const std::string& style) {
+    std::string body = "<ol start=\"" + std::to_string(start) + "\" style=\"list-style-type: " + style + "\">";
+    for (std::size_t i = 0; i < items; ++i) body += "<li>x";
+    return page(body + "</ol>");
+}
+
 std::string pick(const std::string& original, std::mt19937_64& random) {
     // Sizes the walk can afford on every page view; the benchmarks and the
     // page tests go further.

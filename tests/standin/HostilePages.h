@@ -22,6 +22,10 @@ std::string longRow(std::size_t bytes);
 // Pictures at pictureAddress?n=1, ?n=2, ...
 std::string manyPictures(std::size_t count, const std::string& pictureAddress);
 
+// A numbered list of items from start, in a list style ("upper-roman"):
+// a small page whose numbers are far past what the style can write.
+std::string numberedList(long long start, std::size_t items, const std::string& style);
+
 // One of the above, picked by `random`, or the original page cut short.
 std::string pick(const std::string& original, std::mt19937_64& random);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "standin/HostilePages.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -113,6 +114,12 @@ Answer WebPageService::page(const LoggedRequest& request) const {
     if (name == "deep.html") {
         long levels = std::strtol(request.queryValue("levels").value_or("1000").c_str(), nullptr, 10);
         return html(deepPage(levels > 0 && levels < 10000000 ? std::size_t(levels) : 1000));
+    }
+    if (name == "numbered.html") {
+        const long long start = std::strtoll(request.queryValue("start").value_or("1").c_str(), nullptr, 10);
+        const long items = std::strtol(request.queryValue("items").value_or("10").c_str(), nullptr, 10);
+        return html(hostilepages::numberedList(start, items > 0 && items < 100000 ? std::size_t(items) : 10,
+                                               request.queryValue("style").value_or("decimal")));
     }
     if (name == "to-file") {
         Answer answer = Answer::text("", "text/html", 302);

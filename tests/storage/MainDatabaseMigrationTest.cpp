@@ -9,6 +9,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/MainDatabaseMigration.h"
 #include "storage/StorageTest.h"
+#include "support/StoredFileStandIns.h"
 #include "storage/UserTokenStore.h"
 #include "storage/VelmoDatabase.h"
 
@@ -184,6 +185,33 @@ TEST_F(MainDatabaseMigrationTest, AFileThatIsNoDatabaseIsReportedAndNeverOverwri
     EXPECT_FALSE(VelmoDatabase::hasUnreadNews());
     std::ifstream in(mainFile(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), junk);
+}
+
+// The database is the program's own file read back: SQLite opened a FIFO
+// in its place and failed at its first read, and the program went without
+// its database. A FIFO is set aside and a new database serves; a file of
+// 500 MB that is no database is reported and kept, as any damaged database
+// is, and never read whole.
+TEST_F(MainDatabaseMigrationTest, AFifoOrALongFileInTheDatabasesPlaceNeverHoldsItsQueue) {
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        VelmoDatabase::closeForRelaunch();
+        ASSERT_TRUE(testsupport::placeStandIn(mainFile(), kind));
+        std::optional<std::string> error;
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(mainFile(), [&] { error = VelmoDatabase::openError(); }));
+        if (kind == testsupport::StoredFileStandIn::Fifo) {
+            EXPECT_FALSE(error.has_value()) << *error;
+            EXPECT_TRUE(testsupport::standInGone(mainFile(), kind));
+            EXPECT_EQ(testsupport::setAsideBeside(mainFile()).size(), 1u);
+            EXPECT_TRUE(VelmoDatabase::addToHistory("history2m", "", std::string("[]")));
+        } else {
+            EXPECT_TRUE(error.has_value());
+            EXPECT_FALSE(testsupport::standInGone(mainFile(), kind)) << "a damaged database is kept where it is";
+        }
+        VelmoDatabase::closeForRelaunch();
+        std::filesystem::remove(mainFile());
+        for (const auto& file : testsupport::setAsideBeside(mainFile())) std::filesystem::remove(file);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/foundation/Crypto.h"
 #include "standin/HistorySyncService.h"
 #include "standin/StandinServer.h"
+#include "storage/VLSyncPayload.h"
 #include "storage/VLSyncUtils.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "storage/DatabaseQueue.h"
@@ -170,6 +171,42 @@ TEST_F(VLSyncUtilsHistoryTest, PullStoresEveryFetchedEntryAsAnAnsweredRow) {
     settle();
     EXPECT_EQ(server.requestsTo(HistorySyncService::kGetPath)[1].queryValue("max_id"), std::to_string(second));
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u);
+}
+
+// A list whose every page is full and moves on (a service that never ends
+// it) is followed for at most kMostPages pages in a row; the rest waits for
+// the next start, and the list is not marked pulled.
+TEST_F(VLSyncUtilsHistoryTest, AListThatNeverEndsIsFollowedForAtMostItsPages) {
+    // Each page lists as many items as were asked for, so it is full, and
+    // moves on by one new entry; the rest of its items are no entries.
+    server.route("POST", HistorySyncService::kGetPath, [](const standin::LoggedRequest& request) {
+        const long long next = std::stoll(request.queryValue("max_id").value_or("0")) + 1;
+        nlohmann::json data = nlohmann::json::array();
+        data.push_back({{"id", next},
+                        {"songinfo",
+                         {{"md5sum", "s" + std::to_string(next)},
+                          {"title", "T"},
+                          {"artist", "A"},
+                          {"timestamp", "1600000000.000000"}}}});
+        while (data.size() < VLSyncPayload::kMostPulled) data.push_back(0);
+        return standin::Answer::json({{"status", 1}, {"data", data}});
+    });
+    VLSyncUtils::pullManualHistory();
+    const std::size_t pages = 100;  // the most pages a pull follows in a row
+    // A hundred exchanges one after another, each stored before the next.
+    const double bound = testsupport::realTimeBound(4 * testsupport::kLargeWorkWaitSeconds);
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, pages); },
+                          bound))
+        << server.requestsTo(HistorySyncService::kGetPath).size() << " pages asked";
+    // Once the last page is stored, a next page would be asked at once.
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return count(VelmoDatabase::path(), std::string("SELECT count(*) FROM ") + kManual) ==
+                   static_cast<long long>(pages);
+        },
+        bound));
+    settle();
+    EXPECT_EQ(server.requestsTo(HistorySyncService::kGetPath).size(), pages);
 }
 
 // An answer that brings again an entry the user's rows hold (a service that

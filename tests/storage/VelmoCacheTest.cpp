@@ -7,6 +7,7 @@
 #include "platform/foundation/FlushOnExit.h"
 #include "platform/foundation/Settings.h"
 #include "support/PlatformTest.h"
+#include "support/StoredFileStandIns.h"
 
 namespace fs = std::filesystem;
 
@@ -288,4 +289,64 @@ TEST_F(VelmoCacheTest, StartRemovesThePreviousGenerationsFolder) {
     // A previous folder that is the cache's own is left alone.
     auto same = VelmoCache::create(directory, directory);
     EXPECT_TRUE(fs::exists(directory / "k"));
+}
+
+// An index of 500 MB (sparse) cost 414 MB at start, and a FIFO in its place
+// or an entry's would wait for ever. Neither is read: each goes aside,
+// said, and the cache goes on with what it can keep (without its index, no
+// entry: their dates are unknown).
+TEST_F(VelmoCacheTest, AnIndexOrEntryNotAsThisCacheWritesItIsSetAsideUnread) {
+    const fs::path index = directory / VelmoCache::kIndexFileName;
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        cache->setString("words", "kept", 1000);
+        cache->flush();
+        close();
+        ASSERT_TRUE(testsupport::placeStandIn(index, kind));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(index, [&] { cache = VelmoCache::create(directory); }));
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(testsupport::standInGone(index, kind)) << "the index is where it was";
+        auto aside = testsupport::setAsideBeside(index);
+        EXPECT_EQ(aside.size(), 1u);
+        EXPECT_NE(log.find("lyric cache index"), std::string::npos) << log;
+        EXPECT_FALSE(cache->hasCacheForKey("kept"));
+
+        // An entry in the stand-in's place, under a key the index lists.
+        cache->setString("words", "entry", 1000);
+        cache->waitUntilIdle();
+        const fs::path entry = directory / "entry";
+        ASSERT_TRUE(testsupport::placeStandIn(entry, kind));
+        testing::internal::CaptureStderr();
+        std::optional<std::string> found = "not asked";
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(entry, [&] { found = cache->stringForKey("entry"); }));
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(found, std::nullopt);
+        EXPECT_TRUE(testsupport::standInGone(entry, kind)) << "the entry is where it was";
+        EXPECT_NE(log.find("lyric cache entry"), std::string::npos) << log;
+        for (const auto& file : aside) fs::remove(file);
+        for (const auto& file : testsupport::setAsideBeside(entry)) fs::remove(file);
+        cache->setCacheTimeoutInterval(0, "entry");
+    }
+}
+
+// The index is read within its bound because the cache never writes past
+// it: it lists at most kMaxEntries keys (the one that expires first goes,
+// with its file), and an entry longer than an answer is not stored.
+TEST_F(VelmoCacheTest, TheIndexListsNoMoreThanItsBoundAndEntriesStayWithinTheirs) {
+    cache->setString("t", "k0", 1000);
+    cache->waitUntilIdle();
+    ASSERT_TRUE(fs::exists(directory / "k0"));
+    // Index entries alone (no file each, so no disk write each) for the rest.
+    for (std::size_t i = 1; i <= VelmoCache::kMaxEntries; ++i)
+        cache->setCacheTimeoutInterval(1000 + double(i), "k" + std::to_string(i));
+    cache->setString(std::string(VelmoCache::kMaxEntryBytes + 1, 'x'), "long");
+    cache->flush();
+    EXPECT_FALSE(cache->dateForKey("k0")) << "the key that expires first stays past the bound";
+    EXPECT_FALSE(fs::exists(directory / "k0"));
+    EXPECT_TRUE(cache->dateForKey("k1"));
+    EXPECT_TRUE(cache->dateForKey("k" + std::to_string(VelmoCache::kMaxEntries)));
+    EXPECT_FALSE(cache->hasCacheForKey("long"));
+    EXPECT_EQ(indexOnDisk().size(), VelmoCache::kMaxEntries);
+    EXPECT_LE(fs::file_size(directory / VelmoCache::kIndexFileName), VelmoCache::kMaxIndexBytes);
 }

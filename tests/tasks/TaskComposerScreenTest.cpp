@@ -15,6 +15,7 @@
 #include "standin/WebPageService.h"
 #include "platform/ui/WebView.h"
 #include "support/LayoutThreadHold.h"
+#include "support/StoredFileStandIns.h"
 
 namespace {
 
@@ -153,6 +154,35 @@ TEST_F(TaskComposerScreenTest, AFailedUploadSaysSoAndKeepsNoRecord) {
     pumpUntil([&] { return !composer->waitingWindow().isShowing(); }, testsupport::realTimeBound(5));
     EXPECT_TRUE(showsMessage(text("task_publish_fail")));
     EXPECT_FALSE(composer->recordID());
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);
+}
+
+// The recording is read back as outside input: a file longer than the
+// longest recording (a sparse one of 500 MB) was read whole and sent. It is
+// set aside unread and nothing is sent; a FIFO in its place is no recording.
+TEST_F(TaskComposerScreenTest, ARecordingLongerThanRecordingProducesIsNeverReadNorSent) {
+    const auto path = platform::Directories::standard().caches() / "temp.caf";
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        ASSERT_TRUE(testsupport::placeStandIn(path, kind));
+        auto composer = VLTaskEditViewController::initWithTaskItem(nullptr);
+        push(composer);
+        composer->chooseType(2);
+        composer->textField()->setText("hummed tune");
+        composer->sendButtonClicked();
+        pumpUntil([&] { return !composer->waitingWindow().isShowing(); }, testsupport::realTimeBound(10));
+        const bool fifo = kind == testsupport::StoredFileStandIn::Fifo;
+        EXPECT_TRUE(showsMessage(text(fifo ? "task_recording_duration_limit" : "task_publish_fail")));
+        if (!fifo) {
+            EXPECT_TRUE(testsupport::standInGone(path, kind));
+            const auto aside = testsupport::setAsideBeside(path);
+            EXPECT_EQ(aside.size(), 1u);
+            for (const auto& file : aside) std::filesystem::remove(file);
+        }
+        nav->popViewController(false);
+        settle(2);
+    }
+    EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 0u);
     EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);
 }
 

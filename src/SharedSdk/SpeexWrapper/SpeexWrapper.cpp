@@ -71,9 +71,15 @@ SpeexDecodeResult SpeexWrapper::decodeRecords(std::string_view records, std::str
 SpeexDecodeResult SpeexWrapper::decode(const std::filesystem::path& inFile,
                                        const std::filesystem::path& outFile) const {
     SpeexDecodeResult result;
-    std::ifstream in(inFile, std::ios::binary);
+    // A stored clip read back: only a regular file, never through a link;
+    // opening a FIFO would wait for a writer.
     std::error_code ec;
-    if (!in || std::filesystem::is_directory(inFile, ec)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(inFile, ec))) {
+        result.stop = Stop::CannotOpenInput;
+        return result;
+    }
+    std::ifstream in(inFile, std::ios::binary);
+    if (!in) {
         result.stop = Stop::CannotOpenInput;
         return result;
     }

@@ -63,11 +63,26 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-BoundedRead readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return {};
+namespace {
+
+BoundedRead readOpened(int flags, const std::filesystem::path& path, std::size_t maxBytes, bool ownerOnly) {
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
+    if (fd.get() < 0) {
+        BoundedRead result;
+        result.missing = errno == ENOENT || errno == ENOTDIR;
+        // O_NOFOLLOW refuses a link with ELOOP.
+        result.notRegular = errno == ELOOP || errno == ENXIO;
+        return result;
+    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    if (::fstat(fd.get(), &info) != 0) return {};
+    if (!S_ISREG(info.st_mode)) {
+        BoundedRead result;
+        result.notRegular = true;
+        return result;
+    }
+    if (ownerOnly && (info.st_mode & 077) != 0) ::fchmod(fd.get(), S_IRUSR | S_IWUSR);
     if (std::uintmax_t(info.st_size) > maxBytes) return {std::nullopt, true};
     std::string out;
     out.reserve(size_t(info.st_size));
@@ -83,7 +98,25 @@ BoundedRead readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes
         if (out.size() + size_t(n) > maxBytes) return {std::nullopt, true};
         out.append(buffer, size_t(n));
     }
-    return {std::move(out), false};
+    BoundedRead result;
+    result.bytes = std::move(out);
+    return result;
+}
+
+}  // namespace
+
+std::string BoundedRead::why(std::size_t maxBytes) const {
+    if (tooLarge) return "larger than " + std::to_string(maxBytes) + " bytes";
+    if (notRegular) return "not a regular file";
+    return "unreadable";
+}
+
+BoundedRead readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes) {
+    return readOpened(0, path, maxBytes, false);
+}
+
+BoundedRead readStoredFile(const std::filesystem::path& path, std::size_t maxBytes, bool ownerOnly) {
+    return readOpened(O_NOFOLLOW, path, maxBytes, ownerOnly);
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {

@@ -54,9 +54,8 @@ bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
     if (!std::filesystem::exists(path, ec)) return true;
     auto read = readFileUpTo(path, kMaxFileBytes);
     if (!read.bytes) {
-        if (error)
-            *error = "settings file " + path.string() +
-                     (read.tooLarge ? " is larger than " + std::to_string(kMaxFileBytes) + " bytes" : " cannot be read");
+        // The user's own file: said and left where it is, never waited on.
+        if (error) *error = "settings file " + path.string() + " is " + read.why(kMaxFileBytes);
         return false;
     }
     const auto& text = read.bytes;

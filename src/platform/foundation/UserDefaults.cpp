@@ -96,16 +96,22 @@ void UserDefaults::ensureLoadedLocked() const {
     values_ = nlohmann::json::object();
     damaged_.clear();
     const auto path = filePath();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    auto text = readFile(path);
-    auto parsed = text ? platform::parseJsonWithinDepth(*text) : nlohmann::json();
+    auto read = readStoredFile(path, kMaxFileBytes);
+    if (read.missing) return;
+    if (!read.bytes) {
+        // Not ours as we wrote it (too long, a FIFO, a link): it is never
+        // read, and goes aside at once, so no later start meets it again.
+        const std::string why = read.why(kMaxFileBytes);
+        if (!(read.tooLarge || read.notRegular) || !setDamagedFileAside(path, "preferences file", why)) damaged_ = why;
+        return;
+    }
+    auto parsed = platform::parseJsonWithinDepth(*read.bytes);
     if (parsed.is_object())
         values_ = std::move(parsed);
     else
         // A broken file gives no values; it stays as it is until the next
         // synchronize, which keeps it beside the new one for a repair.
-        damaged_ = text ? "not a JSON object" : "could not be read";
+        damaged_ = "not a JSON object";
 }
 
 nlohmann::json UserDefaults::lookupLocked(const std::string& key) const {
@@ -130,6 +136,13 @@ bool UserDefaults::hasKey(const std::string& key) const {
 void UserDefaults::setObject(const std::string& key, nlohmann::json value) {
     std::lock_guard guard(mutex_);
     ensureLoadedLocked();
+    if (const std::size_t bytes = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+        bytes > kMaxValueBytes) {
+        // The key only: the value may hold what must not be logged.
+        std::fprintf(stderr, "preferences: a value of %zu bytes for %s is longer than %zu and not kept\n", bytes,
+                     key.c_str(), kMaxValueBytes);
+        return;
+    }
     // Storing nothing under a key removes it.
     if (value.is_null())
         values_.erase(key);
@@ -210,6 +223,14 @@ bool UserDefaults::synchronize() {
         }
         bytes = values_.dump(2);
         unsaved_ = false;
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        // Never a file the next start would refuse to read.
+        std::fprintf(stderr, "preferences file %s: not written (%zu bytes, longer than %zu); the changes stay in memory\n",
+                     path.c_str(), bytes.size(), kMaxFileBytes);
+        std::lock_guard guard(mutex_);
+        unsaved_ = true;
+        return false;
     }
     if (writeFileAtomically(path, bytes)) return true;
     // The cause and the file only: the values may hold what must not be logged.

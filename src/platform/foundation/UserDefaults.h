@@ -18,10 +18,20 @@ namespace platform {
 // Changes not yet synchronized are written when the process ends.
 class UserDefaults {
 public:
+    // What one value may take in the file (its JSON text): a longer one,
+    // such as a text a service sent whole, is not kept and is logged. Every
+    // value the program keeps is far shorter.
+    static constexpr std::size_t kMaxValueBytes = 64 * 1024;
+    // The file is never written longer, and a longer one found at start
+    // (not this program's) is not read: it is set aside and the program
+    // starts without its values.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
     static UserDefaults& standard();
 
     std::optional<nlohmann::json> objectForKey(const std::string& key) const;
     bool hasKey(const std::string& key) const;  // set or registered
+    // A value longer than kMaxValueBytes is not kept (the old one stays).
     void setObject(const std::string& key, nlohmann::json value);
     void removeObject(const std::string& key);
 

@@ -26,14 +26,18 @@ struct Loaded {
 };
 
 Loaded load(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {};
     // Tighten a file someone loosened before reading secrets out of it.
-    ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
-    auto bytes = readFile(path);
-    auto root = bytes ? platform::parseJsonWithinDepth(*bytes) : nlohmann::json();
+    auto read = readStoredFile(path, FileSecretBackend::kMaxFileBytes, /*ownerOnly=*/true);
+    if (read.missing) return {};
+    if (!read.bytes) {
+        const std::string why = read.why(FileSecretBackend::kMaxFileBytes);
+        // Never this store's own file: aside at once, so no call reads it again.
+        if ((read.tooLarge || read.notRegular) && setDamagedFileAside(path, "credential file", why)) return {};
+        return {nlohmann::json::object(), why};
+    }
+    auto root = platform::parseJsonWithinDepth(*read.bytes);
     if (root.is_object()) return {std::move(root), std::nullopt};
-    return {nlohmann::json::object(), bytes ? "not a JSON object" : "could not be read"};
+    return {nlohmann::json::object(), "not a JSON object"};
 }
 
 // The file and the system's cause only: never what was being stored.
@@ -49,10 +53,16 @@ bool save(const std::filesystem::path& path, const Loaded& loaded) {
     // aside rather than under the new file, and nothing is written if it cannot.
     if (loaded.damaged && !setDamagedFileAside(path, "credential file", *loaded.damaged)) return false;
     const nlohmann::json& root = loaded.root;
+    const std::string bytes = root.dump();
+    if (bytes.size() > FileSecretBackend::kMaxFileBytes) {
+        std::fprintf(stderr, "credential file %s: not written (longer than %zu bytes)\n", path.c_str(),
+                     FileSecretBackend::kMaxFileBytes);
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     ::chmod(path.parent_path().c_str(), S_IRWXU);
-    if (!platform::writePrivateFileAtomically(path, root.dump())) return notWritten(path, errno);
+    if (!platform::writePrivateFileAtomically(path, bytes)) return notWritten(path, errno);
     return true;
 }
 
@@ -61,6 +71,12 @@ bool save(const std::filesystem::path& path, const Loaded& loaded) {
 FileSecretBackend::FileSecretBackend(std::function<std::filesystem::path()> path) : path_(std::move(path)) {}
 
 bool FileSecretBackend::store(const std::string& service, const std::string& account, const std::string& secret) {
+    if (secret.size() > kMaxSecretBytes) {
+        // The service only: never the secret, nor whose it is.
+        std::fprintf(stderr, "credential store: a secret of %zu bytes for %s is longer than %zu and not stored\n",
+                     secret.size(), service.c_str(), kMaxSecretBytes);
+        return false;
+    }
     auto path = path_();
     auto loaded = load(path);
     auto& root = loaded.root;

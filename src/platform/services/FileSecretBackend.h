@@ -12,8 +12,17 @@ namespace platform {
 // is a new store; a missing, unreadable or damaged file reads as empty. A
 // write never replaces a damaged file: it is set aside beside itself
 // (".damaged", logged) first, and nothing is written when it cannot be.
+//
+// The file is outside input when read back: a file longer than any this
+// store writes, or no regular file (a FIFO, a link), is never read and goes
+// aside at once; the store then starts empty.
 class FileSecretBackend : public SecretBackend {
 public:
+    // A longer secret (a token a service sent) is not stored: store() fails.
+    static constexpr std::size_t kMaxSecretBytes = 16 * 1024;
+    // The file is never written longer, nor read when it is.
+    static constexpr std::size_t kMaxFileBytes = 256 * 1024;
+
     // The path is asked for at every call (the data root may change).
     explicit FileSecretBackend(std::function<std::filesystem::path()> path);
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <string_view>
 
+#include "platform/ui/HtmlBounds.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/WebAddress.h"
@@ -66,6 +68,20 @@ std::size_t shownBytes(std::string_view text, double runWidth, double width, con
         if (measureTextRun(std::string(text.substr(0, end)), style) >= width) return end;
         wanted *= 2;
     }
+}
+
+// litehtml asks us to measure and draw texts it built itself, not only the
+// page's words (bounded before it parsed them): list markers, a style's
+// generated content, a word in capitals (which may be longer than the
+// word). Each costs what a page's word of its length costs: past the
+// longest word a page may hold, only its beginning is measured and drawn,
+// cut at a character. strnlen, since the text may be far longer.
+std::string_view boundedRun(const char* text) {
+    std::size_t length = strnlen(text, kHtmlMaxWordBytes + 1);
+    if (length <= kHtmlMaxWordBytes) return {text, length};
+    length = kHtmlMaxWordBytes;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    return {text, length};
 }
 
 std::string changeCase(const std::string& text, bool upper) {
@@ -144,10 +160,12 @@ int HtmlDocumentContainer::text_width(const char* text, litehtml::uint_ptr handl
     if (!f || !text) return 0;
     // Pages repeat their words; measuring each once per font saves most of
     // the layout's time on long pages.
-    std::string key = std::to_string(handle) + '\n' + text;
+    const std::string_view run = boundedRun(text);
+    std::string key = std::to_string(handle) + '\n';
+    key += run;
     auto found = widths_.find(key);
     if (found != widths_.end()) return found->second;
-    int width = int(std::ceil(measureTextRun(text, f->style)));
+    int width = int(std::ceil(measureTextRun(std::string(run), f->style)));
     widths_.emplace(std::move(key), width);
     return width;
 }
@@ -158,7 +176,7 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr, const char* text, lite
     if (!f || !text) return;
     const double baseline = bottomOf(pos) - std::lround(f->metrics.descent);
     const double top = baseline - f->metrics.ascent;
-    const std::string_view whole(text);
+    const std::string_view whole = boundedRun(text);
     const std::string run(whole.substr(0, shownBytes(whole, pos.width, visible_.maxX() - pos.x, f->style)));
     Color c = toColor(color);
     clipped([&](Painter& painter) {

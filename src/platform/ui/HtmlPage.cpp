@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/HtmlBounds.h"
+#include "platform/ui/HtmlListNumbers.h"
 #include "platform/ui/HtmlMasterStyle.h"
 #include "platform/ui/Painter.h"
 
@@ -160,6 +161,8 @@ double HtmlPage::layout(double width, Size viewport) {
     height_ = 0;
     guarded([&] {
         document_->media_changed();
+        // After the media's styles, which may have been applied afresh.
+        writeListNumbersOutsideTheirStyleInDecimal(document_);
         document_->render(int(std::floor(width)));
         height_ = document_->height();
     });

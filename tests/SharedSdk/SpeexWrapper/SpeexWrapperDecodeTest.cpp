@@ -8,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "support/PlatformTest.h"
 #include "support/SpeexRecords.h"
+#include "support/StoredFileStandIns.h"
 
 namespace {
 
@@ -123,6 +124,22 @@ TEST_F(SpeexWrapperDecodeTest, MissingInputCreatesNoOutput) {
     ASSERT_TRUE(platform::writeFileAtomically(file("clip.spx"), records));
     result = speex.decode(file("clip.spx"), file("no-such-dir/out.pcm"));
     EXPECT_EQ(result.stop, Stop::CannotWriteOutput);
+}
+
+// A stored clip read back: a FIFO in its place would hold the decoding
+// worker for ever, a link may point anywhere. Neither is opened.
+TEST_F(SpeexWrapperDecodeTest, AClipThatIsNoRegularFileIsNotOpened) {
+    ASSERT_TRUE(testsupport::placeStandIn(file("clip.spx"), testsupport::StoredFileStandIn::Fifo));
+    SpeexWrapper speex;
+    SpeexDecodeResult result;
+    EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(file("clip.spx"),
+                                                      [&] { result = speex.decode(file("clip.spx"), file("out.pcm")); }));
+    EXPECT_EQ(result.stop, Stop::CannotOpenInput);
+    EXPECT_FALSE(std::filesystem::exists(file("out.pcm")));
+
+    ASSERT_TRUE(platform::writeFileAtomically(file("real.spx"), records));
+    std::filesystem::create_symlink(file("real.spx"), file("link.spx"));
+    EXPECT_EQ(speex.decode(file("link.spx"), file("out.pcm")).stop, Stop::CannotOpenInput);
 }
 
 TEST_F(SpeexWrapperDecodeTest, OutputIsReplacedNotAppended) {

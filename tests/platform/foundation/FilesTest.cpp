@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Files.h"
 #include "support/PlatformTest.h"
+#include "support/StoredFileStandIns.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -30,6 +31,38 @@ TEST_F(FilesTest, ABoundedReadTakesAFileUpToItsLimitAndSaysWhenOneIsLarger) {
     EXPECT_FALSE(readFileUpTo(dataRoot / "missing", 99).tooLarge);
     // Nor is an endless device read at all.
     EXPECT_FALSE(readFileUpTo("/dev/zero", 1 << 20).bytes.has_value());
+}
+
+// A file the program stored is read back as outside input: never through a
+// link, never waiting on a FIFO, only a regular file within its bound. What
+// it was is said, so the caller can set it aside.
+TEST_F(FilesTest, AStoredFileIsReadOnlyWhenItIsARegularFileWithinItsBound) {
+    const auto path = dataRoot / "stored.json";
+    ASSERT_TRUE(writeFileAtomically(path, "{}"));
+    EXPECT_EQ(readStoredFile(path, 2).bytes, "{}");
+    EXPECT_TRUE(readStoredFile(dataRoot / "missing", 2).missing);
+
+    const auto link = dataRoot / "link.json";
+    fs::create_symlink(path, link);
+    const auto linked = readStoredFile(link, 2);
+    EXPECT_FALSE(linked.bytes);
+    EXPECT_TRUE(linked.notRegular);
+    EXPECT_EQ(readFileUpTo(link, 2).bytes, "{}") << "a file the user names may be a link";
+
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        ASSERT_TRUE(testsupport::placeStandIn(path, kind));
+        BoundedRead read, named;
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(path, [&] { read = readStoredFile(path, 1 << 20); }));
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(path, [&] { named = readFileUpTo(path, 1 << 20); }));
+        for (const auto& r : {read, named}) {
+            EXPECT_FALSE(r.bytes);
+            EXPECT_FALSE(r.missing);
+            EXPECT_EQ(r.tooLarge, kind == testsupport::StoredFileStandIn::Sparse500MB);
+            EXPECT_EQ(r.notRegular, kind == testsupport::StoredFileStandIn::Fifo);
+        }
+    }
+    EXPECT_FALSE(readStoredFile(dataRoot, 1 << 20).bytes) << "a folder is no stored file";
 }
 
 TEST_F(FilesTest, AtomicWriteMakesParentsReplacesContentAndLeavesNoTemporaryFile) {

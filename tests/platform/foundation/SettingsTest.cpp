@@ -2,6 +2,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
 #include "support/PlatformTest.h"
+#include "support/StoredFileStandIns.h"
 
 using namespace platform;
 
@@ -95,4 +96,25 @@ TEST_F(SettingsTest, DeviceFactsAreSettingsWithDefaults) {
     EXPECT_EQ(Device::screenHeight(), 480);
     EXPECT_EQ(Device::rawNetworkType(), 0);
     EXPECT_EQ(Device::language(), "en");
+}
+
+// The settings file is the user's own, read at start: a FIFO in its place
+// would stop the program before its first step, a file of 500 MB would be
+// read whole. Neither is read; each is said and left where it is.
+TEST_F(SettingsTest, AFileThatIsNoRegularFileOrTooLongIsSaidNeverWaitedOn) {
+    settings.set("app.key", "kept");
+    const auto file = dataRoot / "settings.json";
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        ASSERT_TRUE(testsupport::placeStandIn(file, kind));
+        std::string error;
+        bool loaded = true;
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(file, [&] { loaded = settings.loadFile(file, &error); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(error.find(kind == testsupport::StoredFileStandIn::Fifo ? "not a regular file" : "larger than"),
+                  std::string::npos)
+            << error;
+        EXPECT_FALSE(testsupport::standInGone(file, kind)) << "the user's file is theirs to move";
+        EXPECT_EQ(settings.string("app.key"), "kept");
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/PlatformTest.h"
+#include "support/StoredFileStandIns.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -192,4 +193,53 @@ TEST_F(UserDefaultsTest, PreferredLanguagesFollowTheDeviceAtEachLaunch) {
     Settings::shared().set("device.language", "en");
     defaults.reload();
     EXPECT_EQ(defaults.objectForKey("AppleLanguages")->at(0), "en");
+}
+
+// A preferences file of 500 MB (sparse) was read whole at start, and a FIFO
+// in its place stopped the program before its first step. Neither is read:
+// each is set aside at once, said, and the program starts without it.
+TEST_F(UserDefaultsTest, AFileNotAsThisProgramWritesItIsSetAsideUnreadAtStart) {
+    const fs::path path = defaults.filePath();
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        ASSERT_TRUE(testsupport::placeStandIn(path, kind));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(path, [&] { defaults.reload(); }));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(defaults.hasKey("uid"));
+        EXPECT_TRUE(testsupport::standInGone(path, kind)) << "the file is where it was";
+        const auto aside = testsupport::setAsideBeside(path);
+        EXPECT_EQ(aside.size(), 1u);
+        EXPECT_NE(said.find("preferences file"), std::string::npos) << said;
+        // What this run keeps is written and read back as ever.
+        defaults.setObject("uid", "u-2");
+        ASSERT_TRUE(defaults.synchronize());
+        defaults.reload();
+        EXPECT_EQ(defaults.stringForKey("uid"), "u-2");
+        defaults.removeObject("uid");
+        ASSERT_TRUE(defaults.synchronize());
+        for (const auto& file : aside) fs::remove(file);
+    }
+}
+
+// The file's read bound holds because the program never writes past it: a
+// value longer than its own bound (a text a service sent whole) is not kept,
+// and a file that would pass the file's bound is not written.
+TEST_F(UserDefaultsTest, WritesStayWithinTheBoundTheFileIsReadWith) {
+    defaults.setObject("kept", "short");
+    defaults.setObject("kept", std::string(UserDefaults::kMaxValueBytes, 'v'));
+    EXPECT_EQ(defaults.stringForKey("kept"), "short") << "a value past its bound replaced the kept one";
+    defaults.setObject("fits", std::string(UserDefaults::kMaxValueBytes - 2, 'v'));  // its JSON text has quotes
+    EXPECT_TRUE(defaults.hasKey("fits"));
+    ASSERT_TRUE(defaults.synchronize());
+
+    // Values each within their bound, together past the file's.
+    for (std::size_t i = 0; i * (UserDefaults::kMaxValueBytes / 2) <= UserDefaults::kMaxFileBytes; ++i)
+        defaults.setObject("part" + std::to_string(i), std::string(UserDefaults::kMaxValueBytes / 2, 'p'));
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_TRUE(defaults.hasUnsavedChanges());
+    EXPECT_LE(fs::file_size(defaults.filePath()), UserDefaults::kMaxFileBytes);
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("kept"), "short");
+    EXPECT_FALSE(defaults.hasKey("part0"));
 }

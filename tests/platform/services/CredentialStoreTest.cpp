@@ -5,7 +5,9 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
 #include "platform/services/CredentialStore.h"
+#include "platform/services/FileSecretBackend.h"
 #include "support/PlatformTest.h"
+#include "support/StoredFileStandIns.h"
 
 using platform::CredentialStore;
 
@@ -115,3 +117,49 @@ TEST_F(CredentialStoreTest, AFileThatCannotBeWrittenIsLoggedWithoutTheSecret) {
     EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret-17"), std::string::npos) << log;
 }
+
+namespace {
+
+// A credential file of 500 MB (sparse) was read whole at start, and a FIFO
+// in its place stopped the program before its first step. Neither is read:
+// each goes aside at once, said, and the store starts empty.
+TEST_F(CredentialStoreTest, AFileNotAsThisStoreWritesItIsSetAsideUnread) {
+    const auto path = CredentialStore::filePath();
+    for (auto kind : testsupport::storedFileStandIns()) {
+        SCOPED_TRACE(testsupport::describe(kind));
+        ASSERT_TRUE(testsupport::placeStandIn(path, kind));
+        testing::internal::CaptureStderr();
+        std::optional<std::string> found = "not asked";
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(path, [&] { found = store.secret("svc", "1"); }));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(found, std::nullopt);
+        EXPECT_TRUE(testsupport::standInGone(path, kind)) << "the file is where it was";
+        const auto aside = testsupport::setAsideBeside(path);
+        EXPECT_EQ(aside.size(), 1u);
+        EXPECT_NE(log.find("credential file"), std::string::npos) << log;
+        ASSERT_TRUE(store.setSecret("svc", "1", "tok"));
+        EXPECT_EQ(store.secret("svc", "1"), "tok");
+        for (const auto& file : aside) std::filesystem::remove(file);
+    }
+}
+
+// What the file is read with holds because no write passes it: a secret
+// longer than any token is not stored, and what was stored stays.
+TEST_F(CredentialStoreTest, ASecretPastItsBoundIsNotStoredAndTheFileStaysWithinItsOwn) {
+    ASSERT_TRUE(store.setSecret("svc", "1", "tok"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.setSecret("svc", "1", std::string(platform::FileSecretBackend::kMaxSecretBytes + 1, 's')));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("sss"), std::string::npos) << "no secret is logged";
+    EXPECT_EQ(store.secret("svc", "1"), "tok");
+    // Secrets each within their bound, together past the file's.
+    const std::string secret(platform::FileSecretBackend::kMaxSecretBytes, 's');
+    bool refused = false;
+    for (std::size_t i = 0; !refused && i * secret.size() <= 2 * platform::FileSecretBackend::kMaxFileBytes; ++i)
+        refused = !store.setSecret("svc", "k" + std::to_string(i), secret);
+    EXPECT_TRUE(refused);
+    EXPECT_LE(std::filesystem::file_size(CredentialStore::filePath()), platform::FileSecretBackend::kMaxFileBytes);
+    EXPECT_EQ(store.secret("svc", "1"), "tok");
+}
+
+}  // namespace

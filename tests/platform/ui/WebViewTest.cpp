@@ -15,6 +15,7 @@
 #include "IdlePainter.h"
 #include "platform/ui/Painter.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/HtmlBounds.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/PageLayoutWorker.h"
@@ -912,6 +913,44 @@ TEST(HtmlBoundsTest, TextCostsItsBytesAndALongWordReachesTheRendererInPieces) {
     HtmlPage line("<p>a</p>", "http://pages.test/", 1, {});
     EXPECT_GT(height, line.layout(320, {320, 504}) + 3 * 16);
     EXPECT_EQ(page.text(), repeated("a", 5 * kHtmlMaxWordBytes));
+}
+
+// litehtml asks us to measure and draw texts it builds itself, which the
+// page's bounds never saw: a list marker (a roman numeral of two thousand
+// million is two million letters), a style's generated content, a word in
+// capitals. Each costs what the page's longest word costs: only that much
+// of it, cut at a character, is measured and drawn.
+TEST(HtmlDocumentContainerTest, TextsTheRendererBuildsItselfCostWhatAPagesWordCosts) {
+    struct Recorder : IdlePainter {
+        std::vector<std::string> runs;
+        void drawTextRun(const std::string& text, Point, const TextStyle&, Color) override { runs.push_back(text); }
+    };
+    HtmlDocumentContainer container("");
+    litehtml::font_metrics metrics{};
+    const auto font = container.create_font("sans-serif", 16, 400, litehtml::fontStyleNormal, 0, &metrics);
+    const struct {
+        const char* name;
+        std::string built;
+        std::string measured;  // what a page's word of its start would be
+    } cases[] = {
+        {"a roman numeral", repeated("M", 2'000'000) + ".", repeated("M", kHtmlMaxWordBytes)},
+        {"two-byte letters cut between them", "a" + repeated("\xD0\xB6", kHtmlMaxWordBytes),
+         "a" + repeated("\xD0\xB6", kHtmlMaxWordBytes / 2 - 1)},
+        {"a word as long as a page's longest", repeated("W", kHtmlMaxWordBytes), repeated("W", kHtmlMaxWordBytes)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = container.text_width(c.built.c_str(), font);
+        EXPECT_EQ(width, container.text_width(c.measured.c_str(), font));
+        Recorder painter;
+        container.setPainter(&painter);
+        // Far to the left, so that all of what is drawn would be needed to reach the screen.
+        container.draw_text(0, c.built.c_str(), font, litehtml::web_color(0, 0, 0),
+                            litehtml::position(-width + 10, 0, width, metrics.height));
+        container.setPainter(nullptr);
+        ASSERT_EQ(painter.runs.size(), 1u);
+        EXPECT_EQ(painter.runs[0], c.measured);
+    }
 }
 
 // A run of text is drawn as far as the visible area reaches and no further:
