@@ -53,6 +53,11 @@ std::mutex pushStepsMutex;
 std::uint64_t stepsCounted = 0;                       // guarded by pushStepsMutex
 std::map<std::string, std::uint64_t> lastPushSentAt;  // guarded by pushStepsMutex
 
+std::uint64_t nextStep() {
+    std::lock_guard guard(pushStepsMutex);
+    return ++stepsCounted;
+}
+
 // The download manager gets every pulled song, and the user's counts are
 // told once per song, on the main thread.
 void handOver(const std::vector<std::shared_ptr<DBDownloadItem>>& items) {
@@ -144,9 +149,10 @@ void VLSyncUtils::pushHistory(const char* table, const char* type, Operation ope
         end(operation);
         return;
     }
+    const auto sentAt = nextStep();
     {
         std::lock_guard guard(pushStepsMutex);
-        lastPushSentAt[table] = ++stepsCounted;
+        lastPushSentAt[table] = sentAt;
     }
     post(kUpdatePath, *user, {{"type", type}}, {{"data", VLSyncPayload::pushData(entries)}},
          [table = std::string(table), ids, operation](const std::optional<std::string>& body) {
@@ -176,6 +182,7 @@ std::shared_ptr<VLSyncUtils::PullRun> VLSyncUtils::beginPull(const std::string& 
         return nullptr;
     }
     auto run = std::make_shared<PullRun>();
+    run->startedAt = nextStep();
     if (then) run->then.push_back(std::move(then));
     running = run;
     return run;
@@ -225,10 +232,6 @@ void VLSyncUtils::startPull(const VLSyncUser& user, const std::string& type, std
     // The same pull twice at once would ask every page twice.
     auto run = beginPull(user.userID, type, then);
     if (!run) return;
-    {
-        std::lock_guard guard(pushStepsMutex);
-        run->startedAt = ++stepsCounted;
-    }
     // Where to start is read off the main thread too: the database's queue
     // may be storing another list's page.
     platform::DispatchQueue::global()->async([user, type, startID = std::move(startID), store = std::move(store),

@@ -324,7 +324,7 @@ TEST_F(FirstPullTest, ListsMarkedUnderTheEarlierRuleAreReadToTheirEndOnce) {
                                        "userid) VALUES (?, '', ?, 1, 0, ?, '101')");
             stmt.bind(1, std::to_string(1600000100 + i));
             stmt.bind(2, R"([{"name":"","artist_name":"","album":"","image":")" + song + R"("}])");
-            stmt.bind(3, pageEnd - 98 + i);
+            stmt.bind(3, static_cast<std::int64_t>(pageEnd - 98 + i));
             stmt.exec();
         }
         db.exec("DROP TABLE sync_pull_position");

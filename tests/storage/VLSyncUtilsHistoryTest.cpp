@@ -254,7 +254,11 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", many}});
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected + 100; }));
+    settle();
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), expected + 100);
+    // The same full page, asked past its end, does not move on: the list
+    // ends there instead of being asked up to the page cap.
+    EXPECT_EQ(server.requestCount(HistorySyncService::kGetPath), 2u);
 }
 
 // A sign-in and a later start may both ask for a user's first pull: asked

@@ -126,20 +126,23 @@ TEST_F(VLSyncUtilsPagingTest, APageIsStoredWithoutHoldingTheMainThread) {
     // The database's thread is busy when the answer comes.
     std::atomic<bool> release = false;
     std::atomic<bool> holding = false;
+    std::atomic<bool> started = false;
     std::thread holder([&] {
         VelmoDatabase::queue()->inDatabase([&](SQLite::Database&) {
             holding = true;
+            started = true;
             const auto until = std::chrono::steady_clock::now() +
                                std::chrono::duration<double>(testsupport::realTimeBound(10.0));
             while (!release && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            holding = false;
         });
     });
-    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.release(kGet);
     const bool answered = pumpUntil([&] { return testsupport::answersHandled(server, kGet, 1); });
     bool turned = false;
-    platform::DispatchQueue::main()->async([&] { turned = !release.load(); });
+    platform::DispatchQueue::main()->async([&] { turned = holding.load(); });
     const bool loopTurned = pumpUntil([&] { return turned; }, 2.0);
     release = true;
     holder.join();
