@@ -32,8 +32,10 @@ protected:
         return count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE userid = 'u42' AND " + where);
     }
     // One start's pulls of the lists not yet pulled, to their end.
+    // A hundred pages on a loaded machine take their time.
     void startPulls() {
         VLSyncUtils::pullListsNotYetPulled();
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling(); }, testsupport::realTimeBound(180.0)));
         settle();
     }
     void markOtherListsPulled() {
