@@ -203,6 +203,10 @@ bool DBDownloadItem::isStored(const std::string& md5sum) {
     return stored;
 }
 
+bool DBDownloadItem::storePulled(const DBDownloadItem& item, SQLite::Database& db) {
+    return insertRow(db, item, item.userID, item.serverID, item.removed, " ON CONFLICT(md5sum) DO NOTHING");
+}
+
 bool DBDownloadItem::addOrReviveDownloadItem(const DBDownloadItem& item) {
     // A download made here belongs to whoever makes it, whatever the record
     // carries from an earlier run.

@@ -75,6 +75,10 @@ struct DBDownloadItem : platform::Object {
     static bool addDownloadItem(const DBDownloadItem& item);
     // Whether the table has a row for the song (listed or removed).
     static bool isStored(const std::string& md5sum);
+    // A row pulled from the service (it names its user), inside a block of
+    // the main database's queue: a song the table already has stays as it
+    // is. False only when the store refused the row.
+    static bool storePulled(const DBDownloadItem& item, SQLite::Database& db);
     // For a download made on this device: inserts the row, or when the row
     // for the song was marked removed, gives it back as a listed row (removed
     // 0) with this record's fields. Either way the row belongs to whoever is

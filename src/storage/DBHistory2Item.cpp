@@ -13,6 +13,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/PulledHistoryRows.h"
 #include "storage/SqlUtils.h"
 #include "platform/foundation/JsonLimits.h"
 
@@ -125,59 +126,12 @@ bool DBHistory2Item::insertToTableWithServerID(std::string_view table, const std
                  });
 }
 
-namespace {
-
-// The user's row recorded here whose one song and time are those of a pulled
-// entry and that the service has no id of yet: the entry is that row pushed.
-std::optional<std::int64_t> rowPushedAs(SQLite::Database& db, const std::string& name, const std::string& time,
-                                        const std::string& md5, const std::optional<std::string>& uid) {
-    // The time goes out as the row's text; a service that keeps it as a
-    // number gives back the same value in another form.
-    SQLite::Statement stmt(db, "SELECT id, result FROM " + name +
-                                   " WHERE userid IS ?1 AND serverid IN (0, -1) AND recognized = 1 AND "
-                                   "(time = ?2 OR (CAST(time AS REAL) > 0 AND CAST(time AS REAL) = CAST(?2 AS REAL))) "
-                                   "ORDER BY serverid ASC, id ASC");
-    SqlUtils::bindText(stmt, 1, uid);
-    stmt.bind(2, time);
-    while (stmt.executeStep()) {
-        auto tracks = DBHistory2Item::parseTracksFromResult(SqlUtils::text(stmt, "result"));
-        if (tracks.size() == 1 && tracks.front().md5 == md5) return SqlUtils::integer(stmt, "id");
-    }
-    return std::nullopt;
-}
-
-bool holdsServerID(SQLite::Database& db, const std::string& name, std::int64_t serverID,
-                   const std::optional<std::string>& uid) {
-    SQLite::Statement stmt(db, "SELECT 1 FROM " + name + " WHERE serverid = ? AND userid IS ? LIMIT 1");
-    stmt.bind(1, serverID);
-    SqlUtils::bindText(stmt, 2, uid);
-    return stmt.executeStep();
-}
-
-}  // namespace
-
 bool DBHistory2Item::storePulledInTable(std::string_view table, const std::string& time, std::int64_t serverID,
                                         const std::string& md5, const std::string& result,
                                         const std::optional<std::string>& uid, DatabaseQueue& queue) {
-    const auto name = tableName(table);
-    if (name.empty()) return false;
+    if (tableName(table).empty()) return false;
     return queue.inTransaction([&](SQLite::Database& db, bool& rollback) {
-        if (holdsServerID(db, name, serverID, uid)) return;
-        if (auto pushed = rowPushedAs(db, name, time, md5, uid)) {
-            SQLite::Statement stmt(db, "UPDATE " + name + " SET serverid = ? WHERE id = ?");
-            stmt.bind(1, serverID);
-            stmt.bind(2, *pushed);
-            rollback = !SqlUtils::run(stmt);
-            return;
-        }
-        SQLite::Statement stmt(db, "INSERT INTO " + name +
-                                       " (time, path, result, recognized, removed, serverid, userid) "
-                                       "VALUES (?, '', ?, 1, 0, ?, ?)");
-        stmt.bind(1, time);
-        stmt.bind(2, result);
-        stmt.bind(3, serverID);
-        SqlUtils::bindText(stmt, 4, uid);
-        rollback = !SqlUtils::run(stmt);
+        rollback = !PulledHistoryRows::store(db, table, time, serverID, md5, result, uid);
     });
 }
 
@@ -247,7 +201,7 @@ bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vecto
 }
 
 bool DBHistory2Item::markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue) {
-    return runOn(queue, table, "UPDATE ", " SET serverid = -1 WHERE id = ? AND serverid = 0",
+    return runOn(queue, table, "UPDATE ", " SET serverid = -1 WHERE id = ? AND serverid IN (0, -2)",
                  [&](SQLite::Statement& stmt) { stmt.bind(1, static_cast<std::int64_t>(id)); });
 }
 
@@ -258,7 +212,7 @@ std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllPushableHisto
     if (name.empty()) return rows;
     queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "SELECT * FROM " + name +
-                                       " WHERE removed = 0 AND recognized = 1 AND serverid = 0 AND userid = ?");
+                                       " WHERE removed = 0 AND recognized = 1 AND serverid = 0 AND userid = ? ORDER BY id");
         stmt.bind(1, userID);
         readAll(stmt, true, rows);
     });
@@ -295,7 +249,7 @@ RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_vie
     Items kept;
     queue.inTransaction([&](SQLite::Database& db, bool&) {
         SQLite::Statement stmt(db, "SELECT * FROM " + name +
-                                       " WHERE removed = 1 AND serverid != 0 AND userid = ? AND recognized = 1");
+                                       " WHERE removed = 1 AND serverid != 0 AND userid = ? AND recognized = 1 ORDER BY id");
         stmt.bind(1, userID);
         readAll(stmt, true, rows);
         if (rows.empty()) return;

@@ -45,7 +45,7 @@ struct DBHistory2Item : platform::Object {
     bool recognized = false;
     std::vector<DBHistory2TrackItem> tracks;
     std::int32_t removed = 0;     // 0 shown, 1 removed here, 2 removal confirmed
-    std::int64_t serverID = 0;    // 0 never sent, -1 pushed, > 0 the service's id
+    std::int64_t serverID = 0;    // 0 never sent, -1 pushed, -2 sent with its answer lost, > 0 the service's id
     std::optional<std::string> userID;  // unset while written signed out
     bool checked = false;         // selection in the history screen, never stored
 
@@ -93,7 +93,8 @@ struct DBHistory2Item : platform::Object {
                                    DatabaseQueue& queue);
     static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, DatabaseQueue& queue);
-    // Marks a row never sent as pushed (-1); a row a pull gave its id meanwhile keeps it.
+    // Marks a row never sent, or sent with its answer unknown, as pushed (-1);
+    // a row a pull gave its id meanwhile keeps it.
     static bool markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue);
 
     // Visible answered rows of that user never sent, whose answer names exactly one song.

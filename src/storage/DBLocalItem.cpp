@@ -94,6 +94,11 @@ bool DBLocalItem::addToLocalWithMD5(const std::string& md5sum, const std::string
     return ok;
 }
 
+bool DBLocalItem::addToLocalWithMD5(const std::string& md5sum, const std::string& title, const std::string& album,
+                                    const std::string& artist, const std::string& path, SQLite::Database& db) {
+    return fileExists(path) && insertRow(db, md5sum, false, album, title, artist, path);
+}
+
 std::int32_t DBLocalItem::getLocalCount(DatabaseQueue& queue) {
     std::int32_t count = 0;
     queue.inDatabase([&](SQLite::Database& db) { count = db.execAndGet("SELECT count(*) FROM local").getInt(); });

@@ -47,6 +47,9 @@ struct DBLocalItem : platform::Object {
     static void scanDownloadedItemInLocal(const std::function<void()>& block, DatabaseQueue& queue);
     static bool addToLocalWithMD5(const std::string& md5sum, const std::string& title, const std::string& album,
                                   const std::string& artist, const std::string& path, DatabaseQueue& queue);
+    // The same inside a block of the queue.
+    static bool addToLocalWithMD5(const std::string& md5sum, const std::string& title, const std::string& album,
+                                  const std::string& artist, const std::string& path, SQLite::Database& db);
     static std::int32_t getLocalCount(DatabaseQueue& queue);
     static std::vector<std::shared_ptr<DBLocalItem>> getAllLocal(DatabaseQueue& queue);
     static bool removeSongFromLocal(const std::optional<std::string>& md5sum, DatabaseQueue& queue);

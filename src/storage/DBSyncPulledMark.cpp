@@ -33,3 +33,19 @@ bool DBSyncPulledMark::isMarked(const std::string& userID, const std::string& ty
     });
     return marked;
 }
+
+void DBSyncPulledMark::mark(const std::string& userID, const std::string& type, SQLite::Database& db) {
+    SQLite::Statement stmt(db, "INSERT OR IGNORE INTO sync_pulled (userid, type) VALUES (?, ?)");
+    stmt.bind(1, userID);
+    stmt.bind(2, type);
+    stmt.exec();
+}
+
+void DBSyncPulledMark::unmark(const std::string& userID, const std::string& type, SQLite::Database& db) {
+    SQLite::Statement stmt(db, "DELETE FROM sync_pulled WHERE userid = ? AND type = ?");
+    stmt.bind(1, userID);
+    stmt.bind(2, type);
+    stmt.exec();
+}
+
+void DBSyncPulledMark::forgetMarksOfEarlierRule(SQLite::Database& db) { db.exec("DELETE FROM sync_pulled"); }

@@ -16,4 +16,12 @@ struct DBSyncPulledMark {
     // than asked) with every entry kept; false when the store refused.
     static bool mark(const std::string& userID, const std::string& type);
     static bool isMarked(const std::string& userID, const std::string& type);
+    // The same inside a block of the main database's queue (the page that
+    // ended the list); throws on an SQLite error so that block rolls back.
+    static void mark(const std::string& userID, const std::string& type, SQLite::Database& db);
+    static void unmark(const std::string& userID, const std::string& type, SQLite::Database& db);
+    // Once, when the pulls' positions are first kept: marks set before then
+    // may have been set after one full page (an earlier rule), so every list
+    // they name is read to its end once more; its rows are not stored twice.
+    static void forgetMarksOfEarlierRule(SQLite::Database& db);
 };

@@ -102,39 +102,59 @@ bool DatabaseQueue::inDatabase(const Block& block) {
 bool DatabaseQueue::inTransaction(const TransactionBlock& block) {
     if (!db_ || !block) return false;
     bool committed = false;
-    runSync([&] {
-        try {
-            db_->exec("BEGIN");
-        } catch (const SQLite::Exception& e) {
-            StoreLog::notKept(path_.filename().string(), e.what());
-            return;
-        }
-        bool rollback = false;
-        try {
-            block(*db_, rollback);
-        } catch (const SQLite::Exception& e) {
-            StoreLog::notKept(path_.filename().string(), e.what());
-            rollback = true;
-        } catch (...) {
-            // A broken invariant still must not leave the transaction open.
-            if (sqlite3_get_autocommit(db_->getHandle()) == 0) db_->tryExec("ROLLBACK");
-            throw;
-        }
-        if (!rollback) {
-            try {
-                db_->exec("COMMIT");
-                committed = true;
-                return;
-            } catch (const SQLite::Exception& e) {
-                StoreLog::notKept(path_.filename().string(), e.what());
-            }
-        }
-        if (sqlite3_get_autocommit(db_->getHandle()) == 0) {
-            try {
-                db_->exec("ROLLBACK");
-            } catch (const SQLite::Exception&) {
-            }
-        }
-    });
+    runSync([&] { committed = transact(block); });
     return committed;
+}
+
+void DatabaseQueue::inTransactionAsync(const std::shared_ptr<DatabaseQueue>& queue, TransactionBlock block,
+                                       std::function<void(bool committed)> done) {
+    if (!queue || !queue->db_ || !block) {
+        platform::DispatchQueue::main()->async([done = std::move(done)] {
+            if (done) done(false);
+        });
+        return;
+    }
+    // The hold on the queue moves on to the main thread with the outcome: the
+    // queue must never end on its own thread, which its end waits for.
+    queue->executor_->async([held = queue, block = std::move(block), done = std::move(done)]() mutable {
+        const bool committed = held->transact(block);
+        platform::DispatchQueue::main()->async([held = std::move(held), done = std::move(done), committed] {
+            if (done) done(committed);
+        });
+    });
+}
+
+bool DatabaseQueue::transact(const TransactionBlock& block) {
+    try {
+        db_->exec("BEGIN");
+    } catch (const SQLite::Exception& e) {
+        StoreLog::notKept(path_.filename().string(), e.what());
+        return false;
+    }
+    bool rollback = false;
+    try {
+        block(*db_, rollback);
+    } catch (const SQLite::Exception& e) {
+        StoreLog::notKept(path_.filename().string(), e.what());
+        rollback = true;
+    } catch (...) {
+        // A broken invariant still must not leave the transaction open.
+        if (sqlite3_get_autocommit(db_->getHandle()) == 0) db_->tryExec("ROLLBACK");
+        throw;
+    }
+    if (!rollback) {
+        try {
+            db_->exec("COMMIT");
+            return true;
+        } catch (const SQLite::Exception& e) {
+            StoreLog::notKept(path_.filename().string(), e.what());
+        }
+    }
+    if (sqlite3_get_autocommit(db_->getHandle()) == 0) {
+        try {
+            db_->exec("ROLLBACK");
+        } catch (const SQLite::Exception&) {
+        }
+    }
+    return false;
 }

@@ -50,6 +50,14 @@ public:
     // True only when the work was committed.
     bool inTransaction(const TransactionBlock& block);
 
+    // The same work without waiting: block runs on the queue's own thread
+    // between BEGIN and COMMIT, then done runs on the main queue with whether
+    // the work was committed. For table work the main thread must not wait
+    // for (a pulled page stored while the screen keeps drawing). The queue
+    // stays alive until done has been handed over.
+    static void inTransactionAsync(const std::shared_ptr<DatabaseQueue>& queue, TransactionBlock block,
+                                   std::function<void(bool committed)> done);
+
     // True when the calling thread is running a block of this queue. A block
     // must never submit to its own queue; doing so is a broken invariant.
     bool isCurrent() const;
@@ -59,6 +67,8 @@ public:
 
 private:
     void runSync(const std::function<void()>& work);
+    // BEGIN, block, COMMIT (or ROLLBACK); on the queue's thread.
+    bool transact(const TransactionBlock& block);
 
     std::filesystem::path path_;
     std::unique_ptr<SQLite::Database> db_;

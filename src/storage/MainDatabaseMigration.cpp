@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "storage/DBDownloadItem.h"
 #include "storage/DBDownloadRemoval.h"
+#include "storage/DBSyncPullPosition.h"
 #include "storage/DBSyncPulledMark.h"
 #include "storage/DBHallFeedSortTypeItem.h"
 #include "storage/DBHistory2Item.h"
@@ -21,6 +22,7 @@
 #include "storage/DoubledHistoryRows.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/LegacyTime.h"
+#include "storage/PulledHistoryRows.h"
 #include "storage/SqlUtils.h"
 #include "storage/UserTokenStore.h"
 
@@ -155,6 +157,15 @@ void MainDatabaseMigration::run(DatabaseQueue& queue, const std::optional<std::s
         // Added after the schema versions: every file gets them when it lacks them.
         DBDownloadRemoval::createTable(db);
         DBSyncPulledMark::createTable(db);
+        PulledHistoryRows::createIndexes(db);
+    });
+
+    // A file from before the pulls kept their positions gets the table once,
+    // and with it forgets the pull marks that may say less than they seem.
+    queue.inTransaction([](SQLite::Database& db, bool&) {
+        if (SqlUtils::tableExists(db, DBSyncPullPosition::kTable)) return;
+        DBSyncPullPosition::createTable(db);
+        DBSyncPulledMark::forgetMarksOfEarlierRule(db);
     });
 
     queue.inDatabase([](SQLite::Database& db) { DBHallFeedSortTypeItem::createTable(db); });

@@ -63,6 +63,11 @@ std::string VLSyncPayload::deleteData(const std::vector<std::string>& md5sums) {
 
 bool VLSyncPayload::isAccepted(const std::string& bytes) { return statusIsOne(parseObject(bytes)); }
 
+bool VLSyncPayload::isRefused(const std::string& bytes) {
+    const auto root = parseObject(bytes);
+    return root.is_object() && root.contains("status") && root["status"].is_number_integer() && !statusIsOne(root);
+}
+
 std::optional<VLSyncPayload::PulledPage> VLSyncPayload::pulledEntries(const std::string& bytes) {
     return readPulled(bytes, false);
 }

@@ -32,6 +32,10 @@ public:
 
     // True only for a JSON object whose integer "status" is 1.
     static bool isAccepted(const std::string& bytes);
+    // True only for a JSON object whose "status" is an integer other than 1:
+    // the service read the request and said no. Any other answer that is
+    // not an acceptance leaves open whether the request was carried out.
+    static bool isRefused(const std::string& bytes);
     // The most entries one pull asks for ("count"), and so the most it keeps.
     static constexpr std::size_t kMostPulled = 100;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +8,9 @@
 #include <vector>
 #include <string>
 
+#include <SQLiteCpp/Database.h>
+
+#include "storage/PullWalk.h"
 #include "storage/VLSyncUser.h"
 
 struct DBDownloadItem;
@@ -22,9 +26,21 @@ struct DBDownloadItem;
 // operation, so a second call while its request runs returns at once and its
 // rows go with the next call, and the pulls on their way (a pull of a list
 // for a user while the same pull runs does nothing: the one on its way
-// stores the entries). A pull asks from the user's own highest id and follows
-// a full page with the next; once an answer ends the list with every entry
-// kept, the list is marked pulled for the user (DBSyncPulledMark). The download list is the exception: its push
+// stores the entries).
+//
+// A pull walks the list's pages (PullWalk): each answer is stored on the
+// main database's own queue, in one transaction with the walk's new position
+// (DBSyncPullPosition), never on the main thread; the next page is asked only
+// when the last one moved past what was read. A walk that stops early (the
+// page cap, a failure, the program ending) goes on from its position at the
+// next start; once an answer ends the list with every entry kept, the list
+// is marked pulled for the user (DBSyncPulledMark).
+//
+// A history push marks its rows "sent, answer unknown" before it goes out;
+// an answer lost on the way leaves them so, and they are never pushed again
+// before a pull read to the list's end has said whether they arrived.
+//
+// The download list is the exception: its push
 // and delete take turns, one request at a time, removals first, and a call
 // made while one runs is made again when it ends, so every removal the user
 // makes reaches the service once and a song downloaded again over a removal
@@ -74,13 +90,18 @@ public:
     // rows never pushed, history and download removals not confirmed (also
     // those kept apart for a song another account downloaded again), and
     // downloads never pushed. Made at his sign-in and at each start, so none
-    // waits for his next recognition, download or removal.
+    // waits for his next recognition, download or removal. History rows whose
+    // push lost its answer are first looked for by a pull of their list; the
+    // ones it did not find go with the push after it.
     static void sendWhatIsOwed();
     // At a start while signed in: the lists never pulled, then what is owed.
     static void catchUp();
 
     // True while the operation's request runs.
     static bool isInFlight(Operation operation);
+    // True while a pull of any list runs: its requests, or the storing of an
+    // answer and the decision on the next page.
+    static bool isPulling();
 
     // What the download list was asked while a request ran.
     struct DownloadListAgain {
@@ -93,29 +114,50 @@ private:
     static bool begin(Operation operation);
     static void end(Operation operation);
     static void pushHistory(const char* table, const char* type, Operation operation);
-    static void pullHistory(const char* table, const char* type);
+    // Pulls the list; then (may be empty) runs on the main thread when the
+    // pull ends, told whether the list was read to its end and when (in the
+    // steps pushes count) the pull began. A pull already
+    // on its way takes then along. fromNewest: a walk that goes to older ids
+    // starts again from the newest page (what was pushed lately is there).
+    using PullDone = std::function<void(bool readToEnd, std::uint64_t pullBegan)>;
+    static void pullHistory(const char* table, const char* type, PullDone then = nullptr, bool fromNewest = false);
     // What one answer of a pull brought, once stored: whether every entry
-    // was kept, how many elements its list had, the highest id among them.
+    // was kept, how many elements its list had, the ids of its entries, and
+    // the downloaded songs to hand to the download manager.
     struct StoredPage {
         bool allKept = false;
         std::size_t listed = 0;
-        long long highestID = 0;
+        std::vector<long long> ids;
+        std::vector<std::shared_ptr<DBDownloadItem>> downloads;
     };
-    // Stores an answer's entries for the user; nullopt when it was not accepted.
-    using PageStore = std::function<std::optional<StoredPage>(const std::string& body, const std::string& userID)>;
+    // Stores an answer's entries for the user inside a block of the main
+    // database's queue; nullopt when the answer was not accepted.
+    using PageStore =
+        std::function<std::optional<StoredPage>(const std::string& body, const std::string& userID, SQLite::Database& db)>;
     // The most pages one pull asks for in a row; a longer list goes on at the next start.
     static constexpr int kMostPages = 100;
-    // Asks the list from maxID on and stores the answer; a full page is
-    // followed by the next one. The list is marked pulled for the user once
-    // an answer ends it with every entry kept.
-    static void pullPages(const VLSyncUser& user, const std::string& type, const std::string& maxID,
-                          std::shared_ptr<void> token, int pagesLeft, PageStore store);
+    struct PullRun;
     // The pull of the list for the user as it goes out: nullptr when the same
-    // pull is on its way. The request's callbacks hold the token; the pull
-    // counts as on its way while the token lives.
-    static std::shared_ptr<void> beginPull(const std::string& userID, const char* type);
+    // pull is on its way, which then takes then along.
+    static std::shared_ptr<PullRun> beginPull(const std::string& userID, const std::string& type, PullDone& then);
+    // Starts the walk of the list for the user from its kept position (or
+    // from startID(), the user's highest id held, when none was kept).
+    static void startPull(const VLSyncUser& user, const std::string& type, std::function<long long()> startID,
+                          PageStore store, PullDone then, bool fromNewest);
+    // Asks the page the walk is at; the answer is stored off the main thread
+    // with the walk's new position, and a page that moved on is followed by
+    // the next one.
+    static void pullPages(const VLSyncUser& user, const std::string& type, PullWalk walk, std::shared_ptr<PullRun> run,
+                          int pagesLeft, PageStore store);
+    static void finishPull(const std::shared_ptr<PullRun>& run, bool readToEnd);
+    static std::optional<StoredPage> storePulledHistory(const std::string& table, const std::string& body,
+                                                        const std::string& userID, SQLite::Database& db);
+    // Before rows whose push lost its answer are pushed again: a pull of the
+    // list says which arrived, the rest are sent with the push after it.
+    static void settleUncertainPushes(const char* table, const char* type, Operation push);
     static void deleteHistory(const char* table, const char* type, Operation operation);
-    static std::optional<StoredPage> storePulledDownloads(const std::string& body, const std::string& userID);
+    static std::optional<StoredPage> storePulledDownloads(const std::string& body, const std::string& userID,
+                                                          SQLite::Database& db);
     static void pushDownloadStep(bool removalsFirst);
     static void deleteDownloadStep(bool thenPush);
     static bool beginDownloadList(Operation operation, bool thenPush = false);

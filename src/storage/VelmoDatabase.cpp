@@ -14,6 +14,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/MainDatabaseMigration.h"
 #include "storage/OldGenerationFile.h"
+#include "storage/PulledHistoryRows.h"
 
 namespace {
 
@@ -113,15 +114,8 @@ bool VelmoDatabase::addToHistoryFromServer(const std::string& table, const std::
                                            const std::string& title, const std::string& artist, const std::string&,
                                            const std::string& time, const std::optional<std::string>& userID,
                                            std::int64_t serverID) {
-    // The one-song answer the recognition service would have given, so the
-    // row lists and synchronises like one answered here.
-    const nlohmann::json answer = nlohmann::json::array({{{"md5sum", md5sum},
-                                                          {"image", md5sum},
-                                                          {"name", title},
-                                                          {"artist_name", artist},
-                                                          {"album", ""}}});
     return DBHistory2Item::storePulledInTable(table, time, serverID, md5sum,
-                                              answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                              PulledHistoryRows::answerFor(md5sum, title, artist),
                                               userID, *queue());
 }
 

@@ -48,6 +48,7 @@ protected:
         pointWebApiAt(server->baseUrl());
     }
     void TearDown() override {
+        pumpUntil([] { return !VLSyncUtils::isPulling(); });
         VelmoDownloadManager::relaunchForTests();
         VLSyncUtils::setSyncDownloadedHandler(nullptr);
         VelmoDownloadJob::setTransferChunkSize(0);
@@ -77,7 +78,12 @@ protected:
         return out;
     }
     // Runs the main loop briefly so that something that should not happen would show.
-    void settle() { pumpUntil([] { return false; }, 0.2); }
+    // Pulls store what they brought off the main thread: let them end first.
+    void settle() {
+        pumpUntil([] { return !VLSyncUtils::isPulling(); });
+        pumpUntil([] { return false; }, 0.2);
+        pumpUntil([] { return !VLSyncUtils::isPulling(); });
+    }
 
     std::unique_ptr<standin::StandinServer> server;
 };

@@ -61,7 +61,12 @@ protected:
         settle();
         EXPECT_EQ(server.requestCount(kGet), pullsBefore + pulls);
     }
-    void settle() { pumpUntil([] { return false; }, 0.3); }
+    // Pulls store what they brought off the main thread: let them end first.
+    void settle() {
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling(); }));
+        pumpUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling(); }));
+    }
 
     struct Rows {
         long long manual, automatic, downloads;
@@ -169,7 +174,7 @@ protected:
                             VLSyncUtils::Operation::PushDownload, VLSyncUtils::Operation::DeleteManual,
                             VLSyncUtils::Operation::DeleteAuto, VLSyncUtils::Operation::DeleteDownload})
                 if (VLSyncUtils::isInFlight(op)) return false;
-            return true;
+            return !VLSyncUtils::isPulling();
         }));
         settle();
     }
@@ -239,12 +244,100 @@ TEST_F(OwedRequestsTest, RecognitionsNeverPushedGoOutAtTheSignInAndAtTheNextStar
     waitForTheLists();
     ASSERT_EQ(entriesOf("101", "active_search", "r1"), 0u);
 
-    startAgain(server.requestCount(kGet), 0);
+    // The failed answer leaves open whether it arrived: the start looks for
+    // it in the list first, and pushes it as it was not there.
+    startAgain(server.requestCount(kGet), 1);
     waitForTheLists();
     EXPECT_EQ(entriesOf("101", "active_search", "r1"), 1u);
     startAgain(server.requestCount(kGet), 0);
     waitForTheLists();
     EXPECT_EQ(entriesOf("101", "active_search", "r1"), 1u) << "pushed once";
+}
+
+// The push reaches the service, which keeps it, and its answer is lost on
+// the way back (or the program ends before it comes). The next start finds
+// the recognition in the list and pushes nothing: every computer that pulls
+// the list sees it once.
+TEST_F(OwedRequestsTest, APushWhoseAnswerWasLostAfterTheServiceKeptItIsNotPushedAgain) {
+    launch();
+    signInAs("ann@example.com", "secret1");
+    for (const bool programEnds : {false, true}) {
+        SCOPED_TRACE(programEnds ? "the program ends first" : "the answer is dropped");
+        const std::string song = programEnds ? "r2" : "r1";
+        if (programEnds) server.hold(HistorySyncService::kUpdatePath);
+        else server.fail(HistorySyncService::kUpdatePath, standin::Failure::DropAfterWork, 1);
+        ASSERT_TRUE(VelmoDatabase::addToHistory(
+            DBHistory2Item::kManualTable, "",
+            std::string(R"([{"name":"S","artist_name":"A","album":"","image":")") + song + R"("}])"));
+        VLSyncUtils::pushManualHistory();
+        if (programEnds) {
+            ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kUpdatePath));
+            endProgram();
+            server.fail(HistorySyncService::kUpdatePath, standin::Failure::DropAfterWork, 1);
+            server.release(HistorySyncService::kUpdatePath);
+            ASSERT_TRUE(pumpUntil(
+                [&] { return testsupport::answersHandled(server, HistorySyncService::kUpdatePath, 1); }));
+        } else {
+            waitForTheLists();
+        }
+        ASSERT_EQ(entriesOf("101", "active_search", song), 1u) << "the service kept it";
+
+        const auto pushes = server.requestCount(HistorySyncService::kUpdatePath);
+        startAgain(server.requestCount(kGet), 1);
+        waitForTheLists();
+        startAgain(server.requestCount(kGet), 0);
+        waitForTheLists();
+        EXPECT_EQ(entriesOf("101", "active_search", song), 1u) << "listed once";
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), pushes) << "not pushed again";
+        long long withItsId = 0;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            withItsId = db.execAndGet("SELECT count(*) FROM history2m WHERE serverid > 0 AND result LIKE '%\"" +
+                                      song + "\"%'")
+                            .getInt64();
+        });
+        EXPECT_EQ(withItsId, 1) << "the row took the service's id";
+        server.clearLog();
+    }
+}
+
+// A data root the previous version left: a list marked pulled after its
+// first full page (the rule of that time) while the service holds more. The
+// first start after the upgrade reads every list to its end once, and no
+// later start pulls again.
+TEST_F(FirstPullTest, ListsMarkedUnderTheEarlierRuleAreReadToTheirEndOnce) {
+    launch();
+    signIn();
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, kGet, 3); }));
+    settle();
+    for (int i = 0; i < 150; ++i)
+        server.historySync().addEntry("101", "active_search", "m" + std::to_string(i),
+                                      std::to_string(1600000100 + i));
+    // As the previous version left it: the first full page held, the list
+    // marked, and no positions kept.
+    long long pageEnd = 0;
+    for (const auto& entry : server.historySync().entries("101", "active_search"))
+        if (entry.md5sum == "m98") pageEnd = entry.id;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        for (int i = 0; i < 99; ++i) {
+            const std::string song = "m" + std::to_string(i);
+            SQLite::Statement stmt(db, "INSERT INTO history2m (time, path, result, recognized, removed, serverid, "
+                                       "userid) VALUES (?, '', ?, 1, 0, ?, '101')");
+            stmt.bind(1, std::to_string(1600000100 + i));
+            stmt.bind(2, R"([{"name":"","artist_name":"","album":"","image":")" + song + R"("}])");
+            stmt.bind(3, static_cast<std::int64_t>(pageEnd - 98 + i));
+            stmt.exec();
+        }
+        db.exec("DROP TABLE sync_pull_position");
+    });
+    ASSERT_EQ(rowsOf("101"), (Rows{100, 1, 1}));
+
+    startAgain(3, 3);
+    for (const auto& request : server.requestsTo(kGet))
+        if (request.queryValue("type") == "active_search" && request.queryValue("max_id") != "0")
+            EXPECT_EQ(request.queryValue("max_id"), std::to_string(pageEnd)) << "from the first page's end";
+    EXPECT_EQ(rowsOf("101"), (Rows{151, 1, 1}));
+    startAgain(6, 0);
+    EXPECT_EQ(rowsOf("101"), (Rows{151, 1, 1}));
 }
 
 // The data root as the previous version left it: an account's two

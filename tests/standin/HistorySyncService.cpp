@@ -1,5 +1,6 @@
 #include "standin/HistorySyncService.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -37,6 +38,11 @@ HistorySyncService::HistorySyncService(StandinServer& server) : registry_(server
     server.route("POST", kUpdatePath, [this](const LoggedRequest& r) { return update(r); });
     server.route("POST", kGetPath, [this](const LoggedRequest& r) { return get(r); });
     server.route("POST", kDeletePath, [this](const LoggedRequest& r) { return remove(r); });
+}
+
+void HistorySyncService::setPaging(Paging paging) {
+    std::lock_guard guard(mutex_);
+    paging_ = paging;
 }
 
 void HistorySyncService::addUser(const std::string& uid, const std::string& token) { registry_.admit(uid, token); }
@@ -138,18 +144,37 @@ Answer HistorySyncService::get(const LoggedRequest& request) const {
     if (*objUid != uid) return Answer::refusal("not allowed");
 
     nlohmann::json data = nlohmann::json::array();
+    auto add = [&](const Entry& entry) {
+        data.push_back({{"id", entry.id},
+                        {"songinfo",
+                         {{"md5sum", entry.md5sum},
+                          {"title", entry.title},
+                          {"artist", entry.artist},
+                          {"timestamp", entry.timestamp}}}});
+    };
     std::lock_guard guard(mutex_);
-    if (auto found = lists_.find({uid, type}); found != lists_.end())
-        for (const auto& entry : found->second) {
-            if (entry.id <= *maxId) continue;
-            if (static_cast<long long>(data.size()) == *count) break;
-            data.push_back({{"id", entry.id},
-                            {"songinfo",
-                             {{"md5sum", entry.md5sum},
-                              {"title", entry.title},
-                              {"artist", entry.artist},
-                              {"timestamp", entry.timestamp}}}});
+    if (paging_ == Paging::Endless) {
+        for (long long i = 1; i <= *count; ++i) {
+            const long long id = std::max(0LL, *maxId) + i;
+            add({id, "endless-" + std::to_string(id), "", "", std::to_string(1600000000 + id)});
         }
+        return Answer::json({{"status", 1}, {"data", data}});
+    }
+    std::vector<Entry> list;
+    if (auto found = lists_.find({uid, type}); found != lists_.end()) list = found->second;
+    if (paging_ == Paging::Before) {
+        for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+            if (*maxId > 0 && entry->id >= *maxId) continue;
+            if (static_cast<long long>(data.size()) == *count) break;
+            add(*entry);
+        }
+        return Answer::json({{"status", 1}, {"data", data}});
+    }
+    for (const auto& entry : list) {
+        if (entry.id <= *maxId) continue;
+        if (static_cast<long long>(data.size()) == *count) break;
+        add(entry);
+    }
     return Answer::json({{"status", 1}, {"data", data}});
 }
 

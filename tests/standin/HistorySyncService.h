@@ -27,8 +27,18 @@ class StandinServer;
 //   POST get?token&type&max_id&count&obj_uid   uid                         entries of obj_uid (which must be
 //        the caller) with id > max_id, oldest first, at most count (1..100)
 //   POST delete?token&type        uid, data = ["md5sum"...]                 drops the caller's entries of those songs
+//
+// How get reads max_id is the service's; setPaging picks one of the ways a
+// client must cope with (ids after max_id is the default).
 class HistorySyncService {
 public:
+    enum class Paging {
+        After,    // the entries with id > max_id, oldest first
+        Before,   // max_id 0: the newest entries; else those with id < max_id; newest first
+        Endless,  // every page full of new ids after max_id, as a list that never ends
+    };
+    void setPaging(Paging paging);
+
     static constexpr const char* kUpdatePath = "/apptest/v2.php/sns/history/update";
     static constexpr const char* kGetPath = "/apptest/v2.php/sns/history/get";
     static constexpr const char* kDeletePath = "/apptest/v2.php/sns/history/delete";
@@ -70,6 +80,7 @@ private:
     std::map<std::string, std::pair<std::string, std::string>> songs_;  // md5sum -> title, artist
     std::map<ListKey, std::vector<Entry>> lists_;
     long long nextId_ = 1;
+    Paging paging_ = Paging::After;
 };
 
 }  // namespace standin

@@ -325,6 +325,10 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
                           : handler ? handler(logged)
                                     : Answer::json({{"status", 0}, {"msg", "no such path"}}, 404);
     if (mutator) answer = mutator(logged, std::move(answer));
+    if (failure == Failure::DropAfterWork) {
+        dropConnection(request);
+        return;
+    }
     if (failure == Failure::CutShort) answer.body = unreadable::cutShort(answer.body);
     if (failure == Failure::LoneSurrogate) answer.body = unreadable::loneSurrogate(answer.body);
     if (failure == Failure::NumberPastDouble) answer.body = unreadable::numberPastDouble(answer.body);

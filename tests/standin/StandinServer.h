@@ -47,6 +47,7 @@ enum class Failure {
     ServerError,  // status 500 with a JSON body
     EmptyBody,    // status 200 with nothing in the body
     Drop,         // the connection closes before any answer
+    DropAfterWork,  // the service does what was asked, then the connection closes before any answer
     Truncate,     // headers and half the body (of a ranged answer: half the range), then the connection closes
     Endless,      // status 200 and a body without end, until the client hangs up
     // Songs that would fill a disk: a WAV whose header announces 4 GB of

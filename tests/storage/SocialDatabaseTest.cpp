@@ -4,6 +4,7 @@
 #include <set>
 
 #include "storage/DatabaseQueue.h"
+#include "storage/FavoriteChangeLog.h"
 #include "storage/OldGenerationFile.h"
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
@@ -140,6 +141,26 @@ TEST_F(SocialDatabaseTest, ASongIsStoredOnceWhateverAsksForItAgain) {
     for (const auto& item : db->getFavorites()) shown.push_back(item->md5sum.value_or("?"));
     EXPECT_EQ(shown, (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(db->getFavoriteCount(), 2);
+}
+
+// A list asked after the user's change speaks for it: a song unliked here
+// (and the unlike confirmed) before the list was asked, then listed by the
+// service again (liked again elsewhere), comes back. A change made while the
+// list was on its way is newer than the list and stays.
+TEST_F(SocialDatabaseTest, AListAskedAfterAnUnlikeBringsTheSongBackAndOneAskedBeforeDoesNot) {
+    auto db = open("me");
+    ASSERT_TRUE(db->addFavorites({favorite("a", 2), favorite("b", 2)}));
+    ASSERT_TRUE(db->updateStatusByMD5sum("a", 2, 0));
+    ASSERT_TRUE(db->removeFavorite("a", 0));
+    const auto askedAfter = FavoriteChangeLog::mark();
+    ASSERT_TRUE(db->addFavorites({favorite("a", 2)}, askedAfter));
+    EXPECT_EQ(db->getFavoriteStatus("a"), 2) << "listed again after the unlike: it comes back";
+
+    const auto askedBefore = FavoriteChangeLog::mark();
+    ASSERT_TRUE(db->updateStatusByMD5sum("b", 2, 0));
+    ASSERT_TRUE(db->removeFavorite("b", 0));
+    ASSERT_TRUE(db->addFavorites({favorite("b", 2)}, askedBefore));
+    EXPECT_FALSE(db->isFavorite("b")) << "an answer older than the unlike does not undo it";
 }
 
 // A table written while each answer was stored as it came holds songs more

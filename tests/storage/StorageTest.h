@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include <SQLiteCpp/Database.h>
 
 #include "platform/foundation/Directories.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/PlatformTest.h"
@@ -50,9 +52,17 @@ protected:
         std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         writeDatabase(file, sql);
     }
+    // Read through the file's own queue when the program has it open: a
+    // second connection's read could make the program's commit of a page
+    // stored off the main thread fail as busy.
     static long long count(const std::filesystem::path& file, const std::string& sql) {
-        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
-        return db.execAndGet(sql).getInt64();
+        if (!std::filesystem::exists(file)) throw std::runtime_error("no database file " + file.string());
+        long long value = 0;
+        bool read = false;
+        auto queue = DatabaseQueue::open(file);
+        if (queue->isOpen()) read = queue->inDatabase([&](SQLite::Database& db) { value = db.execAndGet(sql).getInt64(); });
+        if (!read) throw std::runtime_error("could not read " + file.string());
+        return value;
     }
 };
 

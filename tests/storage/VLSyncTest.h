@@ -38,15 +38,16 @@ protected:
         platform::Settings::shared().set("service.web_api", server.baseUrl());
         server.historySync().addUser(kUser, kToken);
         signIn(kUser);
+        VelmoDatabase::queue();  // the file exists before a pull opens it off the main thread
         VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{kUser, kToken}); });
     }
     void TearDown() override {
         // Flags live for the process: let every request end before the next test.
-        pumpUntil([] {
+        EXPECT_TRUE(pumpUntil([] {
             for (auto op : kAllOperations)
                 if (VLSyncUtils::isInFlight(op)) return false;
-            return true;
-        });
+            return !VLSyncUtils::isPulling();
+        })) << "a request or a pull outlived the test";
         VLSyncUtils::setCurrentUserProvider(nullptr);
         StorageTest::TearDown();
     }
@@ -55,8 +56,13 @@ protected:
         VLSyncUtils::setCurrentUserProvider(nullptr);
         VelmoDatabase::setCurrentUserIDProvider(nullptr);
     }
-    // Runs the main loop briefly so that a request that should not exist would show up.
-    void settle() { pumpUntil([] { return false; }, 0.2); }
+    // Lets every pull store what it brought, then runs the main loop briefly
+    // so that a request that should not exist would show up.
+    void settle() {
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling(); }));
+        pumpUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling(); }));
+    }
     void waitUntilIdle(VLSyncUtils::Operation operation) {
         ASSERT_TRUE(pumpUntil([operation] { return !VLSyncUtils::isInFlight(operation); }));
     }

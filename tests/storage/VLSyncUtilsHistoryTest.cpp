@@ -89,21 +89,37 @@ TEST_F(VLSyncUtilsHistoryTest, AutomaticHistoryGoesWithItsOwnType) {
     EXPECT_EQ(column(kManual, 1, "serverid"), 0);
 }
 
-TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPushLeavesTheRowsForTheNextPush) {
+// A push the service refused goes again with the next push. Any other
+// failure may follow a push the service kept (an empty or cut answer comes
+// after the work): the row is sent again only once a pull read to the list's
+// end did not have it, and a row the pull found takes its id instead.
+TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPushIsSentAgainOnlyWhenItCannotHaveArrived) {
     for (const auto& failure : failureCases()) {
+        SCOPED_TRACE(failure.what);
+        const bool refused = failure.what == "status 0";
+        const std::string song = "s-" + failure.what;
         resetServerPath(HistorySyncService::kUpdatePath);
-        addRow(kManual, "s-" + failure.what, 1'700'000'010.0);
+        addRow(kManual, song, 1'700'000'010.0);
         failure.apply(server, HistorySyncService::kUpdatePath);
         VLSyncUtils::pushManualHistory();
         waitUntilIdle(Op::PushManual);
-        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << failure.what;
-        EXPECT_EQ(VelmoDatabase::getAllPushableHistorys(kManual, kUser).size(), 1u) << failure.what;
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u);
+        EXPECT_EQ(VelmoDatabase::getAllPushableHistorys(kManual, kUser).size(), refused ? 1u : 0u);
 
         resetServerPath(HistorySyncService::kUpdatePath);
-        VLSyncUtils::pushManualHistory();  // sent again, now accepted
+        VLSyncUtils::pushManualHistory();  // a refused row goes again; an unknown one waits for a pull
         waitUntilIdle(Op::PushManual);
-        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << failure.what;
-        EXPECT_TRUE(VelmoDatabase::getAllPushableHistorys(kManual, kUser).empty()) << failure.what;
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), refused ? 1u : 0u);
+
+        VLSyncUtils::sendWhatIsOwed();
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling() && !VLSyncUtils::isInFlight(Op::PushManual); }));
+        settle();
+        waitUntilIdle(Op::PushManual);
+        std::size_t held = 0;
+        for (const auto& entry : server.historySync().entries(kUser, "active_search")) held += entry.md5sum == song;
+        EXPECT_EQ(held, 1u) << "on the service once";
+        EXPECT_TRUE(VelmoDatabase::getAllPushableHistorys(kManual, kUser).empty());
+        EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE serverid IN (0, -2)"), 0);
     }
 }
 
@@ -138,6 +154,7 @@ TEST_F(VLSyncUtilsHistoryTest, PullStoresEveryFetchedEntryAsAnAnsweredRow) {
 
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 2; }));
+    settle();
     auto sent = server.requestsTo(HistorySyncService::kGetPath);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].queryValue("token"), kToken);
@@ -216,6 +233,7 @@ TEST_F(VLSyncUtilsHistoryTest, AFetchedEntryAlreadyHeldIsNotStoredAgain) {
     server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {entry, "not an object", 3}}});
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == 1; }));
+    settle();
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, HistorySyncService::kGetPath, 2); }));
     settle();
@@ -252,6 +270,7 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
         ++expected;
         // The answer's rows are all written in one turn of the loop.
         ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected; }));
+        settle();
         auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
         ASSERT_EQ(rows.size(), expected);
         for (const auto& row : rows) {
@@ -272,7 +291,11 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", many}});
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(pumpUntil([&] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() >= expected + 100; }));
+    settle();
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), expected + 100);
+    // The same full page, asked past its end, does not move on: the list
+    // ends there instead of being asked up to the page cap.
+    EXPECT_EQ(server.requestCount(HistorySyncService::kGetPath), 2u);
 }
 
 // A sign-in and a later start may both ask for a user's first pull: asked
@@ -286,7 +309,7 @@ TEST_F(VLSyncUtilsHistoryTest, APullAskedAgainWhileItRunsIsMadeOnceAndEachAccoun
     ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kGetPath));
     VLSyncUtils::pullManualHistory();
     VLSyncUtils::pullListsNotYetPulled();  // the manual history's is on its way
-    settle();
+    pumpUntil([] { return false; }, 0.2);
     VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u43", "t43"}); });
     VLSyncUtils::pullManualHistory();
     ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kGetPath, 2));

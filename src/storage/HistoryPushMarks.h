@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DatabaseQueue;
+
+// The marks a history row carries while its push is on its way. A row is
+// marked "sent, answer unknown" (server id -2) before its push goes out: an
+// answer lost on the way (the network, a time-out, the program ending) may
+// follow a push the service stored, so such a row is never pushed again
+// blindly. A pull that reads the list to its end says which of them arrived
+// (they take the service's id); the rest go back to "never sent".
+struct HistoryPushMarks {
+    static constexpr std::int64_t kAnswerUnknown = -2;
+
+    // Rows never sent become "sent, answer unknown"; false when refused.
+    static bool markSending(std::string_view table, const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
+    // Rows still "sent, answer unknown" go back to "never sent": the service
+    // refused them, or a pull to the list's end did not list them.
+    static bool markUnsent(std::string_view table, const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
+    // The user's rows whose push's answer was lost.
+    static std::vector<std::int64_t> answerUnknown(std::string_view table, const std::string& userID,
+                                                   DatabaseQueue& queue);
+};
