@@ -22,6 +22,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Painter.h"
 #include "kit/ShellColors.h"
 #include "storage/SocialDatabase.h"
@@ -39,7 +40,8 @@ std::shared_ptr<LetterDetailViewController> LetterDetailViewController::self() {
 
 platform::Size LetterDetailViewController::textSize(const DBMsgItem& letter) {
     if (!letter.content || letter.content->empty()) return {0, 0};
-    return platform::measureText(*letter.content, platform::Font::system(13), 150, 0, platform::kTallestMeasuredText);
+    const auto size = platform::measureText(*letter.content, platform::Font::system(13), 150, 0, platform::kTallestMeasuredText);
+    return {platform::ceilToDevicePixels(size.width), platform::ceilToDevicePixels(size.height)};
 }
 
 void LetterDetailViewController::loadView() {

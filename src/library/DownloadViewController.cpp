@@ -306,7 +306,10 @@ void DownloadViewController::onEditButtonClicked() {
         editing_ = false;
         segmentedControl_->setEnabled(true);
         refreshNavButtons();
+        // Nothing ticked outlives the edit it was ticked in.
+        for (const auto& item : listOf(finished)) item->checked = false;
         table->setEditing(false, true);
+        table->reloadData();
         menu->hideBelow(table);
         return;
     }

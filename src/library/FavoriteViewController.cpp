@@ -274,7 +274,10 @@ void FavoriteViewController::onEditButtonClicked() {
 
 void FavoriteViewController::leaveEditMode() {
     editing_ = false;
+    // Nothing ticked outlives the edit it was ticked in.
+    markAll(songs_, false);
     allTableView_->setEditing(false, true);
+    allTableView_->reloadData();
     editButton_->setTitle(localized("local_edit"));
     deleteMenu_->hideBelow(allTableView_);
 }

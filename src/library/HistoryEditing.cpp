@@ -96,7 +96,10 @@ void HistoryViewController::leaveEditMode() {
     editing_ = false;
     segmentedControl_->setEnabled(true);
     editButton_->setTitle(localized("local_edit"));
+    // Nothing ticked outlives the edit it was ticked in.
+    for (auto& row : rowsOf(automatic)) row->checked = false;
     shown->setEditing(false, true);
+    shown->reloadData();
     deleteMenu(automatic)->hideBelow(shown);
 }
 

@@ -24,8 +24,11 @@ void LibraryCheckCell::checked(bool on) {
     }
 }
 
-void LibraryCheckCell::setEditing(bool editing, EditingStyle, bool) {
-    // The platform's editing look (delete control, indentation) is not used.
+void LibraryCheckCell::setEditing(bool editing, EditingStyle, bool animated) {
+    // The platform's editing look (delete control, indentation) is not used,
+    // but the cell keeps whether it is editing: the table compares it with
+    // its own mode to know which rows must leave editing.
+    TableViewCell::setEditing(editing, EditingStyle::None, animated);
     bool multiSelect = editing && editFlag_ && editFlag_();
     checkButton_->setHidden(!multiSelect);
     if (multiSelect) contentView()->bringSubviewToFront(checkButton_);

@@ -356,6 +356,8 @@ void LocalListViewController::onEditButtonClicked() {
 
 void LocalListViewController::leaveEditMode() {
     editing_ = false;
+    // Nothing ticked outlives the edit it was ticked in.
+    markAll(songs_, false);
     tableView_->setEditing(false, true);
     scanButton_->setHidden(false);
     editButton_->setTitle(localized("local_edit"));

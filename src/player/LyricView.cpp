@@ -1,6 +1,7 @@
 #include "player/LyricView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Painter.h"
@@ -38,8 +39,19 @@ const platform::Font& lyricFont() {
     return font;
 }
 
-double textHeight(const std::string& text, double width, double tallest) {
-    return platform::measureText(text, lyricFont(), width, 0, tallest).height;
+// The width a row's text is drawn within, and so measured within: a row
+// measured wider than its text is drawn takes fewer lines than it shows,
+// and its text runs over the rows below.
+constexpr double kTextWidth = 280;
+// Room above and below a row's text.
+constexpr double kRowPadding = 8;
+
+// A row's height, in whole points: the rows below a measured one start on
+// the pixel grid as the first one does, and so does the lit row's middle,
+// where the lyric scrolls it to.
+double rowHeightFor(const std::string& text, double tallest) {
+    const double measured = platform::measureText(text, lyricFont(), kTextWidth, 0, tallest).height;
+    return std::ceil(measured + kRowPadding - 1e-6);
 }
 
 }  // namespace
@@ -139,14 +151,14 @@ std::optional<double> LyricView::heightForRow(platform::TableView&, IndexPath pa
     ++rowsMeasured_;
     const auto& lrcArr = lines();
     if (lrcArr.empty() || size_t(path.row) >= lrcArr.size() || lrcArr[size_t(path.row)].lrc().empty()) return 8.0;
-    return textHeight(lrcArr[size_t(path.row)].lrc(), 290, tallestRowText()) + 8;
+    return rowHeightFor(lrcArr[size_t(path.row)].lrc(), tallestRowText());
 }
 
 // One line of text: most lyric lines are one, and the table measures a row
 // only as it comes near the screen.
 std::optional<double> LyricView::estimatedHeightForRow(platform::TableView&, IndexPath) {
     ++rowsEstimated_;
-    static const double oneLine = textHeight("A", 290, 0) + 8;
+    static const double oneLine = rowHeightFor("A", 0);
     return oneLine;
 }
 
@@ -157,7 +169,7 @@ std::shared_ptr<platform::TableViewCell> LyricView::cellForRow(platform::TableVi
     const auto& lrcArr = lines();
     if (!lrcArr.empty() && size_t(path.row) < lrcArr.size()) {
         const auto& line = lrcArr[size_t(path.row)];
-        label->setFrame(Rect(0, 0, 280, textHeight(line.lrc(), 280, tallestRowText()) + 8));
+        label->setFrame(Rect(0, 0, kTextWidth, rowHeightFor(line.lrc(), tallestRowText())));
         label->setText(line.lrc());
         label->setTextColor(path.row == section_ ? LyricCell::kHighlight : LyricCell::kNormal);
     } else {

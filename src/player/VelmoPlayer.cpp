@@ -274,6 +274,11 @@ double VelmoPlayer::duration() const {
     return stream_ ? stream_->duration() : 0;
 }
 
+double VelmoPlayer::position() const {
+    std::lock_guard guard(streamMutex_);
+    return stream_ ? stream_->currentTime() : 0;
+}
+
 bool VelmoPlayer::setRepeatMode(long mode) {
     repeatMode_ = mode;
     auto& defaults = platform::UserDefaults::standard();

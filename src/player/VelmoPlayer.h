@@ -77,6 +77,8 @@ public:
     void clearPlayList();
 
     double duration() const;
+    // Where the current song stands, in seconds (0 without one).
+    double position() const;
     bool isPlaying() const { return playState() == Playing; }
     bool isPause() const { return playState() == Paused; }
     // The mode is in force at once; false when it could not be stored for later runs.

@@ -7,6 +7,7 @@
 #include "common/TimeUtils.h"
 #include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Painter.h"
 #include "settings/SettingsServices.h"
 #include "kit/VLController.h"
@@ -50,7 +51,7 @@ FeedbackReplyViewController::Card FeedbackReplyViewController::makeCard(double y
     card.time = std::make_shared<platform::Label>(Rect(10 + nameWidth + 4, 10, 240 - nameWidth - 4, 12), time);
     card.time->setFont(timeFont_);
     card.time->setTextColor(Color::gray(0.5));
-    double textHeight = text.empty() ? 0 : platform::measureText(text, textFont_, 240).height;
+    double textHeight = text.empty() ? 0 : platform::ceilToDevicePixels(platform::measureText(text, textFont_, 240).height);
     card.text = std::make_shared<platform::Label>(Rect(10, 27, 240, textHeight), text);
     card.text->setFont(textFont_);
     card.text->setTextColor(Color::black());

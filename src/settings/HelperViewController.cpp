@@ -6,6 +6,7 @@
 #include "kit/ShellColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Painter.h"
 #include "kit/VLController.h"
 
@@ -116,7 +117,8 @@ std::shared_ptr<platform::View> HelperViewController::viewForHeader(ExpandableTa
 
 platform::Size HelperViewController::paragraphSize(const std::string& text) const {
     auto size = platform::measureText(text, kParagraphFont, 240);
-    return {std::min(size.width, 240.0), std::min(size.height, 1200.0)};
+    return {std::min(platform::ceilToDevicePixels(size.width), 240.0),
+            std::min(platform::ceilToDevicePixels(size.height), 1200.0)};
 }
 
 double HelperViewController::heightForRow(ExpandableTableView&, platform::IndexPath path) {

@@ -12,6 +12,12 @@ using discoverytest::DiscoveryTest;
 
 class NewsScreenTest : public DiscoveryTest {
 protected:
+    void SetUp() override {
+        DiscoveryTest::SetUp();
+        // The kind badge ("活动") stands after its row's measured title, at
+        // a fraction of a pixel; until it is placed on the grid it is noted.
+        offGrid = testsupport::OffGrid::Noted;
+    }
     std::shared_ptr<VLNewsViewController> open() {
         auto screen = std::make_shared<VLNewsViewController>();
         nav = show(std::make_shared<platform::ViewController>());

@@ -1,5 +1,6 @@
 #include "library/LibraryScreenTest.h"
 
+#include "library/CheckCircles.h"
 #include "library/DownloadViewController.h"
 #include "library/DownloadedCell.h"
 #include "library/DownloadingCell.h"
@@ -158,6 +159,29 @@ TEST_F(DownloadViewControllerTest, AFailureShowsTheErrorTextAndTheStoppedIcon) {
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->download()->isHidden());
     EXPECT_TRUE(cell->progress()->isHidden());
+}
+
+// Cancel leaves the edit mode whole: no circle stays on a row and the next
+// edit starts with nothing ticked.
+TEST_F(DownloadViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept) {
+    seed({"a", "b", "c"}, {});
+    auto screen = open();
+    auto& table = *screen->downloadedTableView();
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
+    auto cell = visibleCell<DownloadedCell>(screen->downloadedTableView(), 1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
+    EXPECT_TRUE(driver->findByText("Delete(1)"));
+    ASSERT_TRUE(driver->tapText("Cancel").ok);
+    advance(1);
+    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
+    EXPECT_FALSE(driver->findByText("Delete(1)"));
 }
 
 }  // namespace

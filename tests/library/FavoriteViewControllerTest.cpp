@@ -1,5 +1,7 @@
 #include "library/LibraryScreenTest.h"
 
+#include "library/CheckCircles.h"
+
 #include "services/UserManager.h"
 #include "common/VLMoreMenuButton.h"
 #include "library/FavoriteTableViewCell.h"
@@ -218,6 +220,37 @@ TEST_F(FavoriteViewControllerTest, EditModeDeletesTheChosenRows) {
     EXPECT_EQ(md5s(screen->songs()), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
+}
+
+// Cancel leaves the edit mode whole: no circle stays on a row, each row's
+// "…" comes back, and the next edit starts with nothing ticked.
+TEST_F(FavoriteViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept) {
+    addLocal("a", 2);
+    addLocal("b", 2);
+    addLocal("c", 2);
+    auto screen = open();
+    auto& table = *screen->tableView();
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
+    auto cell = visibleCell<FavoriteTableViewCell>(screen->tableView(), 1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
+    EXPECT_TRUE(driver->findByText("Delete(1)"));
+    ASSERT_TRUE(driver->tapText("Cancel").ok);
+    advance(1);
+    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    for (int row = 0; row < 3; ++row) {
+        auto shown = visibleCell<FavoriteTableViewCell>(screen->tableView(), row);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(testsupport::seenOnScreen(*window, *shown->moreButton())) << "the \"…\" of row " << row;
+    }
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
+    EXPECT_TRUE(driver->findByText("Delete")) << "the delete bar counts nothing";
+    EXPECT_FALSE(driver->findByText("Delete(1)"));
 }
 
 TEST_F(FavoriteViewControllerTest, TappingARowPlaysTheWholeList) {

@@ -1,5 +1,6 @@
 #include "library/LibraryScreenTest.h"
 
+#include "library/CheckCircles.h"
 #include "library/HistoryViewCell.h"
 #include "library/HistoryViewController.h"
 #include "common/NotKeptAlert.h"
@@ -235,6 +236,31 @@ TEST_F(HistoryViewControllerTest, DeletingMarksRowsRemovedAndMultiSelectNeedsCon
     EXPECT_FALSE(screen->isEditMode());
     ASSERT_EQ(screen->autoHistorys().size(), 1u);
     ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys("history2a").size() == 1; }));
+}
+
+// Cancel leaves the edit mode whole: no circle stays on a row and the next
+// edit starts with nothing ticked.
+TEST_F(HistoryViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept) {
+    add("history2a", "", answer({song("a1", "A1")}));
+    add("history2a", "", answer({song("a2", "A2")}));
+    add("history2a", "", answer({song("a3", "A3")}));
+    auto screen = open(true);
+    auto& table = *screen->table(true);
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
+    auto cell = visibleCell<HistoryViewCell>(screen->table(true), 1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
+    EXPECT_TRUE(driver->findByText("Delete(1)"));
+    ASSERT_TRUE(driver->tapText("Cancel").ok);
+    advance(1);
+    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
+    EXPECT_FALSE(driver->findByText("Delete(1)"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "library/LibraryScreenTest.h"
 
+#include "library/CheckCircles.h"
 #include <future>
 
 #include "library/LocalListViewController.h"
@@ -161,6 +162,39 @@ TEST_F(LocalListViewControllerTest, AFinishedDownloadShowsUpWhileTheScreenIsVisi
     VelmoDownloadManager::sharedInstance()->start(record("n1", "New", "Band"));
     ASSERT_EQ(screen->songs().size(), 1u);
     EXPECT_EQ(screen->songs()[0]->title, "New");
+}
+
+// Cancel leaves the edit mode whole: no circle stays on a row, each row's
+// "…" comes back, and the next edit starts with nothing ticked.
+TEST_F(LocalListViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept) {
+    writeFile(music / "A - One.mp3", "x");
+    writeFile(music / "A - Two.mp3", "x");
+    writeFile(music / "A - Three.mp3", "x");
+    auto screen = open();
+    scan(screen);
+    ASSERT_TRUE(driver->tap(screen->panelButton()).ok);
+    auto& table = *screen->tableView();
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
+    auto cell = visibleCell<LocalTableViewCell>(screen->tableView(), 1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
+    EXPECT_TRUE(driver->findByText("Delete(1)"));
+    ASSERT_TRUE(driver->tapText("Cancel").ok);
+    advance(1);
+    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
+    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    for (int row = 0; row < 3; ++row) {
+        auto shown = visibleCell<LocalTableViewCell>(screen->tableView(), row);
+        ASSERT_TRUE(shown);
+        if (shown->moreButton()->isEnabled())
+            EXPECT_TRUE(testsupport::seenOnScreen(*window, *shown->moreButton())) << "the \"…\" of row " << row;
+    }
+    ASSERT_TRUE(driver->tapText("Edit").ok);
+    advance(1);
+    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
+    EXPECT_FALSE(driver->findByText("Delete(1)"));
 }
 
 }  // namespace

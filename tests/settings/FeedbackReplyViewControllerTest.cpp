@@ -1,6 +1,7 @@
 #include "settings/FeedbackReplyViewController.h"
 
 #include "common/TimeUtils.h"
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Painter.h"
 #include "SettingsTestSupport.h"
 
@@ -28,7 +29,8 @@ TEST_F(FeedbackReplyViewControllerTest, TwoCardsShowTheQuestionAndTheReply) {
     EXPECT_EQ(ask.minY(), 84);
     EXPECT_EQ(ask.width(), 260);
     EXPECT_EQ(page->replyView()->frame().minY(), ask.maxY() + 20);
-    double replyText = platform::measureText(reply, platform::Font::system(16), 240).height;
+    // The text's height is taken in whole device pixels: the card's edge lies on one.
+    double replyText = platform::ceilToDevicePixels(platform::measureText(reply, platform::Font::system(16), 240).height);
     EXPECT_DOUBLE_EQ(page->replyView()->frame().height(), std::max(12 + 25 + replyText, 57.0));
     double nameWidth = page->askNameLabel()->frame().width();
     EXPECT_DOUBLE_EQ(page->askTimeLabel()->frame().minX(), 10 + nameWidth + 4);

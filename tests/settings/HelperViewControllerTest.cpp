@@ -1,6 +1,7 @@
 #include "settings/HelperViewController.h"
 
 #include "platform/ui/ImageView.h"
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Painter.h"
 #include "SettingsTestSupport.h"
 
@@ -71,7 +72,8 @@ TEST_F(HelperViewControllerTest, AParagraphAloneIsPaddedAboveAndBelowWithItsBott
     tapHeader(5);
     ASSERT_EQ(table->numberOfRows(5), 1);
     const std::string& paragraph = help->rowTexts()[5][0];
-    double textHeight = platform::measureText(paragraph, platform::Font::system(15), 240).height;
+    // The paragraph's height is taken in whole device pixels: the rows below start on one.
+    double textHeight = platform::ceilToDevicePixels(platform::measureText(paragraph, platform::Font::system(15), 240).height);
     EXPECT_DOUBLE_EQ(help->heightForRow(*help->tableView(), {5, 0}), textHeight + 30);
     auto cell = help->cellForRow(*help->tableView(), {5, 0});
     EXPECT_FALSE(cell->contentView()->viewWithTag(HelperViewController::kBottomLineTag)->isHidden());
@@ -82,7 +84,8 @@ TEST_F(HelperViewControllerTest, RowPaddingFollowsThePositionInTheSection) {
     tapHeader(1);
     auto& list = *help->tableView();
     auto height = [&](int row) {
-        return platform::measureText(help->rowTexts()[1][row], platform::Font::system(15), 240).height;
+        return platform::ceilToDevicePixels(
+            platform::measureText(help->rowTexts()[1][row], platform::Font::system(15), 240).height);
     };
     EXPECT_DOUBLE_EQ(help->heightForRow(list, {1, 0}), height(0) + 15);
     EXPECT_DOUBLE_EQ(help->heightForRow(list, {1, 1}), height(1) + 5);

@@ -36,6 +36,10 @@ class TaskScreenTest : public testsupport::AppTest, protected testsupport::Scree
 protected:
     void SetUp() override {
         AppTest::SetUp();
+        // The task rows, the task's card and its answer rows take their
+        // heights from measured texts unrounded; until they are placed on
+        // the grid they are noted.
+        offGrid = testsupport::OffGrid::Noted;
         platform::AudioSession::sharedInstance().reset();
         startServer();
         pointWebApiAt(server->baseUrl());

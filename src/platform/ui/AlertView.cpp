@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
 
@@ -98,8 +99,8 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
 double AlertView::textHeight() const {
     double width = kWidth - 2 * kPadding;
     double h = kPadding;
-    if (!title_.empty()) h += measureText(title_, titleLabel_->font(), width, 0).height + 4;
-    if (!message_.empty()) h += measureText(message_, messageLabel_->font(), width, 0).height;
+    if (!title_.empty()) h += ceilToDevicePixels(measureText(title_, titleLabel_->font(), width, 0).height) + 4;
+    if (!message_.empty()) h += ceilToDevicePixels(measureText(message_, messageLabel_->font(), width, 0).height);
     return h + kPadding;
 }
 
@@ -108,7 +109,8 @@ Rect AlertView::boxRect() const {
     double buttons = sideBySide ? kButtonHeight : kButtonHeight * numberOfButtons();
     double h = textHeight() + buttons;
     Rect b = bounds();
-    return Rect(b.midX() - kWidth / 2, b.midY() - h / 2, kWidth, h);
+    // Centred, on a whole device pixel: its buttons and their lines lie below it.
+    return Rect(b.midX() - kWidth / 2, roundToDevicePixels(b.midY() - h / 2), kWidth, h);
 }
 
 void AlertView::layoutSubviews() {
@@ -117,10 +119,10 @@ void AlertView::layoutSubviews() {
     Rect box = boxRect();
     double width = kWidth - 2 * kPadding;
     double y = box.minY() + kPadding;
-    double th = title_.empty() ? 0 : measureText(title_, titleLabel_->font(), width, 0).height;
+    double th = title_.empty() ? 0 : ceilToDevicePixels(measureText(title_, titleLabel_->font(), width, 0).height);
     titleLabel_->setFrame(Rect(box.minX() + kPadding, y, width, th));
     y += th + (title_.empty() ? 0 : 4);
-    double mh = message_.empty() ? 0 : measureText(message_, messageLabel_->font(), width, 0).height;
+    double mh = message_.empty() ? 0 : ceilToDevicePixels(measureText(message_, messageLabel_->font(), width, 0).height);
     messageLabel_->setFrame(Rect(box.minX() + kPadding, y, width, mh));
     y = box.minY() + textHeight();
     if (numberOfButtons() == 2) {

@@ -186,13 +186,7 @@ void TableView::measureNearVisible() {
         const double margin = b.height() / 2;
         // The anchor is the first row on screen that already has its
         // height (rows coming in at the top may not): it stays where it is.
-        std::optional<IndexPath> anchor, first;
-        visitRowsIn(b.minY(), b.maxY(), [&](IndexPath p, Rect r) {
-            if (!r.intersects(b) && r.height() > 0) return;
-            if (!first) first = p;
-            if (!anchor && !isEstimated(p)) anchor = p;
-        });
-        if (!anchor) anchor = first;
+        const auto anchor = firstRowOnScreen();
         const double anchorTop = anchor ? currentRectForRow(*anchor).minY() : 0;
         bool changed = false;
         std::vector<IndexPath> near;
@@ -209,8 +203,28 @@ void TableView::measureNearVisible() {
     measuring_ = false;
 }
 
+std::optional<IndexPath> TableView::firstRowOnScreen() const {
+    const Rect b = bounds();
+    std::optional<IndexPath> anchor, first;
+    visitRowsIn(b.minY(), b.maxY(), [&](IndexPath p, Rect r) {
+        if (!r.intersects(b) && r.height() > 0) return;
+        if (!first) first = p;
+        if (!anchor && !isEstimated(p)) anchor = p;
+    });
+    return anchor ? anchor : first;
+}
+
+void TableView::rowsChangedHeight(std::optional<IndexPath> anchor, double anchorTop) {
+    placeSections();
+    // What the user sees stays where it is: rows above it that grew or
+    // shrank move the content by as much.
+    if (anchor) shiftContent(currentRectForRow(*anchor).minY() - anchorTop);
+}
+
 void TableView::measureAround(IndexPath p, double above, double below) {
     if (!hasEstimates_ || !validPath(p)) return;
+    const auto anchor = firstRowOnScreen();
+    const double anchorTop = anchor ? currentRectForRow(*anchor).minY() : 0;
     bool changed = measureRow(p);
     const auto& info = sections_[std::size_t(p.section)];
     double covered = 0;
@@ -223,7 +237,7 @@ void TableView::measureAround(IndexPath p, double above, double below) {
         changed = measureRow({p.section, r}) || changed;
         covered += info.rows.height(r);
     }
-    if (changed) placeSections();
+    if (changed) rowsChangedHeight(anchor, anchorTop);
 }
 
 void TableView::setEmptyText(std::string text) {
@@ -279,13 +293,9 @@ Rect TableView::currentRectForRow(IndexPath p) const {
 
 Rect TableView::rectForRow(IndexPath p) {
     if (isEstimated(p)) {
-        const Rect before = currentRectForRow(p);
-        if (measureRow(p)) {
-            placeSections();
-            // A row wholly above the visible part that grew or shrank moves
-            // the content by as much, not what is on screen.
-            if (before.maxY() <= bounds().minY()) shiftContent(currentRectForRow(p).height() - before.height());
-        }
+        const auto anchor = firstRowOnScreen();
+        const double anchorTop = anchor ? currentRectForRow(*anchor).minY() : 0;
+        if (measureRow(p)) rowsChangedHeight(anchor, anchorTop);
     }
     return currentRectForRow(p);
 }

@@ -200,6 +200,14 @@ private:
     void visitRowsIn(double minY, double maxY, const std::function<void(IndexPath, Rect)>& visit) const;
     void placeEmptyLabel(double headerBottom);
     void updateVisible(bool animated = false);
+    void placeVisibleCells(bool animated);
+    void placeRowsAndHeaders(bool animated);
+    // The first row on screen that already has its height, else the first
+    // row on screen: what stays in place when rows change height.
+    std::optional<IndexPath> firstRowOnScreen() const;
+    // After measured heights replaced estimates: the rows placed again, the
+    // anchor row (at anchorTop before) kept where the user sees it.
+    void rowsChangedHeight(std::optional<IndexPath> anchor, double anchorTop);
     void recycle(const IndexPath& path);
     void configureCell(TableViewCell& cell, IndexPath path, bool animated);
     bool validPath(IndexPath p) const;
@@ -229,6 +237,7 @@ private:
     bool loaded_ = false;
     bool hasEstimates_ = false;
     bool measuring_ = false;
+    bool placingCells_ = false;  // within updateVisible
 
     std::vector<SectionInfo> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;

@@ -1,6 +1,9 @@
 // The table's cells: the rows on screen get their cells from the data source,
 // rows that leave go back to the reuse pool, and section headers and footers
 // follow the visible part.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 
@@ -118,8 +121,35 @@ void TableView::updateVisible(bool animated) {
         reloadData();
         return;
     }
+    // Rows take their places as they are, not inside an animation someone
+    // else began (an animated scroll): a cell taken from the pool for a new
+    // row would slide there from the row it showed before, and rows moved by
+    // a measured height would cross their neighbours on the way.
+    if (!animated && !placingCells_) {
+        View::performWithoutAnimation([&] { placeVisibleCells(false); });
+        return;
+    }
+    placeVisibleCells(animated);
+}
+
+void TableView::placeVisibleCells(bool animated) {
+    const bool outer = !placingCells_;
+    placingCells_ = true;
+    placeRowsAndHeaders(animated);
+    if (outer) placingCells_ = false;
+}
+
+void TableView::placeRowsAndHeaders(bool animated) {
     measureNearVisible();
     Rect visible = bounds();
+    // While the content slides to a new place (a near one: a far one is
+    // jumped to), the screen shows the rows on the way from where it stands
+    // now: they keep or get their cells too.
+    const double shownTop = presentation().boundsOrigin.y;
+    if (shownTop != visible.minY() && std::fabs(shownTop - visible.minY()) <= visible.height()) {
+        const double top = std::min(shownTop, visible.minY());
+        visible = Rect(visible.minX(), top, visible.width(), std::max(shownTop, visible.minY()) + visible.height() - top);
+    }
     auto ds = dataSource();
     // Cells that left the screen (or whose row no longer exists) go back to the pool first,
     // so the rows coming in can reuse them.

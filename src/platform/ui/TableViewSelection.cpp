@@ -1,5 +1,8 @@
 // The table's selection: selecting rows in code or by a tap, scrolling to a
 // row, and the touches that highlight a row and choose it.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/TableView.h"
 
 namespace platform {
@@ -42,14 +45,23 @@ void TableView::scrollToRow(IndexPath path, ScrollPosition position, bool animat
     }
     Rect r = rectForRow(path);
     Rect b = bounds();
+    // A row more than a screen away is jumped to: sliding there would pass
+    // rows that have no cells (nor, among estimates, their heights).
+    const double shownTop = presentation().boundsOrigin.y;
+    auto near = [&](double top) { return std::fabs(top - shownTop) <= b.height(); };
     Point target = b.origin;
     switch (position) {
         case ScrollPosition::Top: target.y = r.minY(); break;
         case ScrollPosition::Middle: target.y = r.midY() - b.height() / 2; break;
         case ScrollPosition::Bottom: target.y = r.maxY() - b.height(); break;
-        case ScrollPosition::None: scrollRectToVisible(r, animated); return;
+        case ScrollPosition::None: {
+            const double top = r.minY() < b.minY() ? r.minY() : std::max(b.minY(), r.maxY() - b.height());
+            scrollRectToVisible(r, animated && near(top));
+            return;
+        }
     }
-    setContentOffset(clampedOffset(target), animated);
+    target = clampedOffset(target);
+    setContentOffset(target, animated && near(target.y));
 }
 
 void TableView::selectFromTouch(IndexPath path) {

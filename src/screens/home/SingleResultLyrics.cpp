@@ -54,6 +54,8 @@ void SingleResultViewController::onLyricLoadCompleted(const std::shared_ptr<Lyri
     buildLyricView();
     const auto lines = linesOf(item);
     lrcView_->setLines(lines);
+    // The player's own song starts the lyric where the song stands.
+    if (openedFromPlayer_) showSongPosition();
     if (!fromRecorder_ || lines->size() < kLyricMinLines) return;
     showLyricOverCover();
     // Only a live result's song plays in the room; the player's own song,

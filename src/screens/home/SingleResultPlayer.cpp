@@ -67,6 +67,19 @@ void SingleResultViewController::showPlayerState() {
     setupPlayBtnState(state != VelmoPlayer::Playing && state != VelmoPlayer::Loading);
 }
 
+void SingleResultViewController::showSongPosition() {
+    auto player = this->player();
+    auto current = player ? player->track() : nullptr;
+    if (!current || !curTrack_ || current->md5sum() != curTrack_->md5sum()) return;
+    const double length = player->duration();
+    if (!(length > 0)) return;  // not known yet: the first report brings it
+    const double position = std::clamp(player->position(), 0.0, length);
+    if (playSlider_ && !thumbTouched_) playSlider_->setValue(position / length);
+    if (currentTimeLabel_) currentTimeLabel_->setText(timeText(position));
+    if (totalTimeLabel_) totalTimeLabel_->setText(timeText(length));
+    if (lrcView_) lrcView_->updateLyricWithTime(long(position));
+}
+
 void SingleResultViewController::onPlayButtonClicked() {
     auto player = this->player();
     if (!player) return;

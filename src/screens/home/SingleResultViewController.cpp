@@ -173,6 +173,7 @@ void SingleResultViewController::viewWillAppear(bool animated) {
                          player->track()->md5sum() == curTrack_->md5sum();
         if (playButton_) playButton_->setImage(image(playsThis ? "single_play@2x" : "single_pause@2x", {60, 60}));
     }
+    showSongPosition();
     bool several = player && player->playlist().size() > 1;
     if (prevButton_) prevButton_->setEnabled(several);
     if (nextButton_) nextButton_->setEnabled(several);

@@ -171,6 +171,9 @@ public:
     // The play button and the spinner as the player's state is now: playing
     // (or loading) this screen's song, or not.
     void showPlayerState();
+    // Where the player's song stands and how long it is, when it is this
+    // screen's song: a paused song sends no progress to show it.
+    void showSongPosition();
     void refreshBufferingRatio(double ratio);
     void startLoading();
     void stopLoading();

@@ -145,14 +145,54 @@ TEST_F(TextThatFitsTest, ALabelWhoseTextFitsDrawsItWhole) {
 
 TEST_F(TextThatFitsTest, MarkedLettersAreCutAtTheBoxsEdgeNotBeforeIt) {
     const Font font = Font::system(12);
-    const std::string text = repeated("l\u0301\u0323", 4000);
-    textlayout::FontCacheLock fonts;
-    PangoLayout* layout = textlayout::measuringLayout();
-    textlayout::configure(layout, text, font, 300, 1);
-    EXPECT_TRUE(pango_layout_is_ellipsized(layout)) << "the line is ended by the layout at the box's edge";
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    EXPECT_GT(double(logical.width) / PANGO_SCALE, 285) << "the line is drawn across the 300 points of its box";
+    struct Case {
+        std::string name;
+        std::string letter;
+    };
+    // Up to four marks stacked on a letter come free with it: a line of such
+    // letters is ended where the box ends, not where a count of characters
+    // that took each mark for a letter of its own would end it.
+    const std::vector<Case> cases = {
+        {"a narrow letter with two marks", "l\u0301\u0323"},
+        {"a narrow letter with four marks", "l\u0301\u0323\u0300\u0330"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = repeated(c.letter, 4000);
+        textlayout::FontCacheLock fonts;
+        PangoLayout* layout = textlayout::measuringLayout();
+        textlayout::configure(layout, text, font, 300, 1);
+        EXPECT_TRUE(pango_layout_is_ellipsized(layout)) << "the line is ended by the layout at the box's edge";
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        EXPECT_GT(double(logical.width) / PANGO_SCALE, 285) << "the line is drawn across the 300 points of its box";
+    }
+}
+
+// A label of one line filled with letters of four marks each, exactly as
+// wide as they are: drawn whole, its last letter where a "…" would stand if
+// the marks were counted early.
+TEST_F(TextThatFitsTest, ALineOfLettersWithFourMarksShowsNoEllipsisEarly) {
+    const Font font = Font::system(12);
+    const std::string text = repeated("l\u0301\u0323\u0300\u0330", 80);
+    const Size size = measureText(text, font);
+    ASSERT_LE(size.width, 300) << "the line fits on the window";
+    auto window = std::make_shared<Window>();
+    auto label = std::make_shared<Label>(Rect(4, 20, std::ceil(size.width), std::ceil(size.height)), text);
+    label->setFont(font);
+    label->setNumberOfLines(1);
+    window->addSubview(label);
+    DrawingLayouts layouts;
+    PangoLayout* layout = layouts.of(*label);
+    EXPECT_EQ(std::string(pango_layout_get_text(layout)), text) << "laid out whole, no \"…\" put after a cut";
+    EXPECT_FALSE(pango_layout_is_ellipsized(layout));
+    // On pixels: the right end of the line is drawn as when the box is far wider.
+    ViewRenderer renderer{window->bounds().size, 1};
+    renderer.render(*window);
+    const auto fitting = pixelsOf(renderer);
+    label->setFrame(Rect(4, 20, std::ceil(size.width) + 200, std::ceil(size.height)));
+    renderer.render(*window);
+    EXPECT_EQ(fitting, pixelsOf(renderer)) << "drawn as when the box is far wider";
 }
 
 TEST_F(TextThatFitsTest, ACutFallsBetweenGraphemeClusters) {

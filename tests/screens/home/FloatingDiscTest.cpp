@@ -130,6 +130,34 @@ TEST_F(FloatingDiscTest, TheScreenTheDiscOpensMovesItsLyricOnlyWithThePlayer) {
     EXPECT_EQ(screen->currentTimeLabel()->text(), "00:00");
 }
 
+// A screen opened on the song the player holds shows where the song stands
+// and how long it is at once, paused as playing, before any report moves.
+TEST_F(FloatingDiscTest, TheScreenTheDiscOpensShowsWhereThePausedSongStandsAndItsLength) {
+    setLanguage("zh-Hans");
+    launchShell();
+    server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+    player->setPlaylist({song("md5x")}, 0);
+    player->play();
+    auto stream = testsupport::awaitStream(*streams);
+    stream->reportDuration(200);
+    stream->report(platform::StreamStatus::Playing);
+    advance(17.4);
+    player->pause();
+    settle();
+    ASSERT_TRUE(player->isPause());
+
+    ASSERT_TRUE(shellDriver->tap(app->viewController()->floatView()).ok);
+    settle();
+    auto screen = songScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(player->isPause()) << "opening the screen leaves the song paused";
+    EXPECT_TRUE(shellDriver->findByText("00:17")) << "where the song stands, on the screen";
+    EXPECT_TRUE(shellDriver->findByText("03:20")) << "the song's length, on the screen";
+    EXPECT_EQ(screen->currentTimeLabel()->text(), "00:17");
+    EXPECT_EQ(screen->totalTimeLabel()->text(), "03:20");
+    EXPECT_NEAR(screen->playSlider()->value(), 17.4 / 200, 0.01) << "the slider stands where the song does";
+}
+
 // What each view of the player shows: the song screen's button and spinner,
 // a hall card of the song, the disc's ring and the desktop's media widget.
 struct Look {

@@ -51,7 +51,7 @@ void ScreenHost::makeWindow(const std::shared_ptr<platform::ViewController>& roo
 
 void ScreenHost::closeWindow() {
     frameCheck_.report();
-    expectRestedOnThePixelGrid(driver.get());
+    expectRestedOnThePixelGrid(driver.get(), offGrid);
     driver.reset();
     if (nav) VLController::sharedInstance().setRootNavigationController(nullptr);
     nav.reset();

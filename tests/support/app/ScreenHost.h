@@ -11,6 +11,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "standin/StandinServer.h"
+#include "support/RestsOnThePixelGrid.h"
 #include "support/app/FrameCheckOnRequest.h"
 
 class DatabaseQueue;
@@ -103,6 +104,10 @@ protected:
         return std::dynamic_pointer_cast<Cell>(table->cellForRow(platform::IndexPath{section, row}));
     }
     static std::string text(const char* key);
+
+    // Whether views resting off the pixel grid fail the test (the default)
+    // or are only noted, for screens not yet brought onto the grid.
+    OffGrid offGrid = OffGrid::Fails;
 
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::NavigationController> nav;
