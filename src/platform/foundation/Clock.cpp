@@ -34,11 +34,6 @@ bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
                             TimePoint deadline, const std::function<bool()>& pred) {
     // Nobody notifies cv when manual time moves, so look again every
     // couple of milliseconds; the deadline itself is manual time.
-    ++waiters_;
-    struct Leaving {
-        std::atomic<int>& waiters;
-        ~Leaving() { --waiters; }
-    } leaving{waiters_};
     while (!pred()) {
         if (now() >= deadline) return pred();
         cv.wait_for(lock, std::chrono::milliseconds(2));

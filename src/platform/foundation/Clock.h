@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -52,12 +51,8 @@ public:
     void advance(Duration d);
     void setNow(TimePoint t);  // never moves backwards
     void setSecondsSince1970(double wall);
-    // Threads waiting on this clock now: a test moves time past a worker's
-    // deadline only once the worker has taken it and waits.
-    int waiters() const { return waiters_.load(); }
 
 private:
-    std::atomic<int> waiters_{0};
     mutable std::mutex mutex_;
     TimePoint now_;
     double wallAtStart_;

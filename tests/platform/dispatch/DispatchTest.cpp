@@ -92,9 +92,8 @@ TEST_F(DispatchTest, SemaphoreTimesOutOnTheManualClockAndWakesOnSignal) {
     std::atomic<int> result{-1};
     // The clock moves only once the worker has taken its deadline and waits:
     // moved before, the wait would begin at the later time.
-    const int waitingBefore = clock->waiters();
     DispatchQueue::global()->async([&] { result = semaphore.waitSeconds(15) ? 1 : 0; });
-    ASSERT_TRUE(pumpUntil([&] { return clock->waiters() > waitingBefore; }));
+    ASSERT_TRUE(pumpUntil([&] { return semaphore.waiters() == 1; }));
     advance(14.9);
     EXPECT_FALSE(pumpUntil([&] { return result.load() != -1; }, 0.05)) << "woke before its time";
     advance(0.1);
