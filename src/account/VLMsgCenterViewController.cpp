@@ -200,21 +200,24 @@ void VLMsgCenterViewController::loadLists() {
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     const std::string uid = user->userID();
     const auto lettersRead = ++lettersRead_;
-    platform::DispatchQueue::global()->async([weak, database, uid, lettersRead] {
+    const auto noticesRead = ++noticesRead_;
+    platform::DispatchQueue::global()->async([weak, database, uid, lettersRead, noticesRead] {
         auto notices = DBNoticeTable::loadAllPulledNotices(*database->queue());
         auto letters = DBMsgTable::getAllMsgGroup(*database->queue());
-        platform::DispatchQueue::main()->async([weak, uid, lettersRead, notices = std::move(notices),
+        platform::DispatchQueue::main()->async([weak, uid, lettersRead, noticesRead, notices = std::move(notices),
                                                 letters = std::move(letters)] {
             auto centre = weak.lock();
             if (!centre) return;
-            centre->notifyArr_ = notices;
-            // Letters stored and read again meanwhile (a poll's answer) are
-            // newer than this read.
+            // Notices the poller's round settled and letters a poll stored,
+            // read again meanwhile, are newer than this read.
+            if (noticesRead == centre->noticesRead_) {
+                centre->notifyArr_ = notices;
+                // No notice fetched yet is no word on the list while the
+                // poller's first round for this user is still on its way.
+                centre->notifyTableView_->setAwaitingContent(notices.empty() &&
+                                                             !NoticeManager::sharedInstance()->hasSettled(uid));
+            }
             if (lettersRead == centre->lettersRead_) centre->letterArr_ = letters;
-            // No notice fetched yet is no word on the list while the poller's
-            // first round for this user is still on its way.
-            centre->notifyTableView_->setAwaitingContent(notices.empty() &&
-                                                         !NoticeManager::sharedInstance()->hasSettled(uid));
             centre->letterTableView_->setAwaitingContent(false);
             centre->notifyTableView_->reloadData();
             centre->letterTableView_->reloadData();
@@ -236,6 +239,7 @@ void VLMsgCenterViewController::onNoticesSettled() {
     if (!notifyTableView_ || !notifyTableView_->isAwaitingContent()) return;
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
+    ++noticesRead_;
     notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
     notifyTableView_->setAwaitingContent(false);
     notifyTableView_->reloadData();
@@ -245,9 +249,11 @@ void VLMsgCenterViewController::reloadCurrentList() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
     if (currentPage() == kLetterPage) {
+        ++lettersRead_;
         letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
         letterTableView_->reloadData();
     } else {
+        ++noticesRead_;
         notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
         notifyTableView_->reloadData();
     }
@@ -390,12 +396,14 @@ void VLMsgCenterViewController::commitEditingStyle(platform::TableView& table, p
         if (path.row >= static_cast<int>(letterArr_.size())) return;
         if (!DBMsgTable::removeMsgsByObjUserID({letterArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue()))
             NotKeptAlert::change(view());
+        ++lettersRead_;
         letterArr_ = DBMsgTable::getAllMsgGroup(*user->socialDatabase()->queue());
         letterTableView_->reloadData();
     } else {
         if (path.row >= static_cast<int>(notifyArr_.size())) return;
         if (!DBNoticeTable::removeNotices({notifyArr_[std::size_t(path.row)]}, *user->socialDatabase()->queue()))
             NotKeptAlert::change(view());
+        ++noticesRead_;
         notifyArr_ = DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue());
         notifyTableView_->reloadData();
     }

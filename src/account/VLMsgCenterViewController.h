@@ -106,7 +106,9 @@ private:
     std::shared_ptr<platform::ObserverToken> noticesSettledObserver_;
     std::shared_ptr<platform::ObserverToken> userObserver_;
     bool editMode_ = false;
-    // Counts the reads of the letter list, so a read from the background
-    // that ends after a newer one keeps its letters to itself.
+    // Count the reads of each list, so a read from the background that ends
+    // after a newer one (a poll's letters, the notices the poller's round
+    // settled) keeps what it read to itself.
     std::uint64_t lettersRead_ = 0;
+    std::uint64_t noticesRead_ = 0;
 };

@@ -90,7 +90,7 @@ TEST_F(LetterScreenTest, SendPostsTheTextEmptiesTheFieldAndTheLetterArrivesByThe
     ASSERT_TRUE(pumpUntil([&] {
         advance(0.1);
         return !screen->commentArr().empty();
-    }, 10)) << "the poller polls at once and brings the letter back";
+    }, testsupport::realTimeBound(testsupport::kWaitSeconds))) << "the poller polls at once and brings the letter back";
     EXPECT_TRUE(screen->commentArr().back()->sendByMe);
 }
 

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "AccountScreenTestSupport.h"
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] {
             advance(0.05);
             return !centre->notifyArr().empty() || !centre->letterArr().empty();
-        }, 5));
+        }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
     }
     // Signed in with two notices on show, and the delete bar up.
     void editTwoNotices() {
@@ -147,7 +148,7 @@ TEST_F(MsgCenterScreenTest, TheNoticePageWaitsForThePollersFirstRoundInsteadOfSa
     ASSERT_TRUE(pumpUntil([&] {
         advance(0.05);
         return !centre->notifyArr().empty();
-    }, 5));
+    }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
     settle();
     EXPECT_FALSE(notices->isAwaitingContent());
     auto row = visibleCell<MessageTableViewCell>(notices, 0);
@@ -167,7 +168,7 @@ TEST_F(MsgCenterScreenTest, TheNoticePageWaitsForThePollersFirstRoundInsteadOfSa
     ASSERT_TRUE(pumpUntil([&] {
         advance(0.05);
         return !notices->isAwaitingContent();
-    }, 5));
+    }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
     EXPECT_TRUE(centre->notifyArr().empty());
 }
 
@@ -203,10 +204,17 @@ TEST_F(MsgCenterScreenTest, SigningInFromTheCentreShowsTheNewUsersListsThere) {
     login->passwordField()->setText("secret1");
     ASSERT_TRUE(driver->tap(login->loginButton()).ok);
     // Well inside one round of either poller: the lists come from the sign-in.
-    for (int i = 0; i < 40 && (centre->notifyArr().empty() || centre->letterArr().empty()); ++i) {
-        advance(0.05);
-        pumpUntil([&] { return !centre->notifyArr().empty() && !centre->letterArr().empty(); }, 0.25);
+    // The clock moves on in small steps, 2 s at most, while the answers come
+    // in real time, for as long as a busy machine needs.
+    const auto bothListed = [&] { return !centre->notifyArr().empty() && !centre->letterArr().empty(); };
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
+    for (int step = 0; !bothListed() && std::chrono::steady_clock::now() < until; ++step) {
+        if (step < 40) advance(0.05);
+        pumpUntil(bothListed, 0.05);
     }
+    ASSERT_TRUE(bothListed()) << "the lists of the new user never came: " << centre->notifyArr().size()
+                              << " notices, " << centre->letterArr().size() << " letters";
     settle();
     ASSERT_TRUE(UserManager::currentUser());
     EXPECT_FALSE(loginPresentedOver(centre));

@@ -51,6 +51,8 @@ TEST_F(HttpUtilsTest, EveryKindOfBadAnswerReachesTheFailurePathOnTheMainThread) 
         const char* name;
         std::function<void()> arrange;
         bool expectFailure;
+        // Megabytes served and read before the failure: a wait on large work.
+        double wait = testsupport::realTimeBound(testsupport::kWaitSeconds);
     };
     std::vector<Case> cases = {
         {"status 500 with JSON", [&] { server.fail(path, standin::Failure::ServerError); }, true},
@@ -58,7 +60,8 @@ TEST_F(HttpUtilsTest, EveryKindOfBadAnswerReachesTheFailurePathOnTheMainThread) 
         {"truncated body", [&] { server.fail(path, standin::Failure::Truncate); }, true},
         {"dead server", [&] { pointWebApiAt("http://127.0.0.1:9/"); }, true},
         {"body past the size limit",
-         [&] { server.setAnswer(path, standin::Answer::text(std::string(platform::kMaxWebApiAnswerBytes + 1, ' '))); }, true},
+         [&] { server.setAnswer(path, standin::Answer::text(std::string(platform::kMaxWebApiAnswerBytes + 1, ' '))); }, true,
+         testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)},
         // An empty 200 body is handed over as it is; callers treat it as no answer.
         {"empty body", [&] { server.fail(path, standin::Failure::EmptyBody); }, false},
     };
@@ -72,7 +75,7 @@ TEST_F(HttpUtilsTest, EveryKindOfBadAnswerReachesTheFailurePathOnTheMainThread) 
         platform::DispatchQueue::global()->async([&] {
             HttpUtils::doGet(AppSettings::webApiUrl(path) + "?type=ios", succeed(o), failWith(o));
         });
-        ASSERT_TRUE(pumpUntil([&] { return o.done; })) << c.name;
+        ASSERT_TRUE(pumpUntil([&] { return o.done; }, c.wait)) << c.name;
         EXPECT_TRUE(o.onMainThread) << c.name;
         EXPECT_EQ(o.error.has_value(), c.expectFailure) << c.name;
         if (!c.expectFailure) {

@@ -6,6 +6,7 @@
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
 #include "standin/TaskService.h"
+#include "support/AnswersHandled.h"
 #include "tasks/DBTaskTable.h"
 #include "tasks/TaskRowMetrics.h"
 #include "tasks/TaskServices.h"
@@ -122,7 +123,7 @@ TEST_F(HallTaskPageTest, HeaderReplacesFooterAppendsAndEmptyPagesAreHandled) {
     settle();
     const auto before = server->requestCount(TaskService::kGetPath);
     screen->taskFooter()->beginRefreshing();  // the last page is empty: nothing changes
-    ASSERT_TRUE(waitFor([&] { return server->requestCount(TaskService::kGetPath) > before; }));
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, TaskService::kGetPath, before + 1); }));
     settle();
     EXPECT_EQ(screen->tasks().size(), 3u);
 
@@ -153,6 +154,7 @@ TEST_F(HallTaskPageTest, SigningInLoadsTheTaskPageAgainForTheNewUser) {
     platform::NotificationCenter::defaultCenter().post(VLHallViewController::kUpdateUserInfoNotification);
     ASSERT_TRUE(waitFor([&] { return server->requestCount(TaskService::kGetPath) == 2; }))
         << "the sign-in is a reason to load the tasks";
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, TaskService::kGetPath, 2); }));
     settle();
     EXPECT_EQ(server->lastRequestTo(TaskService::kGetPath).queryValue("token"), "tok42");
     EXPECT_EQ(screen->tasks().size(), 1u);

@@ -23,8 +23,9 @@ protected:
         VLController::sharedInstance().pushViewController(page, false);
         return page;
     }
-    bool loaded(const std::shared_ptr<ActivityViewController>& page) {
-        return pumpUntil([&] { return !page->webView()->isLoading() && !page->isLoadingWindowShowing(); });
+    bool loaded(const std::shared_ptr<ActivityViewController>& page,
+                double wait = testsupport::realTimeBound(testsupport::kWaitSeconds)) {
+        return pumpUntil([&] { return !page->webView()->isLoading() && !page->isLoadingWindowShowing(); }, wait);
     }
 };
 
@@ -52,20 +53,28 @@ TEST_F(ActivityViewControllerTest, EveryFailedLoadHidesTheOverlayAndShowsTheReas
     }
     std::string missing = platform::WebPageFetch::describe("web_error_status");
     missing.replace(missing.find("%d"), 2, "404");
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {server->webPages().pageUrl("gone.html"), missing},
-        {"http://127.0.0.1:" + std::to_string(deadPort) + "/news",
-         platform::WebPageFetch::describe("web_error_cannot_connect")},
-        {"file:///etc/passwd", platform::WebPageFetch::describe("web_error_unsupported_address")},
-        {"javascript:alert(1)", platform::WebPageFetch::describe("web_error_unsupported_address")},
-        {"not an address", platform::WebPageFetch::describe("web_error_invalid_address")},
-        {server->webPages().pageUrl("big.html?kb=4200"), platform::WebPageFetch::describe("web_error_too_large")},
+    const double usual = testsupport::realTimeBound(testsupport::kWaitSeconds);
+    // Megabytes served and read before the page is refused: a wait on large work.
+    const double large = testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds);
+    struct Case {
+        std::string address, reason;
+        double wait;
     };
-    for (const auto& [address, reason] : cases) {
+    const std::vector<Case> cases = {
+        {server->webPages().pageUrl("gone.html"), missing, usual},
+        {"http://127.0.0.1:" + std::to_string(deadPort) + "/news",
+         platform::WebPageFetch::describe("web_error_cannot_connect"), usual},
+        {"file:///etc/passwd", platform::WebPageFetch::describe("web_error_unsupported_address"), usual},
+        {"javascript:alert(1)", platform::WebPageFetch::describe("web_error_unsupported_address"), usual},
+        {"not an address", platform::WebPageFetch::describe("web_error_invalid_address"), usual},
+        {server->webPages().pageUrl("big.html?kb=4200"), platform::WebPageFetch::describe("web_error_too_large"),
+         large},
+    };
+    for (const auto& [address, reason, wait] : cases) {
         SCOPED_TRACE(address);
         auto page = open(address, "");
         EXPECT_EQ(page->titleLabel()->text(), "");  // an empty title stays empty
-        ASSERT_TRUE(loaded(page));
+        ASSERT_TRUE(loaded(page, wait));
         EXPECT_FALSE(page->webView()->hasPage());
         EXPECT_EQ(toasts(page->view()), std::vector<std::string>{reason});
         nav->popViewController(false);

@@ -145,7 +145,7 @@ TEST_F(MoreSectionViewControllerTest, BannerPagesAndDotsFollowTheAnswer) {
         server->setJsonAnswer(kBannerPath, c.answer);
         auto screen = std::make_shared<MoreSectionViewController>();
         push(screen);
-        ASSERT_TRUE(pumpUntil([&] { return server->requestCount(kBannerPath) > 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, kBannerPath); }));
         settle();
         EXPECT_EQ(screen->topViewArr().size(), c.pages);
         EXPECT_EQ(screen->bannerPc() != nullptr, c.dots);
@@ -182,6 +182,8 @@ TEST_F(MoreSectionViewControllerTest, ATappedBannerOpensWhatItsTypeSays) {
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
         "kNotificationShowMusicPlayer", [&](const platform::Notification& n) { shown.push_back(n.object); });
     open();
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(*server, kBannerPath); }));
+    settle();
     ASSERT_EQ(more->topViewArr().size(), 6u);
     auto tapPage = [&](int page) {
         more->bannerSv()->setContentOffset({320.0 * page, 0}, false);

@@ -10,6 +10,7 @@
 #include "standin/SocialGraphService.h"
 #include "standin/ConnectionDrop.h"
 #include "standin/DiscoveryService.h"
+#include "standin/FastGzip.h"
 #include "standin/HistorySyncService.h"
 #include "standin/LibraryService.h"
 #include "standin/MusicService.h"
@@ -318,7 +319,7 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
         return;
     }
     if (failure == Failure::ServerError) {
-        writeAnswer(Answer::json({{"status", 0}, {"msg", "internal server error"}}, 500), response);
+        writeAnswer(Answer::json({{"status", 0}, {"msg", "internal server error"}}, 500), request, response);
         return;
     }
     Answer answer = fixed ? *fixed
@@ -360,7 +361,7 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
     }
     // The library cuts the body to the asked range; the status has to say so.
     if (answer.status == 200 && !request.ranges.empty()) answer.status = 206;
-    writeAnswer(answer, response);
+    writeAnswer(answer, request, response);
 }
 
 void StandinServer::setAnswerMutator(AnswerMutator mutator) {
@@ -368,12 +369,43 @@ void StandinServer::setAnswerMutator(AnswerMutator mutator) {
     mutator_ = std::move(mutator);
 }
 
-void StandinServer::writeAnswer(const Answer& answer, httplib::Response& response) {
+void StandinServer::writeAnswer(const Answer& answer, const httplib::Request& request, httplib::Response& response) {
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
     // Like any web server, each answer says when it was made, by the services' clock.
     if (!response.has_header("Date")) response.set_header("Date", httpDate(serviceSecondsNow()));
+    if (writeLargeAnswerCompressed(answer, request, response)) return;
     response.set_content(answer.body, answer.contentType);
+}
+
+// Small answers are compressed by the library as it chooses (brotli at its
+// best, when the client takes it). For an answer of megabytes that choice
+// costs the stand-in seconds of processor per megabyte, many times more on
+// a busy machine, and a test of large answers would wait on the stand-in
+// rather than on the program. Such an answer goes out compressed at gzip's
+// quickest level instead: the client still decodes it, and still counts
+// what it decoded against its bounds. Sent with its length, which the
+// library leaves as it is.
+bool StandinServer::writeLargeAnswerCompressed(const Answer& answer, const httplib::Request& request,
+                                               httplib::Response& response) {
+    constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
+    if (answer.body.size() < kLargeAnswerBytes || !request.ranges.empty() || response.has_header("Content-Encoding"))
+        return false;
+    if (request.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) return false;
+    // Text, as the library would compress it; files (audio, pictures) go as they are.
+    const std::string& type = answer.contentType;
+    const bool text = type.rfind("text/", 0) == 0 || type.rfind("application/json", 0) == 0 ||
+                      type.rfind("application/xml", 0) == 0 || type.rfind("application/xhtml+xml", 0) == 0;
+    if (!text) return false;
+    auto compressed = fastGzip(answer.body);
+    if (!compressed) return false;
+    auto bytes = std::make_shared<const std::string>(std::move(*compressed));
+    response.set_header("Content-Encoding", "gzip");
+    response.set_content_provider(bytes->size(), answer.contentType,
+                                  [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      return sink.write(bytes->data() + offset, length);
+                                  });
+    return true;
 }
 
 void StandinServer::writeHugeSong(Failure failure, httplib::Response& response) {

@@ -185,7 +185,9 @@ private:
     static std::string normalise(const std::string& path);
     Handler findRoute(const std::string& method, const std::string& path) const;  // mutex_ held
     void serve(LoggedRequest logged, const httplib::Request& request, httplib::Response& response);
-    void writeAnswer(const Answer& answer, httplib::Response& response);
+    void writeAnswer(const Answer& answer, const httplib::Request& request, httplib::Response& response);
+    bool writeLargeAnswerCompressed(const Answer& answer, const httplib::Request& request,
+                                    httplib::Response& response);
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
 
     std::unique_ptr<httplib::Server> server_;

@@ -2,6 +2,10 @@
 
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Statement.h>
 
 #include "storage/DatabaseQueue.h"
 #include "storage/FavoriteChangeLog.h"
@@ -83,6 +87,45 @@ TEST_F(SocialDatabaseTest, CreatesEveryTableAndReopensTheSameQueue) {
     auto again = open("42");  // a new user object: tables survive
     again->queue()->inDatabase(
         [](SQLite::Database& h) { EXPECT_EQ(h.execAndGet("SELECT count(*) FROM msg").getInt(), 0); });
+}
+
+// Every column of each stored letter, by name, in the order of their ids.
+std::vector<std::vector<std::string>> storedLetters(SQLite::Database& db) {
+    std::vector<std::vector<std::string>> rows;
+    SQLite::Statement stmt(db,
+                           "SELECT msgid, objuid, sendbyme, username, usericonurl, posttime, content, \"read\" "
+                           "FROM msg ORDER BY msgid");
+    while (stmt.executeStep()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < stmt.getColumnCount(); ++i)
+            row.push_back(stmt.getColumn(i).isNull() ? "NULL" : stmt.getColumn(i).getString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A file of the earlier version keyed its letters by id alone. Moving them
+// to the key of conversation and id keeps each letter whole: a read letter
+// stays read, an unread one unread, and every other column as it was.
+TEST_F(SocialDatabaseTest, MovingLettersToTheNewKeyKeepsEveryColumnAndBothReadMarks) {
+    auto queue = SocialDatabase::openQueueForUser("me");
+    ASSERT_TRUE(queue);
+    queue->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TABLE msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, username TEXT, "
+                "usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");
+        db.exec("INSERT INTO msg VALUES ('1', 'ann', 0, 'Ann', 'http://i/ann', '1400000100', 'unread one', 0)");
+        db.exec("INSERT INTO msg VALUES ('2', 'bob', 1, 'Bob', 'http://i/bob', '1400000200', 'read one', 1)");
+    });
+    const std::vector<std::vector<std::string>> before = {
+        {"1", "ann", "0", "Ann", "http://i/ann", "1400000100", "unread one", "0"},
+        {"2", "bob", "1", "Bob", "http://i/bob", "1400000200", "read one", "1"}};
+    queue->inDatabase([&](SQLite::Database& db) { ASSERT_EQ(storedLetters(db), before); });
+    auto db = std::make_shared<SocialDatabase>(queue, "me");
+    db->queue()->inDatabase([&](SQLite::Database& h) {
+        EXPECT_EQ(h.execAndGet("SELECT pk FROM pragma_table_info('msg') WHERE name = 'objuid'").getInt(), 1)
+            << "moved to the key of conversation and id";
+        EXPECT_EQ(storedLetters(h), before);
+    });
 }
 
 TEST_F(SocialDatabaseTest, FavouriteStates) {

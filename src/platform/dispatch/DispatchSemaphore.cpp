@@ -32,4 +32,9 @@ bool DispatchSemaphore::signal() {
     return waiters_ > 0;
 }
 
+int DispatchSemaphore::waiters() {
+    std::lock_guard guard(mutex_);
+    return waiters_;
+}
+
 }  // namespace platform

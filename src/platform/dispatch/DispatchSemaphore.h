@@ -17,6 +17,9 @@ public:
     bool waitSeconds(double s) { return wait(seconds(s)); }
     // Returns true when a waiter was woken.
     bool signal();
+    // Threads waiting now, each with its deadline taken: a test moves a
+    // manual clock past a worker's deadline only once the worker waits.
+    int waiters();
 
 private:
     std::mutex mutex_;

@@ -90,9 +90,13 @@ TEST_F(DispatchTest, TimersFireInDeadlineOrderAndRepeatUntilInvalidated) {
 TEST_F(DispatchTest, SemaphoreTimesOutOnTheManualClockAndWakesOnSignal) {
     DispatchSemaphore semaphore(0);
     std::atomic<int> result{-1};
+    // The clock moves only once the worker has taken its deadline and waits:
+    // moved before, the wait would begin at the later time.
     DispatchQueue::global()->async([&] { result = semaphore.waitSeconds(15) ? 1 : 0; });
-    EXPECT_FALSE(pumpUntil([&] { return result.load() != -1; }, 0.05));
-    advance(15);
+    ASSERT_TRUE(pumpUntil([&] { return semaphore.waiters() == 1; }));
+    advance(14.9);
+    EXPECT_FALSE(pumpUntil([&] { return result.load() != -1; }, 0.05)) << "woke before its time";
+    advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return result.load() != -1; }));
     EXPECT_EQ(result.load(), 0);
 

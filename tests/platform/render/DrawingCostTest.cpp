@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -173,17 +174,52 @@ TEST_F(DrawingCostTest, TheScaledCopiesAreReusedAndBounded) {
     EXPECT_EQ(cairo_image_surface_get_width(cache.scaled(source, 40, 40)), 40);
 }
 
+// The bytes of the pictures still alive among those it was told of, counted
+// apart from the cache: each picture's bytes leave the count when its last
+// reference goes, whoever held it.
+class LivePictureBytes {
+public:
+    void track(cairo_surface_t* surface) {
+        const std::size_t bytes =
+            std::size_t(cairo_image_surface_get_stride(surface)) * std::size_t(cairo_image_surface_get_height(surface));
+        records_.push_back({this, bytes});
+        live_ += bytes;
+        static cairo_user_data_key_t key;
+        cairo_surface_set_user_data(surface, &key, &records_.back(), [](void* data) {
+            auto* record = static_cast<Record*>(data);
+            record->owner->live_ -= record->bytes;
+        });
+    }
+    std::size_t live() const { return live_; }
+
+private:
+    struct Record {
+        LivePictureBytes* owner;
+        std::size_t bytes;
+    };
+    std::deque<Record> records_;  // stable addresses for the pictures' notes
+    std::size_t live_ = 0;
+};
+
 // Each copy keeps its source alive, so the sources count: large pictures
 // shown as thumbnails, one after another as a list scrolls and its views go,
-// would otherwise keep a whole decoded picture each for every entry.
+// would otherwise keep a whole decoded picture each for every entry. What
+// the cache keeps is counted here by the pictures still alive, sources and
+// copies, once the test has let go of its own references.
 TEST_F(DrawingCostTest, TheScaledCopiesAndTheSourcesTheyKeepStayWithinTheByteBound) {
+    LivePictureBytes kept;  // outlives the cache, which releases into it
     ScaledImageCache cache;
     for (int i = 0; i < 40; ++i) {
         cairo_surface_t* source = stripes(1200, 1200);  // 5.8 MB decoded
-        ASSERT_NE(cache.scaled(source, 120, 120), nullptr) << i;
+        kept.track(source);
+        cairo_surface_t* copy = cache.scaled(source, 120, 120);
+        ASSERT_NE(copy, nullptr) << i;
+        kept.track(copy);
         cairo_surface_destroy(source);
+        ASSERT_LE(kept.live(), ScaledImageCache::kMaxBytes) << "after " << i + 1;
         ASSERT_LE(cache.bytes(), ScaledImageCache::kMaxBytes) << "after " << i + 1;
     }
+    EXPECT_GE(kept.live(), 4 * std::size_t(1200 * 4 * 1200)) << "what fits is kept";
     EXPECT_GE(cache.size(), 4u) << "what fits is kept";
     // One picture at several sizes keeps its source once.
     ScaledImageCache sizes;

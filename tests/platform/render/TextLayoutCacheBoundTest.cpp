@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <malloc.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -15,13 +14,14 @@
 #include "platform/render/TextLayoutCache.h"
 #include "platform/ui/FontCacheLock.h"
 #include "platform/ui/TextLayout.h"
+#include "support/HeapMeasure.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
 
 namespace {
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+using testsupport::heapInUse;
 
 class TextLayoutCacheBoundTest : public testsupport::PlatformTest {
 protected:
@@ -62,6 +62,7 @@ std::string textOf(const std::string& piece, std::size_t bytes, int variant) {
 }  // namespace
 
 TEST_F(TextLayoutCacheBoundTest, ALayoutIsChargedAtLeastWhatItHolds) {
+    if (!testsupport::heapIsMeasured()) GTEST_SKIP() << "the allocator's figures are not kept in this build";
     struct Case {
         std::string name;
         std::string piece;

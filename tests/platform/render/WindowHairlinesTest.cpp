@@ -122,7 +122,12 @@ TEST_F(WindowHairlinesTest, APartOfThePictureCopiedAloneShowsAsTheWholeCopyShows
     spin->duration = 1;
     spin->repeatCount = Animation::kForever;
     ring->addAnimation(spin, "spin");
-    runFrames(2);
+    // A frame that looks only at the turning ring follows a whole look by
+    // less than a second of real time; on a busy machine the next frame may
+    // come later than that, so frames run until one has.
+    ASSERT_TRUE(host->runUntil([&] { return host->frameStats().advancedLooks > 0; },
+                               testsupport::realTimeBound(testsupport::kWaitSeconds)));
+    host->resume();
     // Frames that follow the ring only: each repaints and copies its box.
     for (int step = 0; step < 17; ++step) {
         advance(0.037);

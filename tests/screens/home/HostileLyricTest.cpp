@@ -39,9 +39,12 @@ std::string hundredThousandLines() {
     return text;
 }
 
+// The lyric is made when its test runs: listing the tests (which every run
+// of the suite does first, on a machine that may be busy) makes none of
+// these megabytes.
 struct Shape {
     const char* what;
-    std::string lyric;
+    std::string (*lyric)();
     friend void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.what; }
 };
 
@@ -57,7 +60,7 @@ protected:
 };
 
 TEST_P(HostileLyricTest, TheSongScreenHoldsWhatItsLyricShows) {
-    const std::string& lyric = GetParam().lyric;
+    const std::string lyric = GetParam().lyric();
     server->music().setLyrics("md5x", lyric);
     const size_t heapBefore = heapInUse();
     auto screen = open();
@@ -93,12 +96,15 @@ TEST_P(HostileLyricTest, TheSongScreenHoldsWhatItsLyricShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, HostileLyricTest,
-    testing::Values(Shape{"TagsBeforeAQuarterMegabyte", repeated("[0]", 2'000) + std::string(250'000, 'w')},
-                    Shape{"MillionsOfTagsBeforeOneLetter", repeated("[0]", 2'700'000) + "a"},
-                    Shape{"AHundredThousandLines", hundredThousandLines()},
+    testing::Values(Shape{"TagsBeforeAQuarterMegabyte",
+                          [] { return repeated("[0]", 2'000) + std::string(250'000, 'w'); }},
+                    Shape{"MillionsOfTagsBeforeOneLetter", [] { return repeated("[0]", 2'700'000) + "a"; }},
+                    Shape{"AHundredThousandLines", hundredThousandLines},
                     Shape{"AMegabyteLineWithoutASpace",
-                          "[00:01.00]one\n[00:02.00]" + std::string(1'000'000, 'm') + "\n" +
-                              repeated("[00:09.00]after\n", 6)}),
+                          [] {
+                              return "[00:01.00]one\n[00:02.00]" + std::string(1'000'000, 'm') + "\n" +
+                                     repeated("[00:09.00]after\n", 6);
+                          }}),
     [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.what); });
 
 }  // namespace
