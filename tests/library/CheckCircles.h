@@ -39,4 +39,14 @@ inline std::vector<int> rowsTicked(platform::Window& window, platform::TableView
     return rows;
 }
 
+// The check button of a visible row, or null when the row shows no check cell.
+inline std::shared_ptr<platform::Button> checkButtonOfRow(platform::TableView& table, int row) {
+    for (const auto& cell : table.visibleCells()) {
+        auto check = std::dynamic_pointer_cast<LibraryCheckCell>(cell);
+        auto at = table.indexPathForCell(*cell);
+        if (check && at && at->row == row) return check->checkButton();
+    }
+    return nullptr;
+}
+
 }  // namespace librarytest

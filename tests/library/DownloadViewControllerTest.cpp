@@ -167,21 +167,8 @@ TEST_F(DownloadViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept)
     seed({"a", "b", "c"}, {});
     auto screen = open();
     auto& table = *screen->downloadedTableView();
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
-    auto cell = visibleCell<DownloadedCell>(screen->downloadedTableView(), 1);
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
-    EXPECT_TRUE(driver->findByText("Delete(1)"));
-    ASSERT_TRUE(driver->tapText("Cancel").ok);
-    advance(1);
-    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
-    EXPECT_FALSE(driver->findByText("Delete(1)"));
+    tickOneThenCancel(table, *screen->editButton());
+    expectEditingStartsUnticked(table);
 }
 
 }  // namespace

@@ -230,27 +230,14 @@ TEST_F(FavoriteViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept)
     addLocal("c", 2);
     auto screen = open();
     auto& table = *screen->tableView();
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
-    auto cell = visibleCell<FavoriteTableViewCell>(screen->tableView(), 1);
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
-    EXPECT_TRUE(driver->findByText("Delete(1)"));
-    ASSERT_TRUE(driver->tapText("Cancel").ok);
-    advance(1);
-    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    tickOneThenCancel(table, *screen->editButton());
     for (int row = 0; row < 3; ++row) {
         auto shown = visibleCell<FavoriteTableViewCell>(screen->tableView(), row);
         ASSERT_TRUE(shown);
         EXPECT_TRUE(testsupport::seenOnScreen(*window, *shown->moreButton())) << "the \"…\" of row " << row;
     }
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
+    expectEditingStartsUnticked(table);
     EXPECT_TRUE(driver->findByText("Delete")) << "the delete bar counts nothing";
-    EXPECT_FALSE(driver->findByText("Delete(1)"));
 }
 
 TEST_F(FavoriteViewControllerTest, TappingARowPlaysTheWholeList) {

@@ -246,21 +246,8 @@ TEST_F(HistoryViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept) 
     add("history2a", "", answer({song("a3", "A3")}));
     auto screen = open(true);
     auto& table = *screen->table(true);
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
-    auto cell = visibleCell<HistoryViewCell>(screen->table(true), 1);
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
-    EXPECT_TRUE(driver->findByText("Delete(1)"));
-    ASSERT_TRUE(driver->tapText("Cancel").ok);
-    advance(1);
-    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
-    EXPECT_FALSE(driver->findByText("Delete(1)"));
+    tickOneThenCancel(table, *screen->editButton());
+    expectEditingStartsUnticked(table);
 }
 
 }  // namespace

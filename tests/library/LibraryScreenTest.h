@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CheckCircles.h"
 #include "library/LibraryServices.h"
 #include "library/LibraryTest.h"
 #include "platform/foundation/Localization.h"
@@ -54,6 +55,30 @@ protected:
         for (const auto& r : platform::AnalyticsService::shared().reports())
             if (r.kind == kind && r.name == name) return true;
         return false;
+    }
+
+    // A list of three rows: Edit shows every row's circle, ticking the second
+    // says "Delete(1)", and Cancel leaves no circle with the button saying
+    // "Edit" again.
+    void tickOneThenCancel(platform::TableView& table, platform::Button& editButton) {
+        ASSERT_TRUE(driver->tapText("Edit").ok);
+        advance(1);
+        EXPECT_EQ(rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
+        auto check = checkButtonOfRow(table, 1);
+        ASSERT_TRUE(check);
+        ASSERT_TRUE(driver->tap(check).ok);
+        EXPECT_TRUE(driver->findByText("Delete(1)"));
+        ASSERT_TRUE(driver->tapText("Cancel").ok);
+        advance(1);
+        EXPECT_EQ(editButton.currentTitle(), "Edit");
+        EXPECT_EQ(rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    }
+    // Edit again starts with nothing ticked from before.
+    void expectEditingStartsUnticked(platform::TableView& table) {
+        ASSERT_TRUE(driver->tapText("Edit").ok);
+        advance(1);
+        EXPECT_EQ(rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
+        EXPECT_FALSE(driver->findByText("Delete(1)"));
     }
 
     std::shared_ptr<platform::ViewController> root;

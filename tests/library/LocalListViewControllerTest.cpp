@@ -174,27 +174,14 @@ TEST_F(LocalListViewControllerTest, CancelLeavesEditingWithNoCircleAndNoTickKept
     scan(screen);
     ASSERT_TRUE(driver->tap(screen->panelButton()).ok);
     auto& table = *screen->tableView();
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), (std::vector<int>{0, 1, 2}));
-    auto cell = visibleCell<LocalTableViewCell>(screen->tableView(), 1);
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(driver->tap(cell->checkButton()).ok);
-    EXPECT_TRUE(driver->findByText("Delete(1)"));
-    ASSERT_TRUE(driver->tapText("Cancel").ok);
-    advance(1);
-    EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
-    EXPECT_EQ(librarytest::rowsShowingACheckCircle(*window, table), std::vector<int>{});
+    tickOneThenCancel(table, *screen->editButton());
     for (int row = 0; row < 3; ++row) {
         auto shown = visibleCell<LocalTableViewCell>(screen->tableView(), row);
         ASSERT_TRUE(shown);
         if (shown->moreButton()->isEnabled())
             EXPECT_TRUE(testsupport::seenOnScreen(*window, *shown->moreButton())) << "the \"…\" of row " << row;
     }
-    ASSERT_TRUE(driver->tapText("Edit").ok);
-    advance(1);
-    EXPECT_EQ(librarytest::rowsTicked(*window, table), std::vector<int>{}) << "no tick kept from before";
-    EXPECT_FALSE(driver->findByText("Delete(1)"));
+    expectEditingStartsUnticked(table);
 }
 
 }  // namespace
