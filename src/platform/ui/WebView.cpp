@@ -226,7 +226,8 @@ void WebView::setTextSizeFactor(double factor) {
 }
 
 void WebView::fetchImage(const std::string& url) {
-    if (images_.ready.count(url) || images_.pending.count(url) || images_.failed.count(url) ||
+    if (images_.ready.count(url) || images_.pending.count(url) || images_.decoding.count(url) ||
+        images_.failed.count(url) ||
         std::find(images_.waiting.begin(), images_.waiting.end(), url) != images_.waiting.end())
         return;
     if (images_.requested >= kMaxImagesPerPage) return;
@@ -240,8 +241,9 @@ void WebView::startWaitingImages() {
     // when fetched at once: the fetches under way bring no more than the
     // page's pictures have room left for.
     auto room = [&] {
+        const std::size_t underWay = images_.pending.size() + images_.decoding.size();
         return images_.pixels < limits_.maxPicturePixels &&
-               images_.bytes + (images_.pending.size() + images_.decoding) * kMaxImageBytes < limits_.maxPictureBytes;
+               images_.bytes + underWay * kMaxImageBytes < limits_.maxPictureBytes;
     };
     while (!images_.waiting.empty() && room()) {
         const std::string url = std::move(images_.waiting.front());
@@ -249,7 +251,7 @@ void WebView::startWaitingImages() {
         startImageFetch(url);
     }
     // With nothing under way and no room, what waits would never fit.
-    if (images_.pending.empty() && images_.decoding == 0) {
+    if (images_.pending.empty() && images_.decoding.empty()) {
         for (auto& url : images_.waiting) images_.failed.insert(std::move(url));
         images_.waiting.clear();
     }
@@ -271,7 +273,7 @@ void WebView::startImageFetch(const std::string& url) {
         // here, off the main thread, which then only draws the pixels.
         auto body = std::make_shared<std::string>(std::move(result.response->body));
         result = {};
-        ++self->images_.decoding;
+        self->images_.decoding.insert(url);
         DispatchQueue::global()->async([weak, url, generation, body, unwanted = self->images_.unwanted]() mutable {
             if (*unwanted) return;
             // A missing or unreadable image leaves its box empty.
@@ -281,7 +283,7 @@ void WebView::startImageFetch(const std::string& url) {
             DispatchQueue::main()->async([weak, url, generation, image] {
                 auto self = std::static_pointer_cast<WebView>(weak.lock());
                 if (!self || self->images_.generation != generation) return;
-                --self->images_.decoding;
+                self->images_.decoding.erase(url);
                 self->imageArrived(url, image);
             });
         });
@@ -316,7 +318,7 @@ bool WebView::Images::admit(const Image& image, const WebPageLimits& limits) {
 void WebView::cancelImages() {
     for (auto& [url, request] : images_.pending) request->cancel();
     images_.pending.clear();
-    images_.decoding = 0;  // their results are dropped by the generation below
+    images_.decoding.clear();  // their results are dropped by the generation below
     images_.waiting.clear();
     images_.requested = 0;
     ++images_.generation;  // answers already on their way are dropped

@@ -87,7 +87,7 @@ public:
     bool isLayingOut() const { return layout_.ticket != nullptr; }
     // Image fetches still running for the shown page.
     std::size_t pendingImageCount() const {
-        return images_.pending.size() + images_.decoding + images_.waiting.size();
+        return images_.pending.size() + images_.decoding.size() + images_.waiting.size();
     }
     // Of those, the fetches under way (the others wait for room).
     std::size_t fetchingImageCount() const { return images_.pending.size(); }
@@ -111,7 +111,9 @@ private:
     struct Images {
         std::map<std::string, std::shared_ptr<Image>> ready;
         std::map<std::string, std::shared_ptr<HttpRequest>> pending;
-        std::size_t decoding = 0;  // fetched, being decoded off the main thread
+        // Fetched, being decoded off the main thread: not asked for again
+        // by the layouts each arrival starts meanwhile.
+        std::set<std::string> decoding;
         // Asked for, to be fetched once those under way leave room.
         std::deque<std::string> waiting;
         // Not asked for again when the page is laid out anew.

@@ -4,6 +4,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -496,18 +497,20 @@ TEST_F(WebViewTest, LeavingThePageStopsTheDecodeOfItsPictures) {
 // their pixels together stay within the one budget every decode shares,
 // so three pictures that each fit it never hold three times its memory at
 // once, and all of them are shown in the end.
-// Held back: run as twelve copies at once, in about half of them the last
-// picture never arrives (the page still counts it as decoding, a lease of
-// its pixels is still held, and no thread decodes it). Being traced; run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(WebViewTest, DISABLED_APagesPicturesDecodedSideBySideShareOnePixelBudget) {
+TEST_F(WebViewTest, APagesPicturesDecodedSideBySideShareOnePixelBudget) {
     // 9 M pixels each: one fits the budget, two side by side would not.
     const auto jpeg = standin::hostilepictures::manyScans(3000, 3000, 10);
     std::string html = "<html><body style=\"margin:0\">";
     constexpr int kPictures = 3;
+    // Each arrival lays the page out again while the others still decode;
+    // those are not fetched and decoded a second time.
+    auto asked = std::make_shared<std::array<std::atomic<int>, kPictures>>();
     for (int i = 0; i < kPictures; ++i) {
         const std::string name = "large" + std::to_string(i) + ".jpg";
-        server.route("GET", "/pages/" + name, [jpeg](const auto&) { return standin::Answer::text(jpeg, "image/jpeg"); });
+        server.route("GET", "/pages/" + name, [jpeg, asked, i](const auto&) {
+            ++(*asked)[i];
+            return standin::Answer::text(jpeg, "image/jpeg");
+        });
         html += "<img width=\"40\" height=\"40\" src=\"" + name + "\">";
     }
     WebPageLimits limits;
@@ -528,6 +531,7 @@ TEST_F(WebViewTest, DISABLED_APagesPicturesDecodedSideBySideShareOnePixelBudget)
                           testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
     heap.stop();
     EXPECT_EQ(arrived(), kPictures);
+    for (int i = 0; i < kPictures; ++i) EXPECT_EQ((*asked)[i].load(), 1) << "picture " << i << " was fetched again";
     const auto counts = decodePixelCounts();
     EXPECT_GE(counts.peak, 9'000'000u);
     EXPECT_LE(counts.peak, kMaxPixelsDecodingAtOnce) << "pictures decoding side by side held more than the budget";
