@@ -44,7 +44,7 @@ protected:
     void settle(double seconds) {
         for (int i = 0; i < int(seconds * 20); ++i) {
             advance(0.05);
-            pumpUntil([] { return false; }, 0.005);
+            pumpUntil([] { return false; }, 0.001);
             events->host().pumpEvents();
         }
     }
@@ -109,7 +109,7 @@ TEST_F(SignOutTest, EverySignOutEndsOnTheLoginGateAfterTheSettingsScreenHasGoneA
         // frame are the settings screen and the gate on screen together.
         for (int step = 0; step < 60; ++step) {
             advance(0.05);
-            pumpUntil([] { return false; }, 0.002);
+            pumpUntil([] { return false; }, 0.001);
             events->host().pumpEvents();
             ASSERT_FALSE(onScreen(more) && onScreen(gateScreen()))
                 << "the gate arrives over the settings screen " << 0.05 * (step + 1) << " s after the click";
