@@ -17,7 +17,8 @@
 //
 // BM_StaticScreen:    the launched program on a tab with nothing moving.
 // BM_AnimatedHome:    the launched program on the home tab, its idle
-//                     circles pulsing, the listen button waiting.
+//                     circles pulsing, the listen button waiting; in a
+//                     window of 320 x 568 and of 640 x 1136 pixels.
 // BM_HomeAfterListening: the home tab after one listening cancelled 0.4 s
 //                     after the tap, the circles back and pulsing.
 // BM_SongScreen:      the song screen of a live result with its lyric
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -191,7 +193,15 @@ void backToShell() {
     pump(0.3);
 }
 
-void runProgramOnTab(benchmark::State& state, std::size_t tab) {
+// The window at the size a user gave it (its own pixels, width by height);
+// none given, it stays at the screen's points.
+void sizeWindow(platform::SdlHost& host, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(SDL_GetWindowFromID(host.windowId()), width, height);
+    host.pumpEvents();
+}
+
+void runProgramOnTab(benchmark::State& state, std::size_t tab, int width = 0, int height = 0) {
     auto& p = program();
     backToShell();
     p.delegate->viewController()->setSelectedIndex(tab);
@@ -201,6 +211,7 @@ void runProgramOnTab(benchmark::State& state, std::size_t tab) {
         state.SkipWithError("SDL could not open a window (dummy driver)");
         return;
     }
+    sizeWindow(host, width, height);
     measure(state, host);
 }
 
@@ -229,8 +240,16 @@ void listenOnceAndCancel() {
 void BM_StaticScreen(benchmark::State& state) { runProgramOnTab(state, 4); }
 BENCHMARK(BM_StaticScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_AnimatedHome(benchmark::State& state) { runProgramOnTab(state, WexTabBarController::kHomeIndex); }
-BENCHMARK(BM_AnimatedHome)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+// At the window sizes a user sets: the screen's points and twice them.
+void BM_AnimatedHome(benchmark::State& state) {
+    runProgramOnTab(state, WexTabBarController::kHomeIndex, int(state.range(0)), int(state.range(1)));
+}
+BENCHMARK(BM_AnimatedHome)
+    ->Args({320, 568})
+    ->Args({640, 1136})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Which pixels one frame of the home's idle animation changes, beside what
 // the window repaints and copies for it: each frame's picture is compared
@@ -249,6 +268,7 @@ void BM_HomeFramePixels(benchmark::State& state) {
         state.SkipWithError("SDL could not open a window (dummy driver)");
         return;
     }
+    sizeWindow(host, int(state.range(0)), int(state.range(1)));
     host.runUntil([] { return false; }, kWarmUpSeconds);
     host.resume();
     for (auto _ : state) {
@@ -295,7 +315,12 @@ void BM_HomeFramePixels(benchmark::State& state) {
         state.counters["picture_px"] = double(picture.pixelWidth()) * picture.pixelHeight();
     }
 }
-BENCHMARK(BM_HomeFramePixels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HomeFramePixels)
+    ->Args({320, 568})
+    ->Args({640, 1136})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_HomeAfterListening(benchmark::State& state) {
     listenOnceAndCancel();

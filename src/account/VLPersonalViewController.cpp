@@ -122,8 +122,16 @@ void VLPersonalViewController::viewWillAppear(bool animated) {
     AnalyticsUtils::beginPage(kPageName);
     MsgManager::sharedInstance()->APPCountIncrement();
     if (!UserManager::currentUser()) cleanUpUserInfo();
+    else shownSignedIn_ = true;
     onMsgUpdate();
     table_->reloadData();
+}
+
+void VLPersonalViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    if (!offerLoginWhenShown_) return;
+    offerLoginWhenShown_ = false;
+    if (!UserManager::currentUser()) LoginViewController::goToLogin(shared_from_this());
 }
 
 void VLPersonalViewController::viewDidDisappear(bool animated) {
@@ -178,8 +186,13 @@ void VLPersonalViewController::cleanUpUserInfo() {
     header_->followerCount()->setText("0");
     header_->followingCount()->setText("0");
     table_->reloadData();
-    if (!loginOffered()) {
+    if (!loginOffered() || shownSignedIn_) {
         loginOffered() = true;
+        shownSignedIn_ = false;
+        offerLoginWhenShown_ = true;
+    }
+    if (offerLoginWhenShown_ && appearance() == Appearance::Appeared) {
+        offerLoginWhenShown_ = false;
         LoginViewController::goToLogin(shared_from_this());
     }
 }

@@ -28,12 +28,14 @@ public:
 
     // The user-defaults key of the new-follower flag of a user.
     static std::string notifyFanKey(const std::string& uid);
-    // The login gate shows once per run; tests start a fresh run.
+    // The login gate shows the first time in a run the page shows nobody, and
+    // after each sign-out; tests start a fresh run.
     static void resetLoginOfferForTesting();
 
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     void loadUserInfo();
@@ -69,4 +71,10 @@ private:
     std::shared_ptr<platform::Button> settingsButton_;
     std::shared_ptr<platform::ImageView> newsDot_;
     std::shared_ptr<platform::ObserverToken> observers_[5];
+    // A user was shown since the gate was last offered: nobody shown now
+    // means a sign-out, which ends on the gate as the first start does.
+    bool shownSignedIn_ = false;
+    // The gate waits for the page to be on screen: shown while the screen
+    // above it is still leaving, the two would slide across each other.
+    bool offerLoginWhenShown_ = false;
 };

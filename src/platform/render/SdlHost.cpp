@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +56,30 @@ bool SdlHost::displayAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
+void SdlHost::introduceToTheDesktop() {
+    // A music player lets the screen blank and lock: SDL would otherwise keep
+    // the screensaver away for as long as its video runs, and nudge it every
+    // half minute. A user or script that asks SDL otherwise through the
+    // environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Where SDL names the program to the desktop (an inhibition asked for
+    // later, the sound server), it is this application, not SDL's
+    // placeholder "My SDL application" / "Playing a game".
+    const std::string name = DesktopNotifications::applicationName();
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Playing music");
+    // The window's class is what the desktop matches to the program's entry
+    // (its StartupWMClass), whatever the binary running it is called.
+    std::string windowClass = name;
+    std::transform(windowClass.begin(), windowClass.end(), windowClass.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    ::setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 0);
+}
+
 bool SdlHost::open(const char* title, const std::filesystem::path& icon) {
     if (!window_) return false;
+    introduceToTheDesktop();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // Every tap counts, as on a phone: the click that focuses the window too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

@@ -104,6 +104,9 @@ public:
     static constexpr double kWheelStep = 40;
 
 private:
+    // The hints SDL's video reads when it starts: how the program behaves
+    // toward the screensaver and what it calls itself on the desktop.
+    static void introduceToTheDesktop();
     // What run() and runUntil() do: until stopped or done() holds.
     void serve(const std::function<bool()>& done);
     void handle(const SDL_Event& event);

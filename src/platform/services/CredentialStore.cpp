@@ -8,7 +8,7 @@
 namespace platform {
 
 CredentialStore& CredentialStore::shared() {
-    static CredentialStore instance(std::make_shared<SecretServiceBackend>(),
+    static CredentialStore instance(std::make_shared<SecretServiceBackend>([] { return Directories::standard().root(); }),
                                     std::make_shared<FileSecretBackend>(&CredentialStore::filePath));
     return instance;
 }

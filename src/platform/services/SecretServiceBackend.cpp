@@ -14,7 +14,24 @@ namespace {
 
 constexpr char kSecretServiceName[] = "org.freedesktop.secrets";
 
+// Each data root keeps its own sign-in: an item names the root it belongs to.
 const SecretSchema* credentialSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "com.zorvek.Zorvek.DataRootCredential";
+        made.flags = SECRET_SCHEMA_NONE;
+        made.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[2] = {"root", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+// Items written before data roots were told apart: one per service and
+// account, shared by every root. They are still read (a user signed in
+// before stays signed in) and go with a sign-out.
+const SecretSchema* sharedCredentialSchema() {
     static const SecretSchema schema = [] {
         SecretSchema made{};
         made.name = "com.zorvek.Zorvek.Credential";
@@ -104,34 +121,68 @@ bool SecretServiceBackend::available() {
     return running_;
 }
 
+SecretServiceBackend::SecretServiceBackend(std::function<std::filesystem::path()> dataRoot)
+    : dataRoot_(std::move(dataRoot)) {}
+
+std::string SecretServiceBackend::rootKey() const {
+    std::error_code ec;
+    const auto root = dataRoot_();
+    auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
+    return (ec ? root : absolute).lexically_normal().string();
+}
+
 bool SecretServiceBackend::store(const std::string& service, const std::string& account, const std::string& secret) {
     ErrorSlot error;
-    std::string label = "Zorvek sign-in (" + service + ")";
+    const std::string root = rootKey();
+    std::string label = "Zorvek sign-in (" + service + ", " + root + ")";
     gboolean stored = secret_password_store_sync(credentialSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                  secret.c_str(), nullptr, error.out(), "service", service.c_str(),
-                                                 "account", account.c_str(), nullptr);
+                                                 "account", account.c_str(), "root", root.c_str(), nullptr);
     return stored && !error.failed();
 }
 
 std::optional<std::string> SecretServiceBackend::lookup(const std::string& service, const std::string& account) {
+    const std::string root = rootKey();
+    {
+        ErrorSlot error;
+        std::unique_ptr<gchar, PasswordDeleter> found(
+            secret_password_lookup_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(),
+                                        "account", account.c_str(), "root", root.c_str(), nullptr));
+        if (error.failed()) return std::nullopt;
+        if (found) return std::string(found.get());
+    }
     ErrorSlot error;
-    std::unique_ptr<gchar, PasswordDeleter> found(secret_password_lookup_sync(
-        credentialSchema(), nullptr, error.out(), "service", service.c_str(), "account", account.c_str(), nullptr));
-    if (!found || error.failed()) return std::nullopt;
-    return std::string(found.get());
+    std::unique_ptr<gchar, PasswordDeleter> shared(secret_password_lookup_sync(
+        sharedCredentialSchema(), nullptr, error.out(), "service", service.c_str(), "account", account.c_str(), nullptr));
+    if (!shared || error.failed()) return std::nullopt;
+    // This root takes its own copy; the shared item stays for the other roots
+    // that were signed in with it, until a sign-out anywhere removes it.
+    std::string secret(shared.get());
+    store(service, account, secret);
+    return secret;
 }
 
 bool SecretServiceBackend::remove(const std::string& service, const std::string& account) {
+    const std::string root = rootKey();
     ErrorSlot error;
     secret_password_clear_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(), "account",
-                               account.c_str(), nullptr);
-    return !error.failed();
+                               account.c_str(), "root", root.c_str(), nullptr);
+    // A shared item left would sign this root in again at its next read.
+    ErrorSlot sharedError;
+    secret_password_clear_sync(sharedCredentialSchema(), nullptr, sharedError.out(), "service", service.c_str(),
+                               "account", account.c_str(), nullptr);
+    return !error.failed() && !sharedError.failed();
 }
 
 bool SecretServiceBackend::removeAll(const std::string& service) {
+    const std::string root = rootKey();
     ErrorSlot error;
-    secret_password_clear_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(), nullptr);
-    return !error.failed();
+    secret_password_clear_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(), "root",
+                               root.c_str(), nullptr);
+    ErrorSlot sharedError;
+    secret_password_clear_sync(sharedCredentialSchema(), nullptr, sharedError.out(), "service", service.c_str(),
+                               nullptr);
+    return !error.failed() && !sharedError.failed();
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -11,10 +13,17 @@ namespace platform {
 // It counts as available only when the session bus is reachable without
 // starting one and a secret service already owns its name there; the check
 // asks the bus with a short time-out (never starting a service) and is made
-// once per bus address. Items carry the attributes "service" and "account".
+// once per bus address. Items carry the attributes "service", "account" and
+// "root": the data root they belong to, so each root keeps its own sign-in and
+// a sign-out in one leaves the others signed in. An item of the earlier form
+// (service and account alone, shared by all roots) is still found; the root
+// that reads it takes its own copy, and a removal takes it away too.
 class SecretServiceBackend : public SecretBackend {
 public:
     static constexpr int kProbeTimeoutMs = 500;
+
+    // The data root asked at each use (a program's --home, a test's folder).
+    explicit SecretServiceBackend(std::function<std::filesystem::path()> dataRoot);
 
     bool available() override;
     bool store(const std::string& service, const std::string& account, const std::string& secret) override;
@@ -30,6 +39,10 @@ public:
     static bool serviceRunning(const std::string& address, int timeoutMs);
 
 private:
+    // The root as the items name it: absolute, with links resolved.
+    std::string rootKey() const;
+
+    std::function<std::filesystem::path()> dataRoot_;
     std::mutex mutex_;
     bool probed_ = false;
     std::string probedAddress_;

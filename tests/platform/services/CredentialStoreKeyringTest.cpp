@@ -1,9 +1,14 @@
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include <libsecret/secret.h>
+
+#include "platform/foundation/Directories.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FileSecretBackend.h"
@@ -47,6 +52,8 @@ public:
         return true;
     }
 };
+
+std::filesystem::path currentRoot() { return platform::Directories::standard().root(); }
 
 class CredentialStoreKeyringTest : public testsupport::PlatformTest {
 protected:
@@ -140,7 +147,7 @@ TEST_F(CredentialStoreKeyringTest, WithoutASessionBusTheSecretServiceIsAbsentAnd
     ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
     ScopedEnv noRuntime("XDG_RUNTIME_DIR", dataRoot.c_str());  // holds no bus socket
     EXPECT_EQ(platform::SecretServiceBackend::sessionBusAddress(), "");
-    CredentialStore desktop{std::make_shared<platform::SecretServiceBackend>(), file};
+    CredentialStore desktop{std::make_shared<platform::SecretServiceBackend>(currentRoot), file};
     ASSERT_TRUE(desktop.setSecret("svc", "1", "token"));
     EXPECT_EQ(inFile("1"), "token");
     EXPECT_EQ(desktop.secret("svc", "1"), "token");
@@ -169,7 +176,7 @@ TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFile
     ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", int(testsupport::realTimeBound(10000))));
 
     ASSERT_TRUE(file->store("svc", "1", "kept while headless"));
-    auto keyring = std::make_shared<platform::SecretServiceBackend>();
+    auto keyring = std::make_shared<platform::SecretServiceBackend>(currentRoot);
     CredentialStore desktop{keyring, file};
     EXPECT_EQ(desktop.secret("svc", "1"), "kept while headless");
     EXPECT_EQ(inFile("1"), std::nullopt);
@@ -182,4 +189,121 @@ TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFile
     EXPECT_TRUE(desktop.removeAll("svc"));
     EXPECT_EQ(keyring->lookup("svc", "1"), std::nullopt);
     EXPECT_EQ(keyring->lookup("svc", "2"), std::nullopt);
+}
+
+namespace {
+
+// A desktop keyring of the test's own on a private bus, for the whole test.
+class DesktopKeyring {
+public:
+    explicit DesktopKeyring(const std::filesystem::path& home)
+        : session_("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str()), daemon_(bus_.address(), home) {}
+    bool ready() {
+        return bus_.running() && daemon_.started() &&
+               bus_.waitForName("org.freedesktop.secrets", int(testsupport::realTimeBound(10000)));
+    }
+
+private:
+    PrivateSessionBus bus_;
+    ScopedEnv session_;
+    servicestest::KeyringDaemon daemon_;
+};
+
+// An item as the program wrote it before data roots were told apart.
+bool storeSharedItem(const std::string& service, const std::string& account, const std::string& secret) {
+    SecretSchema schema{};
+    schema.name = "com.zorvek.Zorvek.Credential";
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "Zorvek sign-in", secret.c_str(), nullptr,
+                                      nullptr, "service", service.c_str(), "account", account.c_str(), nullptr);
+}
+
+// What a walk over data roots read and did, one "what: result;" a step.
+class Walk {
+public:
+    explicit Walk(const std::filesystem::path& base) : base_(base) {}
+    void in(const std::filesystem::path& root) { platform::Directories::standard().setRoot(base_ / root); }
+    void note(const std::string& what, const std::optional<std::string>& value) {
+        report_ += what + ": " + (value ? *value : "none") + "; ";
+    }
+    void note(const std::string& what, bool done) { report_ += what + ": " + (done ? "done" : "failed") + "; "; }
+    const std::string& report() const { return report_; }
+
+private:
+    std::filesystem::path base_;
+    std::string report_;
+};
+
+// GLib keeps one session connection for the process, and libsecret its
+// service on it: a keyring on a second private bus is only reached from a
+// process of its own. The walk runs in gtest's re-run of this test alone,
+// and what it saw is matched.
+#define EXPECT_WALK_SEES(walk, expected)                                  \
+    do {                                                                  \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                   \
+        EXPECT_EXIT(                                                      \
+            {                                                             \
+                const std::string seen = (walk)();                        \
+                std::fprintf(stderr, "[%s]\n", seen.c_str());             \
+                std::fflush(stderr);                                      \
+                std::_Exit(0);                                            \
+            },                                                            \
+            testing::ExitedWithCode(0), "\\[" expected "\\]");            \
+    } while (0)
+
+}  // namespace
+
+// Two data roots signed in as the same account on one desktop: signing out
+// under one (the program removes all of its tokens) leaves the other's.
+TEST_F(CredentialStoreKeyringTest, ASignOutUnderOneDataRootLeavesAnotherRootSignedIn) {
+    auto walk = [this] {
+        DesktopKeyring desktop(dataRoot / "desktop");
+        if (!desktop.ready()) return std::string("no keyring");
+        CredentialStore store{std::make_shared<platform::SecretServiceBackend>(currentRoot), file};
+        Walk w(dataRoot);
+        w.in("a");
+        w.note("a signs in", store.setSecret("svc", "1", "token of a"));
+        w.in("b");
+        w.note("b", store.secret("svc", "1"));
+        w.note("b signs in", store.setSecret("svc", "1", "token of b"));
+        w.note("b signs out", store.removeAll("svc"));
+        w.note("b", store.secret("svc", "1"));
+        w.in("a");
+        w.note("a", store.secret("svc", "1"));
+        w.in("b/../a");  // the same root, named another way
+        w.note("a again", store.secret("svc", "1"));
+        w.note("a signs out", store.removeSecret("svc", "1"));
+        w.note("a", store.secret("svc", "1"));
+        return w.report();
+    };
+    EXPECT_WALK_SEES(walk,
+                     "a signs in: done; b: none; b signs in: done; b signs out: done; b: none; a: token of a; "
+                     "a again: token of a; a signs out: done; a: none; ");
+}
+
+// A user signed in before the roots were told apart stays signed in in every
+// root that was; each root then signs out on its own, and a sign-out does not
+// come undone at the next read.
+TEST_F(CredentialStoreKeyringTest, ATokenKeptBeforeRootsWereToldApartStaysReadableAndGoesWithASignOut) {
+    auto walk = [this] {
+        DesktopKeyring desktop(dataRoot / "desktop");
+        if (!desktop.ready()) return std::string("no keyring");
+        if (!storeSharedItem("svc", "1", "earlier")) return std::string("no earlier item");
+        CredentialStore store{std::make_shared<platform::SecretServiceBackend>(currentRoot), file};
+        Walk w(dataRoot);
+        w.in("a");
+        w.note("a", store.secret("svc", "1"));
+        w.in("b");
+        w.note("b", store.secret("svc", "1"));
+        w.note("b signs out", store.removeAll("svc"));
+        w.note("b", store.secret("svc", "1"));
+        w.in("a");
+        w.note("a", store.secret("svc", "1"));
+        w.in("c");
+        w.note("c", store.secret("svc", "1"));
+        return w.report();
+    };
+    EXPECT_WALK_SEES(walk, "a: earlier; b: earlier; b signs out: done; b: none; a: earlier; c: none; ");
 }

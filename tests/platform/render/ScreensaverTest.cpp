@@ -1,0 +1,107 @@
+// On a desktop the program lets the screen blank and lock, as a music player
+// does, and where SDL names it to the desktop it names this application.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "FakeScreenSaver.h"
+#include "PrivateXServer.h"
+#include "platform/render/SdlHost.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+#include "support/PrivateSessionBus.h"
+#include "support/RealTimeBound.h"
+#include "support/ScopedEnv.h"
+
+// Last: Xlib's macros (None, Status, True) would reach the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace platform;
+
+namespace {
+
+std::string windowClassOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return "";
+    XClassHint hint{};
+    if (!XGetClassHint(info.info.x11.display, info.info.x11.window, &hint)) return "";
+    std::string name = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
+}
+
+// Where a user would be: a window on an X display of its own with the
+// screensaver services on the session bus. Says what the services were
+// asked; empty when the display or bus could not be had.
+std::string openTheWindowAndReport() {
+    testsupport::PrivateXServer server;
+    testsupport::PrivateSessionBus bus;
+    if (!server.running() || !bus.running()) return "";
+    rendertest::FakeScreenSaver screensaver(bus.address());
+    if (!screensaver.ready()) return "";
+    testsupport::ScopedEnv display("DISPLAY", server.display());
+    testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    testsupport::ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    testsupport::ScopedEnv noWmClass("SDL_VIDEO_X11_WMCLASS", nullptr);
+    auto arrives = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
+        while (!done() && std::chrono::steady_clock::now() < deadline) SDL_Delay(5);
+        return done();
+    };
+
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    SdlHost host(window);
+    if (!host.open("test")) return std::string("no window: ") + SDL_GetError();
+    // SDL nudges the screensaver from its event pump, at once the first time.
+    for (int i = 0; i < 10; ++i) {
+        SDL_WaitEventTimeout(nullptr, 20);
+        host.pumpEvents();
+    }
+    std::string report = "calls while open: " + std::to_string(screensaver.calls().size());
+    for (const auto& call : screensaver.calls()) report += " " + call.method;
+    report += "; screensaver allowed: " + std::to_string(SDL_IsScreenSaverEnabled() ? 1 : 0);
+    report += "; window class: " + windowClassOf(SDL_GetWindowFromID(host.windowId()));
+    // Were anything to ask SDL to keep the screen on, the desktop would be
+    // told who asks and why, and it would be taken back.
+    SDL_DisableScreenSaver();
+    arrives([&] { return !screensaver.callsOf("Inhibit").empty(); });
+    for (const auto& call : screensaver.callsOf("Inhibit")) {
+        report += "; asked by:";
+        for (const auto& text : call.texts) report += " " + text + ";";
+    }
+    SDL_EnableScreenSaver();
+    arrives([&] { return !screensaver.callsOf("UnInhibit").empty(); });
+    report += " taken back: " + std::to_string(screensaver.callsOf("UnInhibit").size());
+    return report;
+}
+
+}  // namespace
+
+// SDL tries the session bus once per process and keeps what it found, so the
+// window opens in a process of its own (gtest's re-run of this test).
+TEST(ScreensaverTest, TheOpenWindowNeverKeepsTheScreensaverAwayAndNamesTheProgram) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb for an X display of the test's own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string report = openTheWindowAndReport();
+            std::fprintf(stderr, "[%s]\n", report.c_str());
+            std::fflush(stderr);
+            std::_Exit(report.empty() ? 3 : 0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[calls while open: 0; screensaver allowed: 1; window class: zorvek; asked by: Zorvek; Playing music; "
+        "taken back: 1\\]");
+}
