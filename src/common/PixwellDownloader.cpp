@@ -16,7 +16,9 @@ PixwellDownloader& PixwellDownloader::sharedDownloader() {
 
 PixwellDownloader::PixwellDownloader()
     : queue_(PixwellOperationQueue::make(kDefaultMaxConcurrentDownloads)),
-      headers_{{"Accept", "image/webp,image/*;q=0.8"}},
+      // Only the formats whose decoding is bounded here: anything else that
+      // arrived would be refused after its transfer.
+      headers_{{"Accept", kImageAccept}},
       answers_(std::make_shared<PixwellFetchURLOperation::AnswerCache>()) {}
 
 void PixwellDownloader::setValue(std::optional<std::string> value, const std::string& field) {

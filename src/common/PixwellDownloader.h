@@ -25,6 +25,8 @@ public:
     static constexpr const char* kErrorDomain = "PixwellErrorDomain";
     static constexpr double kDefaultTimeoutSeconds = 15;
     static constexpr int kDefaultMaxConcurrentDownloads = 2;
+    // What image requests invite: the formats decoded (PNG, JPEG, GIF).
+    static constexpr const char* kImageAccept = "image/png,image/jpeg,image/gif";
 
     static PixwellDownloader& sharedDownloader();
 

@@ -90,7 +90,7 @@ TEST_F(PixwellImageLoaderTest, TwoViewsAskingForOneSongShareOneResolutionAndOneD
     EXPECT_EQ(server.requestCount(imagePath("abc123", "small")), 1u);
     auto asked = server.requestsTo(imagePath("abc123", "small"));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].header("Accept").value_or(""), "image/webp,image/*;q=0.8");
+    EXPECT_EQ(asked[0].header("Accept").value_or(""), "image/png,image/jpeg,image/gif") << "only the formats decoded";
 
     // A second request for the same song and size comes from the cache,
     // kept under the album-art address, with no new resolution.
