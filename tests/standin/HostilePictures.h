@@ -37,6 +37,13 @@ std::string textChunkBomb(int chunks, std::uint32_t width = 4, std::uint32_t hei
 // in each scan, as some cameras write them.
 std::string manyScans(int width, int height, int scans, int restartRows = 0);
 
+// A valid progressive CMYK JPEG of width × height pixels in libjpeg's
+// standard progression (quality 75, blocks of a few colours), as a
+// print-ready picture may be: four full-size components whose coefficients
+// a decoder of several scans keeps whole, 8 bytes a pixel, however small it
+// draws the picture. 7 070 × 7 070 takes some 800 KB.
+std::string progressiveCmyk(int width, int height);
+
 // The JPEG with one stray byte (0x00) where a marker should follow: before
 // the start-of-scan marker of scan number `scan` (1 the first). libjpeg
 // skips such bytes with a warning and decodes on. Unchanged when the

@@ -29,17 +29,23 @@ struct GObjectUnref {
 using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
 
 // A JPEG (a camera's picture) is decoded by libjpeg at a smaller size
-// straight away, and only a small square is drawn from it; the decoder counts
-// its scans as it reads them, each costing work over the whole picture, and
-// no camera or encoder writes more than the bound.
-PixbufPtr decodeJpegPhoto(const std::string& encoded, SquarePng& result) {
-    const JpegDecoded jpeg = decodeJpeg(encoded, JpegLimits{kMaxPickedPicturePixels, kMaxDecodedPixels, kMaxJpegScans});
+// straight away, as small as its reductions go while the square drawn from
+// it keeps its side; the decoder counts its scans as it reads them, each
+// costing work over the whole picture, and no camera or encoder writes more
+// than the bound. A picture of several scans has its coefficients kept
+// whole whatever size it is drawn at, so it keeps to the pixels of the
+// pictures decoded whole.
+PixbufPtr decodeJpegPhoto(const std::string& encoded, int side, SquarePng& result) {
+    JpegLimits limits{kMaxPickedPicturePixels, kMaxDecodedPixels, kMaxJpegScans};
+    limits.maxSeveralScanPixels = kMaxPicturePixels;
+    limits.drawnSquareSide = side;
+    const JpegDecoded jpeg = decodeJpeg(encoded, limits);
     switch (jpeg.fault) {
         case JpegDecoded::Fault::None: break;
         case JpegDecoded::Fault::TooManyPixels:
             result.why = "the picture has too many pixels";
             result.fault = SquarePng::Fault::TooManyPixels;
-            result.pixelLimit = (long long)kMaxPickedPicturePixels;
+            result.pixelLimit = (long long)jpeg.pixelLimit;
             return nullptr;
         case JpegDecoded::Fault::TooManyScans:
             result.why = "the picture has more scans than any encoder writes";
@@ -97,9 +103,9 @@ PixbufPtr decodePngPhoto(const std::string& encoded, SquarePng& result) {
     return nullptr;
 }
 
-PixbufPtr decode(const std::string& encoded, SquarePng& result) {
+PixbufPtr decode(const std::string& encoded, int side, SquarePng& result) {
     switch (pictureFormat(encoded)) {
-        case PictureFormat::Jpeg: return decodeJpegPhoto(encoded, result);
+        case PictureFormat::Jpeg: return decodeJpegPhoto(encoded, side, result);
         case PictureFormat::Gif: return decodeGifPhoto(encoded, result);
         case PictureFormat::Png: break;
         case PictureFormat::Other:
@@ -126,7 +132,7 @@ SquarePng redrawSquarePng(const std::string& encoded, int side) {
         result.fault = SquarePng::Fault::TooLarge;
         return result;
     }
-    PixbufPtr full = decode(encoded, result);
+    PixbufPtr full = decode(encoded, side, result);
     if (!full) return result;
     const int width = gdk_pixbuf_get_width(full.get()), height = gdk_pixbuf_get_height(full.get());
     const int square = std::min(width, height);
