@@ -55,6 +55,13 @@ public:
     void setDownloadTimeout(double seconds) { downloadTimeout_ = seconds; }
     double downloadTimeout() const { return downloadTimeout_; }
 
+    // Told at each step of every later download's decode that stops because
+    // nobody waits (see PixwellDownloaderOperation); empty: nobody.
+    void setDecodeStopObserverForTesting(PixwellDownloaderOperation::DecodeStopObserver observer) {
+        std::lock_guard lock(mutex_);
+        decodeStopObserver_ = std::move(observer);
+    }
+
     // Cancels everything and forgets waiting requests and resolved answers
     // (a fresh downloader for the next test; clearing the caches).
     void reset();
@@ -68,6 +75,7 @@ private:
         Wanted wanted;
     };
     bool anyoneWaits(const std::string& url) const;
+    bool releaseIfUnwanted(const std::string& url, const platform::Error& error);
     std::shared_ptr<PixwellDownloaderOperation> createOperations(const std::string& url, unsigned options);
     std::vector<Waiting> takeWaiting(const std::string& url, bool drop);
 
@@ -78,4 +86,5 @@ private:
     std::weak_ptr<PixwellOperation> lastAdded_;
     double downloadTimeout_ = kDefaultTimeoutSeconds;
     std::shared_ptr<PixwellFetchURLOperation::AnswerCache> answers_;
+    PixwellDownloaderOperation::DecodeStopObserver decodeStopObserver_;
 };
