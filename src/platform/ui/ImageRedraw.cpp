@@ -36,7 +36,9 @@ using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
 // whole whatever size it is drawn at, so it keeps to the pixels of the
 // pictures decoded whole.
 PixbufPtr decodeJpegPhoto(const std::string& encoded, int side, SquarePng& result) {
-    JpegLimits limits{kMaxPickedPicturePixels, kMaxDecodedPixels, kMaxJpegScans};
+    JpegLimits limits;
+    limits.maxPixels = kMaxPickedPicturePixels;
+    limits.maxScans = kMaxJpegScans;
     limits.maxSeveralScanPixels = kMaxPicturePixels;
     limits.drawnSquareSide = side;
     const JpegDecoded jpeg = decodeJpeg(encoded, limits);
