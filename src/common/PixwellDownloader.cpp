@@ -16,7 +16,9 @@ PixwellDownloader& PixwellDownloader::sharedDownloader() {
 
 PixwellDownloader::PixwellDownloader()
     : queue_(PixwellOperationQueue::make(kDefaultMaxConcurrentDownloads)),
-      headers_{{"Accept", "image/webp,image/*;q=0.8"}},
+      // Only the formats whose decoding is bounded here: anything else that
+      // arrived would be refused after its transfer.
+      headers_{{"Accept", kImageAccept}},
       answers_(std::make_shared<PixwellFetchURLOperation::AnswerCache>()) {}
 
 void PixwellDownloader::setValue(std::optional<std::string> value, const std::string& field) {
@@ -79,6 +81,8 @@ std::shared_ptr<PixwellDownloaderOperation> PixwellDownloader::createOperations(
         [this, url] { takeWaiting(url, true); });
     download->setQueuePriority(PixwellOperation::QueuePriority::High);
     download->setStopDecoding([this, url] { return !anyoneWaits(url); });
+    download->setReleaseIfUnwanted([this, url](const platform::Error& error) { return releaseIfUnwanted(url, error); });
+    download->setDecodeStopObserver(decodeStopObserver_);
 
     std::shared_ptr<PixwellFetchURLOperation> resolution;
     if (isAlbumArtAddress(url)) {
@@ -132,6 +136,27 @@ bool PixwellDownloader::anyoneWaits(const std::string& url) const {
     for (const auto& w : it->second)
         if (!w.wanted || w.wanted()) return true;
     return false;
+}
+
+// Whether nobody waits and the waiting are taken are one step under the
+// lock, so a request joining the download is either among those still
+// waiting (the download serves it) or joins after they were taken, which
+// starts a download of its own.
+bool PixwellDownloader::releaseIfUnwanted(const std::string& url, const platform::Error& error) {
+    std::vector<Waiting> told;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = waiting_.find(url);
+        if (it != waiting_.end()) {
+            for (const auto& w : it->second)
+                if (!w.wanted || w.wanted()) return false;
+            told = std::move(it->second);
+            waiting_.erase(it);
+        }
+    }
+    for (auto& w : told)
+        if (w.completed) w.completed(nullptr, {}, error, true);
+    return true;
 }
 
 void PixwellDownloader::reset() {

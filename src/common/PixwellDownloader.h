@@ -25,6 +25,8 @@ public:
     static constexpr const char* kErrorDomain = "PixwellErrorDomain";
     static constexpr double kDefaultTimeoutSeconds = 15;
     static constexpr int kDefaultMaxConcurrentDownloads = 2;
+    // What image requests invite: the formats decoded (PNG, JPEG, GIF).
+    static constexpr const char* kImageAccept = "image/png,image/jpeg,image/gif";
 
     static PixwellDownloader& sharedDownloader();
 
@@ -53,6 +55,13 @@ public:
     void setDownloadTimeout(double seconds) { downloadTimeout_ = seconds; }
     double downloadTimeout() const { return downloadTimeout_; }
 
+    // Told at each step of every later download's decode that stops because
+    // nobody waits (see PixwellDownloaderOperation); empty: nobody.
+    void setDecodeStopObserverForTesting(PixwellDownloaderOperation::DecodeStopObserver observer) {
+        std::lock_guard lock(mutex_);
+        decodeStopObserver_ = std::move(observer);
+    }
+
     // Cancels everything and forgets waiting requests and resolved answers
     // (a fresh downloader for the next test; clearing the caches).
     void reset();
@@ -66,6 +75,7 @@ private:
         Wanted wanted;
     };
     bool anyoneWaits(const std::string& url) const;
+    bool releaseIfUnwanted(const std::string& url, const platform::Error& error);
     std::shared_ptr<PixwellDownloaderOperation> createOperations(const std::string& url, unsigned options);
     std::vector<Waiting> takeWaiting(const std::string& url, bool drop);
 
@@ -76,4 +86,5 @@ private:
     std::weak_ptr<PixwellOperation> lastAdded_;
     double downloadTimeout_ = kDefaultTimeoutSeconds;
     std::shared_ptr<PixwellFetchURLOperation::AnswerCache> answers_;
+    PixwellDownloaderOperation::DecodeStopObserver decodeStopObserver_;
 };

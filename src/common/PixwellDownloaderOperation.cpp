@@ -75,22 +75,32 @@ void PixwellDownloaderOperation::received(const platform::HttpResult& result) {
     }
     auto size = static_cast<long long>(response.body.size());
     if (progress) progress(size, size);
+    decodeOnWorker(std::make_shared<const std::string>(response.body));
+}
+
+void PixwellDownloaderOperation::decodeOnWorker(std::shared_ptr<const std::string> body) {
     std::weak_ptr<PixwellDownloaderOperation> weak =
         std::static_pointer_cast<PixwellDownloaderOperation>(shared_from_this());
-    auto body = std::make_shared<const std::string>(response.body);
     platform::StopDecoding stop;
+    DecodeStopObserver observer;
     {
         std::lock_guard lock(mutex_);
         stop = stopDecoding_;
+        observer = decodeStopObserver_;
     }
-    platform::DispatchQueue::global()->async([weak, body, stop] {
+    platform::DispatchQueue::global()->async([weak, body, stop, observer] {
+        // Whether the decode was stopped is what the decoder was told, never
+        // a second question, which a request joining meanwhile would answer
+        // otherwise: the picture would be taken for no image.
+        bool nobodyWaited = false;
+        const platform::StopDecoding told = [&stop, &nobodyWaited] { return nobodyWaited = nobodyWaited || stop(); };
         // A picture whose header claims more than the budget is no image.
         auto image = platform::Image::fromData(*body);
-        if (image && !platform::decodedSurface(*image, stop)) {
-            if (stop && stop()) {
-                // Nobody waits for the picture any more: no failure to remember.
-                platform::DispatchQueue::main()->async([weak] {
-                    if (auto self = weak.lock()) self->stoppedDecoding();
+        if (image && !platform::decodedSurface(*image, stop ? told : platform::StopDecoding{})) {
+            if (nobodyWaited) {
+                if (observer) observer(DecodeStop::OnWorker);
+                platform::DispatchQueue::main()->async([weak, body] {
+                    if (auto self = weak.lock()) self->stoppedDecoding(body);
                 });
                 return;
             }
@@ -110,12 +120,48 @@ void PixwellDownloaderOperation::setStopDecoding(platform::StopDecoding stop) {
     stopDecoding_ = std::move(stop);
 }
 
-// A request that joined meanwhile gets an error of the kind that may pass,
-// so the address is not taken for one that fails, and a later load tries again.
-void PixwellDownloaderOperation::stoppedDecoding() {
+void PixwellDownloaderOperation::setReleaseIfUnwanted(ReleaseIfUnwanted release) {
+    std::lock_guard lock(mutex_);
+    releaseIfUnwanted_ = std::move(release);
+}
+
+void PixwellDownloaderOperation::setDecodeStopObserver(DecodeStopObserver observer) {
+    std::lock_guard lock(mutex_);
+    decodeStopObserver_ = std::move(observer);
+}
+
+// Nobody waited when the decode stopped; a request may have joined since.
+// It is served by this download (decoded again), or, when still nobody
+// waits, those who had waited are told with an error of the kind that may
+// pass, so the address is not taken for one that fails and a later load
+// tries again.
+void PixwellDownloaderOperation::stoppedDecoding(std::shared_ptr<const std::string> body) {
     if (isCancelled() || isFinished()) return;
-    complete(nullptr, {},
-             platform::Error{platform::kURLErrorDomain, platform::kURLErrorCancelled, "nobody waits for the picture"});
+    ReleaseIfUnwanted release;
+    DecodeStopObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        release = releaseIfUnwanted_;
+        observer = decodeStopObserver_;
+    }
+    if (observer) observer(DecodeStop::OnMain);
+    const platform::Error nobody{platform::kURLErrorDomain, platform::kURLErrorCancelled, "nobody waits for the picture"};
+    if (!release) {
+        complete(nullptr, {}, nobody);
+        return;
+    }
+    if (!release(nobody)) {
+        decodeOnWorker(std::move(body));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        completed_ = nullptr;
+        progress_ = nullptr;
+        cancelled_ = nullptr;
+        exchange_.reset();
+    }
+    finish();
 }
 
 void PixwellDownloaderOperation::decoded(std::shared_ptr<platform::Image> image, const std::string& data) {

@@ -37,6 +37,23 @@ public:
     // Asked (on a worker) between the scans of the picture's decode: true
     // stops it, and the download ends as cancelled. Set before start.
     void setStopDecoding(platform::StopDecoding stop);
+    // Asked on the main thread once a decode stopped because nobody waited:
+    // true when still nobody waits (those who had waited were told with the
+    // error, and the download ends without telling anyone again); false
+    // when a request joined meanwhile, which this download then serves by
+    // decoding again. Whether anyone waits is only known there: a request
+    // may join at any moment between the decoder's question and this answer.
+    // Unset, the download ends as cancelled. Set before start.
+    using ReleaseIfUnwanted = std::function<bool(const platform::Error& error)>;
+    void setReleaseIfUnwanted(ReleaseIfUnwanted release);
+
+    // Told at each step of a decode that stopped because nobody waited: on
+    // the worker as the decode ends, and on the main thread as its answer
+    // arrives, the two moments a request may join it. Tests place a join
+    // there; set before start.
+    enum class DecodeStop { OnWorker, OnMain };
+    using DecodeStopObserver = std::function<void(DecodeStop step)>;
+    void setDecodeStopObserver(DecodeStopObserver observer);
 
     std::string url() const;
     unsigned options() const { return options_; }
@@ -48,7 +65,8 @@ protected:
 private:
     void received(const platform::HttpResult& result);
     void decoded(std::shared_ptr<platform::Image> image, const std::string& data);
-    void stoppedDecoding();
+    void decodeOnWorker(std::shared_ptr<const std::string> body);
+    void stoppedDecoding(std::shared_ptr<const std::string> body);
     void complete(std::shared_ptr<platform::Image> image, const std::string& data,
                   std::optional<platform::Error> error);
 
@@ -61,4 +79,6 @@ private:
     std::optional<platform::Error> earlyError_;
     std::shared_ptr<platform::HttpRequest> exchange_;
     platform::StopDecoding stopDecoding_;
+    ReleaseIfUnwanted releaseIfUnwanted_;
+    DecodeStopObserver decodeStopObserver_;
 };

@@ -315,7 +315,13 @@ TEST_F(ProfilePhotoTest, OnlyPngJpegAndGifAreDecodedWhateverTheFileIsNamed) {
     }
     ASSERT_NO_FATAL_FAILURE(openThePicker());
     EXPECT_FALSE(driver->findByText("old.bmp")) << "only the names of the formats read are listed";
+    // The picker says which kinds it lists, so a user whose photos are of
+    // another kind knows why they are missing.
+    const auto kinds = driver->findByText(text("label_photo_library_kinds"));
+    ASSERT_TRUE(kinds) << "the picker names the kinds it lists";
+    EXPECT_TRUE(driver->isVisible(*kinds));
     EXPECT_NE(text("label_photo_not_a_format_read"), "label_photo_not_a_format_read") << "the text is localised";
+    EXPECT_NE(text("label_photo_library_kinds"), "label_photo_library_kinds") << "the text is localised";
 }
 
 // A photo picked while the previous one was on its way is still the user's

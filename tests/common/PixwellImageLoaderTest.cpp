@@ -90,7 +90,7 @@ TEST_F(PixwellImageLoaderTest, TwoViewsAskingForOneSongShareOneResolutionAndOneD
     EXPECT_EQ(server.requestCount(imagePath("abc123", "small")), 1u);
     auto asked = server.requestsTo(imagePath("abc123", "small"));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].header("Accept").value_or(""), "image/webp,image/*;q=0.8");
+    EXPECT_EQ(asked[0].header("Accept").value_or(""), "image/png,image/jpeg,image/gif") << "only the formats decoded";
 
     // A second request for the same song and size comes from the cache,
     // kept under the album-art address, with no new resolution.
@@ -223,6 +223,39 @@ TEST_F(PixwellImageLoaderTest, AGifWhoseFrameIsLargerThanItsScreenKeepsThePlaceh
     cairo_surface_flush(pixels);
     const auto* first = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(pixels));
     EXPECT_EQ(first[0], 0xff00ff00u) << "opaque green";
+}
+
+// Album art, an avatar or a hall photo in PNG costs what its pixels cost,
+// however many text chunks it carries, when it arrives and when it is read
+// back from the disk cache: the chunks are passed over unread.
+TEST_F(PixwellImageLoaderTest, APngsTextChunksAreNeverInflatedArrivingOrReadBackFromTheDisk) {
+    constexpr int kChunks = 24;  // 190 MB once inflated, in 185 KB
+    const std::string png = standin::hostilepictures::textChunkBomb(kChunks, 4, 4);
+    server.setAnswer("/covers/text.png", standin::Answer::text(png, "image/png"));
+    const std::string url = server.url("/covers/text.png");
+    auto& cache = manager().imageCache();
+    auto& loop = platform::RunLoop::main();
+    for (const char* way : {"arriving", "read back from the disk"}) {
+        SCOPED_TRACE(way);
+        loop.resetLongestStep();
+        testsupport::HeapPeakSampler heap;
+        auto view = std::make_shared<ImageView>();
+        Loaded out;
+        load(view, url, out);
+        ASSERT_TRUE(waitFor(out));
+        ASSERT_TRUE(out.image) << "the picture is shown";
+        cairo_surface_t* pixels = platform::decodedSurface(*out.image);
+        heap.stop();
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(cairo_image_surface_get_width(pixels), 4);
+        EXPECT_LT(heap.bytes(), 24u << 20) << "the text chunks were inflated";
+        std::printf("[ figures ] %zu-byte 4 x 4 PNG of %d text chunks of 7.9 MB inflated, %s: peak heap %zu bytes, "
+                    "longest main-thread step %.1f ms\n",
+                    png.size(), kChunks, way, heap.bytes(), platform::toSeconds(loop.longestStep()) * 1000);
+        cache.waitForDiskWork();
+        cache.clearMemory();
+    }
+    EXPECT_EQ(server.requestCount("/covers/text.png"), 1u) << "the second came from the disk";
 }
 
 // A picture still decoding when its view has gone (the user left the hall)

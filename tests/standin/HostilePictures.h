@@ -17,6 +17,16 @@ namespace hostilepictures {
 // black), compressed row by row: 6000 × 6000 takes some 5 KB.
 std::string bomb(std::uint32_t width, std::uint32_t height);
 
+// A valid PNG of width × height pixels, every pixel of one colour
+// (0xRRGGBBAA, 8 bits a channel), and before its pixels `chunks` text
+// chunks, each of which libpng inflates to `inflatedBytes` of one letter
+// (7.9 MB each by default, under libpng's own limit of 8 MB a chunk, and
+// some 7.7 KB deflated): zTXt and iTXt in turn. A reader that inflates and
+// keeps its chunks before it reads the size holds chunks × inflatedBytes
+// for a picture of a few pixels.
+std::string textChunkBomb(int chunks, std::uint32_t width = 4, std::uint32_t height = 4,
+                          std::uint32_t rgba = 0x3366ccffu, std::size_t inflatedBytes = 7'900'000);
+
 // A valid progressive JPEG of width × height pixels (a colour gradient,
 // quality 90) written in `scans` scans, at most 2080: the DC of all three
 // components in one scan, then each AC coefficient of each component on its
@@ -26,6 +36,13 @@ std::string bomb(std::uint32_t width, std::uint32_t height);
 // With restartRows, a restart marker closes every that many rows of blocks
 // in each scan, as some cameras write them.
 std::string manyScans(int width, int height, int scans, int restartRows = 0);
+
+// A valid progressive CMYK JPEG of width × height pixels in libjpeg's
+// standard progression (quality 75, blocks of a few colours), as a
+// print-ready picture may be: four full-size components whose coefficients
+// a decoder of several scans keeps whole, 8 bytes a pixel, however small it
+// draws the picture. 7 070 × 7 070 takes some 800 KB.
+std::string progressiveCmyk(int width, int height);
 
 // The JPEG with one stray byte (0x00) where a marker should follow: before
 // the start-of-scan marker of scan number `scan` (1 the first). libjpeg

@@ -88,6 +88,42 @@ std::string manyScans(int width, int height, int scans, int restartRows) {
     return bytes;
 }
 
+std::string progressiveCmyk(int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(width) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            JSAMPLE* pixel = &row[std::size_t(x) * 4];
+            pixel[0] = JSAMPLE((x / 64) * 32);
+            pixel[1] = JSAMPLE((y / 64) * 32);
+            pixel[2] = 0;
+            pixel[3] = 255;
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
 std::string withStrayByteBeforeScan(const std::string& jpeg, int scan) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
     int seen = 0;

@@ -15,8 +15,11 @@ namespace platform {
 // budget when the decoder has read the size (the decoder's own header or
 // frame, before any pixels exist) and gives them back when it ends, so
 // pictures decode side by side only while their pixels together fit. A
-// picture larger than the budget alone (a camera's JPEG the picker decodes
-// smaller) waits until no other decode runs, then runs alone.
+// budget pixel is four bytes, what a picture decoded whole holds of it; a
+// JPEG takes what its decode holds, its coefficients included. A decode
+// larger than the budget alone (a progressive CMYK picture of 16 M pixels,
+// whose coefficients libjpeg keeps whole) waits until no other decode
+// runs, then runs alone.
 inline constexpr std::uint64_t kMaxPixelsDecodingAtOnce = kMaxPicturePixels;
 
 // Pixels held by one decode until it is destroyed. Any thread.

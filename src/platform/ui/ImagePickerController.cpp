@@ -71,7 +71,16 @@ void ImagePickerController::loadView() {
             picker->dismissViewController(true);
     });
     bar->addSubview(cancel_);
-    table_ = std::make_shared<TableView>(Rect(0, kBarHeight, bounds.width(), bounds.height() - kBarHeight));
+    // Only the formats whose decoding is bounded are listed; a user whose
+    // photos are of another kind is told why they are missing.
+    auto kinds = std::make_shared<Label>(Rect(10, kBarHeight, bounds.width() - 20, kKindsHeight),
+                                         Localization::shared().string("label_photo_library_kinds"));
+    kinds->setFont(Font::system(13));
+    kinds->setTextColor(Color::gray(0.4));
+    kinds->setTextAlignment(TextAlignment::Center);
+    view()->addSubview(kinds);
+    const double listTop = kBarHeight + kKindsHeight;
+    table_ = std::make_shared<TableView>(Rect(0, listTop, bounds.width(), bounds.height() - listTop));
     table_->setRowHeight(44);
     table_->setDataSource(std::weak_ptr<TableViewDataSource>(std::static_pointer_cast<ImagePickerController>(shared_from_this())));
     table_->setDelegate(std::weak_ptr<TableViewDelegate>(std::static_pointer_cast<ImagePickerController>(shared_from_this())));

@@ -33,6 +33,8 @@ public:
     // More files than this are not listed (a huge folder must not stall the screen).
     static constexpr std::size_t kMaxListed = 500;
     static constexpr double kBarHeight = 64;
+    // The line under the bar saying which kinds of picture are listed.
+    static constexpr double kKindsHeight = 24;
 
     static std::shared_ptr<ImagePickerController> create(ImagePickerSource source);
     static bool isSourceTypeAvailable(ImagePickerSource source);

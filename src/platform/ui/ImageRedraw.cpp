@@ -15,6 +15,7 @@
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureFormat.h"
 #include "platform/ui/PictureHeader.h"
+#include "platform/ui/PngDecoder.h"
 
 namespace platform {
 
@@ -25,53 +26,28 @@ struct GObjectUnref {
         if (object) g_object_unref(object);
     }
 };
-using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
 using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
 
-struct HeaderCheck {
-    bool tooLarge = false;
-    long long budget = 0;  // the pixel budget the header was held to
-    int rowsDecoded = 0;  // the lowest row any decoded area reached
-    std::optional<DecodeLease> lease;  // the picture's share of the decodes' budget
-};
-
-// Runs when the header has given the size and before pixel memory is taken:
-// a size of zero makes the loader stop, so a small file claiming a huge
-// picture never allocates it. The formats other than JPEG are decoded
-// whole, four bytes a pixel, so they keep to the budget of the pictures the
-// services send.
-void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    auto* check = static_cast<HeaderCheck*>(data);
-    check->budget = (long long)kMaxPicturePixels;
-    if (width <= 0 || height <= 0 || (long long)width * height > check->budget) {
-        check->tooLarge = true;
-        gdk_pixbuf_loader_set_size(loader, 0, 0);
-        return;
-    }
-    check->lease = leaseDecodePixels((long long)width * height);
-}
-
-void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
-    auto* check = static_cast<HeaderCheck*>(data);
-    check->rowsDecoded = std::max(check->rowsDecoded, y + height);
-}
-
-// The PNG loader hands back a cut file's rows as a whole picture, the lower
-// part blank; a picture whose rows did not all arrive is refused instead.
-bool cutShort(GdkPixbuf* pixbuf, const HeaderCheck& check) { return check.rowsDecoded < gdk_pixbuf_get_height(pixbuf); }
-
 // A JPEG (a camera's picture) is decoded by libjpeg at a smaller size
-// straight away, and only a small square is drawn from it; the decoder counts
-// its scans as it reads them, each costing work over the whole picture, and
-// no camera or encoder writes more than the bound.
-PixbufPtr decodeJpegPhoto(const std::string& encoded, SquarePng& result) {
-    const JpegDecoded jpeg = decodeJpeg(encoded, JpegLimits{kMaxPickedPicturePixels, kMaxDecodedPixels, kMaxJpegScans});
+// straight away, as small as its reductions go while the square drawn from
+// it keeps its side; the decoder counts its scans as it reads them, each
+// costing work over the whole picture, and no camera or encoder writes more
+// than the bound. A picture of several scans has its coefficients kept
+// whole whatever size it is drawn at, so it keeps to the pixels of the
+// pictures decoded whole.
+PixbufPtr decodeJpegPhoto(const std::string& encoded, int side, SquarePng& result) {
+    JpegLimits limits;
+    limits.maxPixels = kMaxPickedPicturePixels;
+    limits.maxScans = kMaxJpegScans;
+    limits.maxSeveralScanPixels = kMaxPicturePixels;
+    limits.drawnSquareSide = side;
+    const JpegDecoded jpeg = decodeJpeg(encoded, limits);
     switch (jpeg.fault) {
         case JpegDecoded::Fault::None: break;
         case JpegDecoded::Fault::TooManyPixels:
             result.why = "the picture has too many pixels";
             result.fault = SquarePng::Fault::TooManyPixels;
-            result.pixelLimit = (long long)kMaxPickedPicturePixels;
+            result.pixelLimit = (long long)jpeg.pixelLimit;
             return nullptr;
         case JpegDecoded::Fault::TooManyScans:
             result.why = "the picture has more scans than any encoder writes";
@@ -109,9 +85,29 @@ PixbufPtr decodeGifPhoto(const std::string& encoded, SquarePng& result) {
     return nullptr;
 }
 
-PixbufPtr decode(const std::string& encoded, SquarePng& result) {
+// A PNG is read by libpng, which judges its header before any row and
+// passes over its text and other chunks unread; like a GIF it is drawn no
+// larger than the decode budget.
+PixbufPtr decodePngPhoto(const std::string& encoded, SquarePng& result) {
+    const PngDecoded png = decodePng(encoded, PngLimits{kMaxPicturePixels, kMaxDecodedPixels});
+    switch (png.fault) {
+        case PngDecoded::Fault::None: return PixbufPtr(png.pixbuf);
+        case PngDecoded::Fault::TooManyPixels:
+            result.why = "the picture has too many pixels";
+            result.fault = SquarePng::Fault::TooManyPixels;
+            result.pixelLimit = (long long)kMaxPicturePixels;
+            return nullptr;
+        case PngDecoded::Fault::Unreadable:
+        case PngDecoded::Fault::Stopped: break;
+    }
+    result.why = "the bytes are no picture this program can read";
+    result.fault = SquarePng::Fault::Unreadable;
+    return nullptr;
+}
+
+PixbufPtr decode(const std::string& encoded, int side, SquarePng& result) {
     switch (pictureFormat(encoded)) {
-        case PictureFormat::Jpeg: return decodeJpegPhoto(encoded, result);
+        case PictureFormat::Jpeg: return decodeJpegPhoto(encoded, side, result);
         case PictureFormat::Gif: return decodeGifPhoto(encoded, result);
         case PictureFormat::Png: break;
         case PictureFormat::Other:
@@ -121,34 +117,7 @@ PixbufPtr decode(const std::string& encoded, SquarePng& result) {
             result.fault = SquarePng::Fault::NotAFormatRead;
             return nullptr;
     }
-    LoaderPtr loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-    if (!loader) {
-        result.why = "no PNG loader";
-        result.fault = SquarePng::Fault::Unreadable;
-        return nullptr;
-    }
-    HeaderCheck check;
-    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);
-    g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &check);
-    GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(encoded.data()), encoded.size(), &error);
-    if (error) g_clear_error(&error);
-    ok = gdk_pixbuf_loader_close(loader.get(), &error) && ok;
-    if (error) g_clear_error(&error);
-    if (check.tooLarge) {
-        result.why = "the picture has too many pixels";
-        result.fault = SquarePng::Fault::TooManyPixels;
-        result.pixelLimit = check.budget;
-        return nullptr;
-    }
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (!pixbuf || cutShort(pixbuf, check)) {
-        result.why = "the bytes are no picture this program can read";
-        result.fault = SquarePng::Fault::Unreadable;
-        return nullptr;
-    }
-    // Upright as the camera meant it; a new reference either way.
-    return PixbufPtr(gdk_pixbuf_apply_embedded_orientation(pixbuf));
+    return decodePngPhoto(encoded, result);
 }
 
 }  // namespace
@@ -165,7 +134,7 @@ SquarePng redrawSquarePng(const std::string& encoded, int side) {
         result.fault = SquarePng::Fault::TooLarge;
         return result;
     }
-    PixbufPtr full = decode(encoded, result);
+    PixbufPtr full = decode(encoded, side, result);
     if (!full) return result;
     const int width = gdk_pixbuf_get_width(full.get()), height = gdk_pixbuf_get_height(full.get());
     const int square = std::min(width, height);

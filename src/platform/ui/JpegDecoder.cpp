@@ -9,6 +9,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <optional>
 #include <string>
@@ -113,6 +114,32 @@ bool cutShort(const jpeg_decompress_struct& cinfo, const ErrorManager& error, un
     return error.endReached && (error.dataMissing || scansMissing(cinfo, componentsSeen));
 }
 
+// The size a picture drawn as a square of side from its middle needs: its
+// shorter side that side, its shape kept; never larger than wanted.
+PictureHeader forSquare(const PictureHeader& header, int side, const PictureHeader& wanted) {
+    const int shorter = std::min(header.width, header.height);
+    if (side <= 0 || side >= shorter) return wanted;
+    const auto along = [&](int length) { return int((std::uint64_t(length) * side + shorter - 1) / shorter); };
+    const PictureHeader square{std::max(side, along(header.width)), std::max(side, along(header.height))};
+    return square.pixels() < wanted.pixels() ? square : wanted;
+}
+
+// The coefficients libjpeg keeps for a picture of several scans: every
+// component's blocks, padded to whole units of its sampling, 64 of 2 bytes.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        const auto roundUp = [](std::uint64_t n, std::uint64_t unit) { return unit ? (n + unit - 1) / unit * unit : n; };
+        bytes += roundUp(component.width_in_blocks, std::uint64_t(component.h_samp_factor)) *
+                 roundUp(component.height_in_blocks, std::uint64_t(component.v_samp_factor)) * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
+// A budget pixel is what a picture decoded whole holds of it: four bytes.
+constexpr std::uint64_t kBytesPerBudgetPixel = 4;
+
 struct Run {
     jpeg_decompress_struct cinfo{};
     ErrorManager error{};
@@ -145,18 +172,19 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
         return;
     }
     run.result.header = PictureHeader{int(cinfo.image_width), int(cinfo.image_height)};
-    if (!withinPixelBudget(run.result.header, limits.maxPixels)) {
+    // A picture of several scans keeps its coefficients whole, however small
+    // it is drawn.
+    const bool multiScan = jpeg_has_multiple_scans(&cinfo);
+    const std::uint64_t maxPixels =
+        multiScan && limits.maxSeveralScanPixels ? std::min(limits.maxPixels, limits.maxSeveralScanPixels) : limits.maxPixels;
+    if (!withinPixelBudget(run.result.header, maxPixels)) {
         run.result.fault = Fault::TooManyPixels;
-        return;
-    }
-    // Its coefficients and rows are made from here on; other decodes share the budget.
-    run.lease = leaseDecodePixels(run.result.header.pixels(), stop ? *stop : StopDecoding{});
-    if (!run.lease) {
-        run.result.fault = Fault::Stopped;
+        run.result.pixelLimit = maxPixels;
         return;
     }
     run.orientation = orientationOf(cinfo);
-    run.wanted = decodedSize(run.result.header, limits.maxDecodedPixels);
+    run.wanted = forSquare(run.result.header, limits.drawnSquareSide,
+                           decodedSize(run.result.header, limits.maxDecodedPixels));
     cinfo.scale_num = 1;
     cinfo.scale_denom = reduction(cinfo, run.wanted);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -166,8 +194,21 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
     // by scan, each counted as the decoder reads its marker, and the
     // picture is drawn once, from the last scan, instead of once a scan.
     // (Only the several-scan picture needs its coefficients held whole.)
-    const bool multiScan = jpeg_has_multiple_scans(&cinfo);
     cinfo.buffered_image = multiScan ? TRUE : FALSE;
+    jpeg_calc_output_dimensions(&cinfo);
+    // What the decode holds from here on, coefficients included, counts
+    // against the budget other decodes share: the rows as output (and a
+    // CMYK row), then the picture scaled to its drawn size.
+    const bool scaled = cinfo.output_width != JDIMENSION(run.wanted.width) || cinfo.output_height != JDIMENSION(run.wanted.height);
+    run.result.memoryBytes = (multiScan ? coefficientBytes(cinfo) : 0) +
+                             std::uint64_t(cinfo.output_width) * cinfo.output_height * 3 +
+                             (cmyk ? std::uint64_t(cinfo.output_width) * 4 : 0) + (scaled ? run.wanted.pixels() * 3 : 0);
+    run.lease = leaseDecodePixels((run.result.memoryBytes + kBytesPerBudgetPixel - 1) / kBytesPerBudgetPixel,
+                                  stop ? *stop : StopDecoding{});
+    if (!run.lease) {
+        run.result.fault = Fault::Stopped;
+        return;
+    }
     jpeg_start_decompress(&cinfo);
 
     // The first scan's marker was read with the header.

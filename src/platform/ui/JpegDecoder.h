@@ -15,6 +15,17 @@ struct JpegLimits {
     std::uint64_t maxPixels = kMaxPicturePixels;  // the picture as its header states it
     std::uint64_t maxDecodedPixels = kMaxDecodedPixels;  // larger ones are decoded smaller
     std::size_t maxScans = kMaxJpegScans;
+    // A picture of several scans: libjpeg keeps the coefficients of the
+    // whole picture (2 bytes a sample of each component) whatever size it
+    // is drawn at, so such a picture keeps to this many pixels (0: the same
+    // as maxPixels), where one of a single scan, decoded smaller row by
+    // row, may have maxPixels.
+    std::uint64_t maxSeveralScanPixels = 0;
+    // When the picture is drawn as a square from its middle (the picked
+    // photo): the side of that square. The picture is then decoded only so
+    // large that its shorter side is still at least this, with libjpeg's
+    // own reductions as far as they go (0: as large as maxDecodedPixels).
+    int drawnSquareSide = 0;
 };
 
 struct JpegDecoded {
@@ -25,6 +36,12 @@ struct JpegDecoded {
     // The scans the decoder met, counted by libjpeg as it reads their
     // start-of-scan markers; reading stops at the first past the limit.
     std::size_t scans = 0;
+    // With TooManyPixels: the most pixels a picture of its kind may have.
+    std::uint64_t pixelLimit = 0;
+    // What the decode holds while it runs, taken from the decodes' shared
+    // budget once the header is read: the picture's rows at the size libjpeg
+    // outputs and, for a picture of several scans, its coefficients.
+    std::uint64_t memoryBytes = 0;
 };
 
 // Decodes JPEG bytes with libjpeg itself, scan by scan: every scan the

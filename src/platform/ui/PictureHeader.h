@@ -30,9 +30,10 @@ struct PictureHeader {
 };
 
 // The pixel size of PNG, JPEG or GIF bytes, read from their header (a PNG's
-// or JPEG's by gdk-pixbuf's loader, which is stopped before it sets aside
-// any pixels; a GIF's logical screen by giflib); nullopt for other bytes or
-// a header that names no size. A GIF's frames name sizes of their own,
+// by libpng, its text and other chunks passed over unread; a JPEG's by
+// gdk-pixbuf's loader, which is stopped before it sets aside any pixels; a
+// GIF's logical screen by giflib); nullopt for other bytes or a header that
+// names no size. A GIF's frames name sizes of their own,
 // which its decode judges as it meets them.
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
 

@@ -12,6 +12,7 @@
 
 #include "platform/ui/DecodeBudget.h"
 #include "platform/ui/PictureHeader.h"
+#include "platform/ui/PngChunks.h"
 
 namespace platform {
 
@@ -125,6 +126,7 @@ cairo_surface_t* decodePngScaled(std::string_view bytes, int width, int height) 
     bool ok = info && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     if (ok) {
         png_set_read_fn(png, &reader, readBytes);
+        readOnlyPixelChunks(png);
         cairo_surface_flush(surface);
         ok = readInto(png, info, surface, sums);
     }

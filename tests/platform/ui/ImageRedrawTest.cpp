@@ -128,6 +128,50 @@ TEST(ImageRedrawTest, APickedGifIsJudgedByItsFrameBeforeItsPixelsExist) {
     EXPECT_EQ(pixels->blue, 0xccu);
 }
 
+// A camera's JPEG picked as the photo becomes a square of 100 pixels: it is
+// decoded as small as libjpeg's reductions go while that square keeps its
+// side (1/8 of 4 000 x 3 000 is 500 x 375), never at the size of a picture
+// drawn on the screen.
+TEST(ImageRedrawTest, APickedJpegIsDecodedNoLargerThanTheSquareDrawnFromIt) {
+    const std::string jpeg = testsupport::pictureOf("jpeg", 4000, 3000, 0x3366ccff, false);
+    testsupport::HeapPeakSampler heap;
+    const auto photo = redrawSquarePng(jpeg, 100);
+    heap.stop();
+    ASSERT_TRUE(photo.png) << photo.why;
+    const auto pixels = testsupport::decodePng(*photo.png);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 100);
+    EXPECT_EQ(pixels->height, 100);
+    EXPECT_NEAR(int(pixels->blue), 0xcc, 3);
+    EXPECT_LT(heap.bytes(), 4u << 20) << "decoded larger than the square needs";
+    std::printf("[ figures ] picked JPEG of 4000 x 3000 (%zu bytes): peak heap %zu bytes\n", jpeg.size(), heap.bytes());
+}
+
+// A progressive JPEG's coefficients are kept whole by libjpeg however small
+// it is drawn (8 bytes a pixel for CMYK): picked as the photo, one of
+// several scans keeps to the pixels of a picture decoded whole, and says so
+// before its coefficients exist; one within them becomes the photo.
+TEST(ImageRedrawTest, APickedJpegOfSeveralScansKeepsToThePixelsOfAPictureDecodedWhole) {
+    {
+        const std::string cmyk = standin::hostilepictures::progressiveCmyk(4100, 4000);
+        testsupport::HeapPeakSampler heap;
+        const auto refused = redrawSquarePng(cmyk, 100);
+        heap.stop();
+        EXPECT_FALSE(refused.png);
+        EXPECT_EQ(refused.fault, SquarePng::Fault::TooManyPixels);
+        EXPECT_EQ(refused.pixelLimit, (long long)kMaxPicturePixels) << "the limit that refused it is said";
+        EXPECT_LT(heap.bytes(), 4u << 20) << "its coefficients were made";
+        std::printf("[ figures ] picked progressive CMYK JPEG of 4100 x 4000 (%zu bytes): peak heap %zu bytes\n",
+                    cmyk.size(), heap.bytes());
+    }
+    const std::string within = standin::hostilepictures::progressiveCmyk(1000, 800);
+    const auto photo = redrawSquarePng(within, 100);
+    ASSERT_TRUE(photo.png) << photo.why;
+    const auto pixels = testsupport::decodePng(*photo.png);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 100);
+}
+
 // A JPEG of 64 x 64 in four quarters, red above left, green above right,
 // blue below left and white below right, with an Exif segment naming
 // `orientation` (none when 0).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
 #include "support/OneColourPictures.h"
@@ -91,5 +92,35 @@ TEST(JpegDecoderTest, APictureIsCutShortOnlyWhenRowsOrScansAreMissing) {
         if (budgeted) g_object_unref(budgeted);
         if (decoded.pixbuf) g_object_unref(decoded.pixbuf);
         g_object_unref(whole.pixbuf);
+    }
+}
+
+// What a decode holds counts against the budget every decode shares, its
+// coefficients included: a progressive CMYK picture of 2 000 x 2 000 keeps
+// 32 MB of them (8 bytes a pixel) while its 4 M pixels decode, so it takes
+// 8 M budget pixels of four bytes, not its 4 M pixels; a baseline picture
+// holds only its rows as output.
+TEST(JpegDecoderTest, ADecodesCoefficientsCountAgainstTheSharedBudget) {
+    ASSERT_EQ(decodePixelCounts().held, 0u);
+    struct Case {
+        const char* name;
+        std::string jpeg;
+        std::uint64_t least, most;  // bytes held
+    };
+    const Case cases[] = {
+        {"progressive CMYK", standin::hostilepictures::progressiveCmyk(2000, 2000), 32'000'000u + 12'000'000u,
+         32'000'000u + 12'000'000u + 1'000'000u},
+        {"baseline RGB", baselineGradient(2000, 2000), 12'000'000u, 12'000'000u + 1'000'000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetDecodePixelPeak();
+        const JpegDecoded decoded = decodeJpeg(c.jpeg);
+        ASSERT_EQ(decoded.fault, JpegDecoded::Fault::None);
+        g_object_unref(decoded.pixbuf);
+        EXPECT_GE(decoded.memoryBytes, c.least);
+        EXPECT_LE(decoded.memoryBytes, c.most);
+        EXPECT_GE(decodePixelCounts().peak, decoded.memoryBytes / 4) << "what it held was not counted";
+        EXPECT_EQ(decodePixelCounts().held, 0u) << "given back when it ended";
     }
 }

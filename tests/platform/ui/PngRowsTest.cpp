@@ -3,62 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <png.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/PngOfKind.h"
+
 using namespace platform;
 
 namespace {
 
-struct Rgba {
-    unsigned red, green, blue, alpha;  // 0-255
-};
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-// A PNG of the given kind whose pixel (x, y) is colour(x, y); gray kinds
-// take the red, 16-bit ones repeat each byte.
-std::string pngOf(int width, int height, int colorType, int bitDepth, const std::function<Rgba(int, int)>& colour,
-                  bool interlaced = false) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return "";
-    }
-    png_set_write_fn(png, &out, appendBytes, nullptr);
-    png_set_IHDR(png, info, width, height, bitDepth, colorType,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    const bool gray = !(colorType & PNG_COLOR_MASK_COLOR);
-    const bool alpha = colorType & PNG_COLOR_MASK_ALPHA;
-    const int channels = (gray ? 1 : 3) + (alpha ? 1 : 0);
-    const int bytesPerChannel = bitDepth / 8;
-    std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(width * channels * bytesPerChannel));
-    for (int y = 0; y < height; ++y) {
-        png_byte* at = rows[y].data();
-        for (int x = 0; x < width; ++x) {
-            const Rgba c = colour(x, y);
-            std::vector<unsigned> values = gray ? std::vector<unsigned>{c.red} : std::vector<unsigned>{c.red, c.green, c.blue};
-            if (alpha) values.push_back(c.alpha);
-            for (unsigned v : values)
-                for (int b = 0; b < bytesPerChannel; ++b) *at++ = png_byte(v);
-        }
-    }
-    std::vector<png_bytep> pointers;
-    for (auto& row : rows) pointers.push_back(row.data());
-    png_set_rows(png, info, pointers.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
+using testsupport::Rgba;
+using testsupport::pngOfKind;
 
 // Un-premultiplied colour of a pixel of an ARGB32 surface.
 Rgba pixel(cairo_surface_t* surface, int x, int y) {
@@ -97,7 +55,7 @@ TEST(PngRowsTest, EveryKindOfPngIsReadIntoItsSmallerSize) {
         {"gray with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 200, 200, 255}, {20, 20, 20, 128}},
     };
     for (const auto& c : cases) {
-        const std::string png = pngOf(40, 20, c.colorType, c.bitDepth, halves);
+        const std::string png = pngOfKind(40, 20, c.colorType, c.bitDepth, halves);
         ASSERT_FALSE(png.empty()) << c.name;
         cairo_surface_t* surface = decodePngScaled(png, 20, 10);
         ASSERT_TRUE(surface) << c.name;
@@ -113,12 +71,12 @@ TEST(PngRowsTest, EachPixelIsTheMeanOfThoseItCovers) {
     // Black and white squares of one pixel: a quarter of the size is grey.
     // Transparent pixels give no colour to the mean, only less alpha.
     auto checker = [](int x, int y) { return (x + y) % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}; };
-    cairo_surface_t* grey = decodePngScaled(pngOf(8, 8, PNG_COLOR_TYPE_RGBA, 8, checker), 2, 2);
+    cairo_surface_t* grey = decodePngScaled(pngOfKind(8, 8, PNG_COLOR_TYPE_RGBA, 8, checker), 2, 2);
     ASSERT_TRUE(grey);
     expectNear(pixel(grey, 1, 1), {128, 128, 128, 255}, "checker");
     cairo_surface_destroy(grey);
     auto holes = [](int x, int) { return x % 2 ? kRed : Rgba{0, 255, 0, 0}; };
-    cairo_surface_t* faded = decodePngScaled(pngOf(8, 8, PNG_COLOR_TYPE_RGBA, 8, holes), 4, 4);
+    cairo_surface_t* faded = decodePngScaled(pngOfKind(8, 8, PNG_COLOR_TYPE_RGBA, 8, holes), 4, 4);
     ASSERT_TRUE(faded);
     expectNear(pixel(faded, 0, 0), {255, 0, 0, 128}, "half transparent");
     cairo_surface_destroy(faded);
@@ -126,13 +84,13 @@ TEST(PngRowsTest, EachPixelIsTheMeanOfThoseItCovers) {
 
 TEST(PngRowsTest, WhatCannotBeReadRowByRowGivesNothing) {
     auto red = [](int, int) { return kRed; };
-    const std::string good = pngOf(40, 20, PNG_COLOR_TYPE_RGB, 8, red);
+    const std::string good = pngOfKind(40, 20, PNG_COLOR_TYPE_RGB, 8, red);
     const struct {
         const char* name;
         std::string bytes;
         int width, height;
     } cases[] = {
-        {"interlaced", pngOf(40, 20, PNG_COLOR_TYPE_RGB, 8, red, true), 20, 10},
+        {"interlaced", pngOfKind(40, 20, PNG_COLOR_TYPE_RGB, 8, red, true), 20, 10},
         {"cut short", good.substr(0, good.size() - 30), 20, 10},
         {"no PNG", "these bytes are text", 20, 10},
         {"larger than the picture", good, 41, 20},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <array>
@@ -22,6 +23,7 @@
 #include "platform/ui/PageLayoutWorker.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/DecodeBudget.h"
+#include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
@@ -539,6 +541,31 @@ TEST_F(WebViewTest, APagesPicturesDecodedSideBySideShareOnePixelBudget) {
                 "%llu, peak heap %zu bytes, longest main-thread step %.1f ms\n",
                 kPictures, jpeg.size(), (unsigned long long)counts.peak, heap.bytes(),
                 toSeconds(loop.longestStep()) * 1000);
+}
+
+// A page's PNG costs what its pixels cost, however many text chunks it
+// carries: they are passed over unread, never inflated.
+TEST_F(WebViewTest, APagesPngIsDecodedWithoutInflatingItsTextChunks) {
+    constexpr int kChunks = 24;  // 190 MB once inflated, in 185 KB
+    const std::string png = standin::hostilepictures::textChunkBomb(kChunks, 4, 4);
+    server.route("GET", "/pages/text.png", [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+    auto& loop = RunLoop::main();
+    loop.resetLongestStep();
+    testsupport::HeapPeakSampler heap;
+    web->loadHTMLString("<html><body style=\"margin:0\"><img width=\"40\" height=\"40\" src=\"text.png\"></body></html>",
+                        page("index.html"));
+    EXPECT_TRUE(pumpUntil([&] { return web->arrivedImage(page("text.png")) != nullptr; },
+                          testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+    heap.stop();
+    const auto image = web->arrivedImage(page("text.png"));
+    ASSERT_TRUE(image);
+    cairo_surface_t* pixels = decodedSurface(*image);
+    ASSERT_TRUE(pixels) << "the picture is shown";
+    EXPECT_EQ(cairo_image_surface_get_width(pixels), 4);
+    EXPECT_LT(heap.bytes(), 24u << 20) << "the text chunks were inflated";
+    std::printf("[ figures ] %zu-byte 4 x 4 PNG of %d text chunks of 7.9 MB inflated on a page: peak heap %zu bytes, "
+                "longest main-thread step %.1f ms\n",
+                png.size(), kChunks, heap.bytes(), toSeconds(loop.longestStep()) * 1000);
 }
 
 TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {

@@ -1,0 +1,174 @@
+#include "platform/ui/PngDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/ui/DecodedImage.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageRedraw.h"
+#include "platform/ui/PictureHeader.h"
+#include "platform/ui/PngRows.h"
+#include "standin/HostilePictures.h"
+#include "support/HeapPeakSampler.h"
+#include "support/PngOfKind.h"
+
+using namespace platform;
+using testsupport::pngOfKind;
+using testsupport::Rgba;
+
+namespace {
+
+Rgba pixelOf(GdkPixbuf* pixbuf, int x, int y) {
+    const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + std::size_t(y) * gdk_pixbuf_get_rowstride(pixbuf) +
+                      std::size_t(x) * gdk_pixbuf_get_n_channels(pixbuf);
+    return {p[0], p[1], p[2], gdk_pixbuf_get_has_alpha(pixbuf) ? p[3] : 255u};
+}
+
+void expectNear(Rgba got, Rgba want, const std::string& what) {
+    EXPECT_NEAR(int(got.red), int(want.red), 2) << what;
+    EXPECT_NEAR(int(got.green), int(want.green), 2) << what;
+    EXPECT_NEAR(int(got.blue), int(want.blue), 2) << what;
+    EXPECT_NEAR(int(got.alpha), int(want.alpha), 2) << what;
+}
+
+// The PNG with a chunk of the given type and data put after its header.
+std::string withChunkAfterHeader(const std::string& png, const std::string& type, const std::string& data) {
+    auto bigEndian = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string body = type + data;
+    const auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;  // signature, IHDR's length, type, data and check
+    return png.substr(0, kAfterHeader) + bigEndian(std::uint32_t(data.size())) + body + bigEndian(crc) +
+           png.substr(kAfterHeader);
+}
+
+// Opaque blue-grey, the colour of the text-chunk pictures' pixels.
+constexpr std::uint32_t kTextPictureColour = 0x3366ccffu;
+
+}  // namespace
+
+TEST(PngDecoderTest, EveryKindOfPngIsDecodedWholeInterlacedOrNot) {
+    const Rgba left{200, 100, 50, 255}, right{20, 40, 220, 128};
+    auto halves = [&](int x, int) { return x < 10 ? left : right; };
+    struct Case {
+        const char* name;
+        int colorType, bitDepth;
+        Rgba left, right;
+    };
+    const Case cases[] = {
+        {"rgba 8", PNG_COLOR_TYPE_RGBA, 8, left, right},
+        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, {200, 100, 50, 255}, {20, 40, 220, 255}},
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, {200, 200, 200, 255}, {20, 20, 20, 255}},
+        {"grey alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 200, 200, 255}, {20, 20, 20, 128}},
+    };
+    for (const Case& c : cases)
+        for (bool interlaced : {false, true}) {
+            const std::string what = std::string(c.name) + (interlaced ? ", interlaced" : "");
+            SCOPED_TRACE(what);
+            const PngDecoded png = decodePng(pngOfKind(20, 9, c.colorType, c.bitDepth, halves, interlaced));
+            ASSERT_EQ(png.fault, PngDecoded::Fault::None);
+            ASSERT_TRUE(png.pixbuf);
+            EXPECT_EQ(gdk_pixbuf_get_width(png.pixbuf), 20);
+            EXPECT_EQ(gdk_pixbuf_get_height(png.pixbuf), 9);
+            // Every row of each pass where it belongs: the corners and the middle.
+            for (int y : {0, 4, 8}) {
+                expectNear(pixelOf(png.pixbuf, 0, y), c.left, what + " left");
+                expectNear(pixelOf(png.pixbuf, 19, y), c.right, what + " right");
+            }
+            g_object_unref(png.pixbuf);
+        }
+}
+
+TEST(PngDecoderTest, APictureIsJudgedByItsHeaderCutShortRefusedAndStoppedBetweenRows) {
+    // A 12 000 x 12 000 picture of a few kilobytes: refused at the header, before any row.
+    {
+        testsupport::HeapPeakSampler heap;
+        const PngDecoded png = decodePng(standin::hostilepictures::bomb(12000, 12000));
+        heap.stop();
+        EXPECT_EQ(png.fault, PngDecoded::Fault::TooManyPixels);
+        EXPECT_EQ(png.header.width, 12000);
+        EXPECT_LT(heap.bytes(), 4u << 20);
+    }
+    const std::string whole = pngOfKind(64, 64, PNG_COLOR_TYPE_RGB, 8, [](int, int) { return Rgba{1, 2, 3, 255}; });
+    EXPECT_EQ(decodePng(whole.substr(0, whole.size() - 40)).fault, PngDecoded::Fault::Unreadable);
+    EXPECT_EQ(decodePng(whole.substr(0, 30)).fault, PngDecoded::Fault::Unreadable);
+    int asked = 0;
+    const PngDecoded stopped = decodePng(whole, {}, [&] { return ++asked > 2; });
+    EXPECT_EQ(stopped.fault, PngDecoded::Fault::Stopped);
+    EXPECT_FALSE(stopped.pixbuf);
+    EXPECT_EQ(asked, 3) << "asked between pieces of rows, then no more";
+    // Chunks passed over unread are no fault, however large: a colour
+    // profile of 200 KB, a chunk of a kind nobody knows.
+    for (const char* type : {"iCCP", "zzZz", "tEXt"}) {
+        SCOPED_TRACE(type);
+        const PngDecoded png = decodePng(withChunkAfterHeader(whole, type, std::string(200'000, 'x')));
+        EXPECT_EQ(png.fault, PngDecoded::Fault::None);
+        if (png.pixbuf) g_object_unref(png.pixbuf);
+    }
+    // Larger than it is decoded at: smaller, its shape kept.
+    const PngDecoded smaller = decodePng(whole, PngLimits{kMaxPicturePixels, 16 * 16});
+    ASSERT_TRUE(smaller.pixbuf);
+    EXPECT_EQ(gdk_pixbuf_get_width(smaller.pixbuf), 16);
+    EXPECT_EQ(gdk_pixbuf_get_height(smaller.pixbuf), 16);
+    g_object_unref(smaller.pixbuf);
+}
+
+// A 4 x 4 PNG whose text chunks inflate to megabytes each: every path a PNG
+// from outside takes reads its size and pixels without inflating or keeping
+// a chunk, so the picture costs what its pixels cost. (Through gdk-pixbuf's
+// loader, libpng inflated and kept every chunk before the size was known,
+// and the loader copied each text again: 12 chunks held 95-190 MB.)
+TEST(PngDecoderTest, TextChunksAreNeverInflatedOnAnyPathAPngTakes) {
+    constexpr int kChunks = 12;
+    const std::string png = standin::hostilepictures::textChunkBomb(kChunks, 4, 4, kTextPictureColour);
+    const Rgba colour{0x33, 0x66, 0xcc, 0xff};
+    struct Path {
+        const char* name;
+        std::function<bool()> run;  // true when the picture came out right
+    };
+    const Path paths[] = {
+        {"the header pass", [&] {
+             const auto header = readPictureHeader(png);
+             return header && header->width == 4 && header->height == 4;
+         }},
+        {"a service picture's decode", [&] {
+             GdkPixbuf* pixbuf = decodePictureWithinBudget(png);
+             if (!pixbuf) return false;
+             const Rgba got = pixelOf(pixbuf, 3, 3);
+             g_object_unref(pixbuf);
+             return got.red == colour.red && got.blue == colour.blue && got.alpha == 255;
+         }},
+        {"a picture drawn (loader, page, album art, disk cache)", [&] {
+             auto image = Image::fromData(png);
+             if (!image) return false;
+             cairo_surface_t* surface = decodedSurface(*image);
+             return surface && cairo_image_surface_get_width(surface) == 4;
+         }},
+        {"rows read into a smaller size", [&] {
+             cairo_surface_t* surface = decodePngScaled(png, 2, 2);
+             if (!surface) return false;
+             cairo_surface_destroy(surface);
+             return true;
+         }},
+        {"the picked photo", [&] {
+             const SquarePng photo = redrawSquarePng(png, 100);
+             return photo.png.has_value();
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        testsupport::HeapPeakSampler heap;
+        EXPECT_TRUE(path.run());
+        heap.stop();
+        EXPECT_LT(heap.bytes(), 4u << 20) << "text chunks were inflated";
+        std::printf("[ figures ] %zu-byte 4 x 4 PNG of %d text chunks of 7.9 MB inflated, %s: peak heap %zu bytes\n",
+                    png.size(), kChunks, path.name, heap.bytes());
+    }
+}
