@@ -4,6 +4,9 @@
 // cover's two buttons that stay live while the lyric lies over the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "ResultScreenTestSupport.h"
 #include "account/LoginViewController.h"
 #include "platform/render/ViewRenderer.h"
@@ -120,32 +123,22 @@ TEST_F(SongScreenTimesTest, TheCoversButtonsActWhileTheLyricLiesOverThePicture) 
     settle();
     auto nav = std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
 
-    // The two buttons drawn as they are without the lyric: not dimmed. Each
-    // is a round grey badge; its middle is opaque, its corners show through.
-    auto drawn = [&](const platform::View& button) {
+    // Each button is a see-through dark badge round a white mark: drawn in
+    // front of the lyric, its mark is as white as ever; under it, dimmed.
+    auto whitestMark = [&](const platform::View& button) {
         platform::ViewRenderer renderer(window->frame().size);
         renderer.render(*window);
         const auto frame = button.convertRectTo(button.bounds(), window.get());
-        std::vector<platform::Color> pixels;
-        for (double y = frame.minY() + 9; y < frame.maxY() - 9; y += 1)
-            for (double x = frame.minX() + 9; x < frame.maxX() - 9; x += 1)
-                pixels.push_back(renderer.pixel(int(x * renderer.scale()), int(y * renderer.scale())));
-        return pixels;
+        double whitest = 0;
+        for (int y = int(frame.minY() * renderer.scale()); y < int(frame.maxY() * renderer.scale()); ++y)
+            for (int x = int(frame.minX() * renderer.scale()); x < int(frame.maxX() * renderer.scale()); ++x) {
+                const auto c = renderer.pixel(x, y);
+                whitest = std::max(whitest, std::min({c.red, c.green, c.blue}));
+            }
+        return whitest;
     };
-    auto differing = [](const std::vector<platform::Color>& a, const std::vector<platform::Color>& b) {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            if (std::abs(a[i].red - b[i].red) > 0.02 || std::abs(a[i].green - b[i].green) > 0.02 ||
-                std::abs(a[i].blue - b[i].blue) > 0.02)
-                ++count;
-        return count;
-    };
-    const auto reportUnder = drawn(*screen->reportButton());
-    const auto collectUnder = drawn(*screen->collectButton());
-    screen->lrcView()->setHidden(true);
-    EXPECT_EQ(differing(drawn(*screen->reportButton()), reportUnder), 0u) << "the report button is dimmed";
-    EXPECT_EQ(differing(drawn(*screen->collectButton()), collectUnder), 0u) << "the heart is dimmed";
-    screen->lrcView()->setHidden(false);
+    EXPECT_GT(whitestMark(*screen->reportButton()), 0.95) << "the report button's mark is dimmed";
+    EXPECT_GT(whitestMark(*screen->collectButton()), 0.95) << "the heart is dimmed";
 
     // The report button opens its panel; the lyric stays.
     auto tap = driver->tap(screen->reportButton());
