@@ -64,7 +64,7 @@ void QeRefreshBaseView::layoutSubviews() {
     placeParts();
     auto sv = scrollView();
     if (hasInitInset_ || !sv) return;
-    initInset_ = sv->contentInset();
+    initInset_ = listOwnInset();
     contentSizeDidChange();
     hasInitInset_ = true;
     if (state_ == QeRefreshStatePending) setState(QeRefreshStateRefreshing);
@@ -94,6 +94,21 @@ void QeRefreshBaseView::didMoveToSuperview() {
     if (superview()) return;
     free();
     scrollView_.reset();
+}
+
+platform::EdgeInsets QeRefreshBaseView::listOwnInset() const {
+    auto sv = scrollView();
+    if (!sv) return {};
+    platform::EdgeInsets own = sv->contentInset();
+    for (const auto& sub : sv->subviews()) {
+        auto other = std::dynamic_pointer_cast<QeRefreshBaseView>(sub);
+        if (!other || other.get() == this || other->scrollView() != sv) continue;
+        own.top -= other->addedInset_.top;
+        own.left -= other->addedInset_.left;
+        own.bottom -= other->addedInset_.bottom;
+        own.right -= other->addedInset_.right;
+    }
+    return own;
 }
 
 bool QeRefreshBaseView::isInteractive() const {
@@ -138,7 +153,7 @@ void QeRefreshBaseView::setState(QeRefreshState state) {
     QeRefreshState old = state_;
     // Keep insets the owner set in the meantime as the ones to return to.
     if (old != QeRefreshStateRefreshing)
-        if (auto sv = scrollView()) initInset_ = sv->contentInset();
+        if (scrollView()) initInset_ = listOwnInset();
     if (state == QeRefreshStateRefreshing) {
         activityView_->startAnimating();
         arrowImage_->setHidden(true);

@@ -73,8 +73,15 @@ protected:
     void setArrowTurned(bool turned);
     virtual void placeParts();
 
+    // The list's insets as its owner set them: the current ones less what a
+    // refresh view of the same list added while it loads (a header that
+    // loads as the list opens must not become the footer's own inset).
+    platform::EdgeInsets listOwnInset() const;
+
     std::weak_ptr<platform::ScrollView> scrollView_;
     platform::EdgeInsets initInset_;
+    // What this view has added to the list's insets while it loads; none at rest.
+    platform::EdgeInsets addedInset_;
     bool hasInitInset_ = false;
     std::shared_ptr<platform::ObserverToken> sizeToken_;
 

@@ -69,6 +69,8 @@ void QeRefreshFooterView::stateDidChange(QeRefreshState state, QeRefreshState ol
         if (!sv) return;
         auto inset = sv->contentInset();
         inset.bottom = bottom;
+        addedInset_ = {};
+        addedInset_.bottom = bottom - init.bottom;
         sv->setContentInset(inset);
     };
     switch (state) {

@@ -75,6 +75,8 @@ void QeRefreshHeaderView::stateDidChange(QeRefreshState state, QeRefreshState ol
         if (!sv) return;
         auto inset = sv->contentInset();
         inset.top = top;
+        addedInset_ = {};
+        addedInset_.top = top - init.top;
         sv->setContentInset(inset);
     };
     switch (state) {

@@ -46,6 +46,11 @@ public:
     // desktop's media controls show it. Not part of equality or the archive.
     const Text& album() const { return album_; }
     void setAlbum(Text album) { album_ = std::move(album); }
+    // The song's length in seconds where the answer that found it said so,
+    // 0 when unknown: the song screen shows it before the stream is open.
+    // Not part of equality or the archive; the stream's own length wins.
+    double length() const { return length_; }
+    void setLength(double seconds) { length_ = seconds > 0 ? seconds : 0; }
 
     // Keyed archive form. Restoring sets the fields as stored, without the
     // downloaded-copy rule.
@@ -60,6 +65,7 @@ private:
     Text audioFileURL_;
     int type_ = 0;
     float offset_ = 0;
+    double length_ = 0;
     bool enableCollect_ = true;
 };
 

@@ -118,6 +118,31 @@ TEST_F(UserFeedsTest, AUserWithoutFeedsShowsAnEmptyList) {
     EXPECT_FALSE(showsToast(screen->view(), "label_load_fail"));
 }
 
+// A list shorter than the screen keeps its "pull up for more" below the
+// screen's edge until the user pulls: the header that loads the first page
+// as the list opens lends the footer none of its room.
+TEST_F(UserFeedsTest, AListShorterThanTheScreenKeepsThePullUpTextOutOfSight) {
+    for (int shares : {1, 0}) {
+        SCOPED_TRACE(shares);
+        const std::string uid = shares ? "42" : "9";
+        addFeeds(uid, shares);
+        open(uid);
+        waitForPages(1);
+        settle();
+        ASSERT_EQ(screen->table()->numberOfRows(0), shares);
+        auto table = screen->table();
+        auto footer = screen->footer();
+        ASSERT_LT(table->contentSize().height, table->bounds().height()) << "a list shorter than the screen";
+        const auto visible = table->convertRectTo(table->bounds(), window.get());
+        const auto text = footer->statusLabel()->convertRectTo(footer->statusLabel()->bounds(), window.get());
+        EXPECT_GE(text.minY(), visible.maxY()) << "the footer's text shows on the list, " << text.minY()
+                                               << " above its bottom " << visible.maxY();
+        EXPECT_EQ(footer->scrollViewInitInset(), platform::EdgeInsets{}) << "the list's own insets are none";
+        nav->popViewController(false);
+        settle(0.5);
+    }
+}
+
 TEST_F(UserFeedsTest, RefusedOrFailedPagesKeepTheListShown) {
     addFeeds("9", 3);
     open("9");

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -31,6 +32,25 @@ struct SongFiles {
     std::string lyrics;
     std::string art;
 };
+
+// A WAV file's length in whole milliseconds from its format and data
+// chunks; 0 when the bytes are no WAV this catalogue would make.
+long long wavMilliseconds(const std::string& bytes) {
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return 0;
+    std::uint32_t byteRate = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t size = u32(at + 4);
+        if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16 && at + 8 + 12 <= bytes.size()) byteRate = u32(at + 8 + 8);
+        if (bytes.compare(at, 4, "data") == 0)
+            return byteRate == 0 ? 0 : (long long)(std::min<std::size_t>(size, bytes.size() - at - 8)) * 1000 / byteRate;
+        at += 8 + std::size_t(size) + (size & 1);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -105,6 +125,11 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
     nlohmann::json answer = SongCatalogue::songObject(*heardSong);
     answer["play_offset"] = heard.value("play_offset", 0);
     answer["rating"] = heard.value("rating", 1.0);
+    // The song's length travels with the answer, so its screen can say it before it plays.
+    auto withLength = [&files](nlohmann::json& song, const std::string& md5sum) {
+        if (auto ms = wavMilliseconds(files[md5sum].audio); ms > 0) song["duration"] = ms;
+    };
+    withLength(answer, heardSong->md5sum);
     script.songs = nlohmann::json::array({answer});
     if (!several.empty()) {
         script.alternateSongs = nlohmann::json::array();
@@ -113,6 +138,7 @@ DemoCatalogue::Result DemoCatalogue::load(StandinServer& server, const std::file
             nlohmann::json candidate = SongCatalogue::songObject(*song);
             candidate["play_offset"] = heard.value("play_offset", 0);
             candidate["rating"] = rating;
+            withLength(candidate, song->md5sum);
             rating *= 0.8;
             script.alternateSongs->push_back(candidate);
         }

@@ -1,5 +1,7 @@
 #include "screens/home/HomeAnswer.h"
 
+#include <cmath>
+
 #include "common/DictionaryAccessors.h"
 #include "common/NullReplacement.h"
 #include "player/Track.h"
@@ -65,5 +67,13 @@ std::shared_ptr<Track> HomeAnswer::firstTrack(const std::string& text) {
                                stringForKey(song, "image"), std::nullopt, std::nullopt,
                                floatForKey(song, "play_offset", 0), std::string(kTrackSource), std::string(), true);
     track->setAlbum(nameForKey(song, "album"));
+    track->setLength(songLength(song));
     return track;
+}
+
+double HomeAnswer::songLength(const nlohmann::json& song) {
+    if (!song.is_object()) return 0;
+    const double seconds = double(floatForKey(song, kDurationKey, 0)) / 1000;
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > kLongestSongSeconds) return 0;
+    return seconds;
 }

@@ -39,6 +39,13 @@ public:
     // nullptr unless the text is a non-empty array whose first element is an object.
     static std::shared_ptr<Track> firstTrack(const std::string& text);
 
+    // A song object's length in seconds from its "duration" (milliseconds,
+    // like "play_offset"); 0 when the answer does not say, or says something
+    // no song is (not a number, not above 0, longer than a day).
+    static constexpr const char* kDurationKey = "duration";
+    static constexpr double kLongestSongSeconds = 24 * 3600;
+    static double songLength(const nlohmann::json& song);
+
 private:
     Kind kind_ = Kind::NotAnArray;
     std::optional<std::string> errorEvent_;

@@ -13,6 +13,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Painter.h"
 #include "player/Track.h"
+#include "screens/home/HomeAnswer.h"
 #include "screens/home/SingleResultViewController.h"
 #include "services/AppServices.h"
 #include "kit/VLController.h"
@@ -128,6 +129,7 @@ void MultiResultViewController::pick(long index) {
                                std::nullopt, std::nullopt, floatForKey(candidate, "play_offset"), std::string(kSource),
                                std::string(), true);
     track->setAlbum(nameForKey(candidate, "album"));
+    track->setLength(HomeAnswer::songLength(candidate));
     SingleResultViewController::presentSingleWithTrack(shared_from_this(), track, false);
     AppServices::shared().addUserStatistic("5", md5sum);
 }

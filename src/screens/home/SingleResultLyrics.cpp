@@ -94,6 +94,10 @@ void SingleResultViewController::showLyricOverCover() {
     if (!lrcView_ || !cnCoverView_) return;
     cnCoverView_->addSubview(lrcView_);
     cnCoverView_->bringSubviewToFront(lrcView_);
+    // The lyric covers the picture, not the cover's two buttons: drawn
+    // through it they would look live and take its taps instead.
+    for (const auto& button : {reportButton_, collectButton_})
+        if (button && button->superview() == cnCoverView_) cnCoverView_->bringSubviewToFront(button);
     lrcView_->setHidden(false);
     auto lyric = lrcView_;
     platform::View::animate(0.3, [lyric] { lyric->setAlpha(0.9); });

@@ -80,6 +80,15 @@ void SingleResultViewController::showSongPosition() {
     if (lrcView_) lrcView_->updateLyricWithTime(long(position));
 }
 
+void SingleResultViewController::showTrackLength() {
+    if (totalTimeLabel_) totalTimeLabel_->setText(timeText(curTrack_ ? curTrack_->length() : 0));
+}
+
+void SingleResultViewController::showSeekPosition(double seconds) {
+    if (currentTimeLabel_) currentTimeLabel_->setText(timeText(seconds));
+    if (lrcView_) lrcView_->updateLyricWithTime(long(seconds));
+}
+
 void SingleResultViewController::onPlayButtonClicked() {
     auto player = this->player();
     if (!player) return;
@@ -134,8 +143,9 @@ void SingleResultViewController::onSliderReleased() {
     auto player = this->player();
     if (!player || !playSlider_ || !player->isPlaying()) return;
     double duration = player->duration();
-    double target = std::min(playSlider_->value() * duration, duration - 2);
-    player->seekTo(std::max(0.0, target));
+    double target = std::max(0.0, std::min(playSlider_->value() * duration, duration - 2));
+    player->seekTo(target);
+    showSeekPosition(target);
 }
 
 std::string SingleResultViewController::timeText(double seconds) {
@@ -218,5 +228,10 @@ void SingleResultViewController::onVelmoPlayerPercent(float percent, float posit
     playSlider_->setValue(percent);
     if (lrcView_) lrcView_->updateLyricWithTime(long(position));
     if (currentTimeLabel_) currentTimeLabel_->setText(timeText(position));
-    if (totalTimeLabel_) totalTimeLabel_->setText(timeText(duration));
+    // A stream not yet open reports no length: the answer's, if it said one, stays.
+    if (duration > 0) {
+        if (totalTimeLabel_) totalTimeLabel_->setText(timeText(duration));
+    } else {
+        showTrackLength();
+    }
 }

@@ -257,6 +257,7 @@ void SingleResultViewController::refreshTrackUI() {
     titleCopyButton_->setFrame({50 + width, copyFrame.origin.y, copyFrame.size.width, copyFrame.size.height});
     if (controllTitleLabel_) controllTitleLabel_->setText(title);
     if (controllArtistLabel_) controllArtistLabel_->setText(curTrack_->artist().value_or(""));
+    showTrackLength();
     bool favourite = false;
     if (auto user = AppServices::shared().currentUser(); user && user->socialDatabase)
         favourite = user->socialDatabase->isFavorite(curTrack_->md5sum());

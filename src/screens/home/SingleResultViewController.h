@@ -174,6 +174,11 @@ public:
     // Where the player's song stands and how long it is, when it is this
     // screen's song: a paused song sends no progress to show it.
     void showSongPosition();
+    // The song's length as the answer that found it said, until the stream
+    // tells its own: "00:00" when neither knows.
+    void showTrackLength();
+    // A seek moves the time and the lyric at once, not at the next report.
+    void showSeekPosition(double seconds);
     void refreshBufferingRatio(double ratio);
     void startLoading();
     void stopLoading();

@@ -93,6 +93,7 @@ protected:
         auto answer = standin::SongCatalogue::songObject(kHeard);
         answer["play_offset"] = 9000;
         answer["rating"] = 0.92;
+        answer["duration"] = 40000;  // milliseconds, as the song's stream is long
         script.songs = nlohmann::json::array({answer});
         script.answerAt = standin::RecognitionService::AnswerAt::Resume;
         script.resumeNumber = 1;

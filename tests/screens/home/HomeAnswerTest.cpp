@@ -72,6 +72,37 @@ TEST(HomeAnswerTest, TheSongScreenTrackTakesItsIdFromTheImageValue) {
     for (const char* text : {"[]", "[1]", "{}", "nonsense"}) EXPECT_FALSE(HomeAnswer::firstTrack(text)) << text;
 }
 
+// A song's length comes with the answer in milliseconds, as its offset does;
+// anything no song could be long is no length at all.
+TEST(HomeAnswerTest, TheSongsLengthIsTakenFromTheAnswerWhereItSaysOne) {
+    struct Case {
+        const char* song;
+        double seconds;
+    };
+    const Case cases[] = {
+        {R"({"duration":200500})", 200.5},
+        {R"({"duration":"61000"})", 61},
+        {R"({"duration":86400000})", 86400},  // a day: the longest taken
+        {R"({})", 0},
+        {R"({"duration":null})", 0},
+        {R"({"duration":0})", 0},
+        {R"({"duration":-5000})", 0},
+        {R"({"duration":90000000})", 0},  // 25 hours
+        {R"({"duration":1e300})", 0},
+        {R"({"duration":"nan"})", 0},
+        {R"({"duration":"inf"})", 0},
+        {R"({"duration":[1]})", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song);
+        EXPECT_NEAR(HomeAnswer::songLength(nlohmann::json::parse(c.song)), c.seconds, 0.01);
+        auto track = HomeAnswer::firstTrack(std::string("[") + c.song + "]");
+        ASSERT_TRUE(track);
+        EXPECT_NEAR(track->length(), c.seconds, 0.01);
+    }
+    EXPECT_EQ(HomeAnswer::songLength(nlohmann::json::array()), 0);
+}
+
 TEST(HomeAnswerTest, CountdownTexts) {
     EXPECT_EQ(VLMainViewController::secondToTimeFormatStr(1799), "29:59");
     EXPECT_EQ(VLMainViewController::secondToTimeFormatStr(61), "01:01");

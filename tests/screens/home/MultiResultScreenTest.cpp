@@ -87,7 +87,9 @@ TEST_F(MultiResultScreenTest, SevenCandidatesGiveFivePagesAndScrollingSelectsThe
 
 TEST_F(MultiResultScreenTest, APickOpensTheSongScreenAsAListSong) {
     setLanguage("zh-Hans");
-    auto screen = open(nlohmann::json::array({candidate(0, 0.9), candidate(1, 0.4)}));
+    auto picked = candidate(1, 0.4);
+    picked["duration"] = 200500;  // milliseconds
+    auto screen = open(nlohmann::json::array({candidate(0, 0.9), picked}));
     screen->pager()->scrollToPage(1, false);
     settle();
     auto tapped = driver->tap(screen->pager()->pages()[1]);
@@ -101,6 +103,7 @@ TEST_F(MultiResultScreenTest, APickOpensTheSongScreenAsAListSong) {
     EXPECT_EQ(single->curTrack()->md5sum(), "md5c1");
     EXPECT_EQ(single->curTrack()->source(), MultiResultViewController::kSource);
     EXPECT_FLOAT_EQ(single->curTrack()->offset(), 1000);
+    EXPECT_EQ(single->totalTimeLabel()->text(), "03:20") << "the length the answer said";
     EXPECT_FALSE(single->fromRecorder());
     EXPECT_EQ(single->trackList()->tracks().size(), 1u);
     EXPECT_EQ(statistics, std::vector<std::string>{"5:md5c1"});

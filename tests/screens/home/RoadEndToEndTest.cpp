@@ -74,8 +74,11 @@ TEST_F(RoadEndToEndTest, ListeningFindsTheSongAndItsScreenPlaysItWithTheLyric) {
     EXPECT_LT(shown, 14);
     EXPECT_EQ(screen->lrcView()->highlightedRow(), (shown - 2) / 4) << shown << " s in";
 
-    // A live result waits for the listener to start the music.
+    // A live result waits for the listener to start the music, its length
+    // already known from the answer.
     EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(screen->totalTimeLabel()->text(), "00:40");
+    EXPECT_TRUE(driver->findByText("00:40")) << "the song's length, on the screen";
     auto play = driver->tapTag(SingleResultViewController::kPlayTag);
     ASSERT_TRUE(play.ok) << play.error;
     expectSongScreenPlaying(screen);
