@@ -248,14 +248,13 @@ RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_vie
     if (name.empty()) return removable;
     Items kept;
     queue.inTransaction([&](SQLite::Database& db, bool&) {
-        // A row sent with its answer unknown waits: its push may still land
-        // after a delete sent now.
         SQLite::Statement stmt(db, "SELECT * FROM " + name +
-                                       " WHERE removed = 1 AND (serverid = -1 OR serverid > 0) AND userid = ? AND "
-                                       "recognized = 1 ORDER BY id");
+                                       " WHERE removed = 1 AND serverid != 0 AND userid = ? AND recognized = 1 ORDER BY id");
         stmt.bind(1, userID);
         readAll(stmt, true, rows);
         if (rows.empty()) return;
+        // A row whose push has no answer yet, removed or not, holds its song
+        // too: its push may land after a delete sent now.
         SQLite::Statement shown(db, "SELECT id, result, recognized, removed, serverid, userid, time, path FROM " +
                                         name + " WHERE (removed = 0 OR serverid = -2) AND userid = ? AND recognized = 1");
         shown.bind(1, userID);

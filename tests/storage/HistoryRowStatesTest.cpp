@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "standin/HistorySyncService.h"
+#include "storage/DBSyncPullPosition.h"
 #include "storage/DBSyncPulledMark.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/VLSyncTest.h"
@@ -198,11 +199,22 @@ TEST_F(HistoryRowStatesTest, ARemovalConfirmedBeforeALatePushLandedIsSentAgain) 
 // that arrived takes its id and is not sent again; the one that never
 // arrived goes out; later pushes ask nothing.
 TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhateverTheListsLength) {
-    for (const auto paging : {HistorySyncService::Paging::After, HistorySyncService::Paging::Before}) {
-        const bool before = paging == HistorySyncService::Paging::Before;
-        SCOPED_TRACE(before ? "before" : "after");
-        const std::string tag = before ? "B" : "A";
-        server.historySync().setPaging(paging);
+    struct Case {
+        std::string tag;
+        HistorySyncService::Paging paging;
+        PullWalk::Side kept;  // as the list's pull learnt it
+        double at;
+    };
+    using Paging = HistorySyncService::Paging;
+    using Side = PullWalk::Side;
+    const std::vector<Case> cases{{"after-", Paging::After, Side::Unknown, 1'700'000'100.0},
+                                  {"after-known-", Paging::After, Side::After, 1'700'000'200.0},
+                                  {"before-", Paging::Before, Side::Unknown, 1'700'000'300.0},
+                                  {"before-known-", Paging::Before, Side::Before, 1'700'000'400.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const std::string& tag = c.tag;
+        server.historySync().setPaging(c.paging);
         // Held here as a list read to its end: its newest entry, and the mark.
         long long newest = 0;
         for (int i = 0; i < 10'050; ++i)
@@ -214,15 +226,17 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
             stmt.bind(1, oneSong(tag + "10049"));
             stmt.bind(2, static_cast<std::int64_t>(newest));
             stmt.exec();
+            if (c.kept != Side::Unknown)
+                DBSyncPullPosition::save(kUser, kType, PullWalk::resumed(1, newest, c.kept, true), db);
         });
         ASSERT_TRUE(DBSyncPulledMark::mark(kUser, kType));
 
-        const auto arrived = recognize(tag + "-arrived", before ? 1'700'000'200.0 : 1'700'000'100.0);
+        const auto arrived = recognize(tag + "arrived", c.at);
         server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
         VLSyncUtils::pushManualHistory();
         waitForTheList();
         // Sent, and lost on the way there.
-        const auto lost = recognize(tag + "-lost", before ? 1'700'000'201.0 : 1'700'000'101.0);
+        const auto lost = recognize(tag + "lost", c.at + 1);
         VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
             db.exec("UPDATE history2m SET serverid = -2 WHERE id = " + std::to_string(lost));
         });
@@ -235,8 +249,8 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
         EXPECT_LE(server.requestCount(kGet), 3u) << "the pages of what is new, not of the list";
         EXPECT_GT(column(arrived, "serverid"), 0) << "found: it takes its id";
         EXPECT_EQ(column(lost, "serverid"), -1) << "never arrived: pushed";
-        EXPECT_EQ(entriesOf(tag + "-arrived"), 1u);
-        EXPECT_EQ(entriesOf(tag + "-lost"), 1u);
+        EXPECT_EQ(entriesOf(tag + "arrived"), 1u);
+        EXPECT_EQ(entriesOf(tag + "lost"), 1u);
         EXPECT_EQ(server.requestCount(kUpdate), 1u);
 
         server.clearLog();
