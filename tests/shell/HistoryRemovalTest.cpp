@@ -226,6 +226,8 @@ TEST_F(HistoryRemovalTest, ARecognitionMadeWhileItsSongsRemovalIsOnItsWayIsPushe
     ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->normalHistorys().size(), 1u);
     screen->commitEditingStyle(*screen->table(false), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    // The delete reads what is new on the service first, on the main loop.
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(kDelete) == 1; }));
     ASSERT_TRUE(server.waitUntilHeld(kDelete));
 
     const auto pushes = server.requestCount(kUpdate);
