@@ -57,8 +57,11 @@ struct RemovableHistory {
 //   remove (user)  removed 0 -> 1, any serverid.
 //   delete         names the songs of rows removed 1 with serverid -1 or
 //                  > 0, once a look-up read up to the newest entry left no
-//                  row of the song shown and none at -2 (removed or not: its
-//                  push may land after the delete). Rows at 0 owe nothing.
+//                  row of the user's song shown and none at -2 (removed or
+//                  not: its push may land after the delete, so its removal
+//                  waits for the answer or the settle). Rows at 0 owe
+//                  nothing. The push's answer, or a settle that found rows,
+//                  sends the delete that waited.
 //   its answer     accepted: removed 1 -> 2 for the rows it named; else
 //                  stays 1.
 //   merge          once per data root, a row at -1 and a row > 0 of the same
