@@ -204,13 +204,15 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
         HistorySyncService::Paging paging;
         PullWalk::Side kept;  // as the list's pull learnt it
         double at;
+        std::size_t gets;  // the look-up's requests
     };
     using Paging = HistorySyncService::Paging;
     using Side = PullWalk::Side;
-    const std::vector<Case> cases{{"after-", Paging::After, Side::Unknown, 1'700'000'100.0},
-                                  {"after-known-", Paging::After, Side::After, 1'700'000'200.0},
-                                  {"before-", Paging::Before, Side::Unknown, 1'700'000'300.0},
-                                  {"before-known-", Paging::Before, Side::Before, 1'700'000'400.0}};
+    // Not known: the first page, then one from the highest id held.
+    const std::vector<Case> cases{{"after-", Paging::After, Side::Unknown, 1'700'000'100.0, 2},
+                                  {"after-known-", Paging::After, Side::After, 1'700'000'200.0, 1},
+                                  {"before-", Paging::Before, Side::Unknown, 1'700'000'300.0, 2},
+                                  {"before-known-", Paging::Before, Side::Before, 1'700'000'400.0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
         const std::string& tag = c.tag;
@@ -246,7 +248,7 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
         server.clearLog();
         VLSyncUtils::sendWhatIsOwed();
         waitForTheList();
-        EXPECT_LE(server.requestCount(kGet), 3u) << "the pages of what is new, not of the list";
+        EXPECT_EQ(server.requestCount(kGet), c.gets) << "the pages of what is new, not of the list";
         EXPECT_GT(column(arrived, "serverid"), 0) << "found: it takes its id";
         EXPECT_EQ(column(lost, "serverid"), -1) << "never arrived: pushed";
         EXPECT_EQ(entriesOf(tag + "arrived"), 1u);
