@@ -263,4 +263,27 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
     }
 }
 
+// The user signs out (another signs in) while the look-up before his push
+// is on its way: the look-up's end pushes nothing for anyone, and his rows
+// wait for his next push or start.
+TEST_F(HistoryRowStatesTest, ALookUpThatEndsAfterASignOutPushesNothing) {
+    pullToItsEnd();
+    const auto lost = recognize("lost", 1'700'000'100.0);
+    server.fail(kUpdate, standin::Failure::Drop, 1);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2);
+    const auto pushes = server.requestCount(kUpdate);
+
+    server.hold(kGet);
+    VLSyncUtils::pushManualHistory();
+    ASSERT_TRUE(server.waitUntilHeld(kGet));
+    server.historySync().addUser("u43", "t43");
+    VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u43", "t43"}); });
+    server.release(kGet);
+    waitForTheList();
+    EXPECT_EQ(server.requestCount(kUpdate), pushes) << "nothing pushed";
+    EXPECT_EQ(column(lost, "serverid"), -2) << "his row waits";
+}
+
 }  // namespace
