@@ -253,15 +253,19 @@ RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_vie
         stmt.bind(1, userID);
         readAll(stmt, true, rows);
         if (rows.empty()) return;
+        // A row whose push has no answer yet, removed or not, holds its song
+        // too: its push may land after a delete sent now.
         SQLite::Statement shown(db, "SELECT id, result, recognized, removed, serverid, userid, time, path FROM " +
-                                        name + " WHERE removed = 0 AND userid = ? AND recognized = 1");
+                                        name + " WHERE (removed = 0 OR serverid = -2) AND userid = ? AND recognized = 1");
         shown.bind(1, userID);
         readAll(shown, true, kept);
     });
     // The service is told songs, not entries: naming a song drops every
     // entry of it the user has. While he keeps a recognition of the song
-    // (pushed, pulled or on its way) its removal waits, and goes out with
-    // the removal of his last one. Another account's rows are its own.
+    // (pushed, pulled or on its way), or a push of one of the song's rows
+    // has no answer yet (removed or not: it may land after the delete), its
+    // removal waits, and goes out with the removal of his last one. Another
+    // account's rows are its own.
     std::set<std::string> songsKept;
     for (const auto& row : kept)
         if (row->tracks.size() == 1) songsKept.insert(row->tracks.front().md5);

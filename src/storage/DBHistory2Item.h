@@ -31,6 +31,47 @@ struct RemovableHistory {
 // One row of a recognition history table (manual runs in "history2m",
 // automatic listening in "history2a"), and every statement on those tables.
 //
+// A row's state towards the service is two columns, and only these moves
+// happen to them (VLSyncUtils and PulledHistoryRows make them):
+//
+//   serverid  0 never sent | -2 sent, answer unknown | -1 pushed, its id not
+//             known here | > 0 the service's id
+//   removed   0 shown | 1 removed here, its removal owed | 2 removal confirmed
+//
+//   push           0 -> -2, for rows shown, answered with one song, of the
+//                  signed-in user; marked before the request goes.
+//   its answer     accepted: -2 -> -1 (a row a look-up gave an id keeps it);
+//                  refused: -2 -> 0; lost or unreadable: stays -2.
+//   look-up/pull   an entry the user's row holds by id: nothing. An entry
+//                  equal to a row of the user in song and time, whatever its
+//                  state, is that row: 0, -2 and -1 take the entry's id, a
+//                  row with an id keeps it (the service listed one push
+//                  twice). Otherwise a new row (> 0, shown). In both held
+//                  cases removed stays: 0 and 1 as they are, 2 -> 1 (the
+//                  service still lists what it confirmed removing: a push
+//                  that landed after the delete).
+//   settle         before a push, when rows are at -2: a look-up read up to
+//                  the newest entry; rows still -2 never arrived: -2 -> 0,
+//                  and the shown ones go with that push. A look-up that
+//                  fails moves nothing and pushes nothing.
+//   remove (user)  removed 0 -> 1, any serverid.
+//   delete         names the songs of rows removed 1 with serverid -1 or
+//                  > 0, once a look-up read up to the newest entry left no
+//                  row of the user's song shown and none at -2 (removed or
+//                  not: its push may land after the delete, so its removal
+//                  waits for the answer or the settle). Rows at 0 owe
+//                  nothing. The push's answer, or a settle that found rows,
+//                  sends the delete that waited.
+//   its answer     accepted: removed 1 -> 2 for the rows it named; else
+//                  stays 1.
+//   merge          once per data root, a row at -1 and a row > 0 of the same
+//                  user, one song and time (an earlier version's double)
+//                  become one row with the id (DoubledHistoryRows).
+//   sign-out,      nothing moves; answers still on their way mark their rows
+//   quit, kill     by row id; a row left at -2 is settled at the next push
+//                  or start of its user, a removal left at 1 goes then. A
+//                  pulled page is stored whole or not at all.
+//
 // Table names are checked against those two names; any other name makes an
 // operation do nothing (or give an empty answer), so outside text can never
 // reach the SQL.
@@ -44,7 +85,7 @@ struct DBHistory2Item : platform::Object {
     std::string result;  // the answer text; empty for a waiting row
     bool recognized = false;
     std::vector<DBHistory2TrackItem> tracks;
-    std::int32_t removed = 0;     // 0 shown, 1 removed here, 2 removal confirmed
+    std::int32_t removed = 0;     // 0 shown, 1 removed here, 2 removal confirmed (see above)
     std::int64_t serverID = 0;    // 0 never sent, -1 pushed, -2 sent with its answer lost, > 0 the service's id
     std::optional<std::string> userID;  // unset while written signed out
     bool checked = false;         // selection in the history screen, never stored
@@ -110,8 +151,9 @@ struct DBHistory2Item : platform::Object {
     // Rows of that user removed here whose removal the service must be told:
     // those it has an id of, and those pushed from here (-1), which it holds
     // as well though it never said under which id; each only once the user
-    // keeps no recognition of its song in the table, since the service drops
-    // every entry of a song it is told.
+    // keeps no recognition of its song in the table and no push of one of
+    // its rows is without an answer (-2), since the service drops every
+    // entry of a song it is told.
     static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
                                                            DatabaseQueue& queue);
 

@@ -11,15 +11,16 @@ class DatabaseQueue;
 // marked "sent, answer unknown" (server id -2) before its push goes out: an
 // answer lost on the way (the network, a time-out, the program ending) may
 // follow a push the service stored, so such a row is never pushed again
-// blindly. A pull that reads the list to its end says which of them arrived
-// (they take the service's id); the rest go back to "never sent".
+// blindly. A look-up read up to the newest entry says which of them arrived
+// (they take the service's id); the rest go back to "never sent". The row
+// states and their moves are written in DBHistory2Item.h.
 struct HistoryPushMarks {
     static constexpr std::int64_t kAnswerUnknown = -2;
 
     // Rows never sent become "sent, answer unknown"; false when refused.
     static bool markSending(std::string_view table, const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
     // Rows still "sent, answer unknown" go back to "never sent": the service
-    // refused them, or a pull to the list's end did not list them.
+    // refused them, or a look-up read up to the newest entry did not list them.
     static bool markUnsent(std::string_view table, const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
     // The user's rows whose push's answer was lost.
     static std::vector<std::int64_t> answerUnknown(std::string_view table, const std::string& userID,

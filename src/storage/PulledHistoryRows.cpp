@@ -17,12 +17,13 @@ std::string tableName(std::string_view table) {
 }
 
 struct Candidate {
-    int rank = 0;  // pushed, then sent with its answer lost, then never sent
+    int rank = 0;  // pushed, sent with its answer lost, never sent; then holding another of the service's ids
     std::int64_t id = 0;
     std::string result;
 };
 
-int rankOf(std::int64_t serverID) { return serverID == -1 ? 0 : serverID == -2 ? 1 : 2; }
+constexpr int kHoldsAnID = 3;
+int rankOf(std::int64_t serverID) { return serverID == -1 ? 0 : serverID == -2 ? 1 : serverID == 0 ? 2 : kHoldsAnID; }
 
 void collect(SQLite::Statement& stmt, std::vector<Candidate>& out) {
     while (stmt.executeStep())
@@ -47,18 +48,24 @@ void PulledHistoryRows::createIndexes(SQLite::Database& db) {
                                       " (userid, serverid, time)");
         SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS " + table + "_by_user_server_seconds ON " + table +
                                       " (userid, serverid, CAST(time AS REAL))");
+        // Any row of the user by its time, whatever its state: an entry the
+        // service lists twice finds the row the first listing gave its id.
+        SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS " + table + "_by_user_time ON " + table +
+                                      " (userid, time)");
+        SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS " + table + "_by_user_seconds ON " + table +
+                                      " (userid, CAST(time AS REAL))");
     }
 }
 
-std::optional<std::int64_t> PulledHistoryRows::rowPushedAs(SQLite::Database& db, std::string_view table,
+std::optional<PulledHistoryRows::HeldRow> PulledHistoryRows::rowHeldAs(SQLite::Database& db, std::string_view table,
                                                            const std::string& time, const std::string& md5,
                                                            const std::optional<std::string>& uid) {
     const auto name = tableName(table);
     if (name.empty()) return std::nullopt;
-    const std::string unconfirmed = " WHERE userid IS ?1 AND serverid IN (-1, -2, 0) AND recognized = 1 AND ";
+    const std::string ofUser = " WHERE userid IS ?1 AND recognized = 1 AND ";
     std::vector<Candidate> candidates;
     {
-        SQLite::Statement stmt(db, "SELECT id, serverid, result FROM " + name + unconfirmed + "time = ?2");
+        SQLite::Statement stmt(db, "SELECT id, serverid, result FROM " + name + ofUser + "time = ?2");
         SqlUtils::bindText(stmt, 1, uid);
         stmt.bind(2, time);
         collect(stmt, candidates);
@@ -71,7 +78,7 @@ std::optional<std::int64_t> PulledHistoryRows::rowPushedAs(SQLite::Database& db,
     }
     if (seconds > 0) {
         SQLite::Statement stmt(db,
-                               "SELECT id, serverid, result FROM " + name + unconfirmed + "CAST(time AS REAL) = ?2");
+                               "SELECT id, serverid, result FROM " + name + ofUser + "CAST(time AS REAL) = ?2");
         SqlUtils::bindText(stmt, 1, uid);
         stmt.bind(2, seconds);
         collect(stmt, candidates);
@@ -80,7 +87,7 @@ std::optional<std::int64_t> PulledHistoryRows::rowPushedAs(SQLite::Database& db,
               [](const Candidate& a, const Candidate& b) { return std::tie(a.rank, a.id) < std::tie(b.rank, b.id); });
     for (const auto& candidate : candidates) {
         auto tracks = DBHistory2Item::parseTracksFromResult(candidate.result);
-        if (tracks.size() == 1 && tracks.front().md5 == md5) return candidate.id;
+        if (tracks.size() == 1 && tracks.front().md5 == md5) return HeldRow{candidate.id, candidate.rank != kHoldsAnID};
     }
     return std::nullopt;
 }
@@ -91,15 +98,26 @@ bool PulledHistoryRows::store(SQLite::Database& db, std::string_view table, cons
     const auto name = tableName(table);
     if (name.empty()) return false;
     {
-        SQLite::Statement held(db, "SELECT 1 FROM " + name + " WHERE userid IS ? AND serverid = ? LIMIT 1");
+        SQLite::Statement held(db, "SELECT id, removed FROM " + name + " WHERE userid IS ? AND serverid = ? LIMIT 1");
         SqlUtils::bindText(held, 1, uid);
         held.bind(2, serverID);
-        if (held.executeStep()) return true;
+        if (held.executeStep()) {
+            if (held.getColumn(1).getInt() != 2) return true;
+            SQLite::Statement owed(db, "UPDATE " + name + " SET removed = 1 WHERE id = ?");
+            owed.bind(1, held.getColumn(0).getInt64());
+            return SqlUtils::run(owed);
+        }
     }
-    if (auto pushed = rowPushedAs(db, table, time, md5, uid)) {
-        SQLite::Statement stmt(db, "UPDATE " + name + " SET serverid = ? WHERE id = ?");
-        stmt.bind(1, serverID);
-        stmt.bind(2, *pushed);
+    if (auto row = rowHeldAs(db, table, time, md5, uid)) {
+        // The recognition held here: it takes the service's id when it has
+        // none yet; a removal confirmed while the service still lists it
+        // (a push that landed after the delete) is owed again.
+        SQLite::Statement stmt(db, "UPDATE " + name +
+                                       " SET serverid = CASE WHEN ?1 THEN ?2 ELSE serverid END,"
+                                       " removed = CASE WHEN removed = 2 THEN 1 ELSE removed END WHERE id = ?3");
+        stmt.bind(1, row->withoutServiceID ? 1 : 0);
+        stmt.bind(2, serverID);
+        stmt.bind(3, row->id);
         return SqlUtils::run(stmt);
     }
     SQLite::Statement stmt(db, "INSERT INTO " + name +

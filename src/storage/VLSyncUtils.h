@@ -10,7 +10,10 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <variant>
+
 #include "storage/PullWalk.h"
+#include "storage/RecentEntriesWalk.h"
 #include "storage/VLSyncUser.h"
 
 struct DBDownloadItem;
@@ -36,9 +39,20 @@ struct DBDownloadItem;
 // next start; once an answer ends the list with every entry kept, the list
 // is marked pulled for the user (DBSyncPulledMark).
 //
-// A history push marks its rows "sent, answer unknown" before it goes out;
-// an answer lost on the way leaves them so, and they are never pushed again
-// before a pull read to the list's end has said whether they arrived.
+// A look-up reads what is new on the service, every entry above the highest
+// id held (RecentEntriesWalk), under either reading of max_id, and stores it
+// as a pull does (a listed entry equal to a held row in user, song and time
+// is that row). It stands before the two history requests that act on what
+// the service holds:
+//   - a push, when rows of the list were sent with their answer lost
+//     (server id -2): found, they take the service's id; not found in a
+//     look-up read to the newest entry, they never arrived and go with this
+//     push. A look-up that fails pushes nothing.
+//   - a delete: it names songs, and the service drops every entry of them,
+//     so it goes out only when the look-up left no kept recognition of the
+//     song here, from this computer or another.
+// The row states and which operation moves a row between them are written
+// in DBHistory2Item.h.
 //
 // The download list is the exception: its push
 // and delete take turns, one request at a time, removals first, and a call
@@ -91,8 +105,8 @@ public:
     // those kept apart for a song another account downloaded again), and
     // downloads never pushed. Made at his sign-in and at each start, so none
     // waits for his next recognition, download or removal. History rows whose
-    // push lost its answer are first looked for by a pull of their list; the
-    // ones it did not find go with the push after it.
+    // push lost its answer are first looked for by a look-up of their list;
+    // the ones it did not find go with the push after it.
     static void sendWhatIsOwed();
     // At a start while signed in: the lists never pulled, then what is owed.
     static void catchUp();
@@ -113,14 +127,27 @@ private:
     static std::optional<VLSyncUser> currentUser();
     static bool begin(Operation operation);
     static void end(Operation operation);
+    // Looks for the rows whose push lost its answer first, then pushes.
     static void pushHistory(const char* table, const char* type, Operation operation);
-    // Pulls the list; then (may be empty) runs on the main thread when the
-    // pull ends, told whether the list was read to its end and when (in the
-    // steps pushes count) the pull began. A pull already
-    // on its way takes then along. fromNewest: a walk that goes to older ids
-    // starts again from the newest page (what was pushed lately is there).
-    using PullDone = std::function<void(bool readToEnd, std::uint64_t pullBegan)>;
-    static void pullHistory(const char* table, const char* type, PullDone then = nullptr, bool fromNewest = false);
+    // Pushes the rows never sent; settled: a look-up ran before it, so rows
+    // it found may now owe their removal.
+    static void sendPush(const VLSyncUser& user, const char* table, const char* type, Operation operation,
+                         bool settled);
+    // A delete of the list when a removed row may go now.
+    static void deleteIfOwed(const char* table, const char* type, Operation push);
+    static void deleteHistory(const char* table, const char* type, Operation operation);
+    // Runs on the main thread when a pull ends, told whether the list was
+    // read to its end (a look-up: up to its newest entry).
+    using PullDone = std::function<void(bool readToEnd)>;
+    // Pulls the list; a pull already on its way takes then along.
+    static void pullHistory(const char* table, const char* type, PullDone then = nullptr);
+    // Reads every entry above the highest id held and stores it; then is
+    // told whether it was read up to the newest entry. A list never read to
+    // its end is pulled to its end first. A pull of the list on its way may
+    // have begun before what is looked for arrived: the look-up begins once
+    // it ends.
+    using LookedUp = std::function<void(bool readToNewest)>;
+    static void lookUpHistory(const char* table, const char* type, LookedUp then);
     // What one answer of a pull brought, once stored: whether every entry
     // was kept, how many elements its list had, the ids of its entries, and
     // the downloaded songs to hand to the download manager.
@@ -137,25 +164,27 @@ private:
     // The most pages one pull asks for in a row; a longer list goes on at the next start.
     static constexpr int kMostPages = 100;
     struct PullRun;
-    // The pull of the list for the user as it goes out: nullptr when the same
-    // pull is on its way, which then takes then along.
-    static std::shared_ptr<PullRun> beginPull(const std::string& userID, const std::string& type, PullDone& then);
-    // Starts the walk of the list for the user from its kept position (or
-    // from startID(), the user's highest id held, when none was kept).
-    static void startPull(const VLSyncUser& user, const std::string& type, std::function<long long()> startID,
-                          PageStore store, PullDone then, bool fromNewest);
+    // A pull keeps its position; a look-up reads above what is held.
+    using Walk = std::variant<PullWalk, RecentEntriesWalk>;
+    // The pull of the list for the user as it goes out: nullptr when a pull
+    // of it is on its way, which then takes ifRunning along; a new one takes
+    // ifNew.
+    static std::shared_ptr<PullRun> beginPull(const std::string& userID, const std::string& type, PullDone ifRunning,
+                                              PullDone ifNew);
+    // Starts the walk walkFrom gives (read off the main thread).
+    static void startPull(const VLSyncUser& user, const std::string& type, std::function<Walk()> walkFrom,
+                          PageStore store, PullDone ifRunning, PullDone ifNew);
     // Asks the page the walk is at; the answer is stored off the main thread
-    // with the walk's new position, and a page that moved on is followed by
+    // (with a pull's new position), and a page that moved on is followed by
     // the next one.
-    static void pullPages(const VLSyncUser& user, const std::string& type, PullWalk walk, std::shared_ptr<PullRun> run,
+    static void pullPages(const VLSyncUser& user, const std::string& type, Walk walk, std::shared_ptr<PullRun> run,
                           int pagesLeft, PageStore store);
     static void finishPull(const std::shared_ptr<PullRun>& run, bool readToEnd);
+    static PageStore historyStore(const std::string& table);
+    static void handOver(const std::vector<std::shared_ptr<DBDownloadItem>>& items);
+    static SyncDownloadedHandler downloadedHandler();
     static std::optional<StoredPage> storePulledHistory(const std::string& table, const std::string& body,
                                                         const std::string& userID, SQLite::Database& db);
-    // Before rows whose push lost its answer are pushed again: a pull of the
-    // list says which arrived, the rest are sent with the push after it.
-    static void settleUncertainPushes(const char* table, const char* type, Operation push);
-    static void deleteHistory(const char* table, const char* type, Operation operation);
     static std::optional<StoredPage> storePulledDownloads(const std::string& body, const std::string& userID,
                                                           SQLite::Database& db);
     static void pushDownloadStep(bool removalsFirst);

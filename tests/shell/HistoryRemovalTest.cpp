@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -5,6 +6,8 @@
 #include "account/LoginViewController.h"
 #include "library/HistoryViewController.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/UserDefaults.h"
 #include "services/UserManager.h"
 #include "services/VelmoDownloadManager.h"
 #include "shell/ShellTestSupport.h"
@@ -53,6 +56,15 @@ protected:
         VelmoDownloadManager::relaunchForTests();
         UserManager::closeForRelaunch();
         VelmoDatabase::closeForRelaunch();
+    }
+    // The program starts on another computer of the user: its own data root.
+    void moveTo(const std::filesystem::path& root) {
+        endProgram();
+        std::filesystem::create_directories(root);
+        platform::Directories::standard().setRoot(root);
+        platform::UserDefaults::standard().reload();
+        launch();
+        waitForTheLists();
     }
     void startAgain() {
         endProgram();
@@ -214,6 +226,8 @@ TEST_F(HistoryRemovalTest, ARecognitionMadeWhileItsSongsRemovalIsOnItsWayIsPushe
     ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->normalHistorys().size(), 1u);
     screen->commitEditingStyle(*screen->table(false), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    // The delete reads what is new on the service first, on the main loop.
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(kDelete) == 1; }));
     ASSERT_TRUE(server.waitUntilHeld(kDelete));
 
     const auto pushes = server.requestCount(kUpdate);
@@ -228,6 +242,79 @@ TEST_F(HistoryRemovalTest, ARecognitionMadeWhileItsSongsRemovalIsOnItsWayIsPushe
     EXPECT_EQ(server.requestCount(kUpdate), pushes + 1) << "the removal's end pushed it";
     EXPECT_EQ(entriesOf("101", "w"), 1u) << "the new recognition is on the service";
     EXPECT_EQ(shownOf("w").size(), 1u);
+}
+
+// The push of a recognition is held by the service, the user removes the
+// row meanwhile, and the program ends before the push's answer; then the
+// service keeps the push. The removal waited for the push: no delete went
+// while it was held, the next start finds the recognition on the service,
+// and its removal goes out then; the service keeps none.
+TEST_F(HistoryRemovalTest, ARemovalMadeWhileItsRecognitionsPushIsHeldGoesOutAfterThePushAcrossARestart) {
+    launch();
+    signInAs("ann@example.com", "secret1");
+    const auto deletes = server.requestCount(kDelete);
+    server.hold(kUpdate);
+    advance(7);
+    ASSERT_TRUE(VelmoDatabase::addToHistory(kManual, "", R"([{"name":"Song v","artist_name":"A","album":"","image":"v"}])"));
+    VLSyncUtils::pushManualHistory();
+    ASSERT_TRUE(server.waitUntilHeld(kUpdate));
+
+    auto screen = HistoryViewController::goToHistory(false, {});
+    advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    ASSERT_EQ(screen->normalHistorys().size(), 1u);
+    screen->commitEditingStyle(*screen->table(false), platform::TableViewCell::EditingStyle::Delete, {0, 0});
+    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys(kManual).empty(); }));
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(server.requestCount(kDelete), deletes) << "no delete while the push has no answer";
+    screen.reset();
+
+    // The program ends: the push's answer never reaches it.
+    endProgram();
+    server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
+    server.release(kUpdate);
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, kUpdate, server.requestCount(kUpdate)); }));
+    ASSERT_EQ(entriesOf("101", "v"), 1u) << "the service kept the push";
+
+    startAgain();
+    EXPECT_EQ(server.requestCount(kDelete), deletes + 1) << "the start found it, and its removal went";
+    EXPECT_EQ(entriesOf("101", "v"), 0u);
+    EXPECT_TRUE(shownOf("v").empty());
+    startAgain();
+    EXPECT_EQ(server.requestCount(kDelete), deletes + 1);
+}
+
+// One user on two computers: two data roots against one service. Y
+// recognises the song after X last pulled; X removes its own only
+// recognition of it. The delete names the song and would take Y's entry
+// too: X first reads what is new on the service, shows Y's recognition and
+// sends nothing. Removing that one as well takes the song from the service.
+TEST_F(HistoryRemovalTest, RemovingThisComputersRecognitionKeepsAnotherComputersOnTheService) {
+    const auto computerX = dataRoot;
+    const auto computerY = dataRoot / "computer-y";
+    launch();
+    signInAs("ann@example.com", "secret1");
+    recognize("s");
+    ASSERT_EQ(entriesOf("101", "s"), 1u);
+
+    moveTo(computerY);
+    signInAs("ann@example.com", "secret1");
+    ASSERT_EQ(shownOf("s").size(), 1u) << "X's recognition, pulled";
+    recognize("s");
+    ASSERT_EQ(entriesOf("101", "s"), 2u);
+
+    moveTo(computerX);
+    ASSERT_TRUE(UserManager::currentUser()) << "X's sign-in stays";
+    ASSERT_EQ(shownOf("s").size(), 1u) << "X has not pulled since";
+    const auto deletes = server.requestCount(kDelete);
+    swipeAway("s");
+    EXPECT_EQ(server.requestCount(kDelete), deletes) << "Y's recognition keeps the song";
+    EXPECT_EQ(entriesOf("101", "s"), 2u);
+    EXPECT_EQ(shownOf("s").size(), 1u) << "Y's recognition shows on X";
+
+    swipeAway("s");
+    EXPECT_EQ(server.requestCount(kDelete), deletes + 1);
+    EXPECT_EQ(entriesOf("101", "s"), 0u);
 }
 
 }  // namespace

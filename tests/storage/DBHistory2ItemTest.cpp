@@ -81,9 +81,12 @@ TEST_F(DBHistory2ItemTest, ThePushedMarkerNeverLeaksOutAsTheLargestServerID) {
 
 TEST_F(DBHistory2ItemTest, PulledRowsHaveOneTrackAndCountForRemoval) {
     VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000000", "u1", 42);
-    VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000000", "u1", 7);
+    VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000009", "u1", 7);
     auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
-    ASSERT_EQ(rows.size(), 2u);  // two entries of the service are two rows
+    ASSERT_EQ(rows.size(), 2u);  // two recognitions of the service are two rows
+    // The same recognition listed under a third id is the row it is.
+    VelmoDatabase::addToHistoryFromServer(kManual, "song9", "T", "A", "http://icon", "1690000009", "u1", 8);
+    ASSERT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 2u);
     ASSERT_EQ(rows[0]->tracks.size(), 1u);
     EXPECT_EQ(rows[0]->tracks[0].md5, "song9");
     EXPECT_EQ(rows[0]->tracks[0].album, "");

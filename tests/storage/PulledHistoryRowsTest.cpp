@@ -37,12 +37,11 @@ protected:
 TEST_F(PulledHistoryRowsTest, EveryLookupOfAPulledEntryUsesAnIndex) {
     VelmoDatabase::queue();
     for (const std::string table : {"history2m", "history2a"}) {
-        const std::string unconfirmed =
-            "SELECT id, serverid, result FROM " + table +
-            " WHERE userid IS 'u1' AND serverid IN (-1, -2, 0) AND recognized = 1 AND ";
-        for (const std::string& sql : {"SELECT 1 FROM " + table + " WHERE userid IS 'u1' AND serverid = 7 LIMIT 1",
-                                      unconfirmed + "time = '1700000001.250000'",
-                                      unconfirmed + "CAST(time AS REAL) = 1700000001.25",
+        const std::string ofUser =
+            "SELECT id, serverid, result FROM " + table + " WHERE userid IS 'u1' AND recognized = 1 AND ";
+        for (const std::string& sql : {"SELECT id, removed FROM " + table + " WHERE userid IS 'u1' AND serverid = 7 LIMIT 1",
+                                      ofUser + "time = '1700000001.250000'",
+                                      ofUser + "CAST(time AS REAL) = 1700000001.25",
                                       "SELECT max(serverid) FROM " + table + " WHERE userid = 'u1' AND serverid > 0"}) {
             SCOPED_TRACE(sql);
             const auto steps = plan(sql);

@@ -91,8 +91,9 @@ TEST_F(VLSyncUtilsHistoryTest, AutomaticHistoryGoesWithItsOwnType) {
 
 // A push the service refused goes again with the next push. Any other
 // failure may follow a push the service kept (an empty or cut answer comes
-// after the work): the row is sent again only once a pull read to the list's
-// end did not have it, and a row the pull found takes its id instead.
+// after the work): the next push first looks for the row in what is new on
+// the service, sends it again only when it is not there, and a row found
+// takes its id instead.
 TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPushIsSentAgainOnlyWhenItCannotHaveArrived) {
     for (const auto& failure : failureCases()) {
         SCOPED_TRACE(failure.what);
@@ -106,10 +107,14 @@ TEST_F(VLSyncUtilsHistoryTest, AnUnacceptedPushIsSentAgainOnlyWhenItCannotHaveAr
         EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u);
         EXPECT_EQ(VelmoDatabase::getAllPushableHistorys(kManual, kUser).size(), refused ? 1u : 0u);
 
+        std::size_t arrived = 0;
+        for (const auto& entry : server.historySync().entries(kUser, "active_search")) arrived += entry.md5sum == song;
         resetServerPath(HistorySyncService::kUpdatePath);
-        VLSyncUtils::pushManualHistory();  // a refused row goes again; an unknown one waits for a pull
-        waitUntilIdle(Op::PushManual);
-        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), refused ? 1u : 0u);
+        // A refused row goes again; an unknown one is looked for first, and
+        // goes again only when the service does not list it.
+        VLSyncUtils::pushManualHistory();
+        ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling() && !VLSyncUtils::isInFlight(Op::PushManual); }));
+        EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), refused || arrived == 0 ? 1u : 0u);
 
         VLSyncUtils::sendWhatIsOwed();
         ASSERT_TRUE(pumpUntil([] { return !VLSyncUtils::isPulling() && !VLSyncUtils::isInFlight(Op::PushManual); }));
@@ -264,7 +269,9 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     for (const auto& element : damaged) {
         SCOPED_TRACE(element.dump());
         resetServerPath(HistorySyncService::kGetPath);
-        const nlohmann::json good = entry(goodID++, "good", "1600000000.5");
+        // Each its own recognition: its own time.
+        const auto id = goodID++;
+        const nlohmann::json good = entry(id, "good", std::to_string(1600000000 + id) + ".5");
         server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", {element, good, element}}});
         VLSyncUtils::pullManualHistory();
         ++expected;
@@ -286,7 +293,7 @@ TEST_F(VLSyncUtilsHistoryTest, APullStoresOnlyWholeEntriesAndKeepsTheRowsHeld) {
     }
 
     nlohmann::json many = nlohmann::json::array();
-    for (int i = 1; i <= 150; ++i) many.push_back(entry(1000 + i, "many", "1600000000"));
+    for (int i = 1; i <= 150; ++i) many.push_back(entry(1000 + i, "many", std::to_string(1600001000 + i)));
     resetServerPath(HistorySyncService::kGetPath);
     server.setJsonAnswer(HistorySyncService::kGetPath, {{"status", 1}, {"data", many}});
     VLSyncUtils::pullManualHistory();
