@@ -29,7 +29,7 @@ class DispatchQueue;
 // followed. Triggers and views the program did not make are never run and
 // are removed at open (the rows of its tables stay). SQLite's temporary
 // files are made beside the database's name, inside the data root, and a
-// block that runs past a bound of work (500 million of SQLite's steps) ends as an
+// block that runs past a bound of work (100 million of SQLite's steps) ends as an
 // SQLite error, however the file makes its statements run.
 class DatabaseQueue {
 public:

@@ -24,9 +24,10 @@ void remove(SQLite::Database& db, const std::filesystem::path& path);
 
 // The most work one block of statements may do, in SQLite's virtual machine
 // steps: far past what the program's own statements take on a history of a
-// hundred thousand rows (a few million steps), reached in a few seconds. A
-// statement still running past it ends with SQLITE_INTERRUPT.
-inline constexpr long long kMostStepsABlock = 500'000'000;
+// hundred thousand rows (a few million steps), and reached in one to three
+// seconds (SQLite runs 40 to 100 million steps a second). A statement still
+// running past it ends with SQLITE_INTERRUPT.
+inline constexpr long long kMostStepsABlock = 100'000'000;
 // Bounds the work of this connection's statements: *checks counts the
 // progress checks since the block began, which the caller sets to 0 at
 // each block's start; it must outlive the connection.

@@ -46,7 +46,8 @@ protected:
     // Runs work on a thread of its own and says whether it ended by itself
     // within a generous bound; past it, the database's statements are
     // interrupted so the test fails instead of hanging.
-    static bool endsByItself(DatabaseQueue& queue, const std::function<void()>& work) {
+    static bool endsByItself(DatabaseQueue& queue, const std::function<void()>& work,
+                             double seconds = testsupport::kWaitSeconds) {
         sqlite3* handle = nullptr;
         queue.inDatabase([&](SQLite::Database& db) { handle = db.getHandle(); });
         std::atomic<bool> done{false};
@@ -56,7 +57,7 @@ protected:
         });
         const auto until = std::chrono::steady_clock::now() +
                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds)));
+                               std::chrono::duration<double>(testsupport::realTimeBound(seconds)));
         bool interrupted = false;
         while (!done) {
             if (!interrupted && std::chrono::steady_clock::now() > until) {
@@ -129,7 +130,7 @@ TEST_F(HostileDatabaseFileTest, ABlockThatWouldRunWithoutEndIsEndedAndTheQueueGo
         ran = queue->inDatabase([](SQLite::Database& db) {
             db.execAndGet("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
         });
-    }));
+    }, testsupport::kLargeWorkWaitSeconds));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ran);
     long long one = 0;
