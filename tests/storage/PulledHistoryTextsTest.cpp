@@ -66,8 +66,11 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
     for (const auto& row : rows) {
         ASSERT_EQ(row->tracks.size(), 1u);
         // Cut at the last whole letter before 1 KiB: "T" and 511 letters.
-        EXPECT_EQ(row->tracks[0].title, title.substr(0, 1023));
-        EXPECT_EQ(row->tracks[0].artist, artist.substr(0, 1023));
+        const auto& kept = row->tracks[0];
+        ASSERT_EQ(kept.title.size(), 1023u);
+        ASSERT_EQ(kept.artist.size(), 1023u);
+        EXPECT_EQ(title.compare(0, 1023, kept.title), 0);
+        EXPECT_EQ(artist.compare(0, 1023, kept.artist), 0);
     }
     // The rows hold about 4 KiB each; kept whole, opening took 16 MB and more.
     if (testsupport::heapIsMeasured()) EXPECT_LT(heap.bytes(), 4u * 1024 * 1024) << "heap to open the history";
