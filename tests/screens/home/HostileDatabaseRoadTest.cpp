@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,14 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The longest the main thread may work in one go, as the hostile walk
-// holds it; a trigger that runs held it until the work bound ended it
-// (seconds), and for ever before.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kLongestStepSeconds = 1.0;
-#else
-constexpr double kLongestStepSeconds = 0.25;
-#endif
+// The longest the main thread may be away from its loop, in wall-clock
+// time, on a loaded machine; a trigger that runs held it until the work
+// bound ended it (one to three seconds), and for ever before.
+const double kLongestStepSeconds = testsupport::realTimeBound(1.0);
 
 // The most bytes held at once, while it runs, in files the process holds
 // open outside the data root with no name left (as SQLite's temporary
@@ -68,6 +65,29 @@ private:
     std::thread thread_;
 };
 
+// The longest the main thread went without coming back to its loop, in
+// wall-clock time. A step that waits on the database's queue costs the main
+// thread no processor time (which the loop's own longestStep counts) but
+// freezes the window all the same.
+class LoopGaps {
+public:
+    void start() {
+        last_ = std::chrono::steady_clock::now();
+        longest_ = 0;
+    }
+    // Called between the loop's steps.
+    void back() {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+    double longest() const { return longest_; }
+
+private:
+    std::chrono::steady_clock::time_point last_;
+    double longest_ = 0;
+};
+
 class HostileDatabaseRoadTest : public approad::AppRoadTest {
 protected:
     // Ends this start, changes the main database as something else might
@@ -90,16 +110,34 @@ protected:
         settle(0.5);
     }
 
-    // One listening to its song screen; the main thread's longest step on the way.
+    // One listening to its song screen and a second after it, while its
+    // result is stored; the main thread's longest step on the way, in
+    // wall-clock time (the processor time of the longest is printed beside).
     double listenToTheSongScreen() {
         EXPECT_TRUE(waitUntilReadyToListen());
         platform::RunLoop::main().resetLongestStep();
+        LoopGaps gaps;
+        gaps.start();
         auto tap = driver->tapTag(VLMainViewController::kListenButtonTag);
         EXPECT_TRUE(tap.ok) << tap.error;
-        EXPECT_TRUE(pumpUntil([&] { return songScreen() != nullptr; },
-                              testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
-            << "no song screen";
-        return platform::toSeconds(platform::RunLoop::main().longestStep());
+        EXPECT_TRUE(pumpUntil([&] {
+            gaps.back();
+            return songScreen() != nullptr;
+        }, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds))) << "no song screen";
+        for (int i = 0; i < 4; ++i) {
+            gaps.back();
+            advance(0.25);  // the timers due run here
+            gaps.back();
+            pumpUntil([&] {
+                gaps.back();
+                return false;
+            }, 0.05);
+        }
+        std::printf("[ measure ] from the tap to a second after the song screen: longest main-thread step %.1f ms "
+                    "(processor time of the longest: %.1f ms)\n",
+                    gaps.longest() * 1000,
+                    platform::toSeconds(platform::RunLoop::main().longestStep()) * 1000);
+        return gaps.longest();
     }
 
     std::size_t heardRows() {
@@ -150,6 +188,8 @@ TEST_F(HostileDatabaseRoadTest, AHistoryReplacedByAViewOfEndlessRowsNeitherSpins
         << "the history never finished loading";
     const double opening = platform::toSeconds(platform::RunLoop::main().longestStep());
     outside.stop();
+    std::printf("[ measure ] opening the history: longest main-thread step %.1f ms, %ju bytes held outside the data root\n",
+                opening * 1000, outside.mostBytes());
     RecordProperty("bytes_outside_the_data_root", std::to_string(outside.mostBytes()));
     EXPECT_LT(opening, kLongestStepSeconds) << "opening the history held the main thread " << opening << " s";
     EXPECT_EQ(outside.mostBytes(), 0u) << "bytes held in nameless files outside the data root";
