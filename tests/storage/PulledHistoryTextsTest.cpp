@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -56,12 +57,14 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
     const auto written = bytesOnDisk(VelmoDatabase::path()) - before;
     // Four names a row at most (the title and artist, and again in the
     // stored answer), each ≤ 1 KiB, and the row's own columns. Kept whole,
-    // the page takes 15.6 MB.
+    // the page took 7.8 MB.
     EXPECT_LT(written, 1024u * 1024) << "bytes written for " << kEntries << " rows";
 
     testsupport::HeapPeakSampler heap;
     const auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
     heap.stop();
+    std::printf("[ measure ] %d pulled rows: %ju bytes written, %zu bytes of heap to open the history\n", kEntries,
+                written, heap.bytes());
     ASSERT_EQ(rows.size(), std::size_t(kEntries));
     for (const auto& row : rows) {
         ASSERT_EQ(row->tracks.size(), 1u);
@@ -72,7 +75,7 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
         EXPECT_EQ(title.compare(0, 1023, kept.title), 0);
         EXPECT_EQ(artist.compare(0, 1023, kept.artist), 0);
     }
-    // The rows hold about 4 KiB each; kept whole, opening took 16 MB and more.
+    // The rows hold about 4 KiB each; kept whole, opening took 18 MB.
     if (testsupport::heapIsMeasured()) EXPECT_LT(heap.bytes(), 4u * 1024 * 1024) << "heap to open the history";
 }
 
