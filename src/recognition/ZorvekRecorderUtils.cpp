@@ -80,9 +80,15 @@ std::string ZorvekRecorderUtils::GetAppVersion() { return platform::Device::appV
 bool ZorvekRecorderUtils::appendDataToFileWithData(std::string_view bytes, const std::string& file) {
     const auto path = documentsFile(file);
     if (!path) return false;
-    // Opening a FIFO to write would wait for a reader.
+    // Opening a FIFO to write would wait for a reader. A link is followed
+    // only to a regular file: one that leads nowhere would create its
+    // target, outside the data root.
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(*path, ec);
+    auto status = std::filesystem::symlink_status(*path, ec);
+    if (std::filesystem::is_symlink(status)) {
+        status = std::filesystem::status(*path, ec);
+        if (!std::filesystem::is_regular_file(status)) return false;
+    }
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return false;
     const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(*path, ec) : 0;
     if (size + bytes.size() > kMaxRecordingBytes) return false;

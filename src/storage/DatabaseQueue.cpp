@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include <SQLiteCpp/Exception.h>
@@ -10,7 +11,9 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DamagedFile.h"
+#include "storage/ForeignSchema.h"
 #include "storage/StoreLog.h"
+#include "storage/TemporaryFilesVfs.h"
 
 namespace {
 
@@ -26,11 +29,31 @@ Registry& registry() {
     return instance;
 }
 
+// The file's name with its folder resolved, but not the name itself: a
+// name that is a link stays the name (inside the data root), so that what
+// is set aside is the link, never its target.
 std::filesystem::path registryKey(const std::filesystem::path& path) {
     std::error_code ec;
-    auto key = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    return ec ? path.lexically_normal() : key;
+    const auto absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec || absolute.filename().empty()) return path.lexically_normal();
+    auto folder = std::filesystem::weakly_canonical(absolute.parent_path(), ec);
+    return ec ? absolute : folder / absolute.filename();
 }
+
+// Why what the name leads to cannot be opened as a database, or nothing when
+// it can: a regular file, no file yet, or a link the user made to a regular
+// file (followed, as every stored file's is).
+std::optional<std::string> unusable(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISREG(info.st_mode)) return std::nullopt;
+    if (!S_ISLNK(info.st_mode)) return "not a regular file";
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return "a link that leads to no file";
+    if (!S_ISREG(target.st_mode)) return "a link to no regular file";
+    return std::nullopt;
+}
+
 
 }  // namespace
 
@@ -54,17 +77,21 @@ DatabaseQueue::DatabaseQueue(Private, std::filesystem::path path)
     // its database for good: only a regular file (or none) is opened.
     // Anything else is set aside (logged), and a new database takes its
     // place; when it cannot be moved, the database is unavailable.
-    struct stat info {};
-    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-        !platform::setDamagedFileAside(path_, "database", "not a regular file")) {
-        openError_ = path_.filename().string() + ": not a regular file";
+    // A link is followed only to a regular file; otherwise the link itself
+    // goes aside, never what it leads to.
+    if (auto why = unusable(path_); why && !platform::setDamagedFileAside(path_, "database", *why)) {
+        openError_ = path_.filename().string() + ": " + *why;
         return;
     }
     try {
-        auto db = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Temporary files beside the database's name, inside the data root.
+        auto db = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
+                                                     TemporaryFilesVfs::forFolder(path_.parent_path()));
+        ForeignSchema::boundWork(*db, &stepChecks_);
         // Opening is lazy in SQLite: a file of another kind is only refused at
         // its first read, so read the schema now, before anything can write.
         db->exec("SELECT count(*) FROM sqlite_master");
+        ForeignSchema::remove(*db, path_);
         db_ = std::move(db);
     } catch (const SQLite::Exception& e) {
         openError_ = path_.filename().string() + ": " + e.what();
@@ -89,6 +116,7 @@ bool DatabaseQueue::inDatabase(const Block& block) {
     if (!db_ || !block) return false;
     bool ok = true;
     runSync([&] {
+        stepChecks_ = 0;
         try {
             block(*db_);
         } catch (const SQLite::Exception& e) {
@@ -125,6 +153,7 @@ void DatabaseQueue::inTransactionAsync(const std::shared_ptr<DatabaseQueue>& que
 }
 
 bool DatabaseQueue::transact(const TransactionBlock& block) {
+    stepChecks_ = 0;
     try {
         db_->exec("BEGIN");
     } catch (const SQLite::Exception& e) {

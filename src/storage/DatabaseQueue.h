@@ -22,6 +22,15 @@ class DispatchQueue;
 // A file that cannot be opened, or that is not an SQLite database, gives an
 // unavailable queue: it keeps the reason, runs no block and leaves the file
 // exactly as it was, so nothing stored in it is overwritten.
+//
+// The file is outside input when opened again: a name that leads to no
+// regular file (a FIFO, a folder, a link to one) is set aside by its name
+// and a new database made in its place; a link to a regular file is
+// followed. Triggers and views the program did not make are never run and
+// are removed at open (the rows of its tables stay). SQLite's temporary
+// files are made beside the database's name, inside the data root, and a
+// block that runs past a bound of work (100 million of SQLite's steps) ends as an
+// SQLite error, however the file makes its statements run.
 class DatabaseQueue {
 public:
     using Block = std::function<void(SQLite::Database& db)>;
@@ -73,5 +82,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<SQLite::Database> db_;
     std::string openError_;
+    // Progress checks of the block running now (the queue's thread only).
+    long long stepChecks_ = 0;
     std::shared_ptr<platform::DispatchQueue> executor_;
 };

@@ -9,8 +9,10 @@
 #include "platform/foundation/Directories.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/ForeignSchema.h"
 #include "storage/LegacyTime.h"
 #include "storage/SqlUtils.h"
+#include "storage/TemporaryFilesVfs.h"
 
 namespace {
 
@@ -23,8 +25,17 @@ struct OldRow {
 std::unique_ptr<SQLite::Database> openOld() {
     if (!OldGenerationFile::exists()) return nullptr;
     try {
-        auto db = std::make_unique<SQLite::Database>(OldGenerationFile::path().string(), SQLite::OPEN_READWRITE);
+        // Read as any database file the program finds: its temporary files
+        // inside the data root, no trigger or view of the file's run, and
+        // its reads bounded in work.
+        const auto file = OldGenerationFile::path();
+        auto db = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE, 0,
+                                                     TemporaryFilesVfs::forFolder(file.parent_path()));
+        static thread_local long long checks = 0;
+        checks = 0;
+        ForeignSchema::boundWork(*db, &checks);
         db->exec("SELECT count(*) FROM sqlite_master");
+        ForeignSchema::neverRun(*db);
         return db;
     } catch (const SQLite::Exception& e) {
         std::fprintf(stderr, "previous-generation database kept unread: %s: %s\n", OldGenerationFile::kFileName,

@@ -24,10 +24,16 @@ bool statusIsOne(const nlohmann::json& root) {
     return status.is_number_integer() && status.get<long long>() == 1;
 }
 
-std::string text(const nlohmann::json& object, const char* key) {
+// A text of the entry, cut at a character to longestBytes: a pulled row is
+// stored, and read back at every opening of the history, so it keeps no
+// more of a name than any other record does.
+std::string text(const nlohmann::json& object, const char* key, std::size_t longestBytes = kLongestRecordName) {
     if (!object.contains(key)) return "";
     const auto& value = object[key];
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) {
+        const auto& whole = value.get_ref<const std::string&>();
+        return cutAtCharacter(whole.substr(0, longestBytes + 1), longestBytes);
+    }
     if (value.is_number()) return value.dump();
     return "";
 }

@@ -50,7 +50,8 @@ public:
     // The entries of an accepted pull answer whose "data" is an array; nullopt
     // when the answer is not accepted. Elements that are not objects, and
     // entries without a positive id or a song id (1 to 64 bytes), are skipped; at most
-    // kMostPulled entries are kept.
+    // kMostPulled entries are kept. An entry's texts (title, artist, ...) are
+    // cut at a character to kLongestRecordName, as every record's names are.
     static std::optional<PulledPage> pulledEntries(const std::string& bytes);
     // The same for a recognition history, whose rows are ordered and dated by
     // their time: entries without a time in seconds are skipped as well.

@@ -23,9 +23,10 @@
 // object, key -> expiry in seconds since 1970.
 //
 // Its files are outside input when read back: an index or an entry longer
-// than this cache writes, or no regular file (a FIFO, a link), is never read
-// and is set aside (".damaged", logged); without its index the cache starts
-// empty.
+// than this cache writes, or no regular file (a FIFO, a folder, a link to
+// one), is never read and its name is set aside (".damaged", logged);
+// without its index the cache starts empty. A link to a regular file is
+// followed.
 class VelmoCache : public std::enable_shared_from_this<VelmoCache> {
 public:
     static constexpr const char* kFolderName = "VelmoCache";

@@ -585,7 +585,7 @@ TEST_F(PixwellImageLoaderTest, ACachedFileThatIsNoPictureTheLoaderWroteIsSetAsid
     auto& cache = manager().imageCache();
     for (auto kind : testsupport::storedFileStandIns()) {
         SCOPED_TRACE(testsupport::describe(kind));
-        const std::string path = imagePath(kind == testsupport::StoredFileStandIn::Fifo ? "fifo" : "sparse", "small");
+        const std::string path = imagePath("stand-in-" + std::to_string(int(kind)), "small");
         const auto url = server.url(path);
         const auto file = cache.cachePathForKey(url);
         ASSERT_TRUE(testsupport::placeStandIn(file, kind));
@@ -601,4 +601,24 @@ TEST_F(PixwellImageLoaderTest, ACachedFileThatIsNoPictureTheLoaderWroteIsSetAsid
         EXPECT_TRUE(loaded.image);
         EXPECT_EQ(server.requestCount(path), 1u);
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched()) << "only the names inside the data root are set aside";
+}
+
+// A cached picture linked in from elsewhere is a picture like another: read
+// through the link, never fetched again.
+TEST_F(PixwellImageLoaderTest, ACachedFileThatIsALinkToARegularFileIsRead) {
+    auto& cache = manager().imageCache();
+    const std::string path = imagePath("linked", "small");
+    const auto url = server.url(path);
+    auto view = std::make_shared<ImageView>();
+    Loaded loaded;
+    load(view, url, loaded);
+    ASSERT_TRUE(waitFor(loaded));
+    const auto file = cache.cachePathForKey(url);
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::is_regular_file(file); }));
+    ASSERT_FALSE(testsupport::linkToOutside(file).empty());
+    cache.clearMemory();
+    EXPECT_NE(cache.imageFromDiskCache(url), nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link was set aside";
+    EXPECT_EQ(server.requestCount(path), 1u);
 }

@@ -1,5 +1,6 @@
 // The web API's answers as the features read them: the records of the hall,
-// the library, the tasks, the notices and the charts, the answer envelope
+// the library, the tasks, the notices, the charts and the pulled lists
+// (whose names are cut at a name's bound, checked here), the answer envelope
 // and the typed accessors over whatever value a key holds. Whatever is
 // accepted holds within the bounds on depth and values, comments and all, and
 // a list kept up to a value limit holds no more than the limit.
@@ -25,6 +26,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/JsonLimits.h"
 #include "records/JsonUtils.h"
+#include "storage/VLSyncPayload.h"
 
 namespace {
 
@@ -66,6 +68,15 @@ Built readEveryWay(const std::string& bytes) {
     most(VLBanner::parseList(bytes).size());
     most(VLRank::parseList(bytes).size());
     most(VLRankTag::parseList(bytes).size());
+    // Pulled lists are stored and read back at every opening of the history:
+    // their texts keep no more than any record's names.
+    for (const auto& page : {VLSyncPayload::pulledEntries(bytes), VLSyncPayload::pulledHistoryEntries(bytes)}) {
+        if (!page) continue;
+        most(page->entries.size());
+        for (const auto& entry : page->entries)
+            for (const auto* text : {&entry.title, &entry.artist, &entry.md5sum, &entry.timestamp})
+                if (text->size() > kLongestRecordName) std::abort();
+    }
 
     auto answer = ApiAnswer::parse(bytes);
     auto value = platform::parseUntrustedJson(bytes);

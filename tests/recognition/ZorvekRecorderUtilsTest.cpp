@@ -147,6 +147,24 @@ TEST_F(ZorvekRecorderUtilsTest, ARecordingIsWrittenAndReadWithinWhatRecordingPro
         EXPECT_EQ(aside.size(), 1u);
         for (const auto& file : aside) std::filesystem::remove(file);
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched()) << "only the names inside the data root are set aside";
+}
+
+// A recording linked in from elsewhere is read and added to through the
+// link; a link that leads nowhere is never followed to make a file.
+TEST_F(ZorvekRecorderUtilsTest, ARecordingThatIsALinkToARegularFileIsFollowed) {
+    ASSERT_TRUE(ZorvekRecorderUtils::appendDataToFileWithData("ab", "linked.caf"));
+    const auto target = testsupport::linkToOutside(documents() / "linked.caf");
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(ZorvekRecorderUtils::ReadDataFromFile("linked.caf"), "ab");
+    ASSERT_TRUE(ZorvekRecorderUtils::appendDataToFileWithData("cd", "linked.caf"));
+    EXPECT_EQ(platform::readFile(target), "abcd");
+    EXPECT_TRUE(std::filesystem::is_symlink(documents() / "linked.caf"));
+
+    const auto nowhere = testsupport::outsideFolder() / "never-made.caf";
+    std::filesystem::create_symlink(nowhere, documents() / "dangling.caf");
+    EXPECT_FALSE(ZorvekRecorderUtils::appendDataToFileWithData("x", "dangling.caf"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(nowhere)));
 }
 
 }  // namespace

@@ -190,19 +190,19 @@ TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAft
 // rows stay as they were and the file unmarked, and the next start merges.
 TEST_F(UpgradedHistoryTest, AMergeTheStoreRefusedIsMadeAtTheNextStart) {
     {
-        SQLite::Database db(VelmoDatabase::path().string(), SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse_merge BEFORE DELETE ON history2a BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        // Another program holds the file's write lock for the whole start (a
+        // trigger of the test's own would no longer run: the program never
+        // runs what it did not make): every write is refused as busy.
+        SQLite::Database holder(VelmoDatabase::path().string(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN IMMEDIATE");
+        launch();
+        ASSERT_TRUE(pumpUntil([] { return !DoubledHistoryRows::isMerging(); }));
+        EXPECT_FALSE(marked());
+        EXPECT_EQ(stored().size(), previousVersionRows().size()) << "every row as it was";
+        holder.exec("ROLLBACK");
     }
-    launch();
-    ASSERT_TRUE(pumpUntil([] { return !DoubledHistoryRows::isMerging(); }));
-    EXPECT_FALSE(marked());
-    EXPECT_EQ(stored().size(), previousVersionRows().size()) << "every row as it was";
     endProgram();
 
-    {
-        SQLite::Database db(VelmoDatabase::path().string(), SQLite::OPEN_READWRITE);
-        db.exec("DROP TRIGGER refuse_merge");
-    }
     launch();
     ASSERT_TRUE(pumpUntil([] { return marked(); }));
     EXPECT_EQ(stored(), expected);

@@ -199,7 +199,7 @@ TEST_F(MainDatabaseMigrationTest, AFifoOrALongFileInTheDatabasesPlaceNeverHoldsI
         ASSERT_TRUE(testsupport::placeStandIn(mainFile(), kind));
         std::optional<std::string> error;
         EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(mainFile(), [&] { error = VelmoDatabase::openError(); }));
-        if (kind == testsupport::StoredFileStandIn::Fifo) {
+        if (kind != testsupport::StoredFileStandIn::Sparse500MB) {
             EXPECT_FALSE(error.has_value()) << *error;
             EXPECT_TRUE(testsupport::standInGone(mainFile(), kind));
             EXPECT_EQ(testsupport::setAsideBeside(mainFile()).size(), 1u);
@@ -212,6 +212,25 @@ TEST_F(MainDatabaseMigrationTest, AFifoOrALongFileInTheDatabasesPlaceNeverHoldsI
         std::filesystem::remove(mainFile());
         for (const auto& file : testsupport::setAsideBeside(mainFile())) std::filesystem::remove(file);
     }
+    // A link to a FIFO or a folder: the link went aside, never its target,
+    // and no database was made where it pointed.
+    EXPECT_TRUE(testsupport::nothingOutsideTouched());
+}
+
+// A database the user keeps elsewhere and links in is his: opened through
+// the link, its rows listed and new ones stored there, the link kept.
+TEST_F(MainDatabaseMigrationTest, ADatabaseThatIsALinkToARegularFileIsOpenedThroughIt) {
+    ASSERT_TRUE(VelmoDatabase::addToHistory("history2m", "", std::string("[]")));
+    VelmoDatabase::closeForRelaunch();
+    const auto target = testsupport::linkToOutside(mainFile());
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(VelmoDatabase::openError(), std::nullopt);
+    EXPECT_TRUE(testsupport::setAsideBeside(mainFile()).empty()) << "the user's link was set aside";
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 1u);
+    ASSERT_TRUE(VelmoDatabase::addToHistory("history2m", "", std::string("[]")));
+    VelmoDatabase::closeForRelaunch();
+    EXPECT_TRUE(std::filesystem::is_symlink(mainFile()));
+    EXPECT_EQ(count(target, "SELECT count(*) FROM history2m"), 2);
 }
 
 }  // namespace

@@ -328,6 +328,28 @@ TEST_F(VelmoCacheTest, AnIndexOrEntryNotAsThisCacheWritesItIsSetAsideUnread) {
         for (const auto& file : testsupport::setAsideBeside(entry)) fs::remove(file);
         cache->setCacheTimeoutInterval(0, "entry");
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched()) << "only the names inside the data root are set aside";
+}
+
+// An index and an entry linked in from elsewhere are read through their
+// links and written back through them; the links stay.
+TEST_F(VelmoCacheTest, AnIndexOrEntryThatIsALinkToARegularFileIsFollowed) {
+    cache->setString("words", "kept", 1000);
+    cache->flush();
+    close();
+    const fs::path index = directory / VelmoCache::kIndexFileName;
+    const auto indexTarget = testsupport::linkToOutside(index);
+    const auto entryTarget = testsupport::linkToOutside(directory / "kept");
+    ASSERT_FALSE(indexTarget.empty());
+    ASSERT_FALSE(entryTarget.empty());
+    cache = VelmoCache::create(directory);
+    EXPECT_EQ(cache->stringForKey("kept"), "words");
+    cache->setString("more", "other", 1000);
+    cache->flush();
+    EXPECT_TRUE(fs::is_symlink(index));
+    EXPECT_NE(platform::readFile(indexTarget)->find("other"), std::string::npos) << "the index was not written through";
+    EXPECT_TRUE(testsupport::setAsideBeside(index).empty());
+    EXPECT_TRUE(testsupport::setAsideBeside(directory / "kept").empty());
 }
 
 // The index is read within its bound because the cache never writes past

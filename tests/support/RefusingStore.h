@@ -2,7 +2,12 @@
 
 // A store that refuses what the user just did, as a full disk, a read-only or
 // a locked file would: a trigger aborts the statement with "disk is full",
-// the cause the tests then look for in the log.
+// the cause the tests then look for in the log. The program runs no trigger
+// it did not make, and removes any it finds when it opens a file: the test's
+// own is let run on the open connection while it is in place, and goes with
+// the next start.
+
+#include <sqlite3.h>
 
 #include <string>
 
@@ -15,6 +20,7 @@ namespace testsupport {
 // when it is in place.
 inline bool refuseChanges(DatabaseQueue& queue, const std::string& when, const std::string& table) {
     return queue.inDatabase([&](SQLite::Database& db) {
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
         db.exec("CREATE TRIGGER refuse_" + table + " " + when + " ON " + table +
                 " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     });

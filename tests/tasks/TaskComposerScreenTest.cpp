@@ -171,9 +171,10 @@ TEST_F(TaskComposerScreenTest, ARecordingLongerThanRecordingProducesIsNeverReadN
         composer->textField()->setText("hummed tune");
         composer->sendButtonClicked();
         pumpUntil([&] { return !composer->waitingWindow().isShowing(); }, testsupport::realTimeBound(10));
-        const bool fifo = kind == testsupport::StoredFileStandIn::Fifo;
-        EXPECT_TRUE(showsMessage(text(fifo ? "task_recording_duration_limit" : "task_publish_fail")));
-        if (!fifo) {
+        // What is no regular file has no length: too short to send.
+        const bool noFile = kind != testsupport::StoredFileStandIn::Sparse500MB;
+        EXPECT_TRUE(showsMessage(text(noFile ? "task_recording_duration_limit" : "task_publish_fail")));
+        if (!noFile) {
             EXPECT_TRUE(testsupport::standInGone(path, kind));
             const auto aside = testsupport::setAsideBeside(path);
             EXPECT_EQ(aside.size(), 1u);
@@ -184,6 +185,7 @@ TEST_F(TaskComposerScreenTest, ARecordingLongerThanRecordingProducesIsNeverReadN
     }
     EXPECT_EQ(server->requestCount(TaskService::kUploadPath), 0u);
     EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 0u);
+    EXPECT_TRUE(testsupport::nothingOutsideTouched());
 }
 
 TEST_F(TaskComposerScreenTest, AnEditPublishesANewTaskWithTheOldRecordingAndLeavesTheOldTask) {

@@ -65,13 +65,20 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 namespace {
 
-BoundedRead readOpened(int flags, const std::filesystem::path& path, std::size_t maxBytes, bool ownerOnly) {
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
+BoundedRead readOpened(const std::filesystem::path& path, std::size_t maxBytes, bool ownerOnly) {
+    // What the name leads to (through the user's links) is looked at before
+    // it is opened: a device or a FIFO is never opened at all.
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
+        BoundedRead result;
+        result.notRegular = true;
+        return result;
+    }
+    // O_NONBLOCK: a FIFO put there since would otherwise wait for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         BoundedRead result;
         result.missing = errno == ENOENT || errno == ENOTDIR;
-        // O_NOFOLLOW refuses a link with ELOOP.
         result.notRegular = errno == ELOOP || errno == ENXIO;
         return result;
     }
@@ -112,11 +119,11 @@ std::string BoundedRead::why(std::size_t maxBytes) const {
 }
 
 BoundedRead readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes) {
-    return readOpened(0, path, maxBytes, false);
+    return readOpened(path, maxBytes, false);
 }
 
 BoundedRead readStoredFile(const std::filesystem::path& path, std::size_t maxBytes, bool ownerOnly) {
-    return readOpened(O_NOFOLLOW, path, maxBytes, ownerOnly);
+    return readOpened(path, maxBytes, ownerOnly);
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
@@ -125,11 +132,26 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 
 namespace {
 
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly) {
-    if (path.filename().empty()) {
+// The name a write replaces. A link the user made to a regular file (a
+// dotfile kept elsewhere) is written through, at its target, so the file
+// stays his and the link stays a link; a rename over the link would put the
+// program's own file in its place. Any other name (a file, no file yet, a
+// link that leads nowhere or to something else) is replaced where it is,
+// inside the data root.
+std::filesystem::path writtenName(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+    auto target = std::filesystem::canonical(path, ec);
+    if (ec || !std::filesystem::is_regular_file(std::filesystem::status(target, ec))) return path;
+    return target;
+}
+
+bool writeAtomically(const std::filesystem::path& name, std::string_view bytes, bool ownerOnly) {
+    if (name.filename().empty()) {
         errno = EINVAL;
         return false;
     }
+    const std::filesystem::path path = writtenName(name);
     std::filesystem::path dir = path.parent_path();
     if (!dir.empty()) {
         std::error_code ec;

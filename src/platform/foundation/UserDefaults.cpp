@@ -99,7 +99,7 @@ void UserDefaults::ensureLoadedLocked() const {
     auto read = readStoredFile(path, kMaxFileBytes);
     if (read.missing) return;
     if (!read.bytes) {
-        // Not ours as we wrote it (too long, a FIFO, a link): it is never
+        // Not ours as we wrote it (too long, a FIFO, a folder): it is never
         // read, and goes aside at once, so no later start meets it again.
         const std::string why = read.why(kMaxFileBytes);
         if (!(read.tooLarge || read.notRegular) || !setDamagedFileAside(path, "preferences file", why)) damaged_ = why;

@@ -14,8 +14,10 @@ namespace platform {
 // (".damaged", logged) first, and nothing is written when it cannot be.
 //
 // The file is outside input when read back: a file longer than any this
-// store writes, or no regular file (a FIFO, a link), is never read and goes
-// aside at once; the store then starts empty.
+// store writes, or no regular file (a FIFO, a folder, a link to one), is
+// never read and its name goes aside at once; the store then starts empty.
+// A link to a regular file (a dotfile kept elsewhere) is read and written
+// through.
 class FileSecretBackend : public SecretBackend {
 public:
     // A longer secret (a token a service sent) is not stored: store() fails.

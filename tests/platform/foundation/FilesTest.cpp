@@ -33,9 +33,10 @@ TEST_F(FilesTest, ABoundedReadTakesAFileUpToItsLimitAndSaysWhenOneIsLarger) {
     EXPECT_FALSE(readFileUpTo("/dev/zero", 1 << 20).bytes.has_value());
 }
 
-// A file the program stored is read back as outside input: never through a
-// link, never waiting on a FIFO, only a regular file within its bound. What
-// it was is said, so the caller can set it aside.
+// A file the program stored is read back as outside input: never waiting
+// on a FIFO, only a regular file within its bound, whether the name is the
+// file or a link the user made to it. What it was is said, so the caller
+// can set it aside.
 TEST_F(FilesTest, AStoredFileIsReadOnlyWhenItIsARegularFileWithinItsBound) {
     const auto path = dataRoot / "stored.json";
     ASSERT_TRUE(writeFileAtomically(path, "{}"));
@@ -44,9 +45,7 @@ TEST_F(FilesTest, AStoredFileIsReadOnlyWhenItIsARegularFileWithinItsBound) {
 
     const auto link = dataRoot / "link.json";
     fs::create_symlink(path, link);
-    const auto linked = readStoredFile(link, 2);
-    EXPECT_FALSE(linked.bytes);
-    EXPECT_TRUE(linked.notRegular);
+    EXPECT_EQ(readStoredFile(link, 2).bytes, "{}") << "a link to a regular file is followed";
     EXPECT_EQ(readFileUpTo(link, 2).bytes, "{}") << "a file the user names may be a link";
 
     for (auto kind : testsupport::storedFileStandIns()) {
@@ -59,9 +58,10 @@ TEST_F(FilesTest, AStoredFileIsReadOnlyWhenItIsARegularFileWithinItsBound) {
             EXPECT_FALSE(r.bytes);
             EXPECT_FALSE(r.missing);
             EXPECT_EQ(r.tooLarge, kind == testsupport::StoredFileStandIn::Sparse500MB);
-            EXPECT_EQ(r.notRegular, kind == testsupport::StoredFileStandIn::Fifo);
+            EXPECT_EQ(r.notRegular, kind != testsupport::StoredFileStandIn::Sparse500MB);
         }
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched());
     EXPECT_FALSE(readStoredFile(dataRoot, 1 << 20).bytes) << "a folder is no stored file";
 }
 
@@ -96,6 +96,34 @@ TEST_F(FilesTest, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
     ASSERT_TRUE(writePrivateFileAtomically(shared, "secret"));
     EXPECT_EQ(readFile(shared), "secret");
     EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A stored file the user keeps elsewhere through a link (a dotfile manager's
+// way) stays his: a write goes to the link's target, whole or not at all,
+// and the link stays a link. A link that leads nowhere or to no regular
+// file is replaced by the program's own file inside the data root; nothing
+// is made where it points.
+TEST_F(FilesTest, AWriteThroughALinkToARegularFileReplacesTheTargetAndKeepsTheLink) {
+    for (bool ownerOnly : {false, true}) {
+        SCOPED_TRACE(ownerOnly ? "private" : "plain");
+        const auto name = dataRoot / (ownerOnly ? "secret.json" : "prefs.json");
+        ASSERT_TRUE(writeFileAtomically(name, "old"));
+        const auto target = testsupport::linkToOutside(name);
+        ASSERT_FALSE(target.empty());
+        ASSERT_TRUE(ownerOnly ? writePrivateFileAtomically(name, "new") : writeFileAtomically(name, "new"));
+        EXPECT_TRUE(fs::is_symlink(name)) << "the link was replaced by a file";
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(readStoredFile(name, 16).bytes, "new");
+    }
+    const auto dangling = dataRoot / "dangling.json";
+    const auto nowhere = testsupport::outsideFolder() / "never-made.json";
+    fs::create_symlink(nowhere, dangling);
+    ASSERT_TRUE(writeFileAtomically(dangling, "kept here"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "a file was made outside the data root";
+    EXPECT_FALSE(fs::is_symlink(dangling));
+    EXPECT_EQ(readFile(dangling), "kept here");
+    for (const auto& entry : fs::directory_iterator(testsupport::outsideFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "a temporary file stayed";
 }
 
 TEST_F(FilesTest, AtomicWriteFailsCleanlyWhereNoFileCanBe) {

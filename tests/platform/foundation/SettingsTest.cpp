@@ -111,10 +111,11 @@ TEST_F(SettingsTest, AFileThatIsNoRegularFileOrTooLongIsSaidNeverWaitedOn) {
         bool loaded = true;
         EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(file, [&] { loaded = settings.loadFile(file, &error); }));
         EXPECT_FALSE(loaded);
-        EXPECT_NE(error.find(kind == testsupport::StoredFileStandIn::Fifo ? "not a regular file" : "larger than"),
+        EXPECT_NE(error.find(kind != testsupport::StoredFileStandIn::Sparse500MB ? "not a regular file" : "larger than"),
                   std::string::npos)
             << error;
         EXPECT_FALSE(testsupport::standInGone(file, kind)) << "the user's file is theirs to move";
         EXPECT_EQ(settings.string("app.key"), "kept");
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched());
 }

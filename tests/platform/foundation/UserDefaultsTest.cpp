@@ -220,6 +220,27 @@ TEST_F(UserDefaultsTest, AFileNotAsThisProgramWritesItIsSetAsideUnreadAtStart) {
         ASSERT_TRUE(defaults.synchronize());
         for (const auto& file : aside) fs::remove(file);
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched()) << "only the name inside the data root is set aside";
+}
+
+// People keep their dotfiles elsewhere and link them in: the preferences
+// behind such a link are the user's, read as they are and written back
+// through the link, which stays.
+TEST_F(UserDefaultsTest, APreferencesFileThatIsALinkToARegularFileIsReadAndWrittenThrough) {
+    defaults.setObject("uid", "u-1");
+    ASSERT_TRUE(defaults.synchronize());
+    const fs::path path = defaults.filePath();
+    const auto target = testsupport::linkToOutside(path);
+    ASSERT_FALSE(target.empty());
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("uid"), "u-1") << "the user's values were lost";
+    EXPECT_TRUE(testsupport::setAsideBeside(path).empty());
+    defaults.setObject("uid", "u-2");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(fs::is_symlink(path));
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("uid"), "u-2");
+    EXPECT_NE(platform::readFile(target)->find("u-2"), std::string::npos) << "written beside the link, not through it";
 }
 
 // The file's read bound holds because the program never writes past it: a

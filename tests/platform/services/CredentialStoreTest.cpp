@@ -141,6 +141,22 @@ TEST_F(CredentialStoreTest, AFileNotAsThisStoreWritesItIsSetAsideUnread) {
         EXPECT_EQ(store.secret("svc", "1"), "tok");
         for (const auto& file : aside) std::filesystem::remove(file);
     }
+    EXPECT_TRUE(testsupport::nothingOutsideTouched()) << "only the name inside the data root is set aside";
+}
+
+// A credential file the user links in from elsewhere keeps him signed in:
+// read through the link, written back through it, the link kept.
+TEST_F(CredentialStoreTest, ACredentialFileThatIsALinkToARegularFileIsReadAndWrittenThrough) {
+    ASSERT_TRUE(store.setSecret("svc", "1", "tok"));
+    const auto path = CredentialStore::filePath();
+    const auto target = testsupport::linkToOutside(path);
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(store.secret("svc", "1"), "tok") << "the user was signed out";
+    EXPECT_TRUE(testsupport::setAsideBeside(path).empty());
+    ASSERT_TRUE(store.setSecret("svc", "1", "tok-2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(store.secret("svc", "1"), "tok-2");
+    EXPECT_NE(platform::readFile(target)->find("tok-2"), std::string::npos) << "written beside the link";
 }
 
 // What the file is read with holds because no write passes it: a secret

@@ -1,0 +1,52 @@
+#include "storage/ForeignSchema.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kStepsBetweenChecks = 10'000;
+constexpr long long kMostChecksABlock = ForeignSchema::kMostStepsABlock / kStepsBetweenChecks;
+
+int stopPastTheBudget(void* context) {
+    auto* checks = static_cast<long long*>(context);
+    return ++*checks > kMostChecksABlock ? 1 : 0;
+}
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + '"';
+}
+
+}  // namespace
+
+void ForeignSchema::neverRun(SQLite::Database& db) {
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+void ForeignSchema::remove(SQLite::Database& db, const std::filesystem::path& path) {
+    neverRun(db);
+    std::vector<std::pair<std::string, std::string>> foreign;
+    {
+        SQLite::Statement found(db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')");
+        while (found.executeStep())
+            foreign.emplace_back(found.getColumn(0).getString(), found.getColumn(1).getString());
+    }
+    for (const auto& [type, name] : foreign) {
+        const bool dropped =
+            db.tryExec(std::string(type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + quoted(name)) == SQLITE_OK;
+        std::fprintf(stderr, "database %s: a %s the program did not make (%s) %s\n", path.filename().c_str(),
+                     type.c_str(), name.c_str(), dropped ? "was removed" : "stays in the file, never run");
+    }
+}
+
+void ForeignSchema::boundWork(SQLite::Database& db, long long* checks) {
+    sqlite3_progress_handler(db.getHandle(), kStepsBetweenChecks, stopPastTheBudget, checks);
+}

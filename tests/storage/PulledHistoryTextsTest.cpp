@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "standin/HistorySyncService.h"
+#include "storage/DBSyncPulledMark.h"
+#include "storage/VLSyncTest.h"
+#include "support/HeapMeasure.h"
+#include "support/HeapPeakSampler.h"
+
+namespace {
+
+constexpr int kEntries = 100;  // one page, as much as a pull asks for
+// A title and an artist of 39 KB each: a page of them is just under the
+// gateway's 8 MiB answer.
+constexpr std::size_t kLongTextBytes = 39'000;
+
+// A text of "T" and two-byte letters, so that the 1 KiB cut falls inside a
+// letter and must back up to its start.
+std::string longText(char first) {
+    std::string text(1, first);
+    while (text.size() + 2 <= kLongTextBytes) text += "\xC3\xA9";  // é
+    return text;
+}
+
+std::uintmax_t bytesOnDisk(const std::filesystem::path& database) {
+    std::uintmax_t total = 0;
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(database.string() + suffix, ec);
+        if (!ec) total += size;
+    }
+    return total;
+}
+
+// A pulled history keeps of an entry's title and artist what any record
+// keeps of a name, so a page of long texts costs the disk and the opening of
+// the history what a page of names does, not what the service sent.
+class PulledHistoryTextsTest : public synctest::VLSyncTest {};
+
+TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBound) {
+    ASSERT_TRUE(DBSyncPulledMark::mark(kUser, "auto_search"));
+    ASSERT_TRUE(DBSyncPulledMark::mark(kUser, "download"));
+    const std::string title = longText('T'), artist = longText('A');
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string song = "long-" + std::to_string(i);
+        server.historySync().setSongInfo(song, title, artist);
+        server.historySync().addEntry(kUser, "active_search", song, std::to_string(1'600'000'000 + i));
+    }
+    const auto before = bytesOnDisk(VelmoDatabase::path());
+
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == kEntries; }));
+    settle();
+    const auto written = bytesOnDisk(VelmoDatabase::path()) - before;
+    // Four names a row at most (the title and artist, and again in the
+    // stored answer), each ≤ 1 KiB, and the row's own columns. Kept whole,
+    // the page took 7.8 MB.
+    EXPECT_LT(written, 1024u * 1024) << "bytes written for " << kEntries << " rows";
+
+    testsupport::HeapPeakSampler heap;
+    const auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
+    heap.stop();
+    std::printf("[ measure ] %d pulled rows: %ju bytes written, %zu bytes of heap to open the history\n", kEntries,
+                written, heap.bytes());
+    ASSERT_EQ(rows.size(), std::size_t(kEntries));
+    for (const auto& row : rows) {
+        ASSERT_EQ(row->tracks.size(), 1u);
+        // Cut at the last whole letter before 1 KiB: "T" and 511 letters.
+        const auto& kept = row->tracks[0];
+        ASSERT_EQ(kept.title.size(), 1023u);
+        ASSERT_EQ(kept.artist.size(), 1023u);
+        EXPECT_EQ(title.compare(0, 1023, kept.title), 0);
+        EXPECT_EQ(artist.compare(0, 1023, kept.artist), 0);
+    }
+    // The rows hold about 4 KiB each; kept whole, opening took 18 MB.
+    if (testsupport::heapIsMeasured()) EXPECT_LT(heap.bytes(), 4u * 1024 * 1024) << "heap to open the history";
+}
+
+}  // namespace
