@@ -375,11 +375,17 @@ void CairoPainter::drawImageTiled(const Image& image, Rect area, Rect tile) {
     const int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    // From the page's points to the picture's pixels: the tile's corner is
-    // the picture's, and a tile is the picture scaled to the tile's size.
+    // From the page's points to the picture's pixels: a tile is the picture
+    // scaled to the tile's size, counted from the tile's corner. The corner
+    // is taken as the last one at or before the area's: the pattern's own
+    // coordinates stay within the area, which the pixel library needs (its
+    // transforms hold 16 bits of whole pixels, a box half a million points
+    // down would sample outside its picture).
+    const double originX = tile.minX() + std::floor((area.minX() - tile.minX()) / tile.width()) * tile.width();
+    const double originY = tile.minY() + std::floor((area.minY() - tile.minY()) / tile.height()) * tile.height();
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m, w / tile.width(), h / tile.height());
-    cairo_matrix_translate(&m, -tile.minX(), -tile.minY());
+    cairo_matrix_translate(&m, -originX, -originY);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_save(cr_);
