@@ -4,8 +4,12 @@
 
 namespace platform {
 
+std::atomic<unsigned long> PipelineWatch::published_{0};
+
 PipelineWatch* PipelineWatch::make(std::int64_t maxBytes, std::size_t maxOggStreams) {
-    return std::unique_ptr<PipelineWatch>(new PipelineWatch(maxBytes, maxOggStreams)).release();
+    auto* watch = std::unique_ptr<PipelineWatch>(new PipelineWatch(maxBytes, maxOggStreams)).release();
+    published_.fetch_add(1, std::memory_order_release);
+    return watch;
 }
 
 PipelineWatch* PipelineWatch::retain() {

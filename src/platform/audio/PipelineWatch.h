@@ -21,7 +21,10 @@ namespace platform {
 // the last of them, whichever thread that is on. Each reference is taken and
 // let go with acquire and release ordering, and a probe holds one more while
 // it runs: what one thread wrote in the block is seen by the next, and by
-// the one that frees it, through the count itself.
+// the one that frees it, through the count itself. A new block is published
+// through one atomic that every probe and handler reads first, so that its
+// making is seen by GStreamer's threads without relying on GStreamer's own
+// locks to carry it.
 class PipelineWatch {
 public:
     PipelineWatch(const PipelineWatch&) = delete;
@@ -46,19 +49,24 @@ public:
     // A reference held for as long as a probe or a handler runs.
     class Use {
     public:
-        explicit Use(gpointer watch) : watch_(static_cast<PipelineWatch*>(watch)->retain()) {}
+        explicit Use(gpointer watch) : watch_(acquired(watch)->retain()) {}
         ~Use() { release(watch_); }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         PipelineWatch* operator->() const { return watch_; }
 
     private:
+        static PipelineWatch* acquired(gpointer watch) {
+            published_.load(std::memory_order_acquire);
+            return static_cast<PipelineWatch*>(watch);
+        }
         PipelineWatch* watch_;
     };
 
 private:
     PipelineWatch(std::int64_t maxBytes, std::size_t maxOggStreams) : maxBytes_(maxBytes), ogg_(maxOggStreams) {}
 
+    static std::atomic<unsigned long> published_;
     std::atomic<long> references_{1};
     const std::int64_t maxBytes_;
     std::atomic<std::int64_t> bytesRead_{0};
