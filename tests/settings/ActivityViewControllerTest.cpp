@@ -191,18 +191,20 @@ TEST_F(ActivityViewControllerTest, ListNumbersStayDecimalAfterATapAppliesHoverSt
         auto web = page->webView();
         // On the first item, where every rule above matches.
         const platform::Point onTheList = web->convertPointTo(platform::Point{60, 8}, nullptr);
-        platform::RunLoop::main().resetLongestStep();
+        // The tap is handled as the window's events arrive, on the main thread.
+        const double tapStarted = mainThreadCpuSeconds();
         ASSERT_TRUE(driver->tapAt(onTheList));
+        const double tapSeconds = mainThreadCpuSeconds() - tapStarted;
         settle();
-        const double tapStep = platform::toSeconds(platform::RunLoop::main().longestStep());
 
         window->layoutIfNeeded();
         platform::ViewRenderer frame(window->frame().size, 1);
         const double started = mainThreadCpuSeconds();
         frame.render(*window);
         const double frameSeconds = mainThreadCpuSeconds() - started;
-        std::cout << c.name << ": the longest main-thread step of the tap " << tapStep * 1000
-                  << " ms, a frame after it " << frameSeconds * 1000 << " ms of the main thread" << std::endl;
+        std::cout << c.name << ": the tap took " << tapSeconds * 1000 << " ms of the main thread, a frame after it "
+                  << frameSeconds * 1000 << " ms" << std::endl;
+        EXPECT_LT(tapSeconds, testsupport::realTimeBound(0.5));
         EXPECT_LT(frameSeconds, testsupport::realTimeBound(0.5));
 
         auto document = documentViewIn(web);

@@ -61,6 +61,18 @@ private:
     std::thread thread_;
 };
 
+// Whether this process holds the file open (the stream's source reads it until the pipeline is torn down).
+bool fileIsOpen(const std::string& path) {
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(path, ec);
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(it->path(), linkError) == wanted && !linkError) return true;
+    }
+    return false;
+}
+
 double threadCpuMilliseconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -148,8 +160,8 @@ TEST_F(OggStreamBoundTest, AnOggSongWithinTheBoundPlaysToItsEnd) {
 // Tearing a pipeline down joins every streaming thread it started: the
 // thread that stops or lets go of a stream (the main one, in the program)
 // leaves that to the teardown worker. With the worker held, the stream's
-// threads are still there when stop() and the destructor have returned,
-// and go once the worker runs.
+// source still holds its file when stop() and the destructor have returned,
+// and lets it go once the worker runs; its threads end then.
 TEST_F(OggStreamBoundTest, StoppingAStreamLeavesItsTeardownToAWorker) {
     const std::string song = realSong();
     constexpr int kStreams = 200;
@@ -169,6 +181,7 @@ TEST_F(OggStreamBoundTest, StoppingAStreamLeavesItsTeardownToAWorker) {
         while (threadsNow() < before + kStreams * 3 / 4 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GE(threadsNow(), before + kStreams * 3 / 4);
+        ASSERT_TRUE(fileIsOpen(path));
         platform::runOnTeardownWorker([&] {
             std::unique_lock lock(mutex);
             held = true;
@@ -184,6 +197,7 @@ TEST_F(OggStreamBoundTest, StoppingAStreamLeavesItsTeardownToAWorker) {
         cpu = threadCpuMilliseconds() - cpuBefore;
     }
     const std::size_t afterStop = threadsNow();
+    const bool openAfterStop = fileIsOpen(path);
     {
         std::lock_guard lock(mutex);
         released = true;
@@ -192,7 +206,8 @@ TEST_F(OggStreamBoundTest, StoppingAStreamLeavesItsTeardownToAWorker) {
     platform::waitForPipelineTeardowns();
     std::cout << "[ figures ] " << kStreams << " streams: " << afterStop - before
               << " threads left when stop returned, the caller's CPU in stop " << cpu << " ms\n";
-    EXPECT_GE(afterStop, before + kStreams / 2) << "the caller tore the pipeline down itself";
+    EXPECT_TRUE(openAfterStop) << "the caller tore the pipeline down itself";
+    EXPECT_FALSE(fileIsOpen(path));
     // Their threads end once the worker has run (GLib lets its pool's threads go on their own).
     const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(30));
     while (threadsNow() >= before + kStreams / 4 && std::chrono::steady_clock::now() < deadline)
