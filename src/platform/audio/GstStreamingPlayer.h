@@ -78,6 +78,10 @@ public:
     void handleBusMessage(GstMessage* message) { handle(message); }
 
 private:
+    // The application messages the probes post for the bus thread.
+    static constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
+    static constexpr const char* kTooManyStreamsMessage = "zorvek-stream-too-many-streams";
+
     void busLoop();
     void handle(GstMessage* message);
     void onStateChanged(int oldState, int newState, int pending);
