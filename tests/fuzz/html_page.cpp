@@ -22,12 +22,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/DrawPage.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/ui/HtmlBounds.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlTableGrid.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -119,13 +121,26 @@ Built showPage(const std::string& html) {
     const auto bounded = platform::boundHtml(html, limits);
     built.markup = bounded.html.size();
     checkMarkup(bounded.html);
-    platform::HtmlPage page(html, "http://pages.test/a/", 1, {}, limits);
+    // Every picture the page asks for arrives, as one pixel: a background
+    // repeated over its box is drawn as the screen would draw it.
+    std::vector<std::string> wanted;
+    platform::HtmlPage::Callbacks callbacks;
+    callbacks.imageWanted = [&wanted](const std::string& url) {
+        if (wanted.size() < 16) wanted.push_back(url);
+    };
+    platform::HtmlPage page(html, "http://pages.test/a/", 1, callbacks, limits);
     const auto shape = page.shape();
     // The document and its body add two levels, a text node one more, and
     // the renderer adds anonymous boxes of its own (tables).
     if (shape.depth > 2 * limits.maxDepth + 3 || shape.elements > 2 * limits.maxElements + 8) std::abort();
     built.elements = shape.elements;
     fuzzsupport::layOutAndDraw(page);
+    for (const auto& url : wanted) page.setImage(url, platform::Image::solid({1, 1}, platform::Color{1, 0, 0, 1}));
+    page.layout(320, {320, 504});
+    // A tap applies the page's :hover and :active styles again, with no
+    // layout before the next frame.
+    page.tap({40, 20});
+    fuzzsupport::drawPage(page);
     built.text = page.text().size();
     return built;
 }

@@ -11,6 +11,9 @@
 #include "player/LyricView.h"
 #include "player/PlayerTestSupport.h"
 #include "storage/DownloadFileLocation.h"
+#include "platform/audio/OggPages.h"
+#include "platform/audio/PipelineTeardown.h"
+#include "platform/services/TaggedAudio.h"
 #include "support/RealTimeBound.h"
 
 namespace {
@@ -161,6 +164,48 @@ TEST_F(RealPlaybackTest, ASongWithoutALengthThatNeverEndsIsSaidToBeOverTheLimit)
     EXPECT_TRUE(server->waitUntilNoSongIsSent(
         testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds))));
     EXPECT_LT(server->songBytesSent(), std::size_t(platform::kMaxSongFileBytes) + 16u * 1024 * 1024);
+}
+
+// A song whose bytes open 2,000 logical Ogg streams, as a stream from the
+// stand-in and as a downloaded song: the player says it cannot play it and
+// goes on, the pipeline never starts a thread a stream, and nothing of its
+// building or its teardown runs on the main thread.
+TEST_F(RealPlaybackTest, ASongOfThousandsOfOggStreamsFailsWithoutHoldingTheMainThread) {
+    const auto real = dataRoot / "real.ogg";
+    ASSERT_TRUE(servicestest::writeOggVorbis(real, {}));
+    std::ifstream in(real, std::ios::binary);
+    const std::string realSong{std::istreambuf_iterator<char>(in), {}};
+    const std::string hostile = audiotest::songOpeningManyStreams(realSong, 2000, audiotest::vorbisIdentification());
+    server->route("GET", "/audio/many.ogg",
+                  [hostile](const standin::LoggedRequest&) { return standin::Answer::text(hostile, "audio/ogg"); });
+    auto path = DownloadFileLocation::pathForDownloadedFileWithTitle("Many", "Streams");
+    std::ofstream(path, std::ios::binary) << hostile;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Track> track;
+    };
+    const Case cases[] = {
+        {"a song streamed from the stand-in", song("many", server->url("audio/many.ogg"))},
+        {"a downloaded song",
+         Track::create("Many", "Streams", "local", std::nullopt, std::nullopt, 0, "src_download", "", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto follower = std::make_shared<FollowingDelegate>(LyricItem());
+        player->setDelegate(follower);
+        player->setPlaylist({c.track}, 0);
+        loop().resetLongestStep();
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return !follower->errors.empty(); }, testsupport::realTimeBound(60)));
+        player->stop();
+        platform::waitForPipelineTeardowns();
+        const double longest = platform::toSeconds(loop().longestStep());
+        std::cout << "[ figures ] " << c.what << " of " << hostile.size()
+                  << " bytes opening 2,000 streams: the main thread's longest step " << longest * 1000 << " ms"
+                  << std::endl;
+        EXPECT_NE(player->playState(), VelmoPlayer::Playing);
+        EXPECT_LT(longest, testsupport::realTimeBound(0.1));
+    }
 }
 
 }  // namespace

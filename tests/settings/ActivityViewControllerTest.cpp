@@ -161,6 +161,70 @@ TEST_F(ActivityViewControllerTest, ListNumbersPastTheirStylesRangeAreDrawnInDeci
     }
 }
 
+// The decimal numbers hold after a tap: a tap puts the pointer over the
+// page, litehtml applies the :hover and :active rules again with no new
+// layout, and a rule that styles the items roman under the pointer brought
+// back the numerals of two million letters, built at every frame (seconds of
+// the main thread each). The numbers outside the roman range are written in
+// decimal again whenever the styles were applied, the tap's included.
+TEST_F(ActivityViewControllerTest, ListNumbersStayDecimalAfterATapAppliesHoverStyles) {
+    const struct {
+        const char* name;
+        const char* rule;
+    } cases[] = {
+        {"the whole page hovered", "html:hover li {list-style-type: upper-roman}"},
+        {"the list hovered", "ol:hover li {list-style-type: lower-roman}"},
+        {"the item hovered or pressed", "li:hover, li:active {list-style-type: upper-roman}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string html = "<html><head><style>" + std::string(c.rule) +
+                           "</style></head><body style=\"margin:0\"><ol start=\"2147483000\">";
+        for (int i = 0; i < 300; ++i) html += "<li>item</li>";
+        html += "</ol></body></html>";
+        server->route("GET", "/pages/hovered.html",
+                      [html](const standin::LoggedRequest&) { return standin::Answer::text(html, "text/html"); });
+        auto page = open(server->url("pages/hovered.html"), "List");
+        ASSERT_TRUE(loaded(page));
+        settle();
+        ASSERT_TRUE(page->webView()->hasPage());
+        auto web = page->webView();
+        // On the first item, where every rule above matches.
+        const platform::Point onTheList = web->convertPointTo(platform::Point{60, 8}, nullptr);
+        // The tap is handled as the window's events arrive, on the main thread.
+        const double tapStarted = mainThreadCpuSeconds();
+        ASSERT_TRUE(driver->tapAt(onTheList));
+        const double tapSeconds = mainThreadCpuSeconds() - tapStarted;
+        settle();
+
+        window->layoutIfNeeded();
+        platform::ViewRenderer frame(window->frame().size, 1);
+        const double started = mainThreadCpuSeconds();
+        frame.render(*window);
+        const double frameSeconds = mainThreadCpuSeconds() - started;
+        std::cout << c.name << ": the tap took " << tapSeconds * 1000 << " ms of the main thread, a frame after it "
+                  << frameSeconds * 1000 << " ms" << std::endl;
+        EXPECT_LT(tapSeconds, testsupport::realTimeBound(0.5));
+        EXPECT_LT(frameSeconds, testsupport::realTimeBound(0.5));
+
+        auto document = documentViewIn(web);
+        ASSERT_TRUE(document);
+        struct RunRecorder : IdlePainter {
+            std::vector<std::string> runs;
+            void drawTextRun(const std::string& text, platform::Point, const platform::TextStyle&,
+                             platform::Color) override {
+                runs.push_back(text);
+            }
+        } painter;
+        document->draw(painter);
+        ASSERT_FALSE(painter.runs.empty());
+        EXPECT_EQ(painter.runs.front(), "2147483000.");
+        for (const auto& run : painter.runs) EXPECT_LE(run.size(), 16u) << run.substr(0, 32);
+        nav->popViewController(false);
+        settle(1.5);
+    }
+}
+
 TEST_F(ActivityViewControllerTest, ALoadThatTakesTooLongFailsOnTheClock) {
     server->hold("/pages/news.html");
     auto page = open(server->webPages().pageUrl("news.html"), "News");

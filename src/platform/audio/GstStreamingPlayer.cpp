@@ -6,6 +6,7 @@
 
 #include <glib/gstdio.h>
 
+#include "platform/audio/PipelineTeardown.h"
 #include "platform/audio/StreamBufferFiles.h"
 
 namespace platform {
@@ -53,15 +54,6 @@ void keepBufferFileInTheDataRoot(GstBin*, GstBin*, GstElement* element, gpointer
     g_signal_connect(element, "notify::temp-location", G_CALLBACK(dropBufferFileName), nullptr);
 }
 
-constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
-
-gsize bytesIn(GstPadProbeInfo* info) {
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) return gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
-        return gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
-    return 0;
-}
-
 }  // namespace
 
 std::string GstStreamingPlayer::uriFor(const std::string& url) {
@@ -74,8 +66,12 @@ std::string GstStreamingPlayer::uriFor(const std::string& url) {
     return result;
 }
 
-GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes)
-    : url_(std::move(url)), network_(isNetworkAddress(url_)), maxStreamBytes_(maxStreamBytes) {
+GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes,
+                                       std::size_t maxOggStreams)
+    : url_(std::move(url)),
+      network_(isNetworkAddress(url_)),
+      maxStreamBytes_(maxStreamBytes),
+      watch_(PipelineWatch::make(maxStreamBytes, maxOggStreams)) {
     GstRuntime& runtime = GstRuntime::shared();
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (!pipeline_) {
@@ -102,8 +98,12 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
         g_object_set(pipeline_, "ring-buffer-max-size", guint64(maxStreamBytes_), nullptr);
         // What the server announces bounds nothing when it announces no
         // length: the bytes are counted where the source reads them.
-        g_signal_connect(pipeline_, "source-setup", G_CALLBACK(&GstStreamingPlayer::countWhatTheSourceReads), this);
+        g_signal_connect_data(pipeline_, "source-setup", G_CALLBACK(&GstStreamingPlayer::countWhatTheSourceReads),
+                              watch_.get()->retain(), &PipelineWatch::releaseClosure, GConnectFlags(0));
     }
+    // A song plays one stream: the demuxer is never given more to build.
+    g_signal_connect_data(pipeline_, "deep-element-added", G_CALLBACK(&GstStreamingPlayer::boundOggStreams),
+                          watch_.get()->retain(), &PipelineWatch::releaseClosure, GConnectFlags(0));
     g_object_set(pipeline_, "flags", flags, "uri", uriFor(url_).c_str(), "audio-sink",
                  runtime.makeAudioSink(output), nullptr);
     busThread_ = std::thread([this] { busLoop(); });
@@ -111,10 +111,8 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
 
 GstStreamingPlayer::~GstStreamingPlayer() {
     shutDown();
-    if (pipeline_) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
+    // Nothing in the pipeline reaches this player: its handlers hold the watch.
+    tearDownOnWorker(std::exchange(pipeline_, nullptr));
 }
 
 void GstStreamingPlayer::shutDown() {
@@ -175,7 +173,9 @@ void GstStreamingPlayer::handle(GstMessage* message) {
             break;
         }
         case GST_MESSAGE_APPLICATION:
-            if (gst_message_has_name(message, kReadPastLimitMessage)) refuse();
+            if (gst_message_has_name(message, kReadPastLimitMessage)) refuse(tooLarge());
+            if (gst_message_has_name(message, kTooManyStreamsMessage))
+                refuse(Error{kErrorDomain, -1, "The song holds more streams than a song has"});
             break;
         case GST_MESSAGE_DURATION_CHANGED:
             refreshDuration();
@@ -307,56 +307,32 @@ void GstStreamingPlayer::refreshDuration() {
     notify(StreamChange::Duration);
 }
 
-// On the source's streaming thread. Every byte read counts, a range read
-// again after a seek included: what has arrived stays in the download
-// buffer, so a song within the limit is read about once. The bytes past the
-// limit go no further and the source stops reading (a flushing answer
-// pauses it without an error of its own); the bus thread refuses the stream.
-void GstStreamingPlayer::countWhatTheSourceReads(GstElement*, GstElement* source, void* self) {
-    GstPad* pad = gst_element_get_static_pad(source, "src");
-    if (!pad) return;
-    auto onBytesRead = [](GstPad* pad, GstPadProbeInfo* info, gpointer self) {
-        auto* player = static_cast<GstStreamingPlayer*>(self);
-        const auto bytes = std::int64_t(bytesIn(info));
-        if (player->bytesRead_.fetch_add(bytes) + bytes <= player->maxStreamBytes_) return GST_PAD_PROBE_OK;
-        if (!player->readPastLimit_.exchange(true)) {
-            GstObject* element = gst_pad_get_parent(pad);
-            if (element) {
-                GstMessage* message =
-                    gst_message_new_application(element, gst_structure_new_empty(kReadPastLimitMessage));
-                gst_element_post_message(GST_ELEMENT(element), message);
-                gst_object_unref(element);
-            }
-        }
-        gst_mini_object_unref(GST_MINI_OBJECT(info->data));
-        info->data = nullptr;
-        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_FLUSHING;
-        return GST_PAD_PROBE_HANDLED;
-    };
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onBytesRead,
-                      self, nullptr);
-    gst_object_unref(pad);
-}
-
 void GstStreamingPlayer::refuseIfTooLarge() {
     if (!network_) return;
     gint64 size = 0;
     if (!gst_element_query_duration(pipeline_, GST_FORMAT_BYTES, &size) || size <= maxStreamBytes_) return;
-    refuse();
+    refuse(tooLarge());
 }
 
-void GstStreamingPlayer::refuse() {
+Error GstStreamingPlayer::tooLarge() {
+    return Error{kErrorDomain, kStreamTooLargeErrorCode, "The song is larger than a song may be"};
+}
+
+void GstStreamingPlayer::refuse(Error error) {
     {
         std::lock_guard guard(mutex_);
         if (stopped_ || refused_) return;
         refused_ = true;  // no state but this one is asked of the pipeline again
+        // The refusal is what the stream says: the errors GStreamer posts
+        // after it (a demuxer left without its bytes) change nothing.
+        error_ = std::move(error);
     }
     // Nothing more is fetched: the source and the buffer file close.
     {
         std::lock_guard change(stateChangeMutex_);
         gst_element_set_state(pipeline_, GST_STATE_READY);
     }
-    fail(Error{kErrorDomain, kStreamTooLargeErrorCode, "The song is larger than a song may be"});
+    setStatus(StreamStatus::Error);
 }
 
 void GstStreamingPlayer::refreshBufferingRatio(int percent) {
@@ -396,7 +372,7 @@ void GstStreamingPlayer::setStatus(StreamStatus status) {
 void GstStreamingPlayer::fail(Error error) {
     {
         std::lock_guard guard(mutex_);
-        if (stopped_) return;
+        if (stopped_ || refused_) return;
         error_ = std::move(error);
     }
     setStatus(StreamStatus::Error);
@@ -482,8 +458,9 @@ void GstStreamingPlayer::stop() {
         status_ = StreamStatus::Idle;
     }
     shutDown();
-    std::lock_guard change(stateChangeMutex_);
-    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+    // The pipeline stays this player's to ask (its position, its duration)
+    // until it ends; the worker takes a reference of its own and tears it down.
+    if (pipeline_) tearDownOnWorker(GST_ELEMENT(gst_object_ref(pipeline_)));
 }
 
 StreamStatus GstStreamingPlayer::status() const {

@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "platform/audio/GstRuntime.h"
+#include "platform/audio/PipelineWatch.h"
 #include "platform/audio/SongFileLimit.h"
 #include "platform/audio/StreamingPlayer.h"
 
+typedef struct _GstBin GstBin;
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
@@ -26,10 +28,17 @@ namespace platform {
 // at most maxStreamBytes of it: past that the file is a ring, the oldest part
 // given up for the newest. A stream that announces more, or whose source
 // reads more (one without a length), is refused with kStreamTooLargeErrorCode
-// and read no further.
+// and read no further. An Ogg song that opens more logical streams than
+// kMaxOggStreams is refused before its demuxer builds them. Stopping or
+// ending a stream never waits for its pipeline: a worker tears it down.
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
-    GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes = kMaxSongFileBytes);
+    // A song plays one stream; an Ogg file may hold a few more (a skeleton,
+    // a chain of songs one after another), and one that opens more is refused.
+    static constexpr std::size_t kMaxOggStreams = 16;
+
+    GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes = kMaxSongFileBytes,
+                       std::size_t maxOggStreams = kMaxOggStreams);
     ~GstStreamingPlayer() override;
     GstStreamingPlayer(const GstStreamingPlayer&) = delete;
     GstStreamingPlayer& operator=(const GstStreamingPlayer&) = delete;
@@ -69,6 +78,10 @@ public:
     void handleBusMessage(GstMessage* message) { handle(message); }
 
 private:
+    // The application messages the probes post for the bus thread.
+    static constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
+    static constexpr const char* kTooManyStreamsMessage = "zorvek-stream-too-many-streams";
+
     void busLoop();
     void handle(GstMessage* message);
     void onStateChanged(int oldState, int newState, int pending);
@@ -76,10 +89,13 @@ private:
     void refreshDuration();
     // Refuses a stream that announces more bytes than it may keep.
     void refuseIfTooLarge();
-    // Stops the transfer for good and says the stream is too large.
-    void refuse();
+    // Stops the transfer for good and says why.
+    void refuse(Error error);
+    static Error tooLarge();
     // playbin's source-setup: every byte the source reads is counted.
-    static void countWhatTheSourceReads(GstElement* playbin, GstElement* source, void* self);
+    static void countWhatTheSourceReads(GstElement* playbin, GstElement* source, void* watch);
+    // playbin's deep-element-added: an Ogg demuxer's reads are counted.
+    static void boundOggStreams(GstBin* playbin, GstBin* bin, GstElement* element, void* watch);
     // Brings the pipeline towards the state the owner and the queue call for.
     void applyWantedState();
     void onAsyncSettled();
@@ -95,9 +111,8 @@ private:
     const bool network_;
     const std::int64_t maxStreamBytes_;
     bool refused_ = false;  // under mutex_: announced or read more than it may keep
-    // The bytes the source has read, on the source's streaming thread.
-    std::atomic<std::int64_t> bytesRead_{0};
-    std::atomic<bool> readPastLimit_{false};
+    // What the pipeline's threads count, shared with its probes and handlers.
+    PipelineWatchRef watch_;
     GstElement* pipeline_ = nullptr;  // owned; released in the destructor
     std::thread busThread_;
     std::atomic<bool> quitting_{false};

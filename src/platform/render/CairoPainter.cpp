@@ -359,6 +359,44 @@ void CairoPainter::drawImage(const Image& image, Rect rect) {
     cairo_restore(cr_);
 }
 
+// One repeating pattern over the area: Cairo fills each pixel of it once,
+// so a tile of one pixel costs what a tile of the area's size costs.
+void CairoPainter::drawImageTiled(const Image& image, Rect area, Rect tile) {
+    if (area.isEmpty() || tile.isEmpty()) return;
+    if (image.isSolid()) {
+        fillRect(area, image.solidColor());
+        return;
+    }
+    cairo_surface_t* pixels = image.isPlaceholder() ? nullptr : surfaceForDrawing(image);
+    if (!pixels) {
+        fillRect(area, Color::gray(0.86));  // the placeholder's colour, the area over
+        return;
+    }
+    const int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    // From the page's points to the picture's pixels: a tile is the picture
+    // scaled to the tile's size, counted from the tile's corner. The corner
+    // is taken as the last one at or before the area's: the pattern's own
+    // coordinates stay within the area, which the pixel library needs (its
+    // transforms hold 16 bits of whole pixels, a box half a million points
+    // down would sample outside its picture).
+    const double originX = tile.minX() + std::floor((area.minX() - tile.minX()) / tile.width()) * tile.width();
+    const double originY = tile.minY() + std::floor((area.minY() - tile.minY()) / tile.height()) * tile.height();
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, w / tile.width(), h / tile.height());
+    cairo_matrix_translate(&m, -originX, -originY);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr_);
+    cairo_set_source(cr_, pattern);
+    cairo_paint_with_alpha(cr_, alpha_.back());
+    cairo_restore(cr_);
+    cairo_pattern_destroy(pattern);
+}
+
 bool CairoPainter::drawPrescaled(cairo_surface_t* pixels, Rect rect, int width, int height) {
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);

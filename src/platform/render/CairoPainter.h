@@ -41,6 +41,7 @@ public:
     void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                   TextAlignment alignment = TextAlignment::Left, int maxLines = 1) override;
     void drawImage(const Image& image, Rect rect) override;
+    void drawImageTiled(const Image& image, Rect area, Rect tile) override;
     void drawTextRun(const std::string& utf8, Point origin, const TextStyle& style, Color color) override;
     void drawTextWithLinks(const std::string& utf8, Rect rect, const Font& font, Color color,
                            const std::vector<ByteSpan>& links, Color linkColor, TextAlignment alignment,

@@ -185,6 +185,19 @@ public:
         h.rect(rect);
         record(h, rect, 0);
     }
+    void drawImageTiled(const Image& image, Rect area, Rect tile) override {
+        if (area.isEmpty() || tile.isEmpty()) return;
+        Hasher h = op(8);
+        auto address = reinterpret_cast<std::uintptr_t>(&image);
+        h.bytes(&address, sizeof address);
+        h.text(image.name());
+        h.integer(std::int64_t(image.encoded().size()));
+        h.integer(int(decodeState(image)));
+        if (image.isSolid()) h.color(image.solidColor());
+        h.rect(area);
+        h.rect(tile);
+        record(h, area, 0);
+    }
 
 private:
     using State = FrameSummary::PaintState;

@@ -246,22 +246,34 @@ void HtmlDocumentContainer::draw_background(litehtml::uint_ptr, const litehtml::
         painter.save();
         painter.clipRect(clip, bg.border_radius.top_left_x);
         if (color.alpha > 0) painter.fillRect(clip, color);
-        if (img && bg.image_size.width > 0 && bg.image_size.height > 0) {
-            const double w = bg.image_size.width, h = bg.image_size.height;
-            const double x0 = bg.position_x, y0 = bg.position_y;
-            const bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
-                                 bg.repeat == litehtml::background_repeat_repeat_x;
-            const bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
-                                 bg.repeat == litehtml::background_repeat_repeat_y;
-            double startX = repeatX ? x0 - std::ceil((x0 - clip.minX()) / w) * w : x0;
-            double startY = repeatY ? y0 - std::ceil((y0 - clip.minY()) / h) * h : y0;
-            double endX = repeatX ? clip.maxX() : x0 + 1;
-            double endY = repeatY ? clip.maxY() : y0 + 1;
-            for (double y = startY; y < endY; y += h)
-                for (double x = startX; x < endX; x += w) painter.drawImage(*img, Rect(x, y, w, h));
-        }
+        if (img && bg.image_size.width > 0 && bg.image_size.height > 0)
+            drawBackgroundPicture(painter, *img, bg, clip);
         painter.restore();
     });
+}
+
+// Only the part of the box on the screen is covered, and a repeated picture
+// is one pattern over it: a tile of one pixel repeated over a box a million
+// points tall costs what the screen's pixels cost, not a picture a tile.
+void HtmlDocumentContainer::drawBackgroundPicture(Painter& painter, const Image& img,
+                                                  const litehtml::background_paint& bg, Rect box) {
+    const Rect tile(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height);
+    const bool repeatX =
+        bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+    const bool repeatY =
+        bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+    // The box, the visible area and, along a direction the picture is not
+    // repeated in, the tile's own band.
+    double minX = std::max(box.minX(), visible_.minX()), maxX = std::min(box.maxX(), visible_.maxX());
+    double minY = std::max(box.minY(), visible_.minY()), maxY = std::min(box.maxY(), visible_.maxY());
+    if (!repeatX) minX = std::max(minX, tile.minX()), maxX = std::min(maxX, tile.maxX());
+    if (!repeatY) minY = std::max(minY, tile.minY()), maxY = std::min(maxY, tile.maxY());
+    if (minX >= maxX || minY >= maxY) return;
+    if (!repeatX && !repeatY) {
+        painter.drawImage(img, tile);
+        return;
+    }
+    painter.drawImageTiled(img, Rect(minX, minY, maxX - minX, maxY - minY), tile);
 }
 
 void HtmlDocumentContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,

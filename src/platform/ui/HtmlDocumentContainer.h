@@ -85,6 +85,7 @@ private:
     std::shared_ptr<Image> image(const std::string& absoluteUrl) const;
     // Runs draw with the page's clips applied.
     void clipped(const std::function<void(Painter&)>& draw);
+    void drawBackgroundPicture(Painter& painter, const Image& img, const litehtml::background_paint& bg, Rect box);
 
     std::string baseUrl_;
     double textSizeFactor_;

@@ -161,8 +161,7 @@ double HtmlPage::layout(double width, Size viewport) {
     height_ = 0;
     guarded([&] {
         document_->media_changed();
-        // After the media's styles, which may have been applied afresh.
-        writeListNumbersOutsideTheirStyleInDecimal(document_);
+        stylesApplied();
         document_->render(int(std::floor(width)));
         height_ = document_->height();
     });
@@ -184,8 +183,16 @@ void HtmlPage::tap(Point point) {
     guarded([&] {
         document_->on_lbutton_down(x, y, x, y, redraw);
         document_->on_lbutton_up(x, y, x, y, redraw);
+        // The pointer now over an element, and the press, match :hover and
+        // :active rules: litehtml applied the styles again, with no layout.
+        stylesApplied();
     });
 }
+
+// Whatever applied the styles (the first layout, a new width or media, a
+// tap's :hover and :active), they may have put a roman style back on a list
+// item numbered past it: the rule is applied again before the next draw.
+void HtmlPage::stylesApplied() { writeListNumbersOutsideTheirStyleInDecimal(document_); }
 
 std::string HtmlPage::text() const {
     if (!document_) return "";

@@ -66,6 +66,8 @@ private:
     // Runs work on the document; a renderer exception drops the document.
     template <typename Work>
     void guarded(Work work);
+    // After each call into litehtml that may apply the page's styles again.
+    void stylesApplied();
 
     HtmlDocumentContainer container_;
     std::shared_ptr<litehtml::document> document_;

@@ -36,6 +36,11 @@ public:
     virtual void drawText(const std::string& utf8, Rect rect, const Font& font, Color color,
                           TextAlignment alignment = TextAlignment::Left, int maxLines = 1) = 0;
     virtual void drawImage(const Image& image, Rect rect) = 0;
+    // Covers area with the picture drawn at tile's size, repeated in both
+    // directions from tile's corner (a repeated background). The renderer
+    // fills the area with one pattern, whatever the tile's size; painters
+    // without patterns draw each tile that meets the area.
+    virtual void drawImageTiled(const Image& image, Rect area, Rect tile);
     // (first byte, length) of a stretch of UTF-8 text.
     using ByteSpan = std::pair<std::size_t, std::size_t>;
     // Like drawText, with the given byte spans drawn underlined in linkColor.

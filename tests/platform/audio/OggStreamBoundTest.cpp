@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "OggPages.h"
+#include "platform/audio/GstStreamingPlayer.h"
+#include "platform/audio/PipelineTeardown.h"
+#include "platform/audio/StreamRecorder.h"
+#include "platform/services/TaggedAudio.h"
+#include "standin/StandinServer.h"
+#include "support/HeapPeakSampler.h"
+#include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
+
+namespace {
+
+using platform::GstRuntime;
+using platform::GstStreamingPlayer;
+using platform::StreamStatus;
+
+std::size_t threadsNow() {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++count;
+    return count;
+}
+
+// The most threads the process ran at once while it lives, sampled every millisecond.
+class ThreadPeakSampler {
+public:
+    ThreadPeakSampler() : start_(threadsNow()) {
+        thread_ = std::thread([this] {
+            while (!done_.load()) {
+                peak_.store(std::max(peak_.load(), threadsNow()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ThreadPeakSampler() { stop(); }
+    void stop() {
+        if (!done_.exchange(true)) thread_.join();
+    }
+    std::size_t added() const { return peak_.load() > start_ ? peak_.load() - start_ : 0; }
+
+private:
+    std::size_t start_;
+    std::atomic<std::size_t> peak_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Whether this process holds the file open (the stream's source reads it until the pipeline is torn down).
+bool fileIsOpen(const std::string& path) {
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(path, ec);
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(it->path(), linkError) == wanted && !linkError) return true;
+    }
+    return false;
+}
+
+double threadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+class OggStreamBoundTest : public testsupport::PlatformTest {
+protected:
+    std::string realSong() {
+        const auto path = dataRoot / "real.ogg";
+        EXPECT_TRUE(servicestest::writeOggVorbis(path, {}));
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string writeFile(const std::string& name, const std::string& bytes) {
+        auto path = dataRoot / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+};
+
+// A song's file or stream that opens thousands of logical Ogg streams (each
+// a single page of 58 or 47 bytes) is refused as it is read: the demuxer
+// never builds more than the bound's streams, and playbin never gives them
+// a queue thread and a decoder each. Without the bound, 2,000 streams start
+// about 2,000 threads and hold hundreds of megabytes, as a stream and as a
+// downloaded song alike.
+TEST_F(OggStreamBoundTest, ASongOpeningThousandsOfStreamsIsRefusedBeforeTheyAreBuilt) {
+    const std::string song = realSong();
+    ASSERT_FALSE(song.empty());
+    struct Case {
+        const char* what;
+        std::string identification;
+        bool downloaded;
+    };
+    const Case cases[] = {
+        {"Vorbis streams, streamed", audiotest::vorbisIdentification(), false},
+        {"Opus streams, streamed", audiotest::opusIdentification(), false},
+        {"Vorbis streams, a downloaded song", audiotest::vorbisIdentification(), true},
+        {"Opus streams, a downloaded song", audiotest::opusIdentification(), true},
+    };
+    constexpr int kStreams = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string hostile = audiotest::songOpeningManyStreams(song, kStreams, c.identification);
+        standin::StandinServer server;
+        server.route("GET", "/audio/many.ogg",
+                     [&](const standin::LoggedRequest&) { return standin::Answer::text(hostile, "audio/ogg"); });
+        const std::string address = c.downloaded ? writeFile("many.ogg", hostile) : server.url("audio/many.ogg");
+        testsupport::HeapPeakSampler heap;
+        ThreadPeakSampler threads;
+        const double cpuBefore = threadCpuMilliseconds();
+        {
+            GstStreamingPlayer stream(address, GstRuntime::Output::Null);
+            audiotest::StreamRecorder recorder(stream);
+            stream.play();
+            EXPECT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(60))));
+            ASSERT_TRUE(stream.error());
+            EXPECT_NE(stream.error()->localizedDescription.find("streams"), std::string::npos) << stream.error()->localizedDescription;
+            stream.stop();
+        }
+        const double cpu = threadCpuMilliseconds() - cpuBefore;
+        platform::waitForPipelineTeardowns();
+        threads.stop();
+        heap.stop();
+        std::cout << "[ figures ] " << c.what << ": " << hostile.size() << " bytes, " << threads.added()
+                  << " threads added at most, peak heap " << heap.bytes() << " bytes, the caller's CPU " << cpu
+                  << " ms\n";
+        EXPECT_LE(threads.added(), 48u);
+        EXPECT_LE(heap.bytes(), std::size_t(32) << 20);
+    }
+}
+
+// A song of one stream, or a few (the bound leaves room for a chain of
+// them), still plays to its end.
+TEST_F(OggStreamBoundTest, AnOggSongWithinTheBoundPlaysToItsEnd) {
+    const std::string path = writeFile("song.ogg", realSong());
+    GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    EXPECT_FALSE(stream.error());
+}
+
+// Tearing a pipeline down joins every streaming thread it started: the
+// thread that stops or lets go of a stream (the main one, in the program)
+// leaves that to the teardown worker. With the worker held, the stream's
+// source still holds its file when stop() and the destructor have returned,
+// and lets it go once the worker runs; its threads end then.
+TEST_F(OggStreamBoundTest, StoppingAStreamLeavesItsTeardownToAWorker) {
+    const std::string song = realSong();
+    constexpr int kStreams = 200;
+    // The bound lifted, so that the pipeline builds a thread for each stream.
+    const std::string path =
+        writeFile("many.ogg", audiotest::songOpeningManyStreams(song, kStreams, audiotest::vorbisIdentification()));
+    const std::size_t before = threadsNow();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    double cpu = 0;
+    {
+        GstStreamingPlayer stream(path, GstRuntime::Output::Null, platform::kMaxSongFileBytes, 100000);
+        stream.play();
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(60));
+        // Most of the streams' threads running (others of the process may come and go meanwhile).
+        while (threadsNow() < before + kStreams * 3 / 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(threadsNow(), before + kStreams * 3 / 4);
+        ASSERT_TRUE(fileIsOpen(path));
+        platform::runOnTeardownWorker([&] {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        const double cpuBefore = threadCpuMilliseconds();
+        stream.stop();
+        cpu = threadCpuMilliseconds() - cpuBefore;
+    }
+    const std::size_t afterStop = threadsNow();
+    const bool openAfterStop = fileIsOpen(path);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    platform::waitForPipelineTeardowns();
+    std::cout << "[ figures ] " << kStreams << " streams: " << afterStop - before
+              << " threads left when stop returned, the caller's CPU in stop " << cpu << " ms\n";
+    EXPECT_TRUE(openAfterStop) << "the caller tore the pipeline down itself";
+    EXPECT_FALSE(fileIsOpen(path));
+    // Their threads end once the worker has run (GLib lets its pool's threads go on their own).
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(30));
+    while (threadsNow() >= before + kStreams / 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LT(threadsNow(), before + kStreams / 4);
+}
+
+}  // namespace
