@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include "standin/AccountRegistry.h"
+#include "standin/LibraryService.h"
 #include "standin/ServiceClock.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
@@ -257,6 +258,19 @@ Answer HallService::collect(const LoggedRequest& request, bool on) {
     std::string uid;
     if (auto refusal = refuse(request, uid, false)) return *refusal;
     const std::string fid = value(request.queryValue("obj_id"));
+    if (value(request.queryValue("type")) == "song") {
+        // A liked song is one of the user's favourites: the list and the
+        // song screen's counts say so from now on.
+        auto& library = server_.library();
+        if (!on) {
+            library.removeFavorite(uid, fid);
+        } else {
+            auto song = server_.catalogue().find(fid);
+            library.addFavorite(uid, fid, song ? song->name : "", song ? song->artist : "",
+                                std::to_string(nextFavoriteTime_++));
+        }
+        return Answer::json({{"status", 1}, {"msg", "success"}});
+    }
     if (on)
         collected_.insert({uid, fid});
     else

@@ -35,6 +35,7 @@ class StandinServer;
 //        the share is listed at once, newest first: in the square's publishing category and
 //        among the caller's own feeds (a repost names the feed it passes on)
 //   POST v1 sns/user/collect|uncollect?token&type=feed&obj_id        uid
+//        (type=song: obj_id is a song's md5sum, kept in the user's favourites list)
 //   POST v1 sns/user/follow|unfollow?token       uid, obj_uid       {status 1, msg "success"}
 //   POST v1 sns/comment/get?token&type&obj_id    uid    {status 1, ordinary_area [...]}
 //   POST v1 sns/comment/add?obj_id&type&token    uid, contents      {status 1, msg "success"}
@@ -113,6 +114,7 @@ private:
     int nextId_ = 9000;
     int publishCategory_ = 1;
     long long nextFeed_ = 70000;
+    long long nextFavoriteTime_ = 1700000000;  // a liked song's place in the favourites list
 };
 
 }  // namespace standin

@@ -84,27 +84,22 @@ void SingleResultViewController::onCollectButtonClicked() {
     const auto& md5sum = curTrack_->md5sum();
     const std::string key = md5sum.value_or("");
     auto& database = *user->socialDatabase;
-    bool collected = false;
+    // The tap does what the heart shows: a filled heart unlikes every row of
+    // the song, an empty one likes it.
+    const bool collected = !isShownSongFavourite();
     bool kept = true;
-    switch (database.getFavoriteStatus(md5sum)) {
-        case -1: {
-            FavoriteItem item;
-            item.md5sum = md5sum;
-            item.name = curTrack_->title();
-            item.artist = curTrack_->artist();
-            item.timeline = "";
-            item.status = FavoriteItem::kStatusUploadPending;
-            kept = database.addFavorite(item);
-            collected = true;
-            break;
-        }
-        case 0:
-            kept = database.updateStatusByMD5sum(key, 0, 1);
-            collected = true;
-            break;
-        case 1: kept = database.updateStatusByMD5sum(key, 1, 0); break;
-        case 2: kept = database.updateStatusByMD5sum(key, 2, 0); break;
-        default: break;
+    if (!collected) {
+        kept = database.updateStatusByMD5sum(key, 1, 0) && database.updateStatusByMD5sum(key, 2, 0);
+    } else if (database.getFavoriteStatus(md5sum) == -1) {
+        FavoriteItem item;
+        item.md5sum = md5sum;
+        item.name = curTrack_->title();
+        item.artist = curTrack_->artist();
+        item.timeline = "";
+        item.status = FavoriteItem::kStatusUploadPending;
+        kept = database.addFavorite(item);
+    } else {
+        kept = database.updateStatusByMD5sum(key, 0, 1);
     }
     // Refused by the store: the button and the counts keep showing what is stored.
     if (!kept) {

@@ -75,7 +75,7 @@ void SingleResultViewController::loadStatisticsInfo() {
             item.status = FavoriteItem::kStatusInSync;
             user->socialDatabase->addFavorites({std::make_shared<FavoriteItem>(item)}, askedAt);
         }
-        platform::DispatchQueue::main()->async([weak, comments, collects, shares, collected] {
+        platform::DispatchQueue::main()->async([weak, comments, collects, shares] {
             auto screen = weak.lock();
             if (!screen) return;
             screen->numComment_ = comments;
@@ -84,7 +84,9 @@ void SingleResultViewController::loadStatisticsInfo() {
             screen->showCount(screen->numCommentLabel_, comments);
             screen->showCount(screen->numCollectLabel_, collects);
             screen->showCount(screen->numShareLabel_, shares);
-            screen->refreshCollectImage(collected);
+            // The heart is the favourites' (which the answer may just have
+            // joined), never the answer's own word on a song kept here.
+            screen->showCollectState();
         });
     });
     *handle = countsRequest_;
