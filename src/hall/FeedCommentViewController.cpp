@@ -139,6 +139,7 @@ std::shared_ptr<platform::View> FeedCommentViewController::buildHeader() {
     focus_->setTag(kFollowButtonTag);
     focus_->addAction(platform::ControlEvent::TouchUpInside, tap(&FeedCommentViewController::commentFocusBtnClick));
     card->addSubview(focus_);
+    showFollowButton();
 
     content_ = std::make_shared<platform::Label>(Rect(8, 60, 284, textHeight), feed_->content.value_or(""));
     content_->setFont(platform::Font::system(14));
@@ -281,6 +282,14 @@ void FeedCommentViewController::viewWillAppear(bool animated) {
     if (auto player = sharedPlayer(); player && player->isPlaying())
         musicPlay_->setImage(platform::Image::named(
             Track::equal(player->track(), trackFromDBFeedItem()) ? "hall_play@2x" : "hall_pause@2x", {48, 48}));
+    showFollowButton();
+}
+
+void FeedCommentViewController::showFollowButton() {
+    if (!focus_) return;
+    // Nobody follows himself: the user's own feed has no follow button.
+    auto user = FeedActions::signedInUser();
+    focus_->setHidden(user && feed_->userID && *feed_->userID == user->userID);
 }
 
 void FeedCommentViewController::viewWillDisappear(bool animated) {

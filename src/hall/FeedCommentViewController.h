@@ -60,6 +60,8 @@ public:
     std::shared_ptr<Track> trackFromDBFeedItem() const;
     // The card's play button as the player's state is now.
     void showPlayerState();
+    // The follow button, hidden on the signed-in user's own feed.
+    void showFollowButton();
 
     void loadData();
     void editBtnClick();

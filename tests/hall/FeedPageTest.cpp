@@ -21,11 +21,11 @@ nlohmann::json comment(const std::string& cid, const std::string& uid, const std
 
 class FeedPageTest : public HallTest {
 protected:
-    void open(bool withDelegate = true, const std::string& content = "") {
+    void open(bool withDelegate = true, const std::string& content = "", const std::string& poster = "7") {
         feed = std::make_shared<DBFeedItem>();
         if (!content.empty()) feed->content = content;
         feed->feedID = "f1";
-        feed->userID = "7";
+        feed->userID = poster;
         feed->userName = "Poster";
         feed->musicID = "md5-f1";
         feed->musicTitle = "Song";
@@ -174,6 +174,28 @@ TEST_F(FeedPageTest, TellsTheOpenerOnEveryDisappearance) {
 }  // namespace
 
 namespace {
+
+// Nobody follows himself: the follow button shows on another user's feed
+// and not on the signed-in user's own.
+TEST_F(FeedPageTest, TheFollowButtonShowsOnlyOnAnotherUsersFeed) {
+    struct Case {
+        const char* poster;
+        bool shown;
+    };
+    for (const Case& c : {Case{"7", true}, Case{"42", false}}) {
+        SCOPED_TRACE(c.poster);
+        signIn();
+        open(true, "", c.poster);
+        settle(0.5);
+        auto button = page->view()->viewWithTag(FeedCommentViewController::kFollowButtonTag);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(!button->isHidden(), c.shown);
+        EXPECT_EQ(driver->tapTag(FeedCommentViewController::kFollowButtonTag).ok, c.shown);
+        settle(1.5);
+        EXPECT_EQ(server->requestCount(HallService::kFollowPath), c.shown ? 1u : 0u);
+        server->clearLog();
+    }
+}
 
 class FeedPageSendTest : public FeedPageTest {
 protected:
