@@ -191,6 +191,7 @@ void LetterDetailViewController::send() {
 
 void LetterDetailViewController::sendLetter(const std::string& text) {
     auto user = UserManager::currentUser();
+    if (!user) return sendGuard_.answered();
     AnalyticsUtils::event(kSendEvent);
     const std::string url =
         AppSettings::webApiUrl(kSendPath) + "?" + HttpUtils::queryString({{"token", user->token()}});

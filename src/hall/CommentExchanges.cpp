@@ -42,7 +42,7 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
         },
         [weak, failed = std::move(handlers.failed), notRead = handlers.listNotRead](const platform::Error& error) {
             if (!weak.lock()) return;
-            failed(error);
+            if (failed) failed(error);
             if (notRead) notRead();
         });
 }
@@ -90,7 +90,7 @@ HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController
         },
         [weak, failed = std::move(handlers.failed), settled](const platform::Error& error) {
             if (!weak.lock()) return;
-            failed(error);
+            if (failed) failed(error);
             settled(true);
         });
 }

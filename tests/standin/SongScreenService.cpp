@@ -1,9 +1,8 @@
 #include "standin/SongScreenService.h"
 
-#include "standin/LibraryService.h"
-
 #include <set>
 
+#include "standin/LibraryService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"

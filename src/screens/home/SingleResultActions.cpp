@@ -169,12 +169,8 @@ void SingleResultViewController::onCNDownloadButtonClicked() {
 void SingleResultViewController::onMusicDownloaded() {
     if (!curTrack_) return;
     auto entry = AppServices::shared().downloads()->entryFor(curTrack_->md5sum());
-    if (downloadButton_) {
-        bool done = entry && entry->state == DBDownloadItem::kStateDownloaded;
-        downloadButton_->setImage(platform::Image::named(done ? "music_downloaded@2x" : "music_download1@2x", {48, 48}));
-        downloadButton_->setImage(done ? nullptr : platform::Image::named("music_download2@2x", {48, 48}),
-                                  platform::ControlState::Highlighted);
-    }
+    // The tick says what a tap finds: a file kept, not only a row that says so.
+    refreshDownloadButton();
     if (entry) toastKey("music_download_finished");
 }
 
