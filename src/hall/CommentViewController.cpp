@@ -152,7 +152,8 @@ CommentExchanges::Handlers CommentViewController::exchangeHandlers() {
                 if (error.code == platform::kURLErrorCancelled) return;
                 hideLoadingWindow();
                 HttpUtils::ShowAlertWithText(error.localizedDescription, view());
-            }};
+            },
+            nullptr};
 }
 
 void CommentViewController::sendBtnClick() {

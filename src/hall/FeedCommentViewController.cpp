@@ -355,7 +355,7 @@ void FeedCommentViewController::loadData() {
 }
 
 CommentExchanges::Handlers FeedCommentViewController::exchangeHandlers() {
-    return {[this] { goToLogin(); }, [this](const platform::Error& error) { failure(error); }};
+    return {[this] { goToLogin(); }, [this](const platform::Error& error) { failure(error); }, nullptr};
 }
 
 void FeedCommentViewController::editBtnClick() {

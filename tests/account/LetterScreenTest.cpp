@@ -148,13 +148,18 @@ TEST_F(LetterScreenTest, ALostAnswerPollsTheConversationBeforeTheButtonSendsAgai
     server.fail(SocialGraphService::kSendLetterPath, standin::Failure::DropAfterWork, 1);
     server.hold(MsgManager::kListPath);
     screen->send();
-    ASSERT_TRUE(server.waitUntilHeld(MsgManager::kListPath)) << "a poll follows the lost answer";
-    settle(0.2);
+    int turns = 0;  // a second at most: well before the poller's own next turn
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(0.05);
+        return ++turns > 20 || server.requestCount(MsgManager::kListPath) > pollsBefore;
+    }));
+    ASSERT_GT(server.requestCount(MsgManager::kListPath), pollsBefore) << "a poll follows the lost answer";
+    ASSERT_TRUE(server.waitUntilHeld(MsgManager::kListPath));
     EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading);
     EXPECT_FALSE(screen->postBtn()->isEnabled());
     screen->send();
     server.release(MsgManager::kListPath);
-    int turns = 0;  // a second at most: well before the poller's own next turn
+    turns = 0;
     ASSERT_TRUE(pumpUntil([&] {
         advance(0.05);
         return ++turns > 20 || screen->sendState() == SendGuard::State::Ready;
@@ -162,7 +167,6 @@ TEST_F(LetterScreenTest, ALostAnswerPollsTheConversationBeforeTheButtonSendsAgai
     EXPECT_EQ(screen->sendState(), SendGuard::State::Ready);
     ASSERT_FALSE(screen->commentArr().empty()) << "the letter that arrived shows";
     EXPECT_EQ(screen->commentArr().back()->content, "did it arrive");
-    EXPECT_GT(server.requestCount(MsgManager::kListPath), pollsBefore);
     EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
 }
 

@@ -516,7 +516,10 @@ TEST_F(TaskSendTest, ATaskThatNeverArrivedIsOfferedAgainOnlyAfterTheListSaidSo) 
     auto composer = openWithText("which song is this");
     server->fail(TaskService::kAddAskPath, standin::Failure::Drop, 1);
     server->hold(TaskService::kGetPath);
+    const auto listsBefore = server->requestCount(TaskService::kGetPath);
     composer->onSendClicked();
+    ASSERT_TRUE(pumpUntil([&] { return server->requestCount(TaskService::kGetPath) > listsBefore; }))
+        << "the user's tasks are read after the lost answer";
     ASSERT_TRUE(server->waitUntilHeld(TaskService::kGetPath));
     settle(0.2);
     EXPECT_EQ(composer->sendState(), SendGuard::State::Rereading);
