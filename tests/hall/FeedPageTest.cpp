@@ -233,7 +233,9 @@ TEST_F(FeedPageSendTest, ALostAnswerReadsTheListBeforeTheButtonSendsAgain) {
     server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);
     server->hold(HallService::kCommentListPath);
     ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
-    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath)) << "the list is asked for again";
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }))
+        << "the list is asked for again";
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath));
     settle(0.2);
     EXPECT_EQ(page->sendState(), SendGuard::State::Rereading);
     page->editBtnClick();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin/LibraryService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 
