@@ -388,12 +388,15 @@ TEST_F(SingleResultScreenTest, ADownloadWhoseFileIsGoneShowsNoTickAndATapFetches
     ASSERT_TRUE(entry);
     ASSERT_TRUE(pumpUntil([&] { return entry->state == DBDownloadItem::kStateDownloaded; }));
     settle(2);
-    ASSERT_TRUE(std::filesystem::remove(VelmoDownloadManager::pathForDownloadedFile(*entry)));
+    const auto file = VelmoDownloadManager::pathForDownloadedFile(*entry);
+    ASSERT_TRUE(std::filesystem::remove(file));
     platform::NotificationCenter::defaultCenter().post(VelmoDownloadManager::kMusicDownloadedNotification);
     settle(2);
     EXPECT_EQ(screen->downloadButton()->image(platform::ControlState::Normal)->name(), "music_download1@2x");
     ASSERT_TRUE(driver->tap(screen->downloadButton()).ok);
-    ASSERT_TRUE(pumpUntil([&] { return server->requestsTo("/zorvekData/getmp3Link.php").size() == 2u; }));
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(file); })) << "fetched again";
+    settle(2);
+    EXPECT_EQ(screen->downloadButton()->image(platform::ControlState::Normal)->name(), "music_downloaded@2x");
 }
 
 // The actions on a found song open the screens of the other areas for it.
