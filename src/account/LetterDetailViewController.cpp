@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "account/AccountScreenSupport.h"
 #include "account/DBMsgTable.h"
 #include "account/LoginViewController.h"
@@ -80,6 +82,7 @@ void LetterDetailViewController::loadView() {
         if (auto page = weak.lock()) page->send();
     });
     postBar_->addSubview(postBtn_);
+    sendGuard_.attach(postBtn_);
     view()->addSubview(postBar_);
     bringNavBarToFront();
 }
@@ -175,10 +178,20 @@ void LetterDetailViewController::send() {
         return;
     }
     const std::string text = postTextField_->text();
-    if (text.empty()) {
+    if (text.empty() && sendGuard_.state() == SendGuard::State::Ready) {
         showText(localized("label_invalid_content"));
         return;
     }
+    switch (sendGuard_.tap()) {
+        case SendGuard::Tap::Send: sendLetter(text); break;
+        case SendGuard::Tap::Reread: readConversationAgain(); break;
+        case SendGuard::Tap::Nothing: break;
+    }
+}
+
+void LetterDetailViewController::sendLetter(const std::string& text) {
+    auto user = UserManager::currentUser();
+    if (!user) return sendGuard_.answered();
     AnalyticsUtils::event(kSendEvent);
     const std::string url =
         AppSettings::webApiUrl(kSendPath) + "?" + HttpUtils::queryString({{"token", user->token()}});
@@ -188,20 +201,38 @@ void LetterDetailViewController::send() {
         [weak](const std::string& bytes) {
             auto page = weak.lock();
             if (!page) return;
-            if (bytes.empty()) {
-                page->showText(localized("label_send_msg_fail"));
+            auto root = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
+            if (!root.is_object()) {
+                // Nothing readable came back: the letter may have arrived.
+                if (bytes.empty()) page->showText(localized("label_send_msg_fail"));
+                page->sendGuard_.lost();
+                page->readConversationAgain();
                 return;
             }
-            auto root = ApiAnswer::decode(bytes);
-            if (!root.is_object() || !root.contains("status") || !root["status"].is_number_integer() ||
-                integerForKey(root, "status") != 1)
+            page->sendGuard_.answered();
+            if (!root.contains("status") || !root["status"].is_number_integer() || integerForKey(root, "status") != 1)
                 return;
             page->postTextField_->setText("");
             MsgManager::sharedInstance()->reqRefreshMsg(0);
         },
         [weak](const platform::Error& error) {
-            if (auto page = weak.lock()) page->showText(error.localizedDescription);
+            auto page = weak.lock();
+            if (!page) return;
+            page->showText(error.localizedDescription);
+            page->sendGuard_.lost();
+            page->readConversationAgain();
         });
+}
+
+void LetterDetailViewController::readConversationAgain() {
+    std::weak_ptr<LetterDetailViewController> weak = self();
+    MsgManager::sharedInstance()->afterNextPoll([weak](bool read) {
+        auto page = weak.lock();
+        if (!page) return;
+        page->reloadConversation();
+        page->scrollToBottom();
+        page->sendGuard_.listRead(read);
+    });
 }
 
 void LetterDetailViewController::userPhotoBtnClick(int row) {

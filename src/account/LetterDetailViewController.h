@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "common/SendGuard.h"
 #include "records/DBMsgItem.h"
 #include "kit/BaseViewController.h"
 
@@ -34,6 +35,7 @@ public:
     const std::shared_ptr<platform::View>& postBar() const { return postBar_; }
     const std::shared_ptr<platform::TextField>& postTextField() const { return postTextField_; }
     const std::shared_ptr<platform::Button>& postBtn() const { return postBtn_; }
+    SendGuard::State sendState() const { return sendGuard_.state(); }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -59,6 +61,9 @@ private:
     void scrollToBottom();
     void keybodyFrameChanged(const platform::Notification& note);
     void showText(const std::string& text);
+    void sendLetter(const std::string& text);
+    // After a lost answer: the next poll shows whether the letter arrived.
+    void readConversationAgain();
 
     std::string objUserID_;
     std::string objUserName_;
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<platform::View> postBar_;
     std::shared_ptr<platform::TextField> postTextField_;
     std::shared_ptr<platform::Button> postBtn_;
+    SendGuard sendGuard_;
     std::shared_ptr<platform::ObserverToken> msgObserver_;
     std::shared_ptr<platform::ObserverToken> keyboardObserver_;
 };

@@ -32,6 +32,8 @@ void MsgManager::resetForTesting() {
     appForegroundCount_ = 0;
     uiForegroundCount_ = 0;
     isPullingMsg_ = false;
+    pollsBegun_ = 0;
+    pollWaiters_.clear();
     lastCautiousPoll_.reset();
     serviceClock_.reset();
 }
@@ -69,14 +71,28 @@ void MsgManager::userSignedIn() {
     if (appForegroundCount_ > 0 || uiForegroundCount_ > 0) reqRefreshMsg(0);
 }
 
-void MsgManager::beginPullMsg() { isPullingMsg_ = true; }
+void MsgManager::beginPullMsg() {
+    isPullingMsg_ = true;
+    ++pollsBegun_;
+}
 
-void MsgManager::endPullMsg(bool storedLetters) {
+void MsgManager::afterNextPoll(std::function<void(bool read)> done) {
+    pollWaiters_.push_back({pollsBegun_, std::move(done)});
+    // Dropped while a poll runs: its end asks for the next at once.
+    reqRefreshMsg(0);
+}
+
+void MsgManager::endPullMsg(bool storedLetters, bool read) {
     if (timer_) timer_->invalidate();
     timer_.reset();
     isPullingMsg_ = false;
     if (storedLetters) platform::NotificationCenter::defaultCenter().post(kUpdateMsgNotification);
-    reqRefreshMsg(getNextDelay());
+    // A poll that began before a waiter came may not have seen its letter.
+    std::vector<PollWaiter> due, later;
+    for (auto& waiter : pollWaiters_) (waiter.after < pollsBegun_ ? due : later).push_back(std::move(waiter));
+    pollWaiters_ = std::move(later);
+    for (auto& waiter : due) waiter.done(read);
+    reqRefreshMsg(pollWaiters_.empty() ? getNextDelay() : 0);
 }
 
 double MsgManager::cautiousLimit(double ours) const {
@@ -115,15 +131,16 @@ void MsgManager::refreshMsg() {
             if (answeredAt) self->serviceClock_ = answeredAt;
             bool stored = false;
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
-            if (database && answer.is_object() && integerForKey(answer, "status") == 1) {
+            const bool read = answer.is_object() && integerForKey(answer, "status") == 1;
+            if (database && read) {
                 auto letters = DBMsgTable::parseMsgJSON(answer, firstPull, database->userID());
                 // The same letters come back after a cautious poll; only a
                 // letter not stored before is news for the screens.
                 stored = DBMsgTable::addMsgItem(letters, *database->queue()) > 0;
             }
-            self->endPullMsg(stored);
+            self->endPullMsg(stored, read);
         },
         [weak](const platform::Error&) {
-            if (auto self = weak.lock()) self->endPullMsg(false);
+            if (auto self = weak.lock()) self->endPullMsg(false, false);
         });
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/Timer.h"
 
@@ -45,8 +48,13 @@ public:
     // on view (the one that offered the sign-in is still under it); with
     // none on view nothing is asked until one appears or a letter is sent.
     void userSignedIn();
+    // Runs `done` on the main thread when the first poll that begins after
+    // this call ends, with whether it read the list (a sent letter whose
+    // answer was lost shows up then if it arrived); asks for that poll now.
+    void afterNextPoll(std::function<void(bool read)> done);
     void beginPullMsg();
-    void endPullMsg(bool storedLetters);
+    // `read`: the service answered with the list (whatever it held).
+    void endPullMsg(bool storedLetters, bool read = true);
     int getNextDelay() const;
 
     bool isPullingMsg() const { return isPullingMsg_; }
@@ -66,6 +74,13 @@ private:
     int uiForegroundCount_ = 0;
     bool isPullingMsg_ = false;
     std::shared_ptr<platform::Timer> timer_;
+    // Polls begun so far; the one running, if any, is the last of them.
+    std::uint64_t pollsBegun_ = 0;
+    struct PollWaiter {
+        std::uint64_t after;  // runs at the end of a poll numbered above this
+        std::function<void(bool read)> done;
+    };
+    std::vector<PollWaiter> pollWaiters_;
     // How far ahead of this machine's clock the service's may be believed.
     // Clocks are legitimately days apart (a date set by hand, a clock that
     // has not caught up with network time yet, a time zone taken for the

@@ -7,16 +7,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "services/AppServices.h"
 
-namespace {
-
-std::function<void(const platform::Error&)> failureFor(std::weak_ptr<BaseViewController> weak,
-                                                       std::function<void(const platform::Error&)> failed) {
-    return [weak, failed = std::move(failed)](const platform::Error& error) {
-        if (auto shown = weak.lock()) failed(error);
-    };
-}
-
-}  // namespace
 
 HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                           const std::string& type, const std::string& objId, Handlers handlers,
@@ -24,16 +14,17 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
     std::weak_ptr<BaseViewController> weak = screen;
     return HttpUtils::doPost(
         CommentRequests::listUrl(user.token, type, objId), {{"uid", user.userID}},
-        [weak, notLogin = handlers.notLogin, accepted = std::move(accepted)](std::string bytes) {
+        [weak, notLogin = handlers.notLogin, notRead = handlers.listNotRead,
+         accepted = std::move(accepted)](std::string bytes) {
             auto shown = weak.lock();
             if (!shown) return;
             shown->hideLoadingWindow();
             // The list is not paged: an answer may hold tens of thousands of
             // comments, whose reading would hold the screen still. A worker
             // reads it; the screen gets it whole, while it still lives.
-            readerQueue()->async([weak, notLogin, accepted, bytes = std::move(bytes)] {
+            readerQueue()->async([weak, notLogin, notRead, accepted, bytes = std::move(bytes)] {
                 auto answer = std::make_shared<CommentRequests::ListAnswer>(CommentRequests::readList(bytes));
-                platform::DispatchQueue::main()->async([weak, notLogin, accepted, answer]() mutable {
+                platform::DispatchQueue::main()->async([weak, notLogin, notRead, accepted, answer]() mutable {
                     const auto alive = weak.lock();  // held while the handlers use the screen
                     if (!alive) {
                         platform::DispatchQueue::global()->async([dropped = std::move(answer)] {});
@@ -41,12 +32,19 @@ HttpUtils::Handle CommentExchanges::fetch(const std::shared_ptr<BaseViewControll
                     }
                     if (answer->outcome == CommentRequests::Outcome::NotLogin) notLogin();
                     if (answer->outcome == CommentRequests::Outcome::Unreadable) UnreadableAnswer::show(alive->view());
-                    if (answer->outcome != CommentRequests::Outcome::Accepted) return;
+                    if (answer->outcome != CommentRequests::Outcome::Accepted) {
+                        if (notRead) notRead();
+                        return;
+                    }
                     accepted(std::move(answer->comments), answer->leftOut);
                 });
             });
         },
-        failureFor(weak, std::move(handlers.failed)));
+        [weak, failed = std::move(handlers.failed), notRead = handlers.listNotRead](const platform::Error& error) {
+            if (!weak.lock()) return;
+            if (failed) failed(error);
+            if (notRead) notRead();
+        });
 }
 
 std::shared_ptr<platform::DispatchQueue> CommentExchanges::readerQueue() {
@@ -73,19 +71,26 @@ void CommentExchanges::showList(bool newest, std::vector<std::shared_ptr<Comment
 HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                         const std::string& type, const std::string& objId, const std::string& text,
                                         const std::string& typed, Handlers handlers,
-                                        std::function<void(std::shared_ptr<CommentItem>)> accepted) {
+                                        std::function<void(std::shared_ptr<CommentItem>)> accepted,
+                                        std::function<void(bool answerLost)> settled) {
     std::weak_ptr<BaseViewController> weak = screen;
     return HttpUtils::doPost(
         CommentRequests::addUrl(objId, type, user.token), {{"uid", user.userID}, {"contents", text}},
-        [weak, user, typed, notLogin = handlers.notLogin, accepted = std::move(accepted)](const std::string& bytes) {
+        [weak, user, typed, notLogin = handlers.notLogin, accepted = std::move(accepted),
+         settled](const std::string& bytes) {
             auto shown = weak.lock();
             if (!shown) return;
             shown->hideLoadingWindow();
             auto outcome = CommentRequests::readAdd(bytes);
+            settled(outcome == CommentRequests::Outcome::Unreadable);
             if (outcome == CommentRequests::Outcome::NotLogin) notLogin();
             if (outcome != CommentRequests::Outcome::Accepted) return;
             const double now = platform::RunLoop::main().clock()->secondsSince1970();
             accepted(CommentRequests::makeOwnComment(user.userID, user.userName, typed, now));
         },
-        failureFor(weak, std::move(handlers.failed)));
+        [weak, failed = std::move(handlers.failed), settled](const platform::Error& error) {
+            if (!weak.lock()) return;
+            if (failed) failed(error);
+            settled(true);
+        });
 }

@@ -22,6 +22,8 @@ public:
     struct Handlers {
         std::function<void()> notLogin;
         std::function<void(const platform::Error&)> failed;
+        // fetch: the list did not come (after the two above, when they apply).
+        std::function<void()> listNotRead;
     };
 
     // The list of comments on (type, objId), read off the main thread;
@@ -51,8 +53,12 @@ public:
 
     // Adds `typed` (sent trimmed as `text`) to (type, objId); `accepted` gets
     // the record the screen shows for it, stamped with the time of the answer.
+    // `settled` follows every end while the screen lives, saying whether the
+    // answer was lost (none, or nothing readable): the comment may have
+    // arrived, and the screen reads its list again before sending again.
     static HttpUtils::Handle add(const std::shared_ptr<BaseViewController>& screen, const SignedInUser& user,
                                  const std::string& type, const std::string& objId, const std::string& text,
                                  const std::string& typed, Handlers handlers,
-                                 std::function<void(std::shared_ptr<CommentItem>)> accepted);
+                                 std::function<void(std::shared_ptr<CommentItem>)> accepted,
+                                 std::function<void(bool answerLost)> settled);
 };

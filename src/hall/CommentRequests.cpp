@@ -51,6 +51,8 @@ CommentRequests::ListAnswer CommentRequests::readList(const std::string& bytes) 
 
 CommentRequests::Outcome CommentRequests::readAdd(const std::string& bytes) {
     auto root = ApiAnswer::decode(bytes);
+    // Nothing readable: whether the comment was added is not known.
+    if (root.is_discarded() || root.is_null()) return Outcome::Unreadable;
     if (!root.is_object()) return Outcome::Ignored;
     int status = integerForKey(root, "status");
     if (status == 1) return Outcome::Accepted;

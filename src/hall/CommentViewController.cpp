@@ -74,6 +74,7 @@ void CommentViewController::loadView() {
     send->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
         if (auto screen = weak.lock()) screen->sendBtnClick();
     });
+    sendGuard_.attach(send);
     editView_->addSubview(send);
     view()->addSubview(editView_);
     bringNavBarToFront();
@@ -131,12 +132,17 @@ void CommentViewController::loadData() {
     showLoadingWindow();
     cancelLoad();
     const auto generation = listGeneration_;
-    commentOp_ = CommentExchanges::fetch(self(), *user, type_, objId_, exchangeHandlers(),
+    auto handlers = exchangeHandlers();
+    handlers.listNotRead = [this, generation] {
+        if (generation == listGeneration_) sendGuard_.listRead(false);
+    };
+    commentOp_ = CommentExchanges::fetch(self(), *user, type_, objId_, std::move(handlers),
                                          [this, generation](std::vector<std::shared_ptr<CommentItem>> comments,
                                                             bool leftOut) {
-                                             CommentExchanges::showList(generation == listGeneration_,
-                                                                        std::move(comments), leftOut, commentArr_,
-                                                                        heights_, *table_, view());
+                                             const bool newest = generation == listGeneration_;
+                                             CommentExchanges::showList(newest, std::move(comments), leftOut,
+                                                                        commentArr_, heights_, *table_, view());
+                                             if (newest) sendGuard_.listRead(true);
                                          });
 }
 
@@ -146,7 +152,8 @@ CommentExchanges::Handlers CommentViewController::exchangeHandlers() {
                 if (error.code == platform::kURLErrorCancelled) return;
                 hideLoadingWindow();
                 HttpUtils::ShowAlertWithText(error.localizedDescription, view());
-            }};
+            },
+            nullptr};
 }
 
 void CommentViewController::sendBtnClick() {
@@ -155,26 +162,38 @@ void CommentViewController::sendBtnClick() {
         goToLogin();
         return;
     }
-    AnalyticsUtils::event("send_comment");
     const std::string typed = editField_->text();
     const std::string text = CommentRequests::trimmed(typed);
-    if (text.empty()) {
-        HttpUtils::ShowAlertWithText(localized("label_input_comment"), view());
-        return;
+    if (sendGuard_.state() == SendGuard::State::Ready) {
+        AnalyticsUtils::event("send_comment");
+        if (text.empty()) {
+            HttpUtils::ShowAlertWithText(localized("label_input_comment"), view());
+            return;
+        }
     }
+    const auto tap = sendGuard_.tap();
+    if (tap == SendGuard::Tap::Nothing) return;
+    if (tap == SendGuard::Tap::Reread) return loadData();
     editField_->resignFirstResponder();
     showLoadingWindow();
     std::weak_ptr<CommentViewController> weak = self();
-    CommentExchanges::add(self(), *user, type_, objId_, text, typed, exchangeHandlers(),
-                          [this, weak](std::shared_ptr<CommentItem> comment) {
-                              commentArr_.push_back(std::move(comment));
-                              heights_.insert(commentArr_.size() - 1);
-                              table_->reloadData();
-                              if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
-                              HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
-                                  if (auto s = weak.lock()) s->clickCommentBackButton();
-                              });
-                          });
+    CommentExchanges::add(
+        self(), *user, type_, objId_, text, typed, exchangeHandlers(),
+        [this, weak](std::shared_ptr<CommentItem> comment) {
+            commentArr_.push_back(std::move(comment));
+            heights_.insert(commentArr_.size() - 1);
+            table_->reloadData();
+            if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
+            HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
+                if (auto s = weak.lock()) s->clickCommentBackButton();
+            });
+        },
+        [this](bool answerLost) {
+            if (!answerLost) return sendGuard_.answered();
+            // The comment may have arrived: the list says whether it did.
+            sendGuard_.lost();
+            loadData();
+        });
 }
 
 void CommentViewController::clickCommentBackButton() {

@@ -8,6 +8,7 @@
 #include "common/HttpUtils.h"
 #include "hall/CommentDelegate.h"
 #include "hall/CommentHeights.h"
+#include "common/SendGuard.h"
 #include "hall/CommentExchanges.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
@@ -40,6 +41,7 @@ public:
     const std::shared_ptr<platform::TextView>& editField() const { return editField_; }
     const std::shared_ptr<platform::View>& editView() const { return editView_; }
     bool isLoading() const { return commentOp_ && !commentOp_->isFinished(); }
+    SendGuard::State sendState() const { return sendGuard_.state(); }
 
     void loadData();
     void sendBtnClick();
@@ -78,6 +80,9 @@ private:
     std::shared_ptr<platform::TableView> table_;
     std::shared_ptr<platform::View> editView_;
     std::shared_ptr<platform::TextView> editField_;
+    // One comment on its way at a time; after a lost answer the list is read
+    // again before another goes.
+    SendGuard sendGuard_;
     std::shared_ptr<platform::Label> placeholder_;
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
 };

@@ -92,6 +92,7 @@ void FeedCommentViewController::loadView() {
     send->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
         if (auto page = weak.lock()) page->editBtnClick();
     });
+    sendGuard_.attach(send);
     editView_->addSubview(send);
     view()->addSubview(editView_);
     bringNavBarToFront();
@@ -138,6 +139,7 @@ std::shared_ptr<platform::View> FeedCommentViewController::buildHeader() {
     focus_->setTag(kFollowButtonTag);
     focus_->addAction(platform::ControlEvent::TouchUpInside, tap(&FeedCommentViewController::commentFocusBtnClick));
     card->addSubview(focus_);
+    showFollowButton();
 
     content_ = std::make_shared<platform::Label>(Rect(8, 60, 284, textHeight), feed_->content.value_or(""));
     content_->setFont(platform::Font::system(14));
@@ -280,6 +282,14 @@ void FeedCommentViewController::viewWillAppear(bool animated) {
     if (auto player = sharedPlayer(); player && player->isPlaying())
         musicPlay_->setImage(platform::Image::named(
             Track::equal(player->track(), trackFromDBFeedItem()) ? "hall_play@2x" : "hall_pause@2x", {48, 48}));
+    showFollowButton();
+}
+
+void FeedCommentViewController::showFollowButton() {
+    if (!focus_) return;
+    // Nobody follows himself: the user's own feed has no follow button.
+    auto user = FeedActions::signedInUser();
+    focus_->setHidden(user && feed_->userID && *feed_->userID == user->userID);
 }
 
 void FeedCommentViewController::viewWillDisappear(bool animated) {
@@ -330,17 +340,22 @@ void FeedCommentViewController::loadData() {
     }
     showLoadingWindow();
     const auto generation = ++listGeneration_;
-    commentOp_ = CommentExchanges::fetch(self(), *user, kType, feed_->feedID.value_or(""), exchangeHandlers(),
+    auto handlers = exchangeHandlers();
+    handlers.listNotRead = [this, generation] {
+        if (generation == listGeneration_) sendGuard_.listRead(false);
+    };
+    commentOp_ = CommentExchanges::fetch(self(), *user, kType, feed_->feedID.value_or(""), std::move(handlers),
                                          [this, generation](std::vector<std::shared_ptr<CommentItem>> comments,
                                                             bool leftOut) {
-                                             CommentExchanges::showList(generation == listGeneration_,
-                                                                        std::move(comments), leftOut, commentArr_,
-                                                                        heights_, *commentTb_, view());
+                                             const bool newest = generation == listGeneration_;
+                                             CommentExchanges::showList(newest, std::move(comments), leftOut,
+                                                                        commentArr_, heights_, *commentTb_, view());
+                                             if (newest) sendGuard_.listRead(true);
                                          });
 }
 
 CommentExchanges::Handlers FeedCommentViewController::exchangeHandlers() {
-    return {[this] { goToLogin(); }, [this](const platform::Error& error) { failure(error); }};
+    return {[this] { goToLogin(); }, [this](const platform::Error& error) { failure(error); }, nullptr};
 }
 
 void FeedCommentViewController::editBtnClick() {
@@ -349,24 +364,36 @@ void FeedCommentViewController::editBtnClick() {
         goToLogin();
         return;
     }
-    AnalyticsUtils::event("send_comment");
     const std::string typed = editText_->text();
     const std::string text = CommentRequests::trimmed(typed);
-    if (text.empty()) {
-        toast(localized("label_input_comment"));
-        return;
+    if (sendGuard_.state() == SendGuard::State::Ready) {
+        AnalyticsUtils::event("send_comment");
+        if (text.empty()) {
+            toast(localized("label_input_comment"));
+            return;
+        }
     }
+    const auto tap = sendGuard_.tap();
+    if (tap == SendGuard::Tap::Nothing) return;
+    if (tap == SendGuard::Tap::Reread) return loadData();
     editText_->resignFirstResponder();
     showLoadingWindow();
-    CommentExchanges::add(self(), *user, kType, feed_->feedID.value_or(""), text, typed, exchangeHandlers(),
-                          [this](std::shared_ptr<CommentItem> comment) {
-                              commentArr_.insert(commentArr_.begin(), std::move(comment));
-                              heights_.insert(0);
-                              feed_->totalComments += 1;
-                              toast(localized("label_success_comment"));
-                              commentTb_->reloadData();
-                              editText_->setText("");
-                          });
+    CommentExchanges::add(
+        self(), *user, kType, feed_->feedID.value_or(""), text, typed, exchangeHandlers(),
+        [this](std::shared_ptr<CommentItem> comment) {
+            commentArr_.insert(commentArr_.begin(), std::move(comment));
+            heights_.insert(0);
+            feed_->totalComments += 1;
+            toast(localized("label_success_comment"));
+            commentTb_->reloadData();
+            editText_->setText("");
+        },
+        [this](bool answerLost) {
+            if (!answerLost) return sendGuard_.answered();
+            // The comment may have arrived: the list says whether it did.
+            sendGuard_.lost();
+            loadData();
+        });
 }
 
 void FeedCommentViewController::commentSupportBtnClick(int row) {

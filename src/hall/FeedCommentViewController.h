@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
+#include "common/SendGuard.h"
 #include "hall/ActionButton.h"
 #include "hall/CommentHeights.h"
 #include "hall/CommentExchanges.h"
@@ -54,10 +55,13 @@ public:
     const std::shared_ptr<platform::Button>& focusButton() const { return focus_; }
     const std::shared_ptr<ActionButton>& actionButton(int tag) const { return actions_[std::size_t(tag)]; }
     const std::shared_ptr<platform::Label>& contentLabel() const { return content_; }
+    SendGuard::State sendState() const { return sendGuard_.state(); }
 
     std::shared_ptr<Track> trackFromDBFeedItem() const;
     // The card's play button as the player's state is now.
     void showPlayerState();
+    // The follow button, hidden on the signed-in user's own feed.
+    void showFollowButton();
 
     void loadData();
     void editBtnClick();
@@ -121,4 +125,7 @@ private:
     std::shared_ptr<platform::TextField> editText_;
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
     std::shared_ptr<platform::ObserverToken> playStateObserver_;
+    // One comment on its way at a time; after a lost answer the list is read
+    // again before another goes.
+    SendGuard sendGuard_;
 };

@@ -1,8 +1,10 @@
 #include "tasks/TaskPublisher.h"
 
+#include "common/ApiAnswer.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
 #include "services/AppServices.h"
+#include "records/JsonUtils.h"
 #include "tasks/TaskRequests.h"
 
 void TaskPublisher::publish(const std::optional<SignedInUser>& user, const std::string& text, long duration, int type,
@@ -22,6 +24,10 @@ void TaskPublisher::publish(const std::optional<SignedInUser>& user, const std::
 
 TaskPublisher::Outcome TaskPublisher::read(const std::string& bytes) {
     Outcome outcome;
+    if (!ApiAnswer::decode(bytes).is_object()) {
+        outcome.kind = Outcome::Kind::Unreadable;
+        return outcome;
+    }
     auto top = TaskRequests::successAnswer(bytes);
     if (!top) return outcome;
     auto data = top->find("data");
@@ -32,4 +38,27 @@ TaskPublisher::Outcome TaskPublisher::read(const std::string& bytes) {
     outcome.kind = Outcome::Kind::Published;
     outcome.taskID = stringForKey(*data, "aid");
     return outcome;
+}
+
+void TaskPublisher::lookFor(const std::optional<SignedInUser>& user, const std::string& text,
+                            std::function<void(const Lookup&)> completion) {
+    const std::string uid = user ? user->userID : std::string();
+    HttpUtils::doPost(
+        TaskRequests::askGet(user, "0", "personal", uid), TaskRequests::form(user),
+        [completion, uid, text](const std::string& bytes) {
+            Lookup lookup;
+            auto top = TaskRequests::successAnswer(bytes);
+            auto data = top ? top->find("data") : nlohmann::json::iterator();
+            if (top && data != top->end() && data->is_array()) {
+                lookup.read = true;
+                // Newest first: the first match is the latest sent.
+                for (const auto& task : JsonUtils::parseTaskArrayFromArray(*data))
+                    if (task->userID.value_or("") == uid && task->content.value_or("") == text) {
+                        lookup.taskID = task->taskID.value_or("");
+                        break;
+                    }
+            }
+            completion(lookup);
+        },
+        [completion](const platform::Error&) { completion(Lookup{}); });
 }

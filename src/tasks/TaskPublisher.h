@@ -11,7 +11,10 @@
 class TaskPublisher {
 public:
     struct Outcome {
-        enum class Kind { Published, NoData, Refused, TransportFailure };
+        // Unreadable (no JSON object came back) and TransportFailure leave
+        // unknown whether the task was published.
+        enum class Kind { Published, NoData, Refused, Unreadable, TransportFailure };
+        bool answerLost() const { return kind == Kind::Unreadable || kind == Kind::TransportFailure; }
         Kind kind = Kind::Refused;
         std::string taskID;        // Published: data's "aid"
         std::string errorMessage;  // TransportFailure: the error's own description
@@ -25,4 +28,14 @@ public:
                         const std::string& recordID, Completion completion);
     // How an answer of add_ask reads.
     static Outcome read(const std::string& bytes);
+
+    // After a lost answer: the user's newest tasks, read again, say whether
+    // the task arrived. `read` false when the list did not come; `taskID`
+    // the newest of the user's tasks with exactly this text, empty when none.
+    struct Lookup {
+        bool read = false;
+        std::string taskID;
+    };
+    static void lookFor(const std::optional<SignedInUser>& user, const std::string& text,
+                        std::function<void(const Lookup&)> completion);
 };

@@ -93,6 +93,7 @@ void VLTaskEditTextViewController::loadView() {
         if (auto screen = weak.lock()) screen->onSendClicked();
     });
     addNavBarRightButton(sendButton_);
+    sendGuard_.attach(sendButton_);
     bringNavBarToFront();
 }
 
@@ -262,23 +263,45 @@ void VLTaskEditTextViewController::onSendClicked() {
         HttpUtils::ShowAlertWithText(tasktext::localized("task_text_limit"), view());
         return;
     }
+    const auto tap = sendGuard_.tap();
+    if (tap == SendGuard::Tap::Nothing) return;
     textView_->resignFirstResponder();
     waiting_.show(view(), tasktext::localized("label_uploading"));
+    if (tap == SendGuard::Tap::Reread) return lookForSentTask(text);
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
     TaskPublisher::publish(user, text, 0, 1, "0", [weak, text](const TaskPublisher::Outcome& outcome) {
         auto screen = weak.lock();
         if (!screen) return;
-        screen->waiting_.hide();
         using Kind = TaskPublisher::Outcome::Kind;
+        if (outcome.answerLost()) {
+            screen->sendGuard_.lost();
+            if (outcome.kind == Kind::TransportFailure)
+                HttpUtils::ShowAlertWithText(outcome.errorMessage, screen->view());
+            return screen->lookForSentTask(text);
+        }
+        screen->waiting_.hide();
+        screen->sendGuard_.answered();
         switch (outcome.kind) {
             case Kind::Published: screen->published(outcome.taskID, text); break;
-            case Kind::NoData: break;
             case Kind::Refused:
                 HttpUtils::ShowAlertWithText(tasktext::localized("task_publish_fail"), screen->view());
                 break;
-            case Kind::TransportFailure: HttpUtils::ShowAlertWithText(outcome.errorMessage, screen->view()); break;
+            default: break;
         }
     });
+}
+
+void VLTaskEditTextViewController::lookForSentTask(const std::string& text) {
+    std::weak_ptr<VLTaskEditTextViewController> weak = self();
+    TaskPublisher::lookFor(AppServices::shared().currentUser(), text,
+                           [weak, text](const TaskPublisher::Lookup& lookup) {
+                               auto screen = weak.lock();
+                               if (!screen) return;
+                               screen->waiting_.hide();
+                               screen->sendGuard_.listRead(lookup.read);
+                               // It arrived: shown as published, not offered again.
+                               if (!lookup.taskID.empty()) screen->published(lookup.taskID, text);
+                           });
 }
 
 void VLTaskEditTextViewController::published(const std::string& taskID, const std::string& text) {

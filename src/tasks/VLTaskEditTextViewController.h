@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/BannerPagerView.h"
+#include "common/SendGuard.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
@@ -57,6 +58,7 @@ public:
     const std::shared_ptr<BannerPagerView>& bannerView() const { return bannerView_; }
     const std::shared_ptr<platform::Button>& sendButton() const { return sendButton_; }
     const TaskWaitingWindow& waitingWindow() const { return waiting_; }
+    SendGuard::State sendState() const { return sendGuard_.state(); }
     std::size_t sampleViewCount() const { return sampleViews_.size(); }
     // The text size each example page is shown at, in percent (what the page's script would set).
     int textSizeOf(const platform::WebView& page) const;
@@ -83,4 +85,8 @@ private:
     std::shared_ptr<platform::View> divLine_;
     std::shared_ptr<platform::Button> sendButton_;
     TaskWaitingWindow waiting_;
+    // One task on its way at a time; after a lost answer the user's tasks
+    // are read again before another goes.
+    SendGuard sendGuard_;
+    void lookForSentTask(const std::string& text);
 };

@@ -78,9 +78,13 @@ void VLTaskEditViewController::sendButtonClicked() {
         AppServices::shared().goToLogin(self());
         return;
     }
+    const auto tap = sendGuard_.tap();
+    if (tap == SendGuard::Tap::Nothing) return;
     textField_->resignFirstResponder();
     waiting_.show(view(), tasktext::localized("label_uploading"));
-    if (task_)
+    if (tap == SendGuard::Tap::Reread)
+        lookForSentTask(text);
+    else if (task_)
         uploadTextAsync(text, task_->streamDuration, taskType_, task_->streamID.value_or(""));
     else if (recordID_)
         uploadTextAsync(text, long(recordDuration_), taskType_, *recordID_);
@@ -90,6 +94,8 @@ void VLTaskEditViewController::sendButtonClicked() {
 
 void VLTaskEditViewController::uploadFailed() {
     waiting_.hide();
+    // No task was asked for: sending again makes one.
+    sendGuard_.answered();
     toastKey("task_publish_fail");
 }
 
@@ -119,6 +125,7 @@ void VLTaskEditViewController::uploadRecordAndText(const std::string& text) {
                 auto data = top->find("data");
                 if (data == top->end() || !data->is_object()) {
                     screen->waiting_.hide();
+                    screen->sendGuard_.answered();
                     return;
                 }
                 screen->recordID_ = stringForKey(*data, "rid");
@@ -143,16 +150,33 @@ void VLTaskEditViewController::uploadTextSync(const std::string& text, long dura
                            [weak, text](const TaskPublisher::Outcome& outcome) {
                                auto screen = weak.lock();
                                if (!screen) return;
-                               screen->waiting_.hide();
                                using Kind = TaskPublisher::Outcome::Kind;
+                               if (outcome.answerLost()) {
+                                   screen->sendGuard_.lost();
+                                   if (outcome.kind == Kind::TransportFailure)
+                                       HttpUtils::ShowAlertWithText(outcome.errorMessage, screen->view());
+                                   return screen->lookForSentTask(text);
+                               }
+                               screen->waiting_.hide();
+                               screen->sendGuard_.answered();
                                switch (outcome.kind) {
                                    case Kind::Published: screen->published(outcome.taskID, text); break;
-                                   case Kind::NoData: break;
                                    case Kind::Refused: screen->toastKey("task_publish_fail"); break;
-                                   case Kind::TransportFailure:
-                                       HttpUtils::ShowAlertWithText(outcome.errorMessage, screen->view());
-                                       break;
+                                   default: break;
                                }
+                           });
+}
+
+void VLTaskEditViewController::lookForSentTask(const std::string& text) {
+    std::weak_ptr<VLTaskEditViewController> weak = self();
+    TaskPublisher::lookFor(AppServices::shared().currentUser(), text,
+                           [weak, text](const TaskPublisher::Lookup& lookup) {
+                               auto screen = weak.lock();
+                               if (!screen) return;
+                               screen->waiting_.hide();
+                               screen->sendGuard_.listRead(lookup.read);
+                               // It arrived: shown as published, not offered again.
+                               if (!lookup.taskID.empty()) screen->published(lookup.taskID, text);
                            });
 }
 

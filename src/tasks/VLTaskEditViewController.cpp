@@ -82,6 +82,7 @@ void VLTaskEditViewController::loadView() {
     sendButton_ = TaskEditBar::sendButton(Rect(260, 0, 50, 42), [weak] {
         if (auto screen = weak.lock()) screen->sendButtonClicked();
     });
+    sendGuard_.attach(sendButton_);
     editView_->addSubview(sendButton_);
     view()->addSubview(editView_);
 

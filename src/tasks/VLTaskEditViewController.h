@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "recognition/AQPlayerManager.h"
 #include "records/DBTaskItem.h"
+#include "common/SendGuard.h"
 #include "kit/BaseViewController.h"
 #include "tasks/TaskWaitingWindow.h"
 
@@ -75,6 +76,7 @@ public:
     const std::shared_ptr<platform::TextField>& textField() const { return textField_; }
     const std::shared_ptr<platform::Button>& sendButton() const { return sendButton_; }
     const TaskWaitingWindow& waitingWindow() const { return waiting_; }
+    SendGuard::State sendState() const { return sendGuard_.state(); }
     bool hasProgressTimer() const { return progressTimer_ != nullptr; }
 
 private:
@@ -93,6 +95,10 @@ private:
     std::optional<std::string> recordID_;
     int taskType_ = 0;
     TaskWaitingWindow waiting_;
+    // One task on its way at a time; after a lost answer the user's tasks
+    // are read again before another goes.
+    SendGuard sendGuard_;
+    void lookForSentTask(const std::string& text);
     std::shared_ptr<platform::Timer> progressTimer_;
     std::shared_ptr<platform::ObserverToken> keyboardObserver_;
 

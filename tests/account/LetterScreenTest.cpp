@@ -117,6 +117,59 @@ TEST_F(LetterScreenTest, EmptyTextAndEmptyAnswerSayWhy) {
     EXPECT_EQ(screen->postTextField()->text(), "hello");
 }
 
+TEST_F(LetterScreenTest, TapsWhileALetterIsOnItsWaySendNothing) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    auto screen = open();
+    type(screen, "only once");
+    server.hold(SocialGraphService::kSendLetterPath);
+    ASSERT_TRUE(driver->tap(screen->postBtn()).ok);
+    ASSERT_TRUE(server.waitUntilHeld(SocialGraphService::kSendLetterPath));
+    EXPECT_FALSE(screen->postBtn()->isEnabled()) << "the button shows the letter is on its way";
+    screen->send();
+    screen->send();
+    settle(0.2);
+    server.release(SocialGraphService::kSendLetterPath);
+    ASSERT_TRUE(pumpUntil([&] { return screen->postTextField()->text().empty(); }));
+    EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
+    EXPECT_TRUE(screen->postBtn()->isEnabled());
+}
+
+// The letter arrived but its answer was lost: the conversation is polled at
+// once (not at the poller's next turn, 10 s on) and shows it before the
+// button sends anything again.
+TEST_F(LetterScreenTest, ALostAnswerPollsTheConversationBeforeTheButtonSendsAgain) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    auto screen = open();
+    settle(0.5);
+    const auto pollsBefore = server.requestCount(MsgManager::kListPath);
+    type(screen, "did it arrive");
+    server.fail(SocialGraphService::kSendLetterPath, standin::Failure::DropAfterWork, 1);
+    server.hold(MsgManager::kListPath);
+    screen->send();
+    int turns = 0;  // a second at most: well before the poller's own next turn
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(0.05);
+        return ++turns > 20 || server.requestCount(MsgManager::kListPath) > pollsBefore;
+    }));
+    ASSERT_GT(server.requestCount(MsgManager::kListPath), pollsBefore) << "a poll follows the lost answer";
+    ASSERT_TRUE(server.waitUntilHeld(MsgManager::kListPath));
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading);
+    EXPECT_FALSE(screen->postBtn()->isEnabled());
+    screen->send();
+    server.release(MsgManager::kListPath);
+    turns = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(0.05);
+        return ++turns > 20 || screen->sendState() == SendGuard::State::Ready;
+    }));
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Ready);
+    ASSERT_FALSE(screen->commentArr().empty()) << "the letter that arrived shows";
+    EXPECT_EQ(screen->commentArr().back()->content, "did it arrive");
+    EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
+}
+
 TEST_F(LetterScreenTest, TheFieldHoldsAt139Characters) {
     signInAsMe();
     auto screen = open();

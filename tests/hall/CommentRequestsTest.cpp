@@ -66,7 +66,8 @@ TEST_F(CommentRequestsTest, AddAnswers) {
         {R"({"status":1})", O::Accepted},      {R"({"status":"1"})", O::Accepted},
         {R"({"status":0,"msg":"not login"})", O::NotLogin}, {R"({"msg":"not login"})", O::NotLogin},
         {R"({"status":2})", O::Ignored},       {R"({"status":0,"msg":"no"})", O::Ignored},
-        {"[1]", O::Ignored},                   {"", O::Ignored},
+        {"[1]", O::Ignored},                   {"", O::Unreadable},
+        {R"({"status":1)", O::Unreadable},
     };
     for (const auto& [body, outcome] : cases) EXPECT_EQ(CommentRequests::readAdd(body), outcome) << body;
 }

@@ -21,11 +21,11 @@ nlohmann::json comment(const std::string& cid, const std::string& uid, const std
 
 class FeedPageTest : public HallTest {
 protected:
-    void open(bool withDelegate = true, const std::string& content = "") {
+    void open(bool withDelegate = true, const std::string& content = "", const std::string& poster = "7") {
         feed = std::make_shared<DBFeedItem>();
         if (!content.empty()) feed->content = content;
         feed->feedID = "f1";
-        feed->userID = "7";
+        feed->userID = poster;
         feed->userName = "Poster";
         feed->musicID = "md5-f1";
         feed->musicTitle = "Song";
@@ -169,6 +169,101 @@ TEST_F(FeedPageTest, TellsTheOpenerOnEveryDisappearance) {
     nav->popViewController(false);
     settle(0.5);
     EXPECT_EQ(recorder->told, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Nobody follows himself: the follow button shows on another user's feed
+// and not on the signed-in user's own.
+TEST_F(FeedPageTest, TheFollowButtonShowsOnlyOnAnotherUsersFeed) {
+    struct Case {
+        const char* poster;
+        bool shown;
+    };
+    for (const Case& c : {Case{"7", true}, Case{"42", false}}) {
+        SCOPED_TRACE(c.poster);
+        signIn();
+        open(true, "", c.poster);
+        settle(0.5);
+        auto button = page->view()->viewWithTag(FeedCommentViewController::kFollowButtonTag);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(!button->isHidden(), c.shown);
+        EXPECT_EQ(driver->tapTag(FeedCommentViewController::kFollowButtonTag).ok, c.shown);
+        settle(1.5);
+        EXPECT_EQ(server->requestCount(HallService::kFollowPath), c.shown ? 1u : 0u);
+        server->clearLog();
+    }
+}
+
+class FeedPageSendTest : public FeedPageTest {
+protected:
+    void openReady() {
+        signIn();
+        open();
+        ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+        settle(0.5);
+        page->editText()->setText("only once");
+    }
+    std::shared_ptr<platform::View> sendButton() { return page->view()->viewWithTag(FeedCommentViewController::kSendButtonTag); }
+};
+
+TEST_F(FeedPageSendTest, TapsWhileACommentIsOnItsWaySendNothing) {
+    openReady();
+    server->hold(HallService::kCommentAddPath);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    auto button = std::dynamic_pointer_cast<platform::Control>(sendButton());
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled()) << "the button shows that a send is on its way";
+    page->editBtnClick();
+    page->editBtnClick();
+    settle(0.5);
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    settle(0.5);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
+    EXPECT_EQ(hall->comments("feed", "f1").size(), 1u);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(FeedPageSendTest, ALostAnswerReadsTheListBeforeTheButtonSendsAgain) {
+    openReady();
+    server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);
+    server->hold(HallService::kCommentListPath);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }))
+        << "the list is asked for again";
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath));
+    settle(0.2);
+    EXPECT_EQ(page->sendState(), SendGuard::State::Rereading);
+    page->editBtnClick();
+    settle(0.2);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "no send before the list came";
+    server->release(HallService::kCommentListPath);
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; })) << "the comment that arrived shows";
+    EXPECT_EQ(page->commentArr().front()->commentContent, "only once");
+    EXPECT_EQ(page->sendState(), SendGuard::State::Ready);
+    EXPECT_EQ(hall->comments("feed", "f1").size(), 1u);
+}
+
+TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {
+    openReady();
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    server->fail(HallService::kCommentListPath, standin::Failure::Drop, 1);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Unsure; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 2u);
+    settle(1.5);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 3u) << "the tap read the list";
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "and sent nothing";
+    EXPECT_TRUE(page->commentArr().empty()) << "the dropped comment never arrived";
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; })) << "now it is sent";
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 2u);
 }
 
 }  // namespace

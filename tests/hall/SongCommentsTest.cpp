@@ -68,3 +68,28 @@ TEST_F(SongCommentsTest, LeavingWhileLoadingCancelsTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// One comment on its way at a time, and after a lost answer the list is
+// read again (showing the comment that arrived) before another goes.
+TEST_F(SongCommentsTest, ACommentIsSentOnceHeldOrLost) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    ASSERT_TRUE(driver->typeText(screen->editField(), "once"));
+    server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);
+    server->hold(HallService::kCommentAddPath);
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    screen->sendBtnClick();
+    screen->sendBtnClick();
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 1; })) << "the list read again shows it";
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 2u);
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Ready);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
+    EXPECT_EQ(hall->comments("song", "md5x").size(), 1u);
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 
 #include "standin/AccountRegistry.h"
+#include "standin/LibraryService.h"
 #include "standin/ServiceClock.h"
+#include "standin/SocialGraphService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 #include "standin/WebApiBasics.h"
@@ -85,7 +87,7 @@ bool HallService::isCollected(const std::string& uid, const std::string& fid) co
 
 bool HallService::isFollowing(const std::string& uid, const std::string& objUid) const {
     std::lock_guard guard(mutex_);
-    return following_.count({uid, objUid}) > 0;
+    return server_.social().follows(uid, objUid);
 }
 
 std::vector<HallService::Published> HallService::published() const {
@@ -125,7 +127,7 @@ nlohmann::json HallService::feedEntry(const nlohmann::json& feed, const std::str
     data["isCollected"] = collected_.count({uid, fidOf(feed)}) > 0;
     if (data.contains("user") && data["user"].is_object()) {
         std::string poster = data["user"].value("user_id", "");
-        data["user"]["isFollowed"] = following_.count({uid, poster}) > 0;
+        data["user"]["isFollowed"] = server_.social().follows(uid, poster);
     }
     return {{"type", 1}, {"data", data}};
 }
@@ -257,6 +259,19 @@ Answer HallService::collect(const LoggedRequest& request, bool on) {
     std::string uid;
     if (auto refusal = refuse(request, uid, false)) return *refusal;
     const std::string fid = value(request.queryValue("obj_id"));
+    if (value(request.queryValue("type")) == "song") {
+        // A liked song is one of the user's favourites: the list and the
+        // song screen's counts say so from now on.
+        auto& library = server_.library();
+        if (!on) {
+            library.removeFavorite(uid, fid);
+        } else {
+            auto song = server_.catalogue().find(fid);
+            library.addFavorite(uid, fid, song ? song->name : "", song ? song->artist : "",
+                                std::to_string(nextFavoriteTime_++));
+        }
+        return Answer::json({{"status", 1}, {"msg", "success"}});
+    }
     if (on)
         collected_.insert({uid, fid});
     else
@@ -270,10 +285,8 @@ Answer HallService::follow(const LoggedRequest& request, bool on) {
     if (auto refusal = refuse(request, uid, false)) return *refusal;
     const std::string other = value(request.formValue("obj_uid"));
     if (other.empty() || other == uid) return Answer::refusal("bad user");
-    if (on)
-        following_.insert({uid, other});
-    else
-        following_.erase({uid, other});
+    // One follow for every path: the user's page, the lists and the feeds.
+    server_.social().follow(uid, other, on);
     return Answer::json({{"status", 1}, {"msg", "success"}});
 }
 

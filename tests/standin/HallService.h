@@ -35,7 +35,9 @@ class StandinServer;
 //        the share is listed at once, newest first: in the square's publishing category and
 //        among the caller's own feeds (a repost names the feed it passes on)
 //   POST v1 sns/user/collect|uncollect?token&type=feed&obj_id        uid
-//   POST v1 sns/user/follow|unfollow?token       uid, obj_uid       {status 1, msg "success"}
+//        (type=song: obj_id is a song's md5sum, kept in the user's favourites list)
+//   POST v1 sns/user/follow|unfollow?token       uid, obj_uid       {status 1, msg "success"}; kept by
+//        the social graph (relations, follow lists), which a feed's isFollowed reads
 //   POST v1 sns/comment/get?token&type&obj_id    uid    {status 1, ordinary_area [...]}
 //   POST v1 sns/comment/add?obj_id&type&token    uid, contents      {status 1, msg "success"}
 //   POST v1 sns/comment/love?cid&token&type=feed uid    {status 1}
@@ -107,12 +109,12 @@ private:
     std::map<std::string, nlohmann::json> categories_;
     std::map<int, std::vector<nlohmann::json>> feeds_;  // category -> feeds, newest first
     std::set<std::pair<std::string, std::string>> collected_;  // uid, fid
-    std::set<std::pair<std::string, std::string>> following_;  // uid, obj uid
     std::vector<Published> published_;
     std::map<std::string, std::vector<nlohmann::json>> comments_;  // "type/id" -> comments
     int nextId_ = 9000;
     int publishCategory_ = 1;
     long long nextFeed_ = 70000;
+    long long nextFavoriteTime_ = 1700000000;  // a liked song's place in the favourites list
 };
 
 }  // namespace standin

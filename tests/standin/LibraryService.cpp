@@ -30,8 +30,34 @@ void LibraryService::addUser(const std::string& uid, const std::string& token) {
 void LibraryService::addFavorite(const std::string& uid, const std::string& md5sum, const std::string& title,
                                  const std::string& artist, const std::string& time) {
     std::lock_guard guard(mutex_);
-    favorites_[uid].push_back(
-        {{"contents", {{"title", title}, {"artist", artist}, {"md5sum", md5sum}}}, {"time", time}});
+    auto& list = favorites_[uid];
+    for (const auto& entry : list)
+        if (entry["contents"]["md5sum"] == md5sum) return;
+    list.push_back({{"contents", {{"title", title}, {"artist", artist}, {"md5sum", md5sum}}}, {"time", time}});
+}
+
+void LibraryService::removeFavorite(const std::string& uid, const std::string& md5sum) {
+    std::lock_guard guard(mutex_);
+    auto& list = favorites_[uid];
+    std::erase_if(list, [&](const nlohmann::json& entry) { return entry["contents"]["md5sum"] == md5sum; });
+}
+
+bool LibraryService::isFavorite(const std::string& uid, const std::string& md5sum) const {
+    std::lock_guard guard(mutex_);
+    auto list = favorites_.find(uid);
+    if (list == favorites_.end()) return false;
+    for (const auto& entry : list->second)
+        if (entry["contents"]["md5sum"] == md5sum) return true;
+    return false;
+}
+
+std::vector<std::string> LibraryService::favoriteSongs(const std::string& uid) const {
+    std::lock_guard guard(mutex_);
+    std::vector<std::string> songs;
+    auto list = favorites_.find(uid);
+    if (list != favorites_.end())
+        for (const auto& entry : list->second) songs.push_back(entry["contents"]["md5sum"].get<std::string>());
+    return songs;
 }
 
 void LibraryService::setOwnVideos(const std::string& artist, const std::string& title, nlohmann::json videos) {

@@ -17,8 +17,9 @@ class StandinServer;
 
 // The personal library's paths: the favourites list, the service's own
 // music-video search, and a public video site's search feed. (Collecting and
-// uncollecting are the hall service's paths; songs and ranges are the music
-// service's.)
+// uncollecting are the hall service's paths, which keep a song's here; the
+// song screen's counts read isCollected from here; songs and ranges are the
+// music service's.)
 //   POST v1 sns/user/get_collect_list?token&type=song&count&timeline   uid, obj_uid
 //        {status 1, contents [{contents {title, artist, md5sum}, time}]}, newest first,
 //        after `timeline` ("0" = first page); a uid without its token: "not login"
@@ -34,9 +35,14 @@ public:
     explicit LibraryService(StandinServer& server);
 
     void addUser(const std::string& uid, const std::string& token);  // admitted to the account registry
-    // A favourite of the user; the latest added is the newest.
+    // A favourite of the user; the latest added is the newest. A song the
+    // user has already is kept where it is.
     void addFavorite(const std::string& uid, const std::string& md5sum, const std::string& title,
                      const std::string& artist, const std::string& time);
+    void removeFavorite(const std::string& uid, const std::string& md5sum);
+    // What the song screen's counts say of the song (isCollected): the list's word.
+    bool isFavorite(const std::string& uid, const std::string& md5sum) const;
+    std::vector<std::string> favoriteSongs(const std::string& uid) const;  // md5sums, oldest first
     // What the own search answers for exactly this artist and title.
     void setOwnVideos(const std::string& artist, const std::string& title, nlohmann::json videos);
     // The feed's whole result list for exactly this search text (vq).

@@ -42,6 +42,49 @@ void SocialGraphService::setRelationship(const std::string& uid, const std::stri
     relations_[{uid, objUid}] = code;
 }
 
+bool SocialGraphService::followsLocked(const std::string& uid, const std::string& objUid) const {
+    auto found = relations_.find({uid, objUid});
+    return found != relations_.end() && (found->second == 1 || found->second == 2);
+}
+
+bool SocialGraphService::follows(const std::string& uid, const std::string& objUid) const {
+    std::lock_guard guard(mutex_);
+    return followsLocked(uid, objUid);
+}
+
+void SocialGraphService::placeItem(nlohmann::json& list, const std::string& uid, std::optional<int> code) {
+    if (!list.is_array()) list = nlohmann::json::array();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->is_object() && it->value("uid", "") == uid) {
+            if (!code) {
+                list.erase(it);
+                return;
+            }
+            (*it)["relationship"] = *code;
+            return;
+        }
+    if (!code) return;
+    auto facts = registry_.facts(uid);
+    list.push_back(item(uid, facts ? facts->nickname : "", *code));
+}
+
+void SocialGraphService::follow(const std::string& uid, const std::string& objUid, bool on) {
+    std::lock_guard guard(mutex_);
+    const bool back = followsLocked(objUid, uid);
+    // 1 both ways, 2 only this way, 0 not this way.
+    relations_[{uid, objUid}] = on ? (back ? 1 : 2) : 0;
+    if (back) relations_[{objUid, uid}] = on ? 1 : 2;
+    // uid's followings and objUid's followers gain or lose each other; where
+    // objUid follows uid, his items of uid say whether it is both ways now.
+    // A list item's code is the list owner's relation towards the item's user.
+    placeItem(following_[uid], objUid, on ? std::optional<int>(relations_[{uid, objUid}]) : std::nullopt);
+    placeItem(followers_[objUid], uid, on ? std::optional<int>(back ? 1 : 0) : std::nullopt);
+    if (back) {
+        placeItem(following_[objUid], uid, on ? 1 : 2);
+        placeItem(followers_[uid], objUid, on ? 1 : 0);
+    }
+}
+
 void SocialGraphService::takeNickname(const std::string& nickname) {
     std::lock_guard guard(mutex_);
     takenNicknames_.insert(nickname);

@@ -56,6 +56,11 @@ public:
     void setFollowing(const std::string& objUid, const nlohmann::json& items);
     // The relation code of uid towards objUid (0 when never set).
     void setRelationship(const std::string& uid, const std::string& objUid, int code);
+    // uid follows (or stops following) objUid, as the hall's follow paths
+    // ask: the relation codes of both and the two users' lists follow.
+    void follow(const std::string& uid, const std::string& objUid, bool on);
+    // Whether uid follows objUid (relation 1 or 2): what a feed's isFollowed says.
+    bool follows(const std::string& uid, const std::string& objUid) const;
     // A nickname someone else already has.
     void takeNickname(const std::string& nickname);
     void setTagList(const nlohmann::json& nodes);
@@ -77,6 +82,9 @@ private:
     Answer updateIcon(const LoggedRequest& request);
     Answer photo(const LoggedRequest& request) const;
     std::string tagName(const std::string& id) const;  // mutex_ held
+    bool followsLocked(const std::string& uid, const std::string& objUid) const;  // mutex_ held
+    // Puts uid's item in the list (replacing one there), or takes it out.
+    void placeItem(nlohmann::json& list, const std::string& uid, std::optional<int> code);  // mutex_ held
     // The name a profile's own tags give the id ("" when none does).
     static std::string profileTagName(const nlohmann::json& profile, const std::string& id);
 

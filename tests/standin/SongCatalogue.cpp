@@ -38,7 +38,6 @@ void SongCatalogue::add(CatalogueSong song) {
 void SongCatalogue::clear() {
     std::lock_guard guard(mutex_);
     songs_.clear();
-    collected_.clear();
 }
 
 std::vector<CatalogueSong> SongCatalogue::all() const {
@@ -72,20 +71,6 @@ std::vector<CatalogueSong> SongCatalogue::byArtist(const std::string& artist) co
     for (const auto& song : songs_)
         if (folded(song.artist) == wanted) found.push_back(song);
     return found;
-}
-
-void SongCatalogue::setCollected(const std::string& uid, const std::string& md5sum, bool collected) {
-    std::lock_guard guard(mutex_);
-    if (collected)
-        collected_[uid].insert(md5sum);
-    else
-        collected_[uid].erase(md5sum);
-}
-
-bool SongCatalogue::isCollected(const std::string& uid, const std::string& md5sum) const {
-    std::lock_guard guard(mutex_);
-    auto user = collected_.find(uid);
-    return user != collected_.end() && user->second.count(md5sum) > 0;
 }
 
 nlohmann::json SongCatalogue::songObject(const CatalogueSong& song) {

@@ -37,10 +37,6 @@ public:
     // Songs of exactly this artist (case-insensitive for ASCII), in catalogue order.
     std::vector<CatalogueSong> byArtist(const std::string& artist) const;
 
-    // Whether the user has collected the song, as the service remembers it.
-    void setCollected(const std::string& uid, const std::string& md5sum, bool collected);
-    bool isCollected(const std::string& uid, const std::string& md5sum) const;
-
     // The web API's song object: name, artist_name, album, md5sum, image (the md5sum again).
     static nlohmann::json songObject(const CatalogueSong& song);
     // Reads songs from objects with md5sum, name, artist (or artist_name), album and
@@ -50,7 +46,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<CatalogueSong> songs_;
-    std::map<std::string, std::set<std::string>> collected_;  // uid -> md5sums
 };
 
 }  // namespace standin

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "standin/LibraryService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/AccountRegistry.h"
 #include "standin/StandinServer.h"
@@ -20,7 +21,7 @@ nlohmann::json songArray(const std::vector<CatalogueSong>& songs) {
 
 }  // namespace
 
-SongScreenService::SongScreenService(StandinServer& server, SongCatalogue& catalogue) : catalogue_(catalogue), registry_(server.accounts()) {
+SongScreenService::SongScreenService(StandinServer& server, SongCatalogue& catalogue) : catalogue_(catalogue), registry_(server.accounts()), server_(server) {
     server.route("GET", kQueryPath, [this](const LoggedRequest& r) { return query(r); });
     server.route("GET", kArtistMusicPath, [this](const LoggedRequest& r) { return artistMusic(r); });
     server.route("POST", kSongSnsPath, [this](const LoggedRequest& r) { return songSns(r); });
@@ -58,7 +59,7 @@ Answer SongScreenService::songSns(const LoggedRequest& request) const {
                          {"total_comment", counts.comments},
                          {"total_collect", counts.collects},
                          {"total_share", counts.shares},
-                         {"isCollected", !uid->empty() && catalogue_.isCollected(*uid, *md5sum)}});
+                         {"isCollected", !uid->empty() && server_.library().isFavorite(*uid, *md5sum)}});
 }
 
 Answer SongScreenService::feedback(const LoggedRequest& request) {

@@ -50,6 +50,7 @@ private:
 
     SongCatalogue& catalogue_;
     AccountRegistry& registry_;  // tokens, shared by every service
+    StandinServer& server_;      // whose favourites list says isCollected
     mutable std::mutex mutex_;
     std::vector<Report> reports_;
 };

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "standin/LibraryService.h"
+#include "standin/SocialGraphService.h"
 #include "standin/SongCatalogue.h"
+#include "standin/SongScreenService.h"
 #include "standin/StandinServer.h"
 
 namespace {
@@ -119,6 +122,88 @@ TEST_F(HallServiceTest, ARefusedShareIsNotListed) {
     EXPECT_EQ(publish("7", "wrong", "hello").value("msg", ""), "not login");
     EXPECT_EQ(fids(square()), std::vector<std::string>{"101"});
     EXPECT_TRUE(ownFeeds("7", "tok7").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What the service answers agrees with its own lists: a liked song is in
+// the favourites list and its counts say isCollected, for that user only;
+// a follow is in the relation, both users' lists and the feeds' isFollowed.
+class StandinAgreementTest : public HallServiceTest {
+protected:
+    void SetUp() override {
+        HallServiceTest::SetUp();
+        server.library().addUser("7", "tok7");
+        server.songScreen().addUser("7", "tok7");
+        server.social().addAccount("7", "tok7");
+        server.social().addAccount("8", "tok8");
+    }
+    std::vector<std::string> favourites(const std::string& uid, const std::string& token) {
+        auto answer = post(standin::LibraryService::kCollectListPath, "token=" + token + "&type=song&count=20&timeline=0",
+                           {{"uid", uid}, {"obj_uid", uid}});
+        std::vector<std::string> songs;
+        for (const auto& entry : answer.value("contents", json::array())) songs.push_back(entry["contents"]["md5sum"]);
+        return songs;
+    }
+    bool countsSayCollected(const std::string& uid, const std::string& token) {
+        return post(standin::SongScreenService::kSongSnsPath, "md5sum=md0&token=" + token, {{"uid", uid}})
+            .value("isCollected", false);
+    }
+    std::string relation(const std::string& uid, const std::string& token, const std::string& other) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto result = client.Post((std::string(standin::SocialGraphService::kRelationshipPath) + "?token=" + token).c_str(),
+                                  httplib::Params{{"uid", uid}, {"obj_uid", other}});
+        return result ? result->body : "";
+    }
+    std::vector<std::string> uids(const std::string& path, const std::string& uid, const std::string& token,
+                                  const std::string& owner) {
+        std::vector<std::string> found;
+        for (const auto& item : post(path, "token=" + token, {{"uid", uid}, {"obj_uid", owner}}))
+            found.push_back(item.value("uid", ""));
+        return found;
+    }
+};
+
+TEST_F(StandinAgreementTest, ALikedSongIsInTheFavouritesAndTheCountsUntilItIsUnliked) {
+    const std::string like = "token=tok7&type=song&obj_id=md0";
+    EXPECT_EQ(post(standin::HallService::kCollectPath, like, {{"uid", "7"}})["status"], 1);
+    EXPECT_EQ(post(standin::HallService::kCollectPath, like, {{"uid", "7"}})["status"], 1) << "liked twice: once";
+    EXPECT_EQ(favourites("7", "tok7"), std::vector<std::string>{"md0"});
+    EXPECT_TRUE(countsSayCollected("7", "tok7"));
+    server.library().addUser("8", "tok8");
+    server.songScreen().addUser("8", "tok8");
+    EXPECT_TRUE(favourites("8", "tok8").empty()) << "another user's favourites are his own";
+    EXPECT_FALSE(countsSayCollected("8", "tok8"));
+    EXPECT_EQ(post(standin::HallService::kUncollectPath, like, {{"uid", "7"}})["status"], 1);
+    EXPECT_TRUE(favourites("7", "tok7").empty());
+    EXPECT_FALSE(countsSayCollected("7", "tok7"));
+}
+
+TEST_F(StandinAgreementTest, AFollowIsInTheRelationTheListsAndTheFeeds) {
+    hall->addFeed(1, standin::HallService::makeFeed("102", "8", "Ben's"));
+    auto bensFeedFollowed = [&] {
+        auto answer = post(standin::HallService::kSquarePath, "token=tok7&count=20&max_id=0&agr_num=1", {{"uid", "7"}});
+        for (const auto& entry : answer.value("data", json::array()))
+            if (entry["data"].value("fid", "") == "102") return entry["data"]["user"].value("isFollowed", false);
+        ADD_FAILURE() << "Ben's feed is not listed";
+        return false;
+    };
+    EXPECT_EQ(post(standin::HallService::kFollowPath, "token=tok7", {{"uid", "7"}, {"obj_uid", "8"}})["status"], 1);
+    EXPECT_EQ(relation("7", "tok7", "8"), "2");
+    EXPECT_EQ(uids(standin::SocialGraphService::kFollowingPath, "7", "tok7", "7"), std::vector<std::string>{"8"});
+    EXPECT_EQ(uids(standin::SocialGraphService::kFollowersPath, "7", "tok7", "8"), std::vector<std::string>{"7"});
+    EXPECT_TRUE(bensFeedFollowed());
+    EXPECT_EQ(post(standin::HallService::kFollowPath, "token=tok8", {{"uid", "8"}, {"obj_uid", "7"}})["status"], 1);
+    EXPECT_EQ(relation("7", "tok7", "8"), "1") << "both ways";
+    EXPECT_EQ(relation("8", "tok8", "7"), "1");
+    EXPECT_EQ(post(standin::HallService::kUnfollowPath, "token=tok7", {{"uid", "7"}, {"obj_uid", "8"}})["status"], 1);
+    EXPECT_EQ(relation("7", "tok7", "8"), "0");
+    EXPECT_EQ(relation("8", "tok8", "7"), "2");
+    EXPECT_TRUE(uids(standin::SocialGraphService::kFollowingPath, "7", "tok7", "7").empty());
+    EXPECT_TRUE(uids(standin::SocialGraphService::kFollowersPath, "7", "tok7", "8").empty());
+    EXPECT_FALSE(bensFeedFollowed());
 }
 
 }  // namespace

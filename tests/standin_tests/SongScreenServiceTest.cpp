@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin/LibraryService.h"
 #include "standin/SongCatalogue.h"
 #include "standin/StandinServer.h"
 
@@ -77,7 +78,7 @@ TEST_F(SongScreenServiceTest, ArtistMusicListsEveryOneOfTheArtistsSongs) {
 }
 
 TEST_F(SongScreenServiceTest, SocialCountsForAnonymousAndSignedInCallers) {
-    server.catalogue().setCollected("42", "m1", true);
+    server.library().addFavorite("42", "m1", "First", "Lake Choir", "1400000000");
     const std::string path = SongScreenService::kSongSnsPath;
     auto anonymous = post(path + "?md5sum=m1&token=", {{"uid", ""}});
     EXPECT_EQ(anonymous, nlohmann::json({{"status", 1}, {"total_comment", 3}, {"total_collect", 12},

@@ -462,3 +462,80 @@ TEST_F(TaskComposerScreenTest, AComposerClosedWhileItsExamplePagesAreLaidOutIsLe
 }
 
 }  // namespace
+
+// --- a send that is answered late or not at all -------------------------------------------
+
+namespace {
+
+class TaskSendTest : public TaskComposerScreenTest {
+protected:
+    std::shared_ptr<VLTaskEditTextViewController> openWithText(const std::string& typed) {
+        auto composer = VLTaskEditTextViewController::initWithTaskItem(nullptr);
+        push(composer);
+        composer->shouldBeginEditing(*composer->textView());
+        composer->textView()->setText(typed);
+        return composer;
+    }
+    // Tasks the service holds now, more than when the test began.
+    std::size_t tasksOfMine() { return server->tasks().taskIDs().size() - tasksBefore; }
+    void SetUp() override {
+        TaskComposerScreenTest::SetUp();
+        tasksBefore = server->tasks().taskIDs().size();
+    }
+    std::size_t tasksBefore = 0;
+};
+
+TEST_F(TaskSendTest, SendsWhileATaskIsOnItsWaySendNothing) {
+    auto composer = openWithText("which song is this");
+    server->hold(TaskService::kAddAskPath);
+    composer->onSendClicked();
+    ASSERT_TRUE(server->waitUntilHeld(TaskService::kAddAskPath));
+    EXPECT_FALSE(composer->sendButton()->isEnabled());
+    composer->onSendClicked();
+    composer->onSendClicked();
+    settle(0.2);
+    server->release(TaskService::kAddAskPath);
+    ASSERT_TRUE(publishedDetail());
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 1u);
+    EXPECT_EQ(tasksOfMine(), 1u);
+}
+
+// The task arrived, its answer did not: the user's tasks are read and the
+// task opens as published, never offered to be sent again.
+TEST_F(TaskSendTest, ATaskWhoseAnswerWasLostOpensAsPublishedWhenItArrived) {
+    auto composer = openWithText("which song is this");
+    server->fail(TaskService::kAddAskPath, standin::Failure::DropAfterWork, 1);
+    composer->onSendClicked();
+    auto detail = publishedDetail();
+    ASSERT_TRUE(detail) << "the task that arrived opens";
+    EXPECT_EQ(detail->task()->content, "which song is this");
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 1u);
+    EXPECT_EQ(server->lastRequestTo(TaskService::kGetPath).queryValue("type"), "personal");
+    EXPECT_EQ(tasksOfMine(), 1u);
+}
+
+TEST_F(TaskSendTest, ATaskThatNeverArrivedIsOfferedAgainOnlyAfterTheListSaidSo) {
+    auto composer = openWithText("which song is this");
+    server->fail(TaskService::kAddAskPath, standin::Failure::Drop, 1);
+    server->hold(TaskService::kGetPath);
+    const auto listsBefore = server->requestCount(TaskService::kGetPath);
+    composer->onSendClicked();
+    ASSERT_TRUE(pumpUntil([&] { return server->requestCount(TaskService::kGetPath) > listsBefore; }))
+        << "the user's tasks are read after the lost answer";
+    ASSERT_TRUE(server->waitUntilHeld(TaskService::kGetPath));
+    settle(0.2);
+    EXPECT_EQ(composer->sendState(), SendGuard::State::Rereading);
+    composer->onSendClicked();
+    server->release(TaskService::kGetPath);
+    ASSERT_TRUE(pumpUntil([&] {
+        settle(0.1);
+        return composer->sendState() == SendGuard::State::Ready;
+    }));
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 1u);
+    EXPECT_EQ(tasksOfMine(), 0u);
+    composer->onSendClicked();
+    ASSERT_TRUE(publishedDetail());
+    EXPECT_EQ(tasksOfMine(), 1u);
+}
+
+}  // namespace

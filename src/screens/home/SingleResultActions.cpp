@@ -84,27 +84,22 @@ void SingleResultViewController::onCollectButtonClicked() {
     const auto& md5sum = curTrack_->md5sum();
     const std::string key = md5sum.value_or("");
     auto& database = *user->socialDatabase;
-    bool collected = false;
+    // The tap does what the heart shows: a filled heart unlikes every row of
+    // the song, an empty one likes it.
+    const bool collected = !isShownSongFavourite();
     bool kept = true;
-    switch (database.getFavoriteStatus(md5sum)) {
-        case -1: {
-            FavoriteItem item;
-            item.md5sum = md5sum;
-            item.name = curTrack_->title();
-            item.artist = curTrack_->artist();
-            item.timeline = "";
-            item.status = FavoriteItem::kStatusUploadPending;
-            kept = database.addFavorite(item);
-            collected = true;
-            break;
-        }
-        case 0:
-            kept = database.updateStatusByMD5sum(key, 0, 1);
-            collected = true;
-            break;
-        case 1: kept = database.updateStatusByMD5sum(key, 1, 0); break;
-        case 2: kept = database.updateStatusByMD5sum(key, 2, 0); break;
-        default: break;
+    if (!collected) {
+        kept = database.updateStatusByMD5sum(key, 1, 0) && database.updateStatusByMD5sum(key, 2, 0);
+    } else if (database.getFavoriteStatus(md5sum) == -1) {
+        FavoriteItem item;
+        item.md5sum = md5sum;
+        item.name = curTrack_->title();
+        item.artist = curTrack_->artist();
+        item.timeline = "";
+        item.status = FavoriteItem::kStatusUploadPending;
+        kept = database.addFavorite(item);
+    } else {
+        kept = database.updateStatusByMD5sum(key, 0, 1);
     }
     // Refused by the store: the button and the counts keep showing what is stored.
     if (!kept) {
@@ -174,12 +169,8 @@ void SingleResultViewController::onCNDownloadButtonClicked() {
 void SingleResultViewController::onMusicDownloaded() {
     if (!curTrack_) return;
     auto entry = AppServices::shared().downloads()->entryFor(curTrack_->md5sum());
-    if (downloadButton_) {
-        bool done = entry && entry->state == DBDownloadItem::kStateDownloaded;
-        downloadButton_->setImage(platform::Image::named(done ? "music_downloaded@2x" : "music_download1@2x", {48, 48}));
-        downloadButton_->setImage(done ? nullptr : platform::Image::named("music_download2@2x", {48, 48}),
-                                  platform::ControlState::Highlighted);
-    }
+    // The tick says what a tap finds: a file kept, not only a row that says so.
+    refreshDownloadButton();
     if (entry) toastKey("music_download_finished");
 }
 

@@ -49,7 +49,7 @@ void SingleResultViewController::loadStatisticsInfo() {
     // A like or unlike made while the counts are on their way is newer than
     // what they say of the song.
     const auto askedAt = FavoriteChangeLog::mark();
-    countsRequest_ = HttpUtils::doPost(url, {{"uid", uid}}, [weak, handle, track, askedAt](const std::string& bytes) {
+    countsRequest_ = HttpUtils::doPost(url, {{"uid", uid}}, [weak, handle, track, askedAt, uid](const std::string& bytes) {
         auto screen = weak.lock();
         // Counts of a song the screen no longer shows are dropped.
         if (!screen || screen->countsRequest_ != *handle) return;
@@ -65,7 +65,9 @@ void SingleResultViewController::loadStatisticsInfo() {
         const int shares = integerForKey(answer, "total_share");
         const bool collected = boolForKey(answer, "isCollected");
         auto user = AppServices::shared().currentUser();
-        if (user && user->socialDatabase && collected &&
+        // What the service said of the user it was asked for: another user
+        // signed in since keeps his own favourites.
+        if (user && user->userID == uid && user->socialDatabase && collected &&
             user->socialDatabase->getFavoriteStatus(track->md5sum()) == -1) {
             FavoriteItem item;
             item.md5sum = track->md5sum();
@@ -75,7 +77,7 @@ void SingleResultViewController::loadStatisticsInfo() {
             item.status = FavoriteItem::kStatusInSync;
             user->socialDatabase->addFavorites({std::make_shared<FavoriteItem>(item)}, askedAt);
         }
-        platform::DispatchQueue::main()->async([weak, comments, collects, shares, collected] {
+        platform::DispatchQueue::main()->async([weak, comments, collects, shares] {
             auto screen = weak.lock();
             if (!screen) return;
             screen->numComment_ = comments;
@@ -84,7 +86,9 @@ void SingleResultViewController::loadStatisticsInfo() {
             screen->showCount(screen->numCommentLabel_, comments);
             screen->showCount(screen->numCollectLabel_, collects);
             screen->showCount(screen->numShareLabel_, shares);
-            screen->refreshCollectImage(collected);
+            // The heart is the favourites' (which the answer may just have
+            // joined), never the answer's own word on a song kept here.
+            screen->showCollectState();
         });
     });
     *handle = countsRequest_;

@@ -13,6 +13,8 @@
 #include "platform/ui/Painter.h"
 #include "player/VelmoPlayer.h"
 #include "services/AppServices.h"
+#include "services/FavoriteListPull.h"
+#include "services/UserInfoNotification.h"
 #include "kit/BaseNavigationViewController.h"
 #include "kit/ShellServices.h"
 #include "services/VelmoDownloadManager.h"
@@ -152,6 +154,13 @@ void SingleResultViewController::viewDidLoad() {
         VelmoPlayer::kPlayStateChangedNotification, [weak](const platform::Notification&) {
             if (auto screen = weak.lock()) screen->showPlayerState();
         });
+    // The heart is the signed-in user's favourites: a list that came late,
+    // a like made elsewhere, or another user signed in redraws it.
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {FavoriteListPull::kUpdateFavoriteNotification, kNotificationUpdateUserInfo})
+        favouriteObservers_.push_back(centre.addObserver(name, [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->showCollectState();
+        }));
 }
 
 void SingleResultViewController::viewWillAppear(bool animated) {
@@ -174,6 +183,7 @@ void SingleResultViewController::viewWillAppear(bool animated) {
         if (playButton_) playButton_->setImage(image(playsThis ? "single_play@2x" : "single_pause@2x", {60, 60}));
     }
     showSongPosition();
+    showCollectState();
     bool several = player && player->playlist().size() > 1;
     if (prevButton_) prevButton_->setEnabled(several);
     if (nextButton_) nextButton_->setEnabled(several);
@@ -258,10 +268,7 @@ void SingleResultViewController::refreshTrackUI() {
     if (controllTitleLabel_) controllTitleLabel_->setText(title);
     if (controllArtistLabel_) controllArtistLabel_->setText(curTrack_->artist().value_or(""));
     showTrackLength();
-    bool favourite = false;
-    if (auto user = AppServices::shared().currentUser(); user && user->socialDatabase)
-        favourite = user->socialDatabase->isFavorite(curTrack_->md5sum());
-    refreshCollectImage(favourite);
+    showCollectState();
     refreshDownloadButton();
     playOffset_ = curTrack_->offset() + 500;
     loadStatisticsInfo();
@@ -274,6 +281,13 @@ void SingleResultViewController::refreshTrackUI() {
         loadHotSongs();
     }
 }
+
+bool SingleResultViewController::isShownSongFavourite() const {
+    auto user = AppServices::shared().currentUser();
+    return curTrack_ && user && user->socialDatabase && user->socialDatabase->isFavorite(curTrack_->md5sum());
+}
+
+void SingleResultViewController::showCollectState() { refreshCollectImage(isShownSongFavourite()); }
 
 void SingleResultViewController::refreshCollectImage(bool collected) {
     if (chinese_) {

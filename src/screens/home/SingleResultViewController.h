@@ -272,6 +272,10 @@ private:
     void buildInternationalPanel(platform::View& scroll, double top);
     void buildHotSongView(platform::View& panel);
     void refreshCollectImage(bool collected);
+    // The heart as the signed-in user's favourites hold the shown song: the
+    // one state the heart shows and its tap acts on.
+    bool isShownSongFavourite() const;
+    void showCollectState();
     void refreshDownloadButton();
     void loadCover(const std::string& size);
     void stopLyricTimer();
@@ -340,5 +344,6 @@ private:
 
     std::shared_ptr<platform::ObserverToken> downloadedObserver_;
     std::shared_ptr<platform::ObserverToken> playStateObserver_;
+    std::vector<std::shared_ptr<platform::ObserverToken>> favouriteObservers_;
     std::shared_ptr<platform::RemoteControlCenter::Registration> remoteControl_;
 };

@@ -11,6 +11,7 @@
 #include "library/MVListViewController.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/NavigationController.h"
@@ -372,6 +373,30 @@ TEST_F(SingleResultScreenTest, ADownloadIsFetchedAndTheButtonShowsItDone) {
     EXPECT_TRUE(shows(localized("label_already_in_downloaded")));
     EXPECT_EQ(manager->allEntrys().size(), 1u);
     EXPECT_EQ(server->requestsTo("/zorvekData/getmp3Link.php").size(), 1u);
+}
+
+// The tick shows what a tap acts on: a download whose file has gone shows
+// no tick when a download ends (this song's or another's), and its tap
+// fetches the song again.
+TEST_F(SingleResultScreenTest, ADownloadWhoseFileIsGoneShowsNoTickAndATapFetchesItAgain) {
+    signIn();
+    server->music().addSong("md5x", std::string(3000, 'a'), "md5x.mp3");
+    auto screen = open(song("md5x"), true, "zh-Hans");
+    ASSERT_TRUE(driver->tap(screen->downloadButton()).ok);
+    auto manager = VelmoDownloadManager::sharedInstance();
+    auto entry = manager->entryFor(std::string("md5x"));
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pumpUntil([&] { return entry->state == DBDownloadItem::kStateDownloaded; }));
+    settle(2);
+    const auto file = VelmoDownloadManager::pathForDownloadedFile(*entry);
+    ASSERT_TRUE(std::filesystem::remove(file));
+    platform::NotificationCenter::defaultCenter().post(VelmoDownloadManager::kMusicDownloadedNotification);
+    settle(2);
+    EXPECT_EQ(screen->downloadButton()->image(platform::ControlState::Normal)->name(), "music_download1@2x");
+    ASSERT_TRUE(driver->tap(screen->downloadButton()).ok);
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(file); })) << "fetched again";
+    settle(2);
+    EXPECT_EQ(screen->downloadButton()->image(platform::ControlState::Normal)->name(), "music_downloaded@2x");
 }
 
 // The actions on a found song open the screens of the other areas for it.
