@@ -13,4 +13,10 @@ void readOnlyPixelChunks(png_structp png) {
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
 }
 
+bool pngRowsAllRead(png_const_structrp png, png_uint_32 height) {
+    // Past the last row libpng counts an interlaced picture's pass as the
+    // eighth, and another's rows as all of them.
+    return height > 0 && (png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= height);
+}
+
 }  // namespace platform

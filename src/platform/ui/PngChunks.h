@@ -19,4 +19,13 @@ inline constexpr png_alloc_size_t kMaxPngChunkBytes = 64 * 1024;
 // later: each passed chunk costs one read of its bytes for their checksum.
 void readOnlyPixelChunks(png_structp png);
 
+// Having read a picture's last row, libpng goes on inflating whatever
+// deflated data follows in its image data, to the stream's end, asking no
+// one: a 4 MB file can hold gigabytes there behind a picture of a few
+// pixels, a quarter of a minute of a decode's thread. A reader's read
+// function asks this before it hands libpng more bytes and, once it holds,
+// ends the read (libpng's error) instead: the picture's rows are all in.
+// height is the picture's, as its header states it.
+bool pngRowsAllRead(png_const_structrp png, png_uint_32 height);
+
 }  // namespace platform

@@ -20,10 +20,16 @@ constexpr png_uint_32 kRowsBetweenStops = 16;
 struct Reader {
     std::string_view bytes;
     std::size_t at = 0;
+    png_uint_32 height = 0;  // once the header is read
+    bool rowsAllRead = false;  // the read ended there, the picture whole
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t length) {
     auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (pngRowsAllRead(png, reader->height)) {
+        reader->rowsAllRead = true;
+        png_error(png, "every row is read");
+    }
     if (reader->bytes.size() - reader->at < length) png_error(png, "the picture is cut short");
     std::memcpy(out, reader->bytes.data() + reader->at, length);
     reader->at += length;
@@ -69,11 +75,12 @@ void decodeInto(Png& p, Run& run, const PngLimits& limits, const StopDecoding& s
     png_structp png = p.png;
     png_infop info = p.info;
     if (setjmp(png_jmpbuf(png))) {
-        if (run.result.fault == Fault::None) run.result.fault = Fault::Unreadable;
+        if (run.result.fault == Fault::None && !p.reader.rowsAllRead) run.result.fault = Fault::Unreadable;
         return;
     }
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    p.reader.height = height;
     run.result.header = PictureHeader{int(width), int(height)};
     if (!withinPixelBudget(run.result.header, limits.maxPixels)) {
         run.result.fault = Fault::TooManyPixels;

@@ -33,7 +33,8 @@ std::optional<PictureHeader> readPngHeader(std::string_view bytes);
 // into one picture of the header's size, stop asked between rows; text,
 // profile and every other chunk not of the pixels are never inflated nor
 // kept. The picture comes back RGBA, at most limits.maxDecodedPixels
-// (scaled down keeping its shape). A file cut short is unreadable.
+// (scaled down keeping its shape). A file cut short before its last row
+// is unreadable; nothing past the last row is read.
 PngDecoded decodePng(std::string_view bytes, const PngLimits& limits = {}, const StopDecoding& stop = {});
 
 }  // namespace platform

@@ -21,10 +21,16 @@ namespace {
 struct Reader {
     std::string_view bytes;
     std::size_t at = 0;
+    png_uint_32 height = 0;  // once the header is read
+    bool rowsAllRead = false;  // the read ended there, every row in
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t length) {
     auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (pngRowsAllRead(png, reader->height)) {
+        reader->rowsAllRead = true;
+        png_error(png, "every row is read");
+    }
     if (reader->bytes.size() - reader->at < length) png_error(png, "the picture is cut short");
     std::memcpy(out, reader->bytes.data() + reader->at, length);
     reader->at += length;
@@ -57,13 +63,23 @@ void emitRow(const Sums& s, std::uint32_t rows, unsigned char* out, int width) {
     }
 }
 
+// One row from libpng: false when it failed, unless the row was in before
+// its read was ended past the last row (pngRowsAllRead). The row's own
+// jump, so the rows read before it keep their sums.
+bool readRow(png_structp png, png_bytep row, const Reader& reader) {
+    if (setjmp(png_jmpbuf(png))) return reader.rowsAllRead;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
 // Every step libpng may leave by its error jump; whatever lives past such a
 // jump is owned by the caller (sums), so nothing here needs unwinding.
-bool readInto(png_structp png, png_infop info, cairo_surface_t* surface, Sums& s) {
+bool readInto(png_structp png, png_infop info, cairo_surface_t* surface, Sums& s, Reader& reader) {
     if (setjmp(png_jmpbuf(png))) return false;
     const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     png_read_info(png, info);
     const png_uint_32 sourceWidth = png_get_image_width(png, info), sourceHeight = png_get_image_height(png, info);
+    reader.height = sourceHeight;
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
         !withinPixelBudget(PictureHeader{int(sourceWidth), int(sourceHeight)}) || png_uint_32(width) > sourceWidth ||
         png_uint_32(height) > sourceHeight)
@@ -90,7 +106,7 @@ bool readInto(png_structp png, png_infop info, cairo_surface_t* surface, Sums& s
     int targetRow = 0;
     std::uint32_t rows = 0;
     for (png_uint_32 y = 0; y < sourceHeight; ++y) {
-        png_read_row(png, s.row.data(), nullptr);
+        if (!readRow(png, s.row.data(), reader)) return false;
         const int rowOfTarget = int(std::uint64_t(y) * height / sourceHeight);
         if (rowOfTarget != targetRow) {
             emitRow(s, rows, data + std::ptrdiff_t(targetRow) * stride, width);
@@ -128,7 +144,7 @@ cairo_surface_t* decodePngScaled(std::string_view bytes, int width, int height) 
         png_set_read_fn(png, &reader, readBytes);
         readOnlyPixelChunks(png);
         cairo_surface_flush(surface);
-        ok = readInto(png, info, surface, sums);
+        ok = readInto(png, info, surface, sums, reader);
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok) {

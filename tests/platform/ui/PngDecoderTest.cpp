@@ -39,9 +39,11 @@ void expectNear(Rgba got, Rgba want, const std::string& what) {
     EXPECT_NEAR(int(got.alpha), int(want.alpha), 2) << what;
 }
 
+std::string bigEndianBytes(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
 // The PNG with a chunk of the given type and data put after its header.
 std::string withChunkAfterHeader(const std::string& png, const std::string& type, const std::string& data) {
-    auto bigEndian = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const auto bigEndian = bigEndianBytes;
     const std::string body = type + data;
     const auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
     constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;  // signature, IHDR's length, type, data and check
@@ -170,5 +172,68 @@ TEST(PngDecoderTest, TextChunksAreNeverInflatedOnAnyPathAPngTakes) {
         EXPECT_LT(heap.bytes(), 4u << 20) << "text chunks were inflated";
         std::printf("[ figures ] %zu-byte 4 x 4 PNG of %d text chunks of 7.9 MB inflated, %s: peak heap %zu bytes\n",
                     png.size(), kChunks, path.name, heap.bytes());
+    }
+}
+
+// Past its last row a PNG's image data may go on: deflated zeros, a
+// thousand to a byte, that libpng would inflate to the stream's end before
+// it gave the last row back (a 4 MB file of an 8 x 8 picture kept a
+// decode's thread 15 s). The read ends at the last row instead: here the
+// file is cut short in that data, which the decode, had it gone on, would
+// have met and refused the picture for.
+TEST(PngDecoderTest, NothingIsReadPastTheLastRow) {
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        constexpr int kSide = 8;
+        const std::string plain = pngOfKind(kSide, kSide, PNG_COLOR_TYPE_RGB, 8,
+                                            [](int, int) { return Rgba{10, 200, 30, 255}; }, interlaced);
+        // The rows as the picture stores them (filter byte 0), then 8 MB of zeros.
+        const Rgba colour{10, 200, 30, 255};
+        std::string raw;
+        const auto addRows = [&](int width, int height) {
+            if (width <= 0 || height <= 0) return;
+            for (int y = 0; y < height; ++y) {
+                raw += '\0';
+                for (int x = 0; x < width; ++x) raw += std::string{char(colour.red), char(colour.green), char(colour.blue)};
+            }
+        };
+        if (interlaced) {
+            const int start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+            const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+            for (int pass = 0; pass < 7; ++pass)
+                addRows((kSide - start[pass][0] + step[pass][0] - 1) / step[pass][0],
+                        (kSide - start[pass][1] + step[pass][1] - 1) / step[pass][1]);
+        } else {
+            addRows(kSide, kSide);
+        }
+        raw += std::string(8u << 20, '\0');
+        uLongf deflatedSize = compressBound(uLong(raw.size()));
+        std::string deflated(deflatedSize, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
+                            reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9),
+                  Z_OK);
+        deflated.resize(deflatedSize);
+        // Signature and header as written, then the image data in two
+        // chunks: the first holding every row, the second cut at its middle.
+        constexpr std::size_t kThroughHeader = 8 + 8 + 13 + 4;
+        constexpr std::size_t kFirstChunk = 2048;
+        ASSERT_GT(deflated.size(), 2 * kFirstChunk);
+        const std::string cut = withChunkAfterHeader(plain.substr(0, kThroughHeader), "IDAT", deflated.substr(0, kFirstChunk)) +
+                                bigEndianBytes(std::uint32_t(deflated.size() - kFirstChunk)) + "IDAT" +
+                                deflated.substr(kFirstChunk, (deflated.size() - kFirstChunk) / 2);
+
+        const PngDecoded png = decodePng(cut);
+        ASSERT_EQ(png.fault, PngDecoded::Fault::None);
+        ASSERT_TRUE(png.pixbuf);
+        expectNear(pixelOf(png.pixbuf, 7, 7), colour, "the last row");
+        g_object_unref(png.pixbuf);
+        if (!interlaced) {  // rows read smaller take no interlaced picture
+            cairo_surface_t* smaller = decodePngScaled(cut, 4, 4);
+            ASSERT_TRUE(smaller);
+            const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(smaller) +
+                                                                      3 * cairo_image_surface_get_stride(smaller));
+            EXPECT_EQ(pixel[3], 0xff0ac81eu) << "the last row summed";
+            cairo_surface_destroy(smaller);
+        }
     }
 }
