@@ -136,6 +136,9 @@ void VLPersonalViewController::viewDidAppear(bool animated) {
 
 void VLPersonalViewController::viewDidDisappear(bool animated) {
     BaseViewController::viewDidDisappear(animated);
+    // Left with a user signed in, though perhaps not shown: a sign-in may
+    // land while the page is on screen, its answer late and the gate closed.
+    if (UserManager::currentUser()) shownSignedIn_ = true;
     AnalyticsUtils::endPage(kPageName);
     MsgManager::sharedInstance()->APPCountDecrement();
 }

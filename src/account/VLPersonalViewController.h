@@ -71,8 +71,9 @@ private:
     std::shared_ptr<platform::Button> settingsButton_;
     std::shared_ptr<platform::ImageView> newsDot_;
     std::shared_ptr<platform::ObserverToken> observers_[5];
-    // A user was shown since the gate was last offered: nobody shown now
-    // means a sign-out, which ends on the gate as the first start does.
+    // A user was shown, or signed in as the page was left, since the gate was
+    // last offered: nobody shown now means a sign-out, which ends on the gate
+    // as the first start does.
     bool shownSignedIn_ = false;
     // The gate waits for the page to be on screen: shown while the screen
     // above it is still leaving, the two would slide across each other.

@@ -140,3 +140,38 @@ TEST_F(SignOutTest, EverySignOutEndsOnTheLoginGateAfterTheSettingsScreenHasGoneA
         }
     }
 }
+
+// A sign-in that lands while the personal page is on screen showing nobody
+// (its answer late, the gate closed meanwhile, so no screen hears of it):
+// its sign-out ends on the gate as every other does.
+TEST_F(SignOutTest, ASignInArrivingWhileThePageShowsNobodyEndsOnTheGateAtItsSignOut) {
+    auto root = VLController::sharedInstance().rootNavigationController();
+    ASSERT_TRUE(root);
+    clickTab(kPersonalIndex);
+    settle(1);
+    ASSERT_EQ(shell()->selectedIndex(), kPersonalIndex);
+    ASSERT_TRUE(gate()) << "the first time the page shows nobody, it offers the gate";
+    click(gate()->backButton());
+    settle(1);
+    ASSERT_FALSE(gateScreen());
+
+    ASSERT_TRUE(testsupport::signInWithEmail("ann@example.com", "secret1",
+                                             [this](const std::function<bool()>& pred) { return pumpUntil(pred); }));
+    settle(0.5);
+    click(driver->findByTag(VLPersonalViewController::kSettingsButtonTag));
+    settle(1);
+    auto more = std::dynamic_pointer_cast<MoreSectionViewController>(root->topViewController());
+    ASSERT_TRUE(more) << "the settings screen did not open";
+    auto list = more->moreTbv();
+    auto b = list->bounds();
+    auto middle = list->convertPointTo({b.midX(), b.midY()}, nullptr);
+    events->wheel(middle.x, middle.y, -20);
+    settle(0.5);
+    click(driver->findByTag(MoreSectionViewController::kLogoutButtonTag));
+    settle(0.3);
+    click(driver->findByText("确定"));
+    ASSERT_FALSE(UserManager::currentUser());
+    settle(3);
+    EXPECT_FALSE(onScreen(more));
+    EXPECT_TRUE(gate()) << "the sign-out did not end on the login gate";
+}
