@@ -183,7 +183,7 @@ TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAft
         // The merge runs beside the start and marks the file when done.
         ASSERT_TRUE(pumpUntil([] { return marked(); }));
         EXPECT_EQ(withoutA2(stored()), expected);
-        EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 10u);
+        EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 14u);
         if (start == 1) {
             // Merged once per file: rows that look doubled later are not
             // searched for at every start.

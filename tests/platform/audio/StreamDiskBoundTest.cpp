@@ -50,6 +50,7 @@ class StreamDiskBoundTest : public testsupport::PlatformTest {};
 class RefusingReportsHeld {
 public:
     RefusingReportsHeld() {
+        platform::GstRuntime::shared();  // GStreamer set up
         GstElement* probe = gst_element_factory_make("playbin", nullptr);
         signal_ = g_signal_lookup("source-setup", G_OBJECT_TYPE(probe));
         gst_object_unref(probe);
