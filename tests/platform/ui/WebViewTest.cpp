@@ -566,9 +566,9 @@ TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFo
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(renderer.pixel(40 * i + 20, 20).red, 1, 0.05) << i;
 }
 
-// A body that has arrived still holds its bytes while its picture decodes:
-// with room for two bodies and both pictures held in their decode, no third
-// fetch starts until one of them is done.
+// A body that has arrived still holds its bytes while its picture decodes.
+// With room for two bodies, one picture held in its decode and the other
+// fetch failing, one more fetch starts in its place, not two.
 TEST_F(WebViewTest, PicturesStillDecodingCountAgainstThePagesRoomForFetches) {
     WebPageLimits limits;
     limits.maxPictureBytes = 3 * 1024 * 1024;  // one body at the most a picture may be, and part of another
@@ -576,14 +576,16 @@ TEST_F(WebViewTest, PicturesStillDecodingCountAgainstThePagesRoomForFetches) {
     const auto png = pngOf(40, 40, {1, 0, 0, 1});
     std::string html = "<html><body style=\"margin:0\">";
     constexpr int kPictures = 5;
+    const auto path = [](int i) { return "/pages/p" + std::to_string(i) + ".png"; };
     for (int i = 0; i < kPictures; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".png";
-        server.route("GET", "/pages/" + name, [png](const auto&) { return standin::Answer::text(png, "image/png"); });
-        html += "<img width=\"40\" height=\"40\" src=\"" + name + "\">";
+        server.route("GET", path(i), [png, i](const auto&) {
+            return i == 1 ? standin::Answer::text("gone", "text/plain", 404) : standin::Answer::text(png, "image/png");
+        });
+        html += "<img width=\"40\" height=\"40\" src=\"p" + std::to_string(i) + ".png\">";
     }
     const auto asked = [&] {
         int count = 0;
-        for (int i = 0; i < kPictures; ++i) count += int(server.requestsTo("/pages/p" + std::to_string(i) + ".png").size());
+        for (int i = 0; i < kPictures; ++i) count += int(server.requestsTo(path(i)).size());
         return count;
     };
     ASSERT_TRUE(pumpUntil([] { return decodePixelCounts().held == 0; }));  // none left by another test
@@ -591,16 +593,20 @@ TEST_F(WebViewTest, PicturesStillDecodingCountAgainstThePagesRoomForFetches) {
         // Every pixel the decodes may hold: each picture that arrives waits in its decode.
         const auto held = leaseDecodePixels(kMaxPixelsDecodingAtOnce);
         ASSERT_TRUE(held);
+        server.hold(path(1));
         web->loadHTMLString(html + "</body></html>", page("index.html"));
-        ASSERT_TRUE(pumpUntil([&] { return !web->isLoading() && web->fetchingImageCount() == 0; }));
+        // The first picture decodes; the second is still on its way.
+        ASSERT_TRUE(pumpUntil([&] { return !web->isLoading() && web->fetchingImageCount() == 1 && asked() == 2; }));
+        server.release(path(1));
+        ASSERT_TRUE(pumpUntil([&] { return web->fetchingImageCount() == 0 && asked() >= 3; }));
         pumpUntil([] { return false; }, 0.2);
-        EXPECT_EQ(web->pendingImageCount(), std::size_t(kPictures));
+        EXPECT_EQ(asked(), 3) << "a fetch started beside two bodies under way, one of them decoding";
         EXPECT_EQ(web->fetchingImageCount(), 0u);
-        EXPECT_EQ(asked(), 2) << "pictures fetched while two bodies held the page's room in their decode";
     }
     ASSERT_TRUE(settle());
     EXPECT_EQ(asked(), kPictures);
-    for (int i = 0; i < kPictures; ++i) EXPECT_TRUE(web->arrivedImage(page("p" + std::to_string(i) + ".png"))) << i;
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(web->arrivedImage(page("p" + std::to_string(i) + ".png")) != nullptr, i != 1) << i;
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {

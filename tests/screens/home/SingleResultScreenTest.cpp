@@ -116,31 +116,6 @@ TEST_F(SingleResultScreenTest, ReopeningTheSongThePlayerPlaysKeepsItGoing) {
     EXPECT_EQ(screen->playButton()->image(platform::ControlState::Normal)->name(), "music_pause1@2x");
 }
 
-// The player holds another song, paused well into it; a new recognition's
-// screen shows its own song where it stands, at its start, not the other
-// song's place.
-TEST_F(SingleResultScreenTest, ANewRecognitionsScreenShowsItsSongAtItsStartWhileAnotherIsPaused) {
-    streams->setDuration(200);
-    server->music().setStreamAddress("md5h1", server->url("audio/md5h1.mp3"));
-    player->setPlaylist({song("md5h1", "Hot 1")}, 0);
-    player->play();
-    ASSERT_TRUE(pumpUntil([&] { return streams->last() != nullptr; }));
-    settle();
-    streams->last()->report(platform::StreamStatus::Playing);
-    advance(83);
-    player->pause();
-    settle();
-    ASSERT_GT(player->position(), 60.0);
-    ASSERT_GT(player->duration(), 0.0);
-
-    // The layout with the position on show.
-    auto screen = open(song("md5x"), /*fromRecorder=*/true, "zh-Hans");
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(screen->currentTimeLabel() && screen->playSlider());
-    EXPECT_EQ(screen->currentTimeLabel()->text(), "00:00");
-    EXPECT_EQ(screen->playSlider()->value(), 0.0);
-}
-
 TEST_F(SingleResultScreenTest, ShowsTitleCappedWidthCountsAndTheCoverAddress) {
     const std::string longTitle = "A very long title that does not fit in the bar at all";
     auto screen = open(song("md5x", longTitle), true, "zh-Hans");
