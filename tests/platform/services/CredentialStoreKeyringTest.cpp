@@ -1,5 +1,3 @@
-#include <libsecret/secret.h>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,10 +46,6 @@ public:
         std::erase_if(items, [&](const auto& item) { return item.first.first == service; });
         return true;
     }
-};
-
-struct ForgetsTheSecretService {
-    ~ForgetsTheSecretService() { secret_service_disconnect(); }
 };
 
 class CredentialStoreKeyringTest : public testsupport::PlatformTest {
@@ -173,10 +167,6 @@ TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFile
     servicestest::KeyringDaemon daemon(bus.address(), dataRoot / "desktop");
     ASSERT_TRUE(daemon.started()) << "gnome-keyring-daemon did not start";
     ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", int(testsupport::realTimeBound(10000))));
-    // libsecret keeps its service, and with it GLib's shared connection to
-    // this bus, for the process; let go of them before the bus ends, so the
-    // next use (the test run again in this process) connects to its own bus.
-    const ForgetsTheSecretService forgets;
 
     ASSERT_TRUE(file->store("svc", "1", "kept while headless"));
     auto keyring = std::make_shared<platform::SecretServiceBackend>();
