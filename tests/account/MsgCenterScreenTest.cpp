@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "AccountScreenTestSupport.h"
 #include "account/DBMsgTable.h"
@@ -27,6 +33,51 @@
 #include "support/RefusingStore.h"
 
 namespace {
+
+// Says when a statement that starts with the given text begins on a
+// database's connection (SQLite's own trace, on the thread that runs it),
+// so a test knows how far a read on another thread has gone.
+class StatementWatch {
+public:
+    StatementWatch(std::shared_ptr<DatabaseQueue> queue, std::string start)
+        : queue_(std::move(queue)), state_(std::make_unique<State>()) {
+        state_->start = std::move(start);
+        queue_->inDatabase([&](SQLite::Database& db) {
+            sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, &StatementWatch::traced, state_.get());
+        });
+    }
+    ~StatementWatch() {
+        queue_->inDatabase([](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
+    }
+    StatementWatch(const StatementWatch&) = delete;
+    StatementWatch& operator=(const StatementWatch&) = delete;
+
+    // Waits off the main loop, whose tasks stay where they are.
+    bool waitUntilBegun() const {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
+        while (!state_->begun.load()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    struct State {
+        std::string start;
+        std::atomic<bool> begun{false};
+    };
+    static int traced(unsigned, void* context, void* statement, void*) {
+        auto* state = static_cast<State*>(context);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql && std::string_view(sql).starts_with(state->start)) state->begun = true;
+        return 0;
+    }
+
+    std::shared_ptr<DatabaseQueue> queue_;
+    std::unique_ptr<State> state_;
+};
 
 constexpr const char* kOneTaskPath = "/apptest/v2.php/sns/ask/get_one_ask";
 
@@ -170,6 +221,35 @@ TEST_F(MsgCenterScreenTest, TheNoticePageWaitsForThePollersFirstRoundInsteadOfSa
         return !notices->isAwaitingContent();
     }, testsupport::realTimeBound(testsupport::kWaitSeconds)));
     EXPECT_TRUE(centre->notifyArr().empty());
+}
+
+// Signed in, the centre reads both lists off the main thread. Its read of
+// the notices is done before the poller's first round stores one, and its
+// answer is handed over after that round has shown the notice: the older
+// read is left unused, and the notice stays listed.
+TEST_F(MsgCenterScreenTest, AReadOfTheNoticesOlderThanThePollersRoundLeavesTheRoundsNotices) {
+    me = signInAsMe();
+    push(centre);
+    settle();
+    ASSERT_TRUE(centre->notifyArr().empty());
+    ASSERT_TRUE(centre->notifyTableView()->isAwaitingContent()) << "the poller's first round is still to come";
+    {
+        // The read goes on to the letters once it has read the notices.
+        StatementWatch lettersRead(me->socialDatabase()->queue(), "SELECT *, max(posttime) FROM msg");
+        centre->onUserChanged();  // as a sign-in from the centre does
+        ASSERT_TRUE(lettersRead.waitUntilBegun());
+    }
+    // The round stores its notice and says so, before the read's answer is
+    // handed to the main thread (whose tasks have not run since).
+    addNotice(1, 3);
+    platform::NotificationCenter::defaultCenter().post(NoticeManager::kNoticesSettledNotification);
+    ASSERT_EQ(centre->notifyArr().size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return !centre->letterTableView()->isAwaitingContent(); }))
+        << "the older read never answered";
+    settle();
+    EXPECT_EQ(centre->notifyArr().size(), 1u) << "the older read's empty list replaced the round's notice";
+    EXPECT_FALSE(centre->notifyTableView()->isAwaitingContent());
+    EXPECT_TRUE(visibleCell<MessageTableViewCell>(centre->notifyTableView(), 0));
 }
 
 TEST_F(MsgCenterScreenTest, SignedOutOffersTheLoginOncePerRun) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/ui/Painter.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "player/LyricCell.h"
@@ -140,6 +143,39 @@ TEST_F(LyricViewTest, ALineOfAMegabyteIsNoTallerThanTheView) {
     ASSERT_TRUE(cell);
     EXPECT_LE(cell->lrcLabel()->frame().height(), tallest);
     EXPECT_EQ(cell->lrcLabel()->textColor(), LyricCell::kHighlight);
+}
+
+// A row is measured within the width its text is drawn in (280 points): a
+// line a little wider than that wraps, and its row takes the room of the two
+// lines drawn, not of one, or its second line would run over the next row.
+// Every row is whole points high, so the rows below start on the pixel grid.
+TEST_F(LyricViewTest, ARowHoldsTheLinesItsTextIsDrawnInAndIsWholePointsHigh) {
+    const platform::Font font = platform::Font::system(14);
+    constexpr double kDrawnWidth = 280;
+    const auto width = [&](const std::string& text) { return platform::measureText(text, font).width; };
+    // Words while they fit, then narrow letters one at a time: the first
+    // text wider than the drawn width is wider by less than a letter.
+    std::string between = "lanterns";
+    for (const char* word : {"drift", "over", "the", "harbour", "while", "slow", "boats", "carry", "night", "home",
+                             "across", "still", "water", "under", "the", "moon"})
+        if (width(between + " " + word) <= kDrawnWidth) between += std::string(" ") + word;
+    between += ' ';
+    while (width(between) <= kDrawnWidth) between += 'i';
+    ASSERT_LT(width(between), kDrawnWidth + 10);
+    const std::string twoLines = between + " and a few words more";
+    const std::vector<LyricLine> lines{{"one line", 100}, {between, 200}, {twoLines, 300}, {"", 400}};
+    view->setLrcArray(lines);
+    window->layoutTree();
+    const auto height = [&](int row) { return view->table()->rectForRow({0, row}).height(); };
+    EXPECT_GT(height(1), height(0)) << "a line wider than its text's width took the room of one line";
+    EXPECT_EQ(height(1), height(2)) << "two lines drawn take two lines' room";
+    for (int row = 0; row < int(lines.size()); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(height(row), std::round(height(row))) << "a row's height is whole points";
+        auto cell = std::dynamic_pointer_cast<LyricCell>(view->table()->cellForRow({0, row}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->lrcLabel()->frame().height(), std::round(cell->lrcLabel()->frame().height()));
+    }
 }
 
 TEST_F(LyricViewTest, RemovalStopsTheShimmer) {

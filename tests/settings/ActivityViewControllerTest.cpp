@@ -123,12 +123,13 @@ TEST_F(ActivityViewControllerTest, ListNumbersPastTheirStylesRangeAreDrawnInDeci
     const struct {
         const char* style;
         long long start;
-        std::string firstMarker;
+        std::string firstMarker, secondMarker;
     } cases[] = {
-        {"upper-roman", 2147483000, "2147483000."},
-        {"lower-roman", 4000, "4000."},
-        {"upper-roman", 3999, "MMMCMXCIX."},  // the last number roman numerals write
-        {"lower-roman", -5, "-5."},
+        {"upper-roman", 2147483000, "2147483000.", "2147483001."},
+        {"lower-roman", 4000, "4000.", "4001."},
+        // The last number roman numerals write, and the first they cannot.
+        {"upper-roman", 3999, "MMMCMXCIX.", "4000."},
+        {"lower-roman", -5, "-5.", "-4."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.style) + " from " + std::to_string(c.start));
@@ -153,8 +154,13 @@ TEST_F(ActivityViewControllerTest, ListNumbersPastTheirStylesRangeAreDrawnInDeci
         ASSERT_TRUE(document);
         RunRecorder painter;
         document->draw(painter);
-        ASSERT_FALSE(painter.runs.empty());
-        EXPECT_EQ(painter.runs.front(), c.firstMarker);
+        // Each item's text is "x"; the rest are its marker.
+        std::vector<std::string> markers;
+        for (const auto& run : painter.runs)
+            if (run != "x") markers.push_back(run);
+        ASSERT_GE(markers.size(), 2u);
+        EXPECT_EQ(markers[0], c.firstMarker);
+        EXPECT_EQ(markers[1], c.secondMarker);
         for (const auto& run : painter.runs) EXPECT_LE(run.size(), 16u) << run.substr(0, 32);
         nav->popViewController(false);
         settle(1.5);

@@ -111,6 +111,14 @@ protected:
             // Ann's entry of another song at that time is not her s6.
             {kManual, "101", "s6", "1700000100.000000", -1, 0},
             {kManual, "101", "s7", "1700000100.000000", 17, 0},
+            // Bob's recognition of s8 at the instant of Ann's entry of s8: two
+            // accounts' rows, both kept.
+            {kManual, "102", "s8", "1700000110.000000", -1, 0},
+            {kManual, "101", "s8", "1700000110.000000", 18, 0},
+            // Ann's recognition of s9, not yet pulled back, and her entry of s9
+            // from another time: two recognitions, both kept.
+            {kManual, "101", "s9", "1700000120.000000", -1, 0},
+            {kManual, "101", "s9", "1700000130.000000", 19, 0},
             // The automatic list had the same fault.
             {kAuto, "101", "a1", "1700000200.000000", -1, 0},
             {kAuto, "101", "a1", "1700000200.000000", 31, 0},
@@ -152,6 +160,10 @@ protected:
         {kManual, "102", "s1", "1700000001.250000", 21, 0},
         {kManual, "101", "s6", "1700000100.000000", -1, 0},
         {kManual, "101", "s7", "1700000100.000000", 17, 0},
+        {kManual, "102", "s8", "1700000110.000000", -1, 0},
+        {kManual, "101", "s8", "1700000110.000000", 18, 0},
+        {kManual, "101", "s9", "1700000120.000000", -1, 0},
+        {kManual, "101", "s9", "1700000130.000000", 19, 0},
         {kAuto, "101", "a1", "1700000200.000000", 31, 0},
     };
 };
@@ -171,7 +183,7 @@ TEST_F(UpgradedHistoryTest, ARecognitionThePreviousVersionStoredTwiceIsOneRowAft
         // The merge runs beside the start and marks the file when done.
         ASSERT_TRUE(pumpUntil([] { return marked(); }));
         EXPECT_EQ(withoutA2(stored()), expected);
-        EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 10u);
+        EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys(kManual).size(), 14u);
         if (start == 1) {
             // Merged once per file: rows that look doubled later are not
             // searched for at every start.

@@ -118,6 +118,28 @@ TEST_F(VLSyncUtilsPagingTest, AWalkDownCutShortGoesOnDownAtTheNextStart) {
     EXPECT_TRUE(DBSyncPulledMark::isMarked(kUser, "active_search"));
 }
 
+// A page whose position the store refuses to write (a full disk) is rolled
+// back whole, and the walk stops there instead of going on from a position
+// that was never kept: the next start asks that page again.
+TEST_F(VLSyncUtilsPagingTest, APageWhosePositionCannotBeWrittenEndsTheWalkAndIsAskedAgain) {
+    markOtherListsPulled();
+    server.historySync().setPaging(HistorySyncService::Paging::Endless);
+    // The first page's position is kept; any later one is refused.
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TRIGGER full_disk BEFORE INSERT ON sync_pull_position "
+                "WHEN (SELECT count(*) FROM history2m) > 100 BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }));
+    startPulls();
+    EXPECT_EQ(maxIDsAsked(), (std::vector<std::string>{"0", "100"})) << "the walk went on past a page not kept";
+    EXPECT_EQ(rows(), 100) << "the refused page's rows were kept";
+    EXPECT_FALSE(DBSyncPulledMark::isMarked(kUser, "active_search"));
+
+    server.clearLog();
+    startPulls();
+    EXPECT_EQ(maxIDsAsked(), (std::vector<std::string>{"100"})) << "asked again where the kept position is";
+    EXPECT_EQ(rows(), 100);
+}
+
 // The answer is stored on the database's own thread: while that thread is
 // busy, the main loop goes on turning, and the rows come once it is free.
 TEST_F(VLSyncUtilsPagingTest, APageIsStoredWithoutHoldingTheMainThread) {

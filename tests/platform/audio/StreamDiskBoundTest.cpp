@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "StreamRecorder.h"
@@ -40,6 +42,78 @@ std::int64_t streamBufferDiskUse() {
 }
 
 class StreamDiskBoundTest : public testsupport::PlatformTest {};
+
+// Keeps the reports that could refuse a stream (buffering, duration,
+// preroll done and the read count's own word) from the bus of the next
+// playbin that sets up its source, until stopped: the test then hands the
+// stream a report of its own, which is the first to find it too large.
+class RefusingReportsHeld {
+public:
+    RefusingReportsHeld() {
+        platform::GstRuntime::shared();  // GStreamer set up
+        GstElement* probe = gst_element_factory_make("playbin", nullptr);
+        signal_ = g_signal_lookup("source-setup", G_OBJECT_TYPE(probe));
+        gst_object_unref(probe);
+        hook_ = g_signal_add_emission_hook(signal_, 0, &RefusingReportsHeld::sourceSetUp, state_.get(), nullptr);
+    }
+    ~RefusingReportsHeld() {
+        g_signal_remove_emission_hook(signal_, hook_);
+        std::lock_guard guard(state_->mutex);
+        if (!state_->bus) return;
+        gst_bus_set_sync_handler(state_->bus, nullptr, nullptr, nullptr);
+        gst_object_unref(state_->bus);
+        gst_object_unref(state_->pipeline);
+    }
+    RefusingReportsHeld(const RefusingReportsHeld&) = delete;
+    RefusingReportsHeld& operator=(const RefusingReportsHeld&) = delete;
+
+    // The bytes the playing pipeline says its stream holds, once it knows.
+    std::int64_t announcedBytes() {
+        GstElement* pipeline = nullptr;
+        {
+            std::lock_guard guard(state_->mutex);
+            if (!state_->pipeline) return 0;
+            pipeline = GST_ELEMENT(gst_object_ref(state_->pipeline));
+        }
+        gint64 size = 0;
+        if (!gst_element_query_duration(pipeline, GST_FORMAT_BYTES, &size)) size = 0;
+        gst_object_unref(pipeline);
+        return size;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        GstElement* pipeline = nullptr;
+        GstBus* bus = nullptr;
+    };
+    static gboolean sourceSetUp(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        auto* pipeline = GST_ELEMENT(g_value_get_object(&values[0]));
+        std::lock_guard guard(state->mutex);
+        if (state->pipeline) return TRUE;
+        state->pipeline = GST_ELEMENT(gst_object_ref(pipeline));
+        state->bus = gst_element_get_bus(pipeline);
+        gst_bus_set_sync_handler(state->bus, &RefusingReportsHeld::held, state->pipeline, nullptr);
+        return TRUE;
+    }
+    static GstBusSyncReply held(GstBus*, GstMessage* message, gpointer pipeline) {
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_BUFFERING:
+            case GST_MESSAGE_DURATION_CHANGED:
+            case GST_MESSAGE_ASYNC_DONE: return GST_BUS_DROP;
+            // The read count's word comes from the source; the stream's own
+            // (the wake of its end) from the pipeline, and passes.
+            case GST_MESSAGE_APPLICATION:
+                return GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline) ? GST_BUS_PASS : GST_BUS_DROP;
+            default: return GST_BUS_PASS;
+        }
+    }
+
+    std::unique_ptr<State> state_ = std::make_unique<State>();
+    guint signal_ = 0;
+    gulong hook_ = 0;
+};
 
 // The wait for a stream's bytes to reach the limit: 48 MB through the stand-in.
 const auto kUpToTheLimit =
@@ -149,6 +223,33 @@ TEST_F(StreamDiskBoundTest, BufferingReportsAfterARefusalChangeNothing) {
     EXPECT_EQ(recorder.ratios(), ratios);
     std::lock_guard guard(mutex);
     EXPECT_EQ(statesAsked, asked) << "no state is asked of the pipeline again";
+}
+
+// The report that finds the stream too large refuses it and says nothing
+// after the refusal: a buffering report that refuses is not also taken as
+// the queue running low (a refused stream said "buffering" after its error).
+TEST_F(StreamDiskBoundTest, ABufferingReportThatRefusesTheStreamSaysNothingAfterTheRefusal) {
+    standin::StandinServer server;
+    server.fail("/audio/huge.wav", standin::Failure::OversizedSong);
+    RefusingReportsHeld held;
+    GstStreamingPlayer stream(server.url("audio/huge.wav"), GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    const auto until = std::chrono::steady_clock::now() + kUpToTheLimit;
+    while (held.announcedBytes() <= platform::kMaxSongFileBytes && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(held.announcedBytes(), platform::kMaxSongFileBytes) << "the pipeline never learnt the song's size";
+    ASSERT_NE(stream.status(), StreamStatus::Error) << "refused before the report";
+
+    GstMessage* report = gst_message_new_buffering(nullptr, 10);
+    stream.handleBusMessage(report);
+    gst_message_unref(report);
+    EXPECT_EQ(stream.status(), StreamStatus::Error);
+    ASSERT_TRUE(stream.error());
+    EXPECT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
+    const auto statuses = recorder.statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), StreamStatus::Error) << "a status was said after the refusal";
 }
 
 }  // namespace

@@ -176,6 +176,34 @@ TEST_F(TableViewEstimatesTest, AFingerDragKeepsItsRowWhileRowsAboveAreMeasured) 
     EXPECT_DOUBLE_EQ(row->frame().minY() - table->contentOffset().y, 280);
 }
 
+// Asking where a row far above the screen is measures it; its true height
+// differs from its guess, and what the user sees stays where it was.
+TEST_F(TableViewEstimatesTest, MeasuringRowsFarAboveTheScreenLeavesWhatIsShownInPlace) {
+    table->scrollToRow({0, 70000}, TableView::ScrollPosition::Top, false);
+    window->layoutTree();
+    const auto onScreen = [&] {
+        std::map<int, double> tops;
+        for (const auto& cell : table->visibleCells())
+            tops[table->indexPathForCell(*cell)->row] = cell->frame().minY() - table->contentOffset().y;
+        return tops;
+    };
+    const auto shown = onScreen();
+    ASSERT_TRUE(shown.contains(70000));
+    // Fourteen points shorter and twenty taller than guessed.
+    for (int row : {100, 101}) {
+        ASSERT_FALSE(list->measured.contains(row));
+        ASSERT_NE(LongList::trueHeight(row), 44);
+    }
+    const double before = table->rectForRow({0, 70000}).minY() - table->contentOffset().y;
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 100}).height(), LongList::trueHeight(100));
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 101}).height(), LongList::trueHeight(101));
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 70000}).minY() - table->contentOffset().y, before)
+        << "the first row shown moved";
+    window->layoutTree();
+    EXPECT_EQ(onScreen(), shown);
+    expectWholeRows("after measuring rows far above");
+}
+
 TEST_F(TableViewEstimatesTest, RectForARowMeasuresItAndReloadingARowKeepsTheOthers) {
     EXPECT_FALSE(list->measured.contains(90000));
     EXPECT_DOUBLE_EQ(table->rectForRow({0, 90000}).height(), LongList::trueHeight(90000));

@@ -3,13 +3,12 @@
 // their bound in bytes; and a long list measured again finds its answers.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextMeasureCache.h"
+#include "support/HeapMeasure.h"
 #include "support/PlatformTest.h"
 
 using namespace platform;
@@ -28,8 +27,6 @@ TextMeasureCache::Query rowOf(const std::string& text) {
     query.maxHeight = kTallestMeasuredText;
     return query;
 }
-
-std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 }  // namespace
 
@@ -69,6 +66,9 @@ TEST_F(TextMeasureCacheTest, WhatItHoldsStaysUnderItsBoundInBytes) {
                                      {"list rows", 40},
                                      {"paragraphs", 2000}};
     constexpr std::size_t kBound = std::size_t(1) << 20;
+    // Under a sanitizer the allocator is the sanitizer's and the C library's
+    // figure stays still: the bound is checked there, the heap beside it not.
+    const bool heapMeasured = testsupport::heapIsMeasured();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> texts;
@@ -77,20 +77,24 @@ TEST_F(TextMeasureCacheTest, WhatItHoldsStaysUnderItsBoundInBytes) {
             text.resize(c.textBytes, 'x');
             texts.push_back(std::move(text));
         }
-        const std::size_t before = heapInUse();
+        const std::size_t before = testsupport::heapInUse();
         {
             TextMeasureCache cache(kBound);
             for (const auto& text : texts) cache.insert(rowOf(text), {1, 1});
             EXPECT_LE(cache.bytes(), kBound);
             EXPECT_GT(cache.bytes(), kBound - TextMeasureCache::entryBytes(c.textBytes)) << "it fills up to the bound";
-            const std::size_t held = heapInUse() - std::min(before, heapInUse());
-            EXPECT_LE(held, kBound + kBound / 8) << "the bytes charged are the bytes the heap holds";
-            EXPECT_GE(held, kBound / 2);
+            if (heapMeasured) {
+                const std::size_t now = testsupport::heapInUse();
+                const std::size_t held = now - std::min(before, now);
+                EXPECT_LE(held, kBound + kBound / 8) << "the bytes charged are the bytes the heap holds";
+                EXPECT_GE(held, kBound / 2);
+            }
         }
     }
     TextMeasureCache tiny(100);
     tiny.insert(rowOf("a text bigger than the whole bound"), {1, 1});
     EXPECT_EQ(tiny.entries(), 0u);
+    if (!heapMeasured) GTEST_SKIP() << "the bound was checked; the heap is not measured in this build";
 }
 
 TEST_F(TextMeasureCacheTest, ALongListMeasuredAgainFindsEveryAnswer) {

@@ -593,6 +593,49 @@ TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFo
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(renderer.pixel(40 * i + 20, 20).red, 1, 0.05) << i;
 }
 
+// A body that has arrived still holds its bytes while its picture decodes.
+// With room for two bodies, one picture held in its decode and the other
+// fetch failing, one more fetch starts in its place, not two.
+TEST_F(WebViewTest, PicturesStillDecodingCountAgainstThePagesRoomForFetches) {
+    WebPageLimits limits;
+    limits.maxPictureBytes = 3 * 1024 * 1024;  // one body at the most a picture may be, and part of another
+    web->setLimits(limits);
+    const auto png = pngOf(40, 40, {1, 0, 0, 1});
+    std::string html = "<html><body style=\"margin:0\">";
+    constexpr int kPictures = 5;
+    const auto path = [](int i) { return "/pages/p" + std::to_string(i) + ".png"; };
+    for (int i = 0; i < kPictures; ++i) {
+        server.route("GET", path(i), [png, i](const auto&) {
+            return i == 1 ? standin::Answer::text("gone", "text/plain", 404) : standin::Answer::text(png, "image/png");
+        });
+        html += "<img width=\"40\" height=\"40\" src=\"p" + std::to_string(i) + ".png\">";
+    }
+    const auto asked = [&] {
+        int count = 0;
+        for (int i = 0; i < kPictures; ++i) count += int(server.requestsTo(path(i)).size());
+        return count;
+    };
+    ASSERT_TRUE(pumpUntil([] { return decodePixelCounts().held == 0; }));  // none left by another test
+    {
+        // Every pixel the decodes may hold: each picture that arrives waits in its decode.
+        const auto held = leaseDecodePixels(kMaxPixelsDecodingAtOnce);
+        ASSERT_TRUE(held);
+        server.hold(path(1));
+        web->loadHTMLString(html + "</body></html>", page("index.html"));
+        // The first picture decodes; the second is still on its way.
+        ASSERT_TRUE(pumpUntil([&] { return !web->isLoading() && web->fetchingImageCount() == 1 && asked() == 2; }));
+        server.release(path(1));
+        ASSERT_TRUE(pumpUntil([&] { return web->fetchingImageCount() == 0 && asked() >= 3; }));
+        pumpUntil([] { return false; }, 0.2);
+        EXPECT_EQ(asked(), 3) << "a fetch started beside two bodies under way, one of them decoding";
+        EXPECT_EQ(web->fetchingImageCount(), 0u);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(asked(), kPictures);
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(web->arrivedImage(page("p" + std::to_string(i) + ".png")) != nullptr, i != 1) << i;
+}
+
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
@@ -963,6 +1006,10 @@ TEST(HtmlDocumentContainerTest, TextsTheRendererBuildsItselfCostWhatAPagesWordCo
     HtmlDocumentContainer container("");
     litehtml::font_metrics metrics{};
     const auto font = container.create_font("sans-serif", 16, 400, litehtml::fontStyleNormal, 0, &metrics);
+    // What a page's word costs, measured where no answer of the container
+    // under test is remembered: it remembers a width by the text it measured.
+    HtmlDocumentContainer reference("");
+    const auto referenceFont = reference.create_font("sans-serif", 16, 400, litehtml::fontStyleNormal, 0, nullptr);
     const struct {
         const char* name;
         std::string built;
@@ -976,7 +1023,7 @@ TEST(HtmlDocumentContainerTest, TextsTheRendererBuildsItselfCostWhatAPagesWordCo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int width = container.text_width(c.built.c_str(), font);
-        EXPECT_EQ(width, container.text_width(c.measured.c_str(), font));
+        EXPECT_EQ(width, reference.text_width(c.measured.c_str(), referenceFont));
         Recorder painter;
         container.setPainter(&painter);
         // Far to the left, so that all of what is drawn would be needed to reach the screen.
