@@ -102,8 +102,13 @@ void SingleResultViewController::buildChineseContent(platform::View& root) {
     playSlider_->addAction(platform::ControlEvent::ValueChanged, [weak](const std::shared_ptr<platform::Control>&) {
         if (auto screen = weak.lock()) screen->onSliderValueChanged();
     });
-    playSlider_->addAction(platform::ControlEvent::TouchUpInside, [weak](const std::shared_ptr<platform::Control>&) {
-        if (auto screen = weak.lock()) screen->onSliderReleased();
+    // The track is thin: a finger let go beside it has still placed the knob.
+    for (auto release : {platform::ControlEvent::TouchUpInside, platform::ControlEvent::TouchUpOutside})
+        playSlider_->addAction(release, [weak](const std::shared_ptr<platform::Control>&) {
+            if (auto screen = weak.lock()) screen->onSliderReleased();
+        });
+    playSlider_->addAction(platform::ControlEvent::TouchCancel, [weak](const std::shared_ptr<platform::Control>&) {
+        if (auto screen = weak.lock()) screen->onSliderCancelled();
     });
     cnContentView_->addSubview(playSlider_);
     refreshBufferingRatio(0);

@@ -148,6 +148,11 @@ void SingleResultViewController::onSliderReleased() {
     showSeekPosition(target);
 }
 
+void SingleResultViewController::onSliderCancelled() {
+    thumbTouched_ = false;
+    showSongPosition();
+}
+
 std::string SingleResultViewController::timeText(double seconds) {
     long whole = seconds > 0 ? long(seconds) : 0;
     char text[32];

@@ -188,6 +188,8 @@ public:
     void onNextButtonClicked();
     void onSliderValueChanged();
     void onSliderReleased();
+    // A drag taken away (no release): no seek; the progress shows again.
+    void onSliderCancelled();
     void onBackButtonClicked();
     void onCopyButtonClicked();
     void remoteControlReceivedWithEvent(platform::RemoteControlEvent event);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "ResultScreenTestSupport.h"
 #include "account/LoginViewController.h"
@@ -110,6 +111,56 @@ TEST_F(SongScreenTimesTest, ADragOfTheSliderMovesTheTimeAndTheLyricAtOnce) {
     // Lines at 2, 6, ... 30 s: the lit line is the one that started last.
     EXPECT_EQ(screen->lrcView()->highlightedRow(), (long(target) - 2) / 4);
     EXPECT_NE(screen->lrcView()->highlightedRow(), litBefore);
+}
+
+// A finger that slides off the thin slider on its way still seeks where the
+// knob was let go, and the song's progress shows again afterwards.
+TEST_F(SongScreenTimesTest, ADragLetGoBesideTheSliderStillSeeksAndProgressShowsAgain) {
+    server->music().setLyrics("md5x", eightLines());
+    server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+    auto screen = open(song("md5x"), false);
+    ASSERT_TRUE(screen);
+    auto stream = testsupport::awaitStream(*streams);
+    stream->reportDuration(40);
+    stream->report(platform::StreamStatus::Playing);
+    ASSERT_TRUE(pumpUntil([&] { return screen->lrcView() != nullptr; })) << "the lyric never arrived";
+    settle(4);
+    ASSERT_TRUE(player->isPlaying());
+
+    auto slider = screen->playSlider();
+    const auto knob = slider->thumbRect();
+    double x = knob.midX();
+    while (x < slider->bounds().width() && slider->valueAt(x) < 0.75) x += 0.25;
+    // Let go a finger's width below the slider's track.
+    const platform::Point below{x, slider->bounds().height() + 30};
+    ASSERT_FALSE(slider->bounds().contains(below));
+    ASSERT_TRUE(driver->drag(inWindow(*slider, {knob.midX(), knob.midY()}), inWindow(*slider, below), 0.2, 8).ok);
+    const double target = std::min(slider->value() * 40, 38.0);
+    ASSERT_NEAR(target, 30, 0.5);
+    ASSERT_EQ(stream->seeks().size(), 1u) << "the seek was lost";
+    EXPECT_NEAR(stream->seeks()[0], target, 0.01);
+    EXPECT_EQ(screen->currentTimeLabel()->text(), SingleResultViewController::timeText(target));
+    EXPECT_EQ(screen->lrcView()->highlightedRow(), (long(target) - 2) / 4);
+
+    // The song goes on; the time follows it, not frozen by the drag.
+    settle(3);
+    ASSERT_GT(player->position(), target + 2);
+    auto shownSeconds = [&] {
+        const std::string shown = screen->currentTimeLabel()->text();
+        return std::stoi(shown.substr(0, 2)) * 60 + std::stoi(shown.substr(3, 2));
+    };
+    EXPECT_GE(shownSeconds(), int(target) + 1) << "the time stopped at the seek; the song is at " << player->position();
+
+    // A drag taken away before it is let go seeks nowhere; the time goes on.
+    const double before = player->position();
+    const auto now = slider->thumbRect();
+    window->touchDown(inWindow(*slider, {now.midX(), now.midY()}));
+    window->touchMove(inWindow(*slider, {4, now.midY()}));
+    window->touchCancel();
+    settle(2);
+    EXPECT_EQ(stream->seeks().size(), 1u) << "a cancelled drag sought";
+    ASSERT_GT(player->position(), before + 1);
+    EXPECT_GE(shownSeconds(), int(before) + 1) << "the time stopped after a cancelled drag";
 }
 
 // The lyric of a live result lies over the cover; the report and collect
