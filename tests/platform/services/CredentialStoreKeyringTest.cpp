@@ -167,30 +167,6 @@ TEST_F(CredentialStoreKeyringTest, TheSecretServiceCountsOnlyWhenItAlreadyOwnsIt
     EXPECT_TRUE(platform::SecretServiceBackend::serviceRunning(bus.address(), 2000));
 }
 
-TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFileKept) {
-    PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
-    servicestest::KeyringDaemon daemon(bus.address(), dataRoot / "desktop");
-    ASSERT_TRUE(daemon.started()) << "gnome-keyring-daemon did not start";
-    ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets", int(testsupport::realTimeBound(10000))));
-
-    ASSERT_TRUE(file->store("svc", "1", "kept while headless"));
-    auto keyring = std::make_shared<platform::SecretServiceBackend>(currentRoot);
-    CredentialStore desktop{keyring, file};
-    EXPECT_EQ(desktop.secret("svc", "1"), "kept while headless");
-    EXPECT_EQ(inFile("1"), std::nullopt);
-    EXPECT_EQ(keyring->lookup("svc", "1"), "kept while headless");
-
-    ASSERT_TRUE(desktop.setSecret("svc", "2", "signed in on the desktop"));
-    EXPECT_EQ(inFile("2"), std::nullopt);
-    EXPECT_EQ(desktop.secret("svc", "2"), "signed in on the desktop");
-
-    EXPECT_TRUE(desktop.removeAll("svc"));
-    EXPECT_EQ(keyring->lookup("svc", "1"), std::nullopt);
-    EXPECT_EQ(keyring->lookup("svc", "2"), std::nullopt);
-}
-
 namespace {
 
 // A desktop keyring of the test's own on a private bus, for the whole test.
@@ -306,4 +282,32 @@ TEST_F(CredentialStoreKeyringTest, ATokenKeptBeforeRootsWereToldApartStaysReadab
         return w.report();
     };
     EXPECT_WALK_SEES(walk, "a: earlier; b: earlier; b signs out: done; b: none; a: earlier; c: none; ");
+}
+
+// The file kept the token while no keyring ran; the first read with one
+// running moves it there. The walk runs in a process of its own, so a repeat
+// of the test reaches its own keyring and not the first repeat's bus.
+TEST_F(CredentialStoreKeyringTest, ARunningSecretServiceTakesOverTheTokenTheFileKept) {
+    auto walk = [this] {
+        DesktopKeyring desktop(dataRoot / "desktop");
+        if (!desktop.ready()) return std::string("no keyring");
+        Walk w(dataRoot);
+        w.note("kept in the file", file->store("svc", "1", "kept while headless"));
+        auto keyring = std::make_shared<platform::SecretServiceBackend>(currentRoot);
+        CredentialStore store{keyring, file};
+        w.note("read", store.secret("svc", "1"));
+        w.note("file", inFile("1"));
+        w.note("keyring", keyring->lookup("svc", "1"));
+        w.note("signs in", store.setSecret("svc", "2", "signed in on the desktop"));
+        w.note("file", inFile("2"));
+        w.note("read", store.secret("svc", "2"));
+        w.note("signs out", store.removeAll("svc"));
+        w.note("keyring", keyring->lookup("svc", "1"));
+        w.note("keyring", keyring->lookup("svc", "2"));
+        return w.report();
+    };
+    EXPECT_WALK_SEES(walk,
+                     "kept in the file: done; read: kept while headless; file: none; keyring: kept while headless; "
+                     "signs in: done; file: none; read: signed in on the desktop; signs out: done; keyring: none; "
+                     "keyring: none; ");
 }
