@@ -29,7 +29,8 @@ namespace platform {
 // given up for the newest. A stream that announces more, or whose source
 // reads more (one without a length), is refused with kStreamTooLargeErrorCode
 // and read no further. An Ogg song that opens more logical streams than
-// kMaxOggStreams is refused before its demuxer builds them. Stopping or
+// kMaxOggStreams is refused before its demuxer builds them, and so is a
+// song in another container with more tracks open at once. Stopping or
 // ending a stream never waits for its pipeline: a worker tears it down.
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
@@ -77,10 +78,11 @@ public:
     // sends at a moment the test could not otherwise choose.
     void handleBusMessage(GstMessage* message) { handle(message); }
 
-private:
     // The application messages the probes post for the bus thread.
     static constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
     static constexpr const char* kTooManyStreamsMessage = "zorvek-stream-too-many-streams";
+
+private:
 
     void busLoop();
     void handle(GstMessage* message);

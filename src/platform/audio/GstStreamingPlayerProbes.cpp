@@ -53,12 +53,40 @@ void GstStreamingPlayer::countWhatTheSourceReads(GstElement*, GstElement* source
     gst_object_unref(pad);
 }
 
+namespace {
+
+// On the demuxer's streaming thread, before the decoding bin links the pad
+// (this handler is connected as the demuxer is added, before the bin's own):
+// a container other than Ogg (Matroska, MP4) builds its tracks' pads from a
+// few bytes each, and each pad linked costs a queue thread and a decoder.
+// A pad past the bound is never linked and the song is refused.
+void boundDemuxerPads(GstElement* demuxer, GstPad* pad, gpointer data) {
+    PipelineWatch::Use watch(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || std::size_t(demuxer->numsrcpads) <= watch->maxStreams()) return;
+    g_signal_stop_emission_by_name(demuxer, "pad-added");
+    if (watch->firstPastStreamLimit()) tellTheBus(pad, GstStreamingPlayer::kTooManyStreamsMessage);
+}
+
+bool isDemuxer(GstElementFactory* factory) {
+    const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    return klass && std::strstr(klass, "Demux");
+}
+
+}  // namespace
+
 // On the streaming thread that plugs the demuxer in, before it reads a byte:
 // every read it makes, pushed or pulled, is counted first, and a read that
-// opens a stream past the bound never reaches it (a pull ends there).
+// opens a stream past the bound never reaches it (a pull ends there). Any
+// demuxer's pads open at once are bounded as well.
 void GstStreamingPlayer::boundOggStreams(GstBin*, GstBin*, GstElement* element, void* watch) {
     GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "oggdemux") != 0) return;
+    if (!factory) return;
+    if (isDemuxer(factory)) {
+        PipelineWatch::Use held(watch);
+        g_signal_connect_data(element, "pad-added", G_CALLBACK(boundDemuxerPads), held->retain(),
+                              &PipelineWatch::releaseClosure, GConnectFlags(0));
+    }
+    if (std::strcmp(GST_OBJECT_NAME(factory), "oggdemux") != 0) return;
     GstPad* pad = gst_element_get_static_pad(element, "sink");
     if (!pad) return;
     auto onRead = [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {

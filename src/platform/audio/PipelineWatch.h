@@ -45,6 +45,7 @@ public:
     // The demuxer's next read; false once the song opened too many streams.
     bool readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
     bool firstPastStreamLimit() { return !pastStreamLimit_.exchange(true); }
+    std::size_t maxStreams() const { return maxStreams_; }
 
     // A reference held for as long as a probe or a handler runs.
     class Use {
@@ -64,11 +65,13 @@ public:
     };
 
 private:
-    PipelineWatch(std::int64_t maxBytes, std::size_t maxOggStreams) : maxBytes_(maxBytes), ogg_(maxOggStreams) {}
+    PipelineWatch(std::int64_t maxBytes, std::size_t maxOggStreams)
+        : maxBytes_(maxBytes), maxStreams_(maxOggStreams), ogg_(maxOggStreams) {}
 
     static std::atomic<unsigned long> published_;
     std::atomic<long> references_{1};
     const std::int64_t maxBytes_;
+    const std::size_t maxStreams_;
     std::atomic<std::int64_t> bytesRead_{0};
     std::atomic<bool> pastByteLimit_{false};
     std::mutex oggMutex_;  // the demuxer's reads may come on one thread, then on another

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "MatroskaTracks.h"
 #include "OggPages.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/PipelineTeardown.h"
@@ -144,6 +145,36 @@ TEST_F(OggStreamBoundTest, ASongOpeningThousandsOfStreamsIsRefusedBeforeTheyAreB
         EXPECT_LE(threads.added(), 48u);
         EXPECT_LE(heap.bytes(), std::size_t(32) << 20);
     }
+}
+
+// Another container the decoding bin accepts builds a pad for each of its
+// tracks from some 60 bytes each, and each pad linked starts a queue thread
+// and a decoder: a Matroska file of 500 tracks (30 KB) started over 500
+// threads. Its pads past the bound are never linked and the song is
+// refused; a file of one track still plays to its end.
+TEST_F(OggStreamBoundTest, AContainerOfManyTracksIsRefusedBeforeTheyAreLinked) {
+    const std::string path = writeFile("many.mkv", audiotest::matroskaWithTracks(500));
+    ThreadPeakSampler threads;
+    {
+        GstStreamingPlayer stream(path, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        EXPECT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(60))));
+        ASSERT_TRUE(stream.error());
+        EXPECT_NE(stream.error()->localizedDescription.find("streams"), std::string::npos);
+        stream.stop();
+    }
+    platform::waitForPipelineTeardowns();
+    threads.stop();
+    std::cout << "[ figures ] 500 Matroska tracks: " << threads.added() << " threads added at most\n";
+    EXPECT_LE(threads.added(), 48u);
+
+    const std::string one = writeFile("one.mkv", audiotest::matroskaWithTracks(1));
+    GstStreamingPlayer stream(one, GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    EXPECT_FALSE(stream.error());
 }
 
 // A song of one stream, or a few (the bound leaves room for a chain of
