@@ -38,7 +38,10 @@ void ForeignSchema::remove(SQLite::Database& db, const std::filesystem::path& pa
     neverRun(db);
     std::vector<std::pair<std::string, std::string>> foreign;
     {
-        SQLite::Statement found(db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')");
+        // Triggers first: a view's own trigger goes with the view, and would
+        // then be said to stay.
+        SQLite::Statement found(
+            db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type = 'view'");
         while (found.executeStep())
             foreign.emplace_back(found.getColumn(0).getString(), found.getColumn(1).getString());
     }

@@ -119,6 +119,26 @@ TEST_F(HostileDatabaseFileTest, AHistoryReplacedByAViewOfEndlessRowsOpensEmptyAn
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2a").size(), 1u) << "the user's rows are kept";
 }
 
+// A view's own trigger goes with the view: were the view dropped first,
+// the log would say of its trigger that it stays in the file, never run,
+// though it is gone. Each is said as what happened to it; names alike the
+// program's own, or quoted, are removed as well.
+TEST_F(HostileDatabaseFileTest, AViewWithItsOwnTriggerAndNamesLikeTheProgramsAreAllSaidRemoved) {
+    makeHostileBetweenStarts("CREATE TRIGGER history2m AFTER INSERT ON history2a BEGIN DELETE FROM history2m; END;"
+                             "CREATE TABLE elsewhere (x); CREATE VIEW \"history2m\"\"x\" AS SELECT * FROM elsewhere;"
+                             "CREATE TRIGGER \"a\"\"b\" INSTEAD OF INSERT ON \"history2m\"\"x\" BEGIN SELECT 1; END;");
+    testing::internal::CaptureStderr();
+    auto queue = VelmoDatabase::queue();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(queue && queue->isOpen());
+    EXPECT_EQ(schemaCount("trigger"), 0);
+    EXPECT_EQ(schemaCount("view"), 0);
+    EXPECT_EQ(log.find("stays in the file"), std::string::npos) << log;
+    EXPECT_NE(log.find("(a\"b) was removed"), std::string::npos) << log;
+    EXPECT_TRUE(VelmoDatabase::addToHistory("history2a", "", oneSong("new")));
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 1u) << "the user's rows are kept";
+}
+
 // Whatever the file makes a statement do, no block of work on it runs
 // without end: past its bound the statement ends as an error, and the
 // queue serves the next block.
