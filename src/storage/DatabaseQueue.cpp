@@ -87,7 +87,7 @@ DatabaseQueue::DatabaseQueue(Private, std::filesystem::path path)
         // Temporary files beside the database's name, inside the data root.
         auto db = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
                                                      TemporaryFilesVfs::forFolder(path_.parent_path()));
-        ForeignSchema::boundWork(*db, &stepChecks_);
+        ForeignSchema::boundWork(*db, &budget_);
         // Opening is lazy in SQLite: a file of another kind is only refused at
         // its first read, so read the schema now, before anything can write.
         db->exec("SELECT count(*) FROM sqlite_master");
@@ -116,7 +116,7 @@ bool DatabaseQueue::inDatabase(const Block& block) {
     if (!db_ || !block) return false;
     bool ok = true;
     runSync([&] {
-        stepChecks_ = 0;
+        budget_.restart();
         try {
             block(*db_);
         } catch (const SQLite::Exception& e) {
@@ -153,7 +153,7 @@ void DatabaseQueue::inTransactionAsync(const std::shared_ptr<DatabaseQueue>& que
 }
 
 bool DatabaseQueue::transact(const TransactionBlock& block) {
-    stepChecks_ = 0;
+    budget_.restart();
     try {
         db_->exec("BEGIN");
     } catch (const SQLite::Exception& e) {

@@ -8,6 +8,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "storage/ForeignSchema.h"
+
 namespace platform {
 class DispatchQueue;
 }
@@ -82,7 +84,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<SQLite::Database> db_;
     std::string openError_;
-    // Progress checks of the block running now (the queue's thread only).
-    long long stepChecks_ = 0;
+    // The work of the block running now (the queue's thread only).
+    ForeignSchema::WorkBudget budget_;
     std::shared_ptr<platform::DispatchQueue> executor_;
 };

@@ -10,12 +10,15 @@
 
 namespace {
 
-constexpr int kStepsBetweenChecks = 10'000;
+// Often enough that steps made dear by long values still meet the clock
+// within a few seconds.
+constexpr int kStepsBetweenChecks = 10;
 constexpr long long kMostChecksABlock = ForeignSchema::kMostStepsABlock / kStepsBetweenChecks;
 
 int stopPastTheBudget(void* context) {
-    auto* checks = static_cast<long long*>(context);
-    return ++*checks > kMostChecksABlock ? 1 : 0;
+    auto* budget = static_cast<ForeignSchema::WorkBudget*>(context);
+    if (++budget->checks > kMostChecksABlock) return 1;
+    return std::chrono::steady_clock::now() - budget->began > ForeignSchema::kLongestBlock ? 1 : 0;
 }
 
 std::string quoted(const std::string& name) {
@@ -35,7 +38,10 @@ void ForeignSchema::remove(SQLite::Database& db, const std::filesystem::path& pa
     neverRun(db);
     std::vector<std::pair<std::string, std::string>> foreign;
     {
-        SQLite::Statement found(db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')");
+        // Triggers first: a view's own trigger goes with the view, and would
+        // then be said to stay.
+        SQLite::Statement found(
+            db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type = 'view'");
         while (found.executeStep())
             foreign.emplace_back(found.getColumn(0).getString(), found.getColumn(1).getString());
     }
@@ -47,6 +53,7 @@ void ForeignSchema::remove(SQLite::Database& db, const std::filesystem::path& pa
     }
 }
 
-void ForeignSchema::boundWork(SQLite::Database& db, long long* checks) {
-    sqlite3_progress_handler(db.getHandle(), kStepsBetweenChecks, stopPastTheBudget, checks);
+void ForeignSchema::boundWork(SQLite::Database& db, WorkBudget* budget) {
+    sqlite3_limit(db.getHandle(), SQLITE_LIMIT_LENGTH, kLongestValueBytes);
+    sqlite3_progress_handler(db.getHandle(), kStepsBetweenChecks, stopPastTheBudget, budget);
 }

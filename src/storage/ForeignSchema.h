@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include <SQLiteCpp/Database.h>
@@ -28,9 +29,28 @@ void remove(SQLite::Database& db, const std::filesystem::path& path);
 // seconds (SQLite runs 40 to 100 million steps a second). A statement still
 // running past it ends with SQLITE_INTERRUPT.
 inline constexpr long long kMostStepsABlock = 100'000'000;
-// Bounds the work of this connection's statements: *checks counts the
-// progress checks since the block began, which the caller sets to 0 at
-// each block's start; it must outlive the connection.
-void boundWork(SQLite::Database& db, long long* checks);
+// A step can cost far more than its share: a function in a table's CHECK,
+// DEFAULT or index expression the file gives may build a text of a billion
+// bytes in one step, and a few of them ran a single insert for minutes
+// without a step counted. So no value may be longer than this (far past
+// anything the program stores: a recognition answer is at most 1 MB), and
+// no block may run longer than kLongestBlock, whatever its steps.
+inline constexpr int kLongestValueBytes = 16 * 1024 * 1024;
+inline constexpr std::chrono::seconds kLongestBlock{20};
+
+// The work of the block running now on a connection.
+struct WorkBudget {
+    long long checks = 0;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    // At each block's start.
+    void restart() {
+        checks = 0;
+        began = std::chrono::steady_clock::now();
+    }
+};
+// Bounds the work of this connection's statements, in steps, in time and in
+// the length of any value; budget is restarted by the caller at each
+// block's start and must outlive the connection.
+void boundWork(SQLite::Database& db, WorkBudget* budget);
 
 }  // namespace ForeignSchema

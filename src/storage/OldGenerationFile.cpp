@@ -31,9 +31,9 @@ std::unique_ptr<SQLite::Database> openOld() {
         const auto file = OldGenerationFile::path();
         auto db = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE, 0,
                                                      TemporaryFilesVfs::forFolder(file.parent_path()));
-        static thread_local long long checks = 0;
-        checks = 0;
-        ForeignSchema::boundWork(*db, &checks);
+        static thread_local ForeignSchema::WorkBudget budget;
+        budget.restart();
+        ForeignSchema::boundWork(*db, &budget);
         db->exec("SELECT count(*) FROM sqlite_master");
         ForeignSchema::neverRun(*db);
         return db;

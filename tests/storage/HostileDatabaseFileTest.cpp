@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "storage/DatabaseQueue.h"
+#include "storage/ForeignSchema.h"
 #include "storage/StorageTest.h"
 #include "support/RealTimeBound.h"
 
@@ -118,6 +119,26 @@ TEST_F(HostileDatabaseFileTest, AHistoryReplacedByAViewOfEndlessRowsOpensEmptyAn
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2a").size(), 1u) << "the user's rows are kept";
 }
 
+// A view's own trigger goes with the view: were the view dropped first,
+// the log would say of its trigger that it stays in the file, never run,
+// though it is gone. Each is said as what happened to it; names alike the
+// program's own, or quoted, are removed as well.
+TEST_F(HostileDatabaseFileTest, AViewWithItsOwnTriggerAndNamesLikeTheProgramsAreAllSaidRemoved) {
+    makeHostileBetweenStarts("CREATE TRIGGER history2m AFTER INSERT ON history2a BEGIN DELETE FROM history2m; END;"
+                             "CREATE TABLE elsewhere (x); CREATE VIEW \"history2m\"\"x\" AS SELECT * FROM elsewhere;"
+                             "CREATE TRIGGER \"a\"\"b\" INSTEAD OF INSERT ON \"history2m\"\"x\" BEGIN SELECT 1; END;");
+    testing::internal::CaptureStderr();
+    auto queue = VelmoDatabase::queue();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(queue && queue->isOpen());
+    EXPECT_EQ(schemaCount("trigger"), 0);
+    EXPECT_EQ(schemaCount("view"), 0);
+    EXPECT_EQ(log.find("stays in the file"), std::string::npos) << log;
+    EXPECT_NE(log.find("(a\"b) was removed"), std::string::npos) << log;
+    EXPECT_TRUE(VelmoDatabase::addToHistory("history2a", "", oneSong("new")));
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 1u) << "the user's rows are kept";
+}
+
 // Whatever the file makes a statement do, no block of work on it runs
 // without end: past its bound the statement ends as an error, and the
 // queue serves the next block.
@@ -136,6 +157,43 @@ TEST_F(HostileDatabaseFileTest, ABlockThatWouldRunWithoutEndIsEndedAndTheQueueGo
     long long one = 0;
     EXPECT_TRUE(queue->inDatabase([&](SQLite::Database& db) { one = db.execAndGet("SELECT 1").getInt64(); }));
     EXPECT_EQ(one, 1);
+}
+
+// An index the file adds on an expression that builds a text of 400 MB
+// six times over ran the first listening's insert for over a minute (and
+// held gigabytes) without one step counted against the block's bound: the
+// work was all inside single steps. No value that long is made: the insert
+// fails at once, as not stored, and the user's rows stay.
+TEST_F(HostileDatabaseFileTest, AnIndexThatBuildsHugeTextsEndsTheInsertAtOnce) {
+    std::string huge = "length(hex(zeroblob(200000000)))";
+    std::string sum = huge;
+    for (int i = 0; i < 5; ++i) sum += " + " + huge;
+    // Partial, so the user's row already there is not indexed while the file is made.
+    makeHostileBetweenStarts("CREATE INDEX dear ON history2m ((" + sum + ")) WHERE id > 1;");
+    auto queue = VelmoDatabase::queue();
+    ASSERT_TRUE(queue && queue->isOpen());
+    bool stored = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(endsByItself(*queue, [&] { stored = VelmoDatabase::addToHistory("history2m", "", oneSong("new")); }));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 1u) << "the user's rows are kept";
+}
+
+// Steps made dear (a long value built in each) still meet the bound: a
+// block that has run past its time is ended at its next few steps,
+// whatever its count of steps.
+TEST_F(HostileDatabaseFileTest, ABlockPastItsTimeIsEndedWhateverItsSteps) {
+    SQLite::Database db((documents() / "late.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    ForeignSchema::WorkBudget budget;
+    ForeignSchema::boundWork(db, &budget);
+    EXPECT_EQ(db.execAndGet("SELECT length(hex(zeroblob(1000))) + length(hex(zeroblob(1000)))").getInt64(), 4000);
+    budget.began -= ForeignSchema::kLongestBlock + std::chrono::seconds(1);
+    EXPECT_THROW(db.execAndGet("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100) "
+                               "SELECT count(*) FROM c"),
+                 SQLite::Exception);
+    budget.restart();
+    EXPECT_EQ(db.execAndGet("SELECT 1").getInt64(), 1);
 }
 
 // The files SQLite holds open with no name: its temporary files, seen
