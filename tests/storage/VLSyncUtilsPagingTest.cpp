@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -124,8 +126,11 @@ TEST_F(VLSyncUtilsPagingTest, AWalkDownCutShortGoesOnDownAtTheNextStart) {
 TEST_F(VLSyncUtilsPagingTest, APageWhosePositionCannotBeWrittenEndsTheWalkAndIsAskedAgain) {
     markOtherListsPulled();
     server.historySync().setPaging(HistorySyncService::Paging::Endless);
-    // The first page's position is kept; any later one is refused.
+    // The first page's position is kept; any later one is refused. The
+    // program runs no trigger it did not make: the test's own is let run on
+    // the open connection.
     ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
         db.exec("CREATE TRIGGER full_disk BEFORE INSERT ON sync_pull_position "
                 "WHEN (SELECT count(*) FROM history2m) > 100 BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     }));
