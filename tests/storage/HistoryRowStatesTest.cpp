@@ -263,6 +263,32 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
     }
 }
 
+// A list read as "before" whose pull learnt nothing of its reading (it was
+// one short page), the floor its oldest entry; another computer pushed more
+// than a page since. The look-up reads down from the newest page to the
+// floor: the push whose answer was lost is found there and not sent again.
+TEST_F(HistoryRowStatesTest, TheLookUpReadsDownToAFloorThatIsTheOldestEntry) {
+    server.historySync().setPaging(HistorySyncService::Paging::Before);
+    server.historySync().addEntry(kUser, kType, "first", "1600000000");
+    pullToItsEnd();
+    const auto lost = recognize("lost", 1'700'000'100.0);
+    server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2);
+    ASSERT_EQ(entriesOf("lost"), 1u);
+    for (int i = 0; i < 150; ++i)
+        server.historySync().addEntry(kUser, kType, "other" + std::to_string(i), std::to_string(1700000200 + i));
+
+    server.clearLog();
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    EXPECT_EQ(entriesOf("lost"), 1u) << "found, not pushed a second time";
+    EXPECT_GT(column(lost, "serverid"), 0);
+    EXPECT_EQ(rows("removed = 0"), 152) << "every entry of the other computer is held";
+    EXPECT_EQ(server.requestCount(kGet), 3u) << "the newest page, below the floor, the page down to it";
+}
+
 // The user signs out (another signs in) while the look-up before his push
 // is on its way: the look-up's end pushes nothing for anyone, and his rows
 // wait for his next push or start.
