@@ -47,6 +47,7 @@ struct VLSyncUtils::PullRun {
     // there would leave those below every later one. Touched by one step of
     // the run at a time.
     std::vector<std::string> unkept;
+    std::size_t unkeptBytes = 0;
 };
 
 // The download manager gets every pulled song, and the user's counts are
@@ -216,6 +217,14 @@ void VLSyncUtils::pullPages(const VLSyncUser& user, const std::string& type, Wal
                          // Going up from what is held, each page joins it;
                          // else the pages wait for the one that ends.
                          if (*outcome->step == PullWalk::Step::Next && lookUp->side() != PullWalk::Side::After) {
+                             // Real pages are tens of kilobytes; answers that
+                             // would hold more end the look-up unread.
+                             if (run->unkeptBytes + body.size() > kMostUnkeptBytes) {
+                                 outcome->step.reset();
+                                 rollback = true;
+                                 return;
+                             }
+                             run->unkeptBytes += body.size();
                              run->unkept.push_back(body);
                              outcome->unkept = true;
                              rollback = true;
@@ -232,7 +241,10 @@ void VLSyncUtils::pullPages(const VLSyncUser& user, const std::string& type, Wal
                      }
                  },
                  [outcome, user, type, run, pagesLeft, store](bool committed) {
-                     if (committed) run->unkept.clear();
+                     if (committed) {
+                         run->unkept.clear();
+                         run->unkeptBytes = 0;
+                     }
                      if ((!committed && !outcome->unkept) || !outcome->step) {
                          finishPull(run, false);
                          return;

@@ -165,6 +165,9 @@ private:
         std::function<std::optional<StoredPage>(const std::string& body, const std::string& userID, SQLite::Database& db)>;
     // The most pages one pull asks for in a row; a longer list goes on at the next start.
     static constexpr int kMostPages = 100;
+    // The most bytes of answers a look-up reading down holds before the page
+    // that reaches the ids held; more ends it as not read to the newest.
+    static constexpr std::size_t kMostUnkeptBytes = 16 * 1024 * 1024;
     struct PullRun;
     // A pull keeps its position; a look-up reads above what is held.
     using Walk = std::variant<PullWalk, RecentEntriesWalk>;

@@ -323,6 +323,34 @@ TEST_F(HistoryRowStatesTest, ALookUpThatFailsAfterTheNewestPageLeavesNoGap) {
     EXPECT_EQ(rows("removed = 0"), 271) << "every entry of the other computer is held";
 }
 
+// A service whose pages, read down, are each padded to 7 MB: the look-up
+// holds no more than its bound of them before the page that reaches the ids
+// held, and ends unread; nothing is pushed and nothing of it is kept.
+TEST_F(HistoryRowStatesTest, ALookUpHoldsBoundedAnswersBeforeItReachesTheIdsHeld) {
+    server.historySync().setPaging(HistorySyncService::Paging::Before);
+    server.historySync().addEntry(kUser, kType, "first", "1600000000");
+    pullToItsEnd();
+    const auto lost = recognize("lost", 1'700'000'100.0);
+    server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2);
+    for (int i = 0; i < 250; ++i)
+        server.historySync().addEntry(kUser, kType, "other" + std::to_string(i), std::to_string(1700000200 + i));
+
+    server.setAnswerMutator([](const standin::LoggedRequest& request, standin::Answer answer) {
+        if (request.path == kGet) answer.body += std::string(7 * 1000 * 1000, ' ');
+        return answer;
+    });
+    const auto pushes = server.requestCount(kUpdate);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    server.setAnswerMutator(nullptr);
+    EXPECT_EQ(server.requestCount(kUpdate), pushes) << "not read: nothing pushed";
+    EXPECT_EQ(column(lost, "serverid"), -2);
+    EXPECT_EQ(rows("removed = 0"), 2) << "nothing of the pages held back is kept";
+}
+
 // The user signs out (another signs in) while the look-up before his push
 // is on its way: the look-up's end pushes nothing for anyone, and his rows
 // wait for his next push or start.
