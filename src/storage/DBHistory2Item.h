@@ -70,7 +70,9 @@ struct RemovableHistory {
 //   sign-out,      nothing moves; answers still on their way mark their rows
 //   quit, kill     by row id; a row left at -2 is settled at the next push
 //                  or start of its user, a removal left at 1 goes then. A
-//                  pulled page is stored whole or not at all.
+//                  pulled page is stored whole or not at all; a look-up
+//                  read down from the newest entry keeps its pages only
+//                  with the one that reaches the ids held.
 //
 // Table names are checked against those two names; any other name makes an
 // operation do nothing (or give an empty answer), so outside text can never

@@ -74,6 +74,14 @@ PullWalk::Step RecentEntriesWalk::take(const std::vector<long long>& ids, std::s
                 high_ = highest;
                 return listed < pageSize ? PullWalk::Step::Ended : PullWalk::Step::Next;
             }
+            if (readAny_ && high_ > floor_) {
+                // Nothing below the floor (it is the oldest entry), and the
+                // first page held ids above it, which "after" would have
+                // listed again: read as "before", the first page was the
+                // newest; go on down from it.
+                phase_ = Phase::Down;
+                return low_ <= floor_ ? PullWalk::Step::Ended : PullWalk::Step::Next;
+            }
             return PullWalk::Step::Ended;  // nothing above the floor
         case Phase::Up: {
             const bool movedOn = any && highest > high_;

@@ -20,7 +20,10 @@
 //                     followed by max_id = floor: ids above it mean "after"
 //                     (go on up); ids below it mean "before", so the first
 //                     page was the newest (go on down from it, unless it
-//                     reached the floor); nothing means nothing above it.
+//                     reached the floor); nothing means nothing above it,
+//                     unless the first page held ids above the floor: those
+//                     "after" would list again, so it is "before" with the
+//                     floor the oldest entry (go on down).
 //                     With no floor (nothing held has an id), the whole list
 //                     is read as a pull reads it.
 //

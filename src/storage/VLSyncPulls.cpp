@@ -41,6 +41,13 @@ static_assert(std::string_view(VLSyncUtils::kPullCount) == "100" && VLSyncPayloa
 struct VLSyncUtils::PullRun {
     bool finished = false;                    // guarded by pullsMutex
     std::vector<VLSyncUtils::PullDone> then;  // guarded by pullsMutex
+    // A look-up's answers read above what it has yet to reach: kept only
+    // with the page that reaches it. Stored at once, they would raise the
+    // highest id held over entries not read yet, and a look-up that stopped
+    // there would leave those below every later one. Touched by one step of
+    // the run at a time.
+    std::vector<std::string> unkept;
+    std::size_t unkeptBytes = 0;
 };
 
 // The download manager gets every pulled song, and the user's counts are
@@ -183,11 +190,12 @@ void VLSyncUtils::pullPages(const VLSyncUser& user, const std::string& type, Wal
                  Walk walk;
                  std::optional<PullWalk::Step> step;
                  std::vector<std::shared_ptr<DBDownloadItem>> downloads;
+                 bool unkept = false;  // a look-up's page held back, rolled back on purpose
              };
-             auto outcome = std::make_shared<Outcome>(Outcome{walk, std::nullopt, {}});
+             auto outcome = std::make_shared<Outcome>(Outcome{walk, std::nullopt, {}, false});
              DatabaseQueue::inTransactionAsync(
                  VelmoDatabase::queue(),
-                 [outcome, user, type, store, body = *body](SQLite::Database& db, bool& rollback) {
+                 [outcome, user, type, store, run, body = *body](SQLite::Database& db, bool& rollback) {
                      auto page = store(body, user.userID, db);
                      if (!page || !page->allKept) {
                          rollback = true;
@@ -205,10 +213,39 @@ void VLSyncUtils::pullPages(const VLSyncUser& user, const std::string& type, Wal
                          // one that did not move past what was read: the rest
                          // cannot be reached by asking again.
                          if (*outcome->step == PullWalk::Step::Ended) DBSyncPulledMark::mark(user.userID, type, db);
+                     } else if (const auto* lookUp = std::get_if<RecentEntriesWalk>(&outcome->walk)) {
+                         // Going up from what is held, each page joins it;
+                         // else the pages wait for the one that ends.
+                         if (*outcome->step == PullWalk::Step::Next && lookUp->side() != PullWalk::Side::After) {
+                             // Real pages are tens of kilobytes; answers that
+                             // would hold more end the look-up unread.
+                             if (run->unkeptBytes + body.size() > kMostUnkeptBytes) {
+                                 outcome->step.reset();
+                                 rollback = true;
+                                 return;
+                             }
+                             run->unkeptBytes += body.size();
+                             run->unkept.push_back(body);
+                             outcome->unkept = true;
+                             rollback = true;
+                             return;
+                         }
+                         for (const auto& earlier : run->unkept) {
+                             auto again = store(earlier, user.userID, db);
+                             if (!again || !again->allKept) {
+                                 outcome->step.reset();
+                                 rollback = true;
+                                 return;
+                             }
+                         }
                      }
                  },
                  [outcome, user, type, run, pagesLeft, store](bool committed) {
-                     if (!committed || !outcome->step) {
+                     if (committed) {
+                         run->unkept.clear();
+                         run->unkeptBytes = 0;
+                     }
+                     if ((!committed && !outcome->unkept) || !outcome->step) {
                          finishPull(run, false);
                          return;
                      }

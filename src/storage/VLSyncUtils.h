@@ -42,8 +42,10 @@ struct DBDownloadItem;
 // A look-up reads what is new on the service, every entry above the highest
 // id held (RecentEntriesWalk), under either reading of max_id, and stores it
 // as a pull does (a listed entry equal to a held row in user, song and time
-// is that row). It stands before the two history requests that act on what
-// the service holds:
+// is that row); read down from the newest entry, its pages are kept only
+// with the one that reaches what is held, so a look-up that stops halfway
+// leaves no unread entries below the ids held. It stands before the two
+// history requests that act on what the service holds:
 //   - a push, when rows of the list were sent with their answer lost
 //     (server id -2): found, they take the service's id; not found in a
 //     look-up read to the newest entry, they never arrived and go with this
@@ -163,6 +165,9 @@ private:
         std::function<std::optional<StoredPage>(const std::string& body, const std::string& userID, SQLite::Database& db)>;
     // The most pages one pull asks for in a row; a longer list goes on at the next start.
     static constexpr int kMostPages = 100;
+    // The most bytes of answers a look-up reading down holds before the page
+    // that reaches the ids held; more ends it as not read to the newest.
+    static constexpr std::size_t kMostUnkeptBytes = 16 * 1024 * 1024;
     struct PullRun;
     // A pull keeps its position; a look-up reads above what is held.
     using Walk = std::variant<PullWalk, RecentEntriesWalk>;

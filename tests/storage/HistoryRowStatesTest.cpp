@@ -263,6 +263,94 @@ TEST_F(HistoryRowStatesTest, TheLookUpReadsOnlyWhatIsNewUnderEitherReadingWhatev
     }
 }
 
+// A list read as "before" whose pull learnt nothing of its reading (it was
+// one short page), the floor its oldest entry; another computer pushed more
+// than a page since. The look-up reads down from the newest page to the
+// floor: the push whose answer was lost is found there and not sent again.
+TEST_F(HistoryRowStatesTest, TheLookUpReadsDownToAFloorThatIsTheOldestEntry) {
+    server.historySync().setPaging(HistorySyncService::Paging::Before);
+    server.historySync().addEntry(kUser, kType, "first", "1600000000");
+    pullToItsEnd();
+    const auto lost = recognize("lost", 1'700'000'100.0);
+    server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2);
+    ASSERT_EQ(entriesOf("lost"), 1u);
+    for (int i = 0; i < 150; ++i)
+        server.historySync().addEntry(kUser, kType, "other" + std::to_string(i), std::to_string(1700000200 + i));
+
+    server.clearLog();
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    EXPECT_EQ(entriesOf("lost"), 1u) << "found, not pushed a second time";
+    EXPECT_GT(column(lost, "serverid"), 0);
+    EXPECT_EQ(rows("removed = 0"), 152) << "every entry of the other computer is held";
+    EXPECT_EQ(server.requestCount(kGet), 3u) << "the newest page, below the floor, the page down to it";
+}
+
+// A look-up read as "before" that fails after its newest page: the entries
+// between the floor and that page are still read by the next one. The push
+// whose answer was lost lies there: found, not sent again.
+TEST_F(HistoryRowStatesTest, ALookUpThatFailsAfterTheNewestPageLeavesNoGap) {
+    server.historySync().setPaging(HistorySyncService::Paging::Before);
+    for (int i = 0; i < 120; ++i)
+        server.historySync().addEntry(kUser, kType, "first" + std::to_string(i), std::to_string(1600000000 + i));
+    pullToItsEnd();
+    const auto lost = recognize("lost", 1'700'000'100.0);
+    server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2);
+    for (int i = 0; i < 150; ++i)
+        server.historySync().addEntry(kUser, kType, "other" + std::to_string(i), std::to_string(1700000200 + i));
+
+    // Every page of the list but its newest fails.
+    server.setAnswerMutator([](const standin::LoggedRequest& request, standin::Answer answer) {
+        if (request.path == kGet && request.queryValue("max_id").value_or("0") != "0") answer.status = 500;
+        return answer;
+    });
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2) << "not read up to the floor: still unknown";
+    ASSERT_EQ(entriesOf("lost"), 1u);
+
+    server.setAnswerMutator(nullptr);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    EXPECT_EQ(entriesOf("lost"), 1u) << "found, not pushed a second time";
+    EXPECT_GT(column(lost, "serverid"), 0);
+    EXPECT_EQ(rows("removed = 0"), 271) << "every entry of the other computer is held";
+}
+
+// A service whose pages, read down, are each padded to 7 MB: the look-up
+// holds no more than its bound of them before the page that reaches the ids
+// held, and ends unread; nothing is pushed and nothing of it is kept.
+TEST_F(HistoryRowStatesTest, ALookUpHoldsBoundedAnswersBeforeItReachesTheIdsHeld) {
+    server.historySync().setPaging(HistorySyncService::Paging::Before);
+    server.historySync().addEntry(kUser, kType, "first", "1600000000");
+    pullToItsEnd();
+    const auto lost = recognize("lost", 1'700'000'100.0);
+    server.fail(kUpdate, standin::Failure::DropAfterWork, 1);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    ASSERT_EQ(column(lost, "serverid"), -2);
+    for (int i = 0; i < 250; ++i)
+        server.historySync().addEntry(kUser, kType, "other" + std::to_string(i), std::to_string(1700000200 + i));
+
+    server.setAnswerMutator([](const standin::LoggedRequest& request, standin::Answer answer) {
+        if (request.path == kGet) answer.body += std::string(7 * 1000 * 1000, ' ');
+        return answer;
+    });
+    const auto pushes = server.requestCount(kUpdate);
+    VLSyncUtils::pushManualHistory();
+    waitForTheList();
+    server.setAnswerMutator(nullptr);
+    EXPECT_EQ(server.requestCount(kUpdate), pushes) << "not read: nothing pushed";
+    EXPECT_EQ(column(lost, "serverid"), -2);
+    EXPECT_EQ(rows("removed = 0"), 2) << "nothing of the pages held back is kept";
+}
+
 // The user signs out (another signs in) while the look-up before his push
 // is on its way: the look-up's end pushes nothing for anyone, and his rows
 // wait for his next push or start.

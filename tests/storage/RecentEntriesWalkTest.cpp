@@ -51,6 +51,11 @@ TEST(RecentEntriesWalkTest, ReadsEveryIdAboveTheFloorAndStopsThere) {
          {{ids(10'300, 10'201), 100}, {ids(10'049, 9'950), 100}, {ids(10'200, 10'101), 100},
           {ids(10'100, 10'001), 100}},
          {0, 10'050, 10'201, 10'101}, Side::Before},
+        // Under "before", max_id = floor lists what lies below it: nothing,
+        // when the floor is the oldest entry; the newest page held ids above
+        // it, which under "after" the second answer would list again.
+        {"not known, read as before, nothing below the floor, new entries past a page", 1, Side::Unknown,
+         {{ids(300, 201), 100}, {{}, 0}, {ids(200, 101), 100}, {ids(100, 1), 100}}, {0, 1, 201, 101}, Side::Before},
         {"no floor: the whole list, as a pull reads it", 0, Side::Unknown,
          {{ids(1, 100), 100}, {ids(101, 130), 30}}, {0, 100}, Side::After},
     };
