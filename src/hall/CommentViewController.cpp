@@ -101,6 +101,8 @@ void CommentViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage(kPageName);
     cancelLoad();
+    // A list read after a lost answer was just dropped: a tap reads it again.
+    sendGuard_.listRead(false);
     observers_.clear();
 }
 
