@@ -128,6 +128,8 @@ void CommentViewController::goToLogin() {
 void CommentViewController::loadData() {
     auto user = FeedActions::signedInUser();
     if (!user) {
+        // No list without a user: once signed in, a tap on send reads it.
+        sendGuard_.listRead(false);
         goToLogin();
         return;
     }
