@@ -127,3 +127,30 @@ TEST_F(SongCommentsTest, ACoveredRereadLeavesTheButtonToReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Signed out while a comment is on its way, its answer lost: the list cannot
+// be read. Signed in again, the send button reads it, not off for good.
+TEST_F(SongCommentsTest, ASignOutDuringALostSendLeavesTheButtonToReadTheList) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    ASSERT_TRUE(driver->typeText(screen->editField(), "lost"));
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    server->hold(HallService::kCommentAddPath);
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    user.reset();
+    signOutUser();
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return screen->sendState() != SendGuard::State::Sending; }));
+    EXPECT_EQ(logins, 1) << "the list needs a user";
+    signIn();
+    ASSERT_NE(screen->sendState(), SendGuard::State::Rereading) << "the send button is not off for good";
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "the tap read the list, it sent nothing";
+}
+
+}  // namespace
