@@ -17,7 +17,8 @@
 //   Rereading  | nothing         | -            | -                 | Ready     | Unsure
 //   Unsure     | Reread -> Rereading | -        | -                 | Ready     | Unsure
 //
-// The button is enabled in Ready and Unsure only.
+// The button is enabled in Ready and Unsure only. A screen that drops its
+// list on the way (covered by another) says so as "list not read".
 class SendGuard {
 public:
     enum class State { Ready, Sending, Rereading, Unsure };

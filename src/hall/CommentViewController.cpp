@@ -101,6 +101,8 @@ void CommentViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     AnalyticsUtils::endPage(kPageName);
     cancelLoad();
+    // A list read after a lost answer was just dropped: a tap reads it again.
+    sendGuard_.listRead(false);
     observers_.clear();
 }
 
@@ -126,6 +128,8 @@ void CommentViewController::goToLogin() {
 void CommentViewController::loadData() {
     auto user = FeedActions::signedInUser();
     if (!user) {
+        // No list without a user: once signed in, a tap on send reads it.
+        sendGuard_.listRead(false);
         goToLogin();
         return;
     }

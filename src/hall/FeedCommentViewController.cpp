@@ -335,6 +335,8 @@ void FeedCommentViewController::failure(const platform::Error& error) {
 void FeedCommentViewController::loadData() {
     auto user = FeedActions::signedInUser();
     if (!user) {
+        // No list without a user: once signed in, a tap on send reads it.
+        sendGuard_.listRead(false);
         goToLogin();
         return;
     }

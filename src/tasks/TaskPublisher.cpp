@@ -1,8 +1,12 @@
 #include "tasks/TaskPublisher.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "common/ApiAnswer.h"
 #include "common/DictionaryAccessors.h"
 #include "common/HttpUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "services/AppServices.h"
 #include "records/JsonUtils.h"
 #include "tasks/TaskRequests.h"
@@ -41,11 +45,12 @@ TaskPublisher::Outcome TaskPublisher::read(const std::string& bytes) {
 }
 
 void TaskPublisher::lookFor(const std::optional<SignedInUser>& user, const std::string& text,
-                            std::function<void(const Lookup&)> completion) {
+                            platform::TimePoint sentAt, std::function<void(const Lookup&)> completion) {
     const std::string uid = user ? user->userID : std::string();
-    HttpUtils::doPost(
+    HttpUtils::doPostDated(
         TaskRequests::askGet(user, "0", "personal", uid), TaskRequests::form(user),
-        [completion, uid, text](const std::string& bytes) {
+        [completion, uid, text, sentAt](const std::string& bytes, std::optional<double> answeredAt) {
+            const double sinceSent = platform::toSeconds(platform::RunLoop::main().now() - sentAt);
             Lookup lookup;
             auto top = TaskRequests::successAnswer(bytes);
             auto data = top ? top->find("data") : nlohmann::json::iterator();
@@ -53,7 +58,8 @@ void TaskPublisher::lookFor(const std::optional<SignedInUser>& user, const std::
                 lookup.read = true;
                 // Newest first: the first match is the latest sent.
                 for (const auto& task : JsonUtils::parseTaskArrayFromArray(*data))
-                    if (task->userID.value_or("") == uid && task->content.value_or("") == text) {
+                    if (task->userID.value_or("") == uid && task->content.value_or("") == text &&
+                        postedSince(task->postTime, answeredAt, sinceSent)) {
                         lookup.taskID = task->taskID.value_or("");
                         break;
                     }
@@ -61,4 +67,16 @@ void TaskPublisher::lookFor(const std::optional<SignedInUser>& user, const std::
             completion(lookup);
         },
         [completion](const platform::Error&) { completion(Lookup{}); });
+}
+
+bool TaskPublisher::postedSince(const std::optional<std::string>& postTime, std::optional<double> answeredAt,
+                                double sinceSent) {
+    // The service dates the task and the answer by one clock; the margin
+    // covers its whole seconds and the time between its storing and answering.
+    constexpr double kMarginSeconds = 60.0;
+    if (!answeredAt || !postTime) return true;
+    char* end = nullptr;
+    const double posted = std::strtod(postTime->c_str(), &end);
+    if (end == postTime->c_str() || *end != '\0') return true;
+    return posted >= *answeredAt - std::max(sinceSent, 0.0) - kMarginSeconds;
 }

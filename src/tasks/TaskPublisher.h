@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Clock.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,11 +33,18 @@ public:
 
     // After a lost answer: the user's newest tasks, read again, say whether
     // the task arrived. `read` false when the list did not come; `taskID`
-    // the newest of the user's tasks with exactly this text, empty when none.
+    // the newest of the user's tasks with exactly this text posted since
+    // `sentAt` (the main loop's time when the send began), empty when none.
+    // The same words asked before are not taken for this send.
     struct Lookup {
         bool read = false;
         std::string taskID;
     };
-    static void lookFor(const std::optional<SignedInUser>& user, const std::string& text,
+    static void lookFor(const std::optional<SignedInUser>& user, const std::string& text, platform::TimePoint sentAt,
                         std::function<void(const Lookup&)> completion);
+    // Whether a task posted at `postTime` (the service's seconds since 1970)
+    // may be the one sent `sinceSent` seconds before the service said it was
+    // `answeredAt`. Without the service's time, or the task's, any may be.
+    static bool postedSince(const std::optional<std::string>& postTime, std::optional<double> answeredAt,
+                            double sinceSent);
 };

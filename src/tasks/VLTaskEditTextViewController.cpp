@@ -11,6 +11,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/JsonLimits.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/Painter.h"
 #include "records/JsonUtils.h"
@@ -268,6 +269,7 @@ void VLTaskEditTextViewController::onSendClicked() {
     textView_->resignFirstResponder();
     waiting_.show(view(), tasktext::localized("label_uploading"));
     if (tap == SendGuard::Tap::Reread) return lookForSentTask(text);
+    sendStartedAt_ = platform::RunLoop::main().now();
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
     TaskPublisher::publish(user, text, 0, 1, "0", [weak, text](const TaskPublisher::Outcome& outcome) {
         auto screen = weak.lock();
@@ -293,7 +295,7 @@ void VLTaskEditTextViewController::onSendClicked() {
 
 void VLTaskEditTextViewController::lookForSentTask(const std::string& text) {
     std::weak_ptr<VLTaskEditTextViewController> weak = self();
-    TaskPublisher::lookFor(AppServices::shared().currentUser(), text,
+    TaskPublisher::lookFor(AppServices::shared().currentUser(), text, sendStartedAt_,
                            [weak, text](const TaskPublisher::Lookup& lookup) {
                                auto screen = weak.lock();
                                if (!screen) return;

@@ -88,5 +88,7 @@ private:
     // One task on its way at a time; after a lost answer the user's tasks
     // are read again before another goes.
     SendGuard sendGuard_;
+    // When the last send began: a task with its text posted before is not it.
+    platform::TimePoint sendStartedAt_{};
     void lookForSentTask(const std::string& text);
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "recognition/ZorvekRecorderUtils.h"
 #include "services/AppServices.h"
@@ -82,6 +83,7 @@ void VLTaskEditViewController::sendButtonClicked() {
     if (tap == SendGuard::Tap::Nothing) return;
     textField_->resignFirstResponder();
     waiting_.show(view(), tasktext::localized("label_uploading"));
+    if (tap == SendGuard::Tap::Send) sendStartedAt_ = platform::RunLoop::main().now();
     if (tap == SendGuard::Tap::Reread)
         lookForSentTask(text);
     else if (task_)
@@ -169,7 +171,7 @@ void VLTaskEditViewController::uploadTextSync(const std::string& text, long dura
 
 void VLTaskEditViewController::lookForSentTask(const std::string& text) {
     std::weak_ptr<VLTaskEditViewController> weak = self();
-    TaskPublisher::lookFor(AppServices::shared().currentUser(), text,
+    TaskPublisher::lookFor(AppServices::shared().currentUser(), text, sendStartedAt_,
                            [weak, text](const TaskPublisher::Lookup& lookup) {
                                auto screen = weak.lock();
                                if (!screen) return;

@@ -98,6 +98,8 @@ private:
     // One task on its way at a time; after a lost answer the user's tasks
     // are read again before another goes.
     SendGuard sendGuard_;
+    // When the last send began: a task with its text posted before is not it.
+    platform::TimePoint sendStartedAt_{};
     void lookForSentTask(const std::string& text);
     std::shared_ptr<platform::Timer> progressTimer_;
     std::shared_ptr<platform::ObserverToken> keyboardObserver_;

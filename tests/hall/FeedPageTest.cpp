@@ -267,3 +267,34 @@ TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Signed out while a comment is on its way, its answer lost: the list cannot
+// be read. Signed in again, the send button reads it, not off for good.
+TEST_F(FeedPageTest, ASignOutDuringALostSendLeavesTheButtonToReadTheList) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    page->editText()->setText("lost on the way");
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    server->hold(HallService::kCommentAddPath);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    user.reset();
+    signOutUser();
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return page->sendState() != SendGuard::State::Sending; }));
+    EXPECT_EQ(logins, 1) << "the list needs a user";
+    settle(0.5);
+    signIn();
+    ASSERT_NE(page->sendState(), SendGuard::State::Rereading) << "the send button is not off for good";
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 2u);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "the tap read the list, it sent nothing";
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return hall->comments("feed", "f1").size() == 1; }));
+}
+
+}  // namespace

@@ -93,3 +93,64 @@ TEST_F(SongCommentsTest, ACommentIsSentOnceHeldOrLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list read after a lost answer is dropped when another screen covers
+// this one; coming back, the button is not left off for good: a tap reads the
+// list, and the comment the service never got can then be sent.
+TEST_F(SongCommentsTest, ACoveredRereadLeavesTheButtonToReadAgain) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    ASSERT_TRUE(driver->typeText(screen->editField(), "again"));
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    server->hold(HallService::kCommentListPath);
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath));
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading);
+    push(std::make_shared<platform::ViewController>());
+    settle(0.3);
+    server->release(HallService::kCommentListPath);
+    settle(0.5);
+    nav->popViewController(false);
+    settle(0.3);
+    ASSERT_NE(screen->sendState(), SendGuard::State::Rereading) << "the send button is not off for good";
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 3u);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "the tap read the list, it sent nothing";
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return hall->comments("song", "md5x").size() == 1; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Signed out while a comment is on its way, its answer lost: the list cannot
+// be read. Signed in again, the send button reads it, not off for good.
+TEST_F(SongCommentsTest, ASignOutDuringALostSendLeavesTheButtonToReadTheList) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    ASSERT_TRUE(driver->typeText(screen->editField(), "lost"));
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    server->hold(HallService::kCommentAddPath);
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    user.reset();
+    signOutUser();
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return screen->sendState() != SendGuard::State::Sending; }));
+    EXPECT_EQ(logins, 1) << "the list needs a user";
+    signIn();
+    ASSERT_NE(screen->sendState(), SendGuard::State::Rereading) << "the send button is not off for good";
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "the tap read the list, it sent nothing";
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "standin/AccountRegistry.h"
+#include "standin/ServiceClock.h"
 #include "standin/StandinServer.h"
 
 namespace standin {
@@ -99,14 +100,15 @@ std::optional<TaskService::User> TaskService::known(const std::string& uid) cons
 std::string TaskService::addTask(const std::string& uid, int type, const std::string& text, int duration,
                                  const std::string& recordID, const std::string& playUrl) {
     std::lock_guard lock(mutex_);
-    return addTaskLocked(uid, type, text, duration, recordID, playUrl);
+    return addTaskLocked(uid, type, text, duration, recordID, playUrl, 1700000000 + nextID_ + 1);
 }
 
 std::string TaskService::addTaskLocked(const std::string& uid, int type, const std::string& text, int duration,
-                                       const std::string& recordID, const std::string& playUrl) {
+                                       const std::string& recordID, const std::string& playUrl,
+                                       long long postedAt) {
     const std::string aid = std::to_string(nextID_++);
     nlohmann::json ask = {{"aid", aid},           {"uid", uid},          {"type", type},
-                          {"text", text},         {"time", std::to_string(1700000000 + nextID_)},
+                          {"text", text},         {"time", std::to_string(postedAt)},
                           {"record_id", recordID}, {"play_url", playUrl}, {"duration", duration},
                           {"comments_count", 0},  {"status", 1},         {"adopt_id", "0"}};
     asks_.insert(asks_.begin(), std::move(ask));
@@ -271,7 +273,8 @@ Answer TaskService::addAsk(const LoggedRequest& request) {
         if (found == records_.end() || found->second.uid != user->uid) return Answer::refusal("no such record");
         playUrl = server_.url(std::string(kRecordPrefix) + recordID + ".spx");
     }
-    const std::string aid = addTaskLocked(user->uid, int(*type), text, int(*duration), recordID, playUrl);
+    const std::string aid = addTaskLocked(user->uid, int(*type), text, int(*duration), recordID, playUrl,
+                                           serviceSecondsNow());
     return Answer::json({{"status", 1}, {"data", {{"aid", aid}}}});
 }
 

@@ -64,7 +64,9 @@ public:
     explicit TaskService(StandinServer& server);
 
     void addUser(const User& user);
-    // A task as the service keeps it; returns its id. Newest first: a later one lists before.
+    // A task as the service keeps it, dated long before the test; returns its
+    // id. Newest first: a later one lists before. One the client sends is
+    // dated by the service's clock.
     std::string addTask(const std::string& uid, int type, const std::string& text, int duration = 0,
                         const std::string& recordID = "0", const std::string& playUrl = "");
     // An answer (a reply when pid is not "0"); returns its id.
@@ -97,7 +99,7 @@ private:
     Answer upload(const LoggedRequest& request);
     Answer record(const LoggedRequest& request) const;
     std::string addTaskLocked(const std::string& uid, int type, const std::string& text, int duration,
-                              const std::string& recordID, const std::string& playUrl);
+                              const std::string& recordID, const std::string& playUrl, long long postedAt);
     std::string addAnswerLocked(const std::string& aid, const std::string& uid, const std::string& text,
                                 const std::string& pid);
 

@@ -514,6 +514,28 @@ TEST_F(TaskSendTest, ATaskWhoseAnswerWasLostOpensAsPublishedWhenItArrived) {
     EXPECT_EQ(tasksOfMine(), 1u);
 }
 
+// The user asked the same words long ago; this send never arrived. The old
+// task is not taken for it: the text is offered again, and sending it makes
+// the new task.
+TEST_F(TaskSendTest, AnOldTaskWithTheSameTextIsNotTakenForOneThatNeverArrived) {
+    const auto old = server->tasks().addTask("me", 1, "which song is this", 0, "0", "");
+    tasksBefore = server->tasks().taskIDs().size();
+    auto composer = openWithText("which song is this");
+    server->fail(TaskService::kAddAskPath, standin::Failure::Drop, 1);
+    composer->onSendClicked();
+    ASSERT_TRUE(pumpUntil([&] {
+        settle(0.1);
+        return composer->sendState() == SendGuard::State::Ready || publishedDetail();
+    }));
+    EXPECT_FALSE(publishedDetail()) << "the old task is not shown as this one";
+    EXPECT_EQ(tasksOfMine(), 0u);
+    composer->onSendClicked();
+    auto detail = publishedDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_NE(detail->task()->taskID, old);
+    EXPECT_EQ(tasksOfMine(), 1u);
+}
+
 TEST_F(TaskSendTest, ATaskThatNeverArrivedIsOfferedAgainOnlyAfterTheListSaidSo) {
     auto composer = openWithText("which song is this");
     server->fail(TaskService::kAddAskPath, standin::Failure::Drop, 1);
