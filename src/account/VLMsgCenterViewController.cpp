@@ -177,9 +177,15 @@ void VLMsgCenterViewController::viewWillAppear(bool animated) {
         loadLists();
         return;
     }
-    // Signed out there is no read to wait for: nobody's messages are here.
+    // Signed out there is no read to wait for: nobody's messages are here,
+    // not even those of an account that signed out while the centre stayed
+    // in its tab.
+    notifyArr_.clear();
+    letterArr_.clear();
     notifyTableView_->setAwaitingContent(false);
     letterTableView_->setAwaitingContent(false);
+    notifyTableView_->reloadData();
+    letterTableView_->reloadData();
     if (!loginOffered()) {
         loginOffered() = true;
         LoginViewController::goToLogin(shared_from_this());

@@ -264,6 +264,25 @@ TEST_F(MsgCenterScreenTest, SignedOutOffersTheLoginOncePerRun) {
     EXPECT_FALSE(loginPresentedOver(again));
 }
 
+// A sign-out elsewhere (settings) leaves the centre in its tab; coming back to
+// it shows nobody's notices or letters, not the account that signed out.
+TEST_F(MsgCenterScreenTest, ComingBackAfterASignOutShowsNoneOfTheOldAccountsRows) {
+    me = signInAsMe();
+    addNotice(1, 3);
+    addLetter("10", "300", "1400000010");
+    show();
+    ASSERT_FALSE(centre->notifyArr().empty());
+    me->logOut();
+    me.reset();
+    centre->viewWillAppear(false);
+    settle();
+    EXPECT_TRUE(centre->notifyArr().empty());
+    EXPECT_TRUE(centre->letterArr().empty());
+    EXPECT_FALSE(visibleCell<MessageTableViewCell>(centre->notifyTableView(), 0));
+    showLetters();
+    EXPECT_FALSE(visibleCell<MessageLetterCell>(centre->letterTableView(), 0));
+}
+
 // Signed out, the centre offers the sign-in; the user signs in there and the
 // login screen goes: the centre, never left, shows his notices and letters
 // without the user leaving the tab and coming back.
