@@ -12,6 +12,7 @@
 
 #include "FakeScreenSaver.h"
 #include "PrivateXServer.h"
+#include "support/KeepDescriptorsFromServers.h"
 #include "platform/render/SdlHost.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -96,6 +97,7 @@ TEST(ScreensaverTest, TheOpenWindowNeverKeepsTheScreensaverAwayAndNamesTheProgra
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            testsupport::keepInheritedDescriptorsFromServers();
             const std::string report = openTheWindowAndReport();
             std::fprintf(stderr, "[%s]\n", report.c_str());
             std::fflush(stderr);

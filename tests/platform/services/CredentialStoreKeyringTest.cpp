@@ -14,6 +14,7 @@
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/SecretServiceBackend.h"
 #include "platform/services/KeyringDaemon.h"
+#include "support/KeepDescriptorsFromServers.h"
 #include "support/PrivateSessionBus.h"
 #include "support/RealTimeBound.h"
 #include "support/ScopedEnv.h"
@@ -221,6 +222,7 @@ private:
         GTEST_FLAG_SET(death_test_style, "threadsafe");                   \
         EXPECT_EXIT(                                                      \
             {                                                             \
+                testsupport::keepInheritedDescriptorsFromServers();        \
                 const std::string seen = (walk)();                        \
                 std::fprintf(stderr, "[%s]\n", seen.c_str());             \
                 std::fflush(stderr);                                      \
