@@ -68,13 +68,10 @@ void SdlHost::introduceToTheDesktop() {
     const std::string name = DesktopNotifications::applicationName();
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Playing music");
-    // The window's class is what the desktop matches to the program's entry
-    // (its StartupWMClass), whatever the binary running it is called.
-    std::string windowClass = name;
-    std::transform(windowClass.begin(), windowClass.end(), windowClass.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    ::setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
-    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 0);
+    // The window's class, which the desktop matches to the program's entry,
+    // is SDL's own: the program's file name, "zorvek". It is not set through
+    // the environment here: other threads (Pango's font set-up) read the
+    // environment while the window opens, and changing it under them crashes.
 }
 
 bool SdlHost::open(const char* title, const std::filesystem::path& icon) {

@@ -20,26 +20,9 @@
 #include "support/RealTimeBound.h"
 #include "support/ScopedEnv.h"
 
-// Last: Xlib's macros (None, Status, True) would reach the headers above.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 using namespace platform;
 
 namespace {
-
-std::string windowClassOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return "";
-    XClassHint hint{};
-    if (!XGetClassHint(info.info.x11.display, info.info.x11.window, &hint)) return "";
-    std::string name = hint.res_class ? hint.res_class : "";
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return name;
-}
 
 // Where a user would be: a window on an X display of its own with the
 // screensaver services on the session bus. Says what the services were
@@ -53,7 +36,6 @@ std::string openTheWindowAndReport() {
     testsupport::ScopedEnv display("DISPLAY", server.display());
     testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
     testsupport::ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    testsupport::ScopedEnv noWmClass("SDL_VIDEO_X11_WMCLASS", nullptr);
     auto arrives = [](const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::duration<double>(testsupport::realTimeBound(testsupport::kWaitSeconds));
@@ -73,7 +55,6 @@ std::string openTheWindowAndReport() {
     std::string report = "calls while open: " + std::to_string(screensaver.calls().size());
     for (const auto& call : screensaver.calls()) report += " " + call.method;
     report += "; screensaver allowed: " + std::to_string(SDL_IsScreenSaverEnabled() ? 1 : 0);
-    report += "; window class: " + windowClassOf(SDL_GetWindowFromID(host.windowId()));
     // Were anything to ask SDL to keep the screen on, the desktop would be
     // told who asks and why, and it would be taken back.
     SDL_DisableScreenSaver();
@@ -104,6 +85,6 @@ TEST(ScreensaverTest, TheOpenWindowNeverKeepsTheScreensaverAwayAndNamesTheProgra
             std::_Exit(report.empty() ? 3 : 0);
         },
         testing::ExitedWithCode(0),
-        "\\[calls while open: 0; screensaver allowed: 1; window class: zorvek; asked by: Zorvek; Playing music; "
+        "\\[calls while open: 0; screensaver allowed: 1; asked by: Zorvek; Playing music; "
         "taken back: 1\\]");
 }
