@@ -1,5 +1,7 @@
 #include "platform/ui/PngChunks.h"
 
+#include <cstring>
+
 namespace platform {
 
 void readOnlyPixelChunks(png_structp png) {
@@ -18,5 +20,20 @@ bool pngRowsAllRead(png_const_structrp png, png_uint_32 height) {
     // eighth, and another's rows as all of them.
     return height > 0 && (png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= height);
 }
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<PngByteReader*>(png_get_io_ptr(png));
+    if (pngRowsAllRead(png, reader->height)) {
+        reader->rowsAllRead = true;
+        png_error(png, "every row is read");
+    }
+    if (reader->bytes.size() - reader->at < length) png_error(png, "the picture is cut short");
+    std::memcpy(out, reader->bytes.data() + reader->at, length);
+    reader->at += length;
+}
+
+void failPngRead(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void ignorePngWarning(png_structp, png_const_charp) {}
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <cstddef>
+#include <string_view>
+
 namespace platform {
 
 // The most bytes libpng may set aside for one chunk it handles: the pixels'
@@ -27,5 +30,20 @@ void readOnlyPixelChunks(png_structp png);
 // ends the read (libpng's error) instead: the picture's rows are all in.
 // height is the picture's, as its header states it.
 bool pngRowsAllRead(png_const_structrp png, png_uint_32 height);
+
+// Outside bytes handed to libpng as its read function (readPngBytes): the
+// read fails on bytes cut short, and ends once every row is in.
+struct PngByteReader {
+    std::string_view bytes;
+    std::size_t at = 0;
+    png_uint_32 height = 0;    // once the header is read
+    bool rowsAllRead = false;  // the read ended there, every row in
+};
+void readPngBytes(png_structp png, png_bytep out, png_size_t length);
+
+// The caller hears of a failure by its result; nothing is printed.
+[[noreturn]] void failPngRead(png_structp png, png_const_charp);
+// Odd chunks and the like are no reason to refuse a picture.
+void ignorePngWarning(png_structp, png_const_charp);
 
 }  // namespace platform

@@ -17,35 +17,15 @@ using Fault = PngDecoded::Fault;
 // Rows decoded between two questions whether anyone still waits.
 constexpr png_uint_32 kRowsBetweenStops = 16;
 
-struct Reader {
-    std::string_view bytes;
-    std::size_t at = 0;
-    png_uint_32 height = 0;  // once the header is read
-    bool rowsAllRead = false;  // the read ended there, the picture whole
-};
-
-void readBytes(png_structp png, png_bytep out, png_size_t length) {
-    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
-    if (pngRowsAllRead(png, reader->height)) {
-        reader->rowsAllRead = true;
-        png_error(png, "every row is read");
-    }
-    if (reader->bytes.size() - reader->at < length) png_error(png, "the picture is cut short");
-    std::memcpy(out, reader->bytes.data() + reader->at, length);
-    reader->at += length;
-}
-
-// The caller hears of a failure by its result; nothing is printed.
-[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void ignoreWarning(png_structp, png_const_charp) {}
+using Reader = PngByteReader;
 
 // One libpng reader over bytes, destroyed with it.
 struct Png {
     explicit Png(std::string_view bytes) : reader{bytes} {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, ignoreWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPngRead, ignorePngWarning);
         if (png) info = png_create_info_struct(png);
         if (png && info) {
-            png_set_read_fn(png, &reader, readBytes);
+            png_set_read_fn(png, &reader, readPngBytes);
             readOnlyPixelChunks(png);
         }
     }

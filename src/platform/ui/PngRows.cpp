@@ -18,28 +18,7 @@ namespace platform {
 
 namespace {
 
-struct Reader {
-    std::string_view bytes;
-    std::size_t at = 0;
-    png_uint_32 height = 0;  // once the header is read
-    bool rowsAllRead = false;  // the read ended there, every row in
-};
-
-void readBytes(png_structp png, png_bytep out, png_size_t length) {
-    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
-    if (pngRowsAllRead(png, reader->height)) {
-        reader->rowsAllRead = true;
-        png_error(png, "every row is read");
-    }
-    if (reader->bytes.size() - reader->at < length) png_error(png, "the picture is cut short");
-    std::memcpy(out, reader->bytes.data() + reader->at, length);
-    reader->at += length;
-}
-
-// The caller hears of a failure by its result; nothing is printed.
-[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-// Odd chunks and the like are no reason to refuse a picture.
-void ignoreWarning(png_structp, png_const_charp) {}
+using Reader = PngByteReader;
 
 // What the rows are summed in: one source row, and for each pixel of the
 // target row being made its sums of premultiplied red, green and blue and of
@@ -133,7 +112,7 @@ bool readInto(png_structp png, png_infop info, cairo_surface_t* surface, Sums& s
 
 cairo_surface_t* decodePngScaled(std::string_view bytes, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, ignoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPngRead, ignorePngWarning);
     if (!png) return nullptr;
     png_infop info = png_create_info_struct(png);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -141,7 +120,7 @@ cairo_surface_t* decodePngScaled(std::string_view bytes, int width, int height) 
     Sums sums;
     bool ok = info && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     if (ok) {
-        png_set_read_fn(png, &reader, readBytes);
+        png_set_read_fn(png, &reader, readPngBytes);
         readOnlyPixelChunks(png);
         cairo_surface_flush(surface);
         ok = readInto(png, info, surface, sums, reader);
