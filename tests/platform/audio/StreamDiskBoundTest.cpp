@@ -236,8 +236,14 @@ TEST_F(StreamDiskBoundTest, ABufferingReportThatRefusesTheStreamSaysNothingAfter
     audiotest::StreamRecorder recorder(stream);
     stream.play();
     const auto until = std::chrono::steady_clock::now() + kUpToTheLimit;
-    while (held.announcedBytes() <= platform::kMaxSongFileBytes && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The size is asked of the pipeline again at the report; while its
+    // elements still change state a query can go unanswered, so the report
+    // waits until the size has been answered several times in a row.
+    int answeredInARow = 0;
+    while (answeredInARow < 10 && std::chrono::steady_clock::now() < until) {
+        answeredInARow = held.announcedBytes() > platform::kMaxSongFileBytes ? answeredInARow + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_GT(held.announcedBytes(), platform::kMaxSongFileBytes) << "the pipeline never learnt the song's size";
     ASSERT_NE(stream.status(), StreamStatus::Error) << "refused before the report";
 
