@@ -44,6 +44,21 @@ std::string manyScans(int width, int height, int scans, int restartRows = 0);
 // draws the picture. 7 070 × 7 070 takes some 800 KB.
 std::string progressiveCmyk(int width, int height);
 
+// A progressive JPEG of width × height pixels as a photo exported or
+// optimised progressive is: YCbCr, quality 90, libjpeg's standard
+// progression (10 scans), its colour at half resolution each way (4:2:0,
+// libjpeg's default) or, with fullColourSampling, at full resolution
+// (4:4:4, as editors save at high quality). Left half warm (220, _, 40),
+// right half cool (30, _, 230), green rising downwards. A decoder of
+// several scans keeps its coefficients: 3 bytes a pixel at 4:2:0, 6 at
+// 4:4:4 (72 MB and 144 MB for 6 000 × 4 000).
+std::string progressivePhoto(int width, int height, bool fullColourSampling = false);
+
+// The JPEG with its frame header (baseline, extended or progressive)
+// rewritten to name width × height pixels: a decoder that judges the header
+// sees a picture of that size, whose scans then end early.
+std::string withFrameSize(const std::string& jpeg, std::uint16_t width, std::uint16_t height);
+
 // The JPEG with one stray byte (0x00) where a marker should follow: before
 // the start-of-scan marker of scan number `scan` (1 the first). libjpeg
 // skips such bytes with a warning and decodes on. Unchanged when the

@@ -88,6 +88,59 @@ std::string manyScans(int width, int height, int scans, int restartRows) {
     return bytes;
 }
 
+std::string progressivePhoto(int width, int height, bool fullColourSampling) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = kComponents;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (fullColourSampling) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(width) * kComponents);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            JSAMPLE* pixel = &row[std::size_t(x) * kComponents];
+            // Left half warm, right half cool, lighter downwards.
+            pixel[0] = JSAMPLE(x < width / 2 ? 220 : 30);
+            pixel[1] = JSAMPLE(y * 200 / std::max(1, height - 1));
+            pixel[2] = JSAMPLE(x < width / 2 ? 40 : 230);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+std::string withFrameSize(const std::string& jpeg, std::uint16_t width, std::uint16_t height) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+    std::size_t i = 2;  // past the start of image
+    while (i + 9 < jpeg.size() && at(i) == 0xFF) {
+        const unsigned char marker = at(i + 1);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            std::string out = jpeg;
+            out[i + 5] = char(height >> 8), out[i + 6] = char(height & 0xff);
+            out[i + 7] = char(width >> 8), out[i + 8] = char(width & 0xff);
+            return out;
+        }
+        i += 2 + ((std::size_t(at(i + 2)) << 8) | at(i + 3));
+    }
+    return jpeg;
+}
+
 std::string progressiveCmyk(int width, int height) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};

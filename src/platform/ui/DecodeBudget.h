@@ -17,10 +17,19 @@ namespace platform {
 // pictures decode side by side only while their pixels together fit. A
 // budget pixel is four bytes, what a picture decoded whole holds of it; a
 // JPEG takes what its decode holds, its coefficients included. A decode
-// larger than the budget alone (a progressive CMYK picture of 16 M pixels,
-// whose coefficients libjpeg keeps whole) waits until no other decode
-// runs, then runs alone.
+// larger than the budget alone (a progressive photo of 24 M pixels, whose
+// coefficients libjpeg keeps whole) waits until no other decode runs, then
+// runs alone.
 inline constexpr std::uint64_t kMaxPixelsDecodingAtOnce = kMaxPicturePixels;
+
+// The most one decode may hold, running alone, in bytes. The largest it
+// must take is a photo of the most pixels a picked photo may have (50 M)
+// saved progressive at full colour sampling: libjpeg keeps its three
+// components' coefficients whole, 2 bytes a sample, 300 MB, beside rows a
+// few megabytes at its reduction. A picture that would hold more (the same
+// size in four full components, as a print-ready CMYK picture is written,
+// 400 MB) is refused before its coefficients exist.
+inline constexpr std::uint64_t kMaxBytesOfOneDecode = 320'000'000;
 
 // Pixels held by one decode until it is destroyed. Any thread.
 class DecodeLease {

@@ -33,13 +33,12 @@ using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
 // it keeps its side; the decoder counts its scans as it reads them, each
 // costing work over the whole picture, and no camera or encoder writes more
 // than the bound. A picture of several scans has its coefficients kept
-// whole whatever size it is drawn at, so it keeps to the pixels of the
-// pictures decoded whole.
+// whole whatever size it is drawn at: the decoder judges it by what it
+// would hold (JpegLimits::maxHeldBytes), as it judges every JPEG.
 PixbufPtr decodeJpegPhoto(const std::string& encoded, int side, SquarePng& result) {
     JpegLimits limits;
     limits.maxPixels = kMaxPickedPicturePixels;
     limits.maxScans = kMaxJpegScans;
-    limits.maxSeveralScanPixels = kMaxPicturePixels;
     limits.drawnSquareSide = side;
     const JpegDecoded jpeg = decodeJpeg(encoded, limits);
     switch (jpeg.fault) {

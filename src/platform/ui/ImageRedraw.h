@@ -25,9 +25,9 @@ struct SquarePng {
 constexpr std::uintmax_t kMaxPictureFileBytes = 32u * 1024 * 1024;
 // The user's own JPEGs (a camera's pictures) may be larger than those the
 // services send, whose budget is kMaxPicturePixels, since they are decoded
-// at a smaller size; a picture in another format is decoded whole, and a
-// JPEG of several scans keeps its coefficients whole, so they keep to that
-// budget.
+// at a smaller size; a picture in another format is decoded whole, so it
+// keeps to that budget. A JPEG of several scans keeps its coefficients
+// whole, and is judged by what they hold (kMaxBytesOfOneDecode).
 constexpr long long kMaxPickedPicturePixels = 50'000'000;
 
 // Decodes the image (PNG, JPEG or GIF, recognised by its bytes whatever the

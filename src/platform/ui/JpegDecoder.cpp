@@ -172,16 +172,14 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
         return;
     }
     run.result.header = PictureHeader{int(cinfo.image_width), int(cinfo.image_height)};
+    if (!withinPixelBudget(run.result.header, limits.maxPixels)) {
+        run.result.fault = Fault::TooManyPixels;
+        run.result.pixelLimit = limits.maxPixels;
+        return;
+    }
     // A picture of several scans keeps its coefficients whole, however small
     // it is drawn.
     const bool multiScan = jpeg_has_multiple_scans(&cinfo);
-    const std::uint64_t maxPixels =
-        multiScan && limits.maxSeveralScanPixels ? std::min(limits.maxPixels, limits.maxSeveralScanPixels) : limits.maxPixels;
-    if (!withinPixelBudget(run.result.header, maxPixels)) {
-        run.result.fault = Fault::TooManyPixels;
-        run.result.pixelLimit = maxPixels;
-        return;
-    }
     run.orientation = orientationOf(cinfo);
     run.wanted = forSquare(run.result.header, limits.drawnSquareSide,
                            decodedSize(run.result.header, limits.maxDecodedPixels));
@@ -203,6 +201,14 @@ void decodeInto(Run& run, std::string_view bytes, const JpegLimits& limits, cons
     run.result.memoryBytes = (multiScan ? coefficientBytes(cinfo) : 0) +
                              std::uint64_t(cinfo.output_width) * cinfo.output_height * 3 +
                              (cmyk ? std::uint64_t(cinfo.output_width) * 4 : 0) + (scaled ? run.wanted.pixels() * 3 : 0);
+    // Judged by what it holds, not by its pixels: a photo saved progressive
+    // holds its coefficients at its components' sampling, a print-ready
+    // CMYK picture twice as much for each pixel.
+    if (run.result.memoryBytes > limits.maxHeldBytes) {
+        run.result.fault = Fault::TooManyPixels;
+        run.result.pixelLimit = run.result.header.pixels() * limits.maxHeldBytes / run.result.memoryBytes;
+        return;
+    }
     run.lease = leaseDecodePixels((run.result.memoryBytes + kBytesPerBudgetPixel - 1) / kBytesPerBudgetPixel,
                                   stop ? *stop : StopDecoding{});
     if (!run.lease) {

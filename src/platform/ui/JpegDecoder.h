@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ui/DecodeBudget.h"
 #include "platform/ui/JpegScans.h"
 #include "platform/ui/PictureHeader.h"
 
@@ -15,12 +16,12 @@ struct JpegLimits {
     std::uint64_t maxPixels = kMaxPicturePixels;  // the picture as its header states it
     std::uint64_t maxDecodedPixels = kMaxDecodedPixels;  // larger ones are decoded smaller
     std::size_t maxScans = kMaxJpegScans;
-    // A picture of several scans: libjpeg keeps the coefficients of the
-    // whole picture (2 bytes a sample of each component) whatever size it
-    // is drawn at, so such a picture keeps to this many pixels (0: the same
-    // as maxPixels), where one of a single scan, decoded smaller row by
-    // row, may have maxPixels.
-    std::uint64_t maxSeveralScanPixels = 0;
+    // What the decode may hold at once, in bytes: its rows as output and,
+    // for a picture of several scans, the coefficients libjpeg keeps of the
+    // whole picture (2 bytes a sample of each component at its sampling)
+    // whatever size it is drawn at. Judged once the header is read, before
+    // any of it exists.
+    std::uint64_t maxHeldBytes = kMaxBytesOfOneDecode;
     // When the picture is drawn as a square from its middle (the picked
     // photo): the side of that square. The picture is then decoded only so
     // large that its shorter side is still at least this, with libjpeg's
@@ -36,7 +37,9 @@ struct JpegDecoded {
     // The scans the decoder met, counted by libjpeg as it reads their
     // start-of-scan markers; reading stops at the first past the limit.
     std::size_t scans = 0;
-    // With TooManyPixels: the most pixels a picture of its kind may have.
+    // With TooManyPixels: the most pixels a picture of its kind may have
+    // (for one refused for what it would hold: of its components and
+    // sampling).
     std::uint64_t pixelLimit = 0;
     // What the decode holds while it runs, taken from the decodes' shared
     // budget once the header is read: the picture's rows at the size libjpeg

@@ -148,28 +148,43 @@ TEST(ImageRedrawTest, APickedJpegIsDecodedNoLargerThanTheSquareDrawnFromIt) {
 }
 
 // A progressive JPEG's coefficients are kept whole by libjpeg however small
-// it is drawn (8 bytes a pixel for CMYK): picked as the photo, one of
-// several scans keeps to the pixels of a picture decoded whole, and says so
-// before its coefficients exist; one within them becomes the photo.
-TEST(ImageRedrawTest, APickedJpegOfSeveralScansKeepsToThePixelsOfAPictureDecodedWhole) {
+// it is drawn, so a picked one is judged by what they hold at its
+// components' sampling, not by its pixels: a 24 M pixel photo exported
+// progressive (72 MB of them at 4:2:0, 144 MB at 4:4:4) becomes the photo
+// like the same photo saved baseline, while a 50 M pixel print-ready CMYK
+// picture (400 MB of them) is refused before they exist, naming the pixels
+// a picture of its kind may have.
+TEST(ImageRedrawTest, APickedJpegOfSeveralScansIsJudgedByWhatItsCoefficientsHold) {
     {
-        const std::string cmyk = standin::hostilepictures::progressiveCmyk(4100, 4000);
+        const std::string cmyk =
+            standin::hostilepictures::withFrameSize(standin::hostilepictures::progressiveCmyk(64, 64), 7070, 7070);
         testsupport::HeapPeakSampler heap;
         const auto refused = redrawSquarePng(cmyk, 100);
         heap.stop();
         EXPECT_FALSE(refused.png);
         EXPECT_EQ(refused.fault, SquarePng::Fault::TooManyPixels);
-        EXPECT_EQ(refused.pixelLimit, (long long)kMaxPicturePixels) << "the limit that refused it is said";
+        EXPECT_GT(refused.pixelLimit, 30'000'000) << "the limit of a four-component picture is said";
+        EXPECT_LT(refused.pixelLimit, 7070LL * 7070) << "the limit of a four-component picture is said";
         EXPECT_LT(heap.bytes(), 4u << 20) << "its coefficients were made";
-        std::printf("[ figures ] picked progressive CMYK JPEG of 4100 x 4000 (%zu bytes): peak heap %zu bytes\n",
-                    cmyk.size(), heap.bytes());
     }
-    const std::string within = standin::hostilepictures::progressiveCmyk(1000, 800);
-    const auto photo = redrawSquarePng(within, 100);
-    ASSERT_TRUE(photo.png) << photo.why;
-    const auto pixels = testsupport::decodePng(*photo.png);
-    ASSERT_TRUE(pixels);
-    EXPECT_EQ(pixels->width, 100);
+    for (bool fullColour : {false, true}) {
+        SCOPED_TRACE(fullColour ? "4:4:4" : "4:2:0");
+        const std::string photo = standin::hostilepictures::progressivePhoto(6000, 4000, fullColour);
+        testsupport::HeapPeakSampler heap;
+        const auto redrawn = redrawSquarePng(photo, 100);
+        heap.stop();
+        ASSERT_TRUE(redrawn.png) << redrawn.why;
+        // The middle square of 4 000: its left half from the warm half.
+        for (auto [x, warm] : {std::pair{20, true}, std::pair{80, false}}) {
+            const auto at = testsupport::decodePng(*redrawn.png, x, 50);
+            ASSERT_TRUE(at);
+            EXPECT_EQ(at->width, 100);
+            EXPECT_NEAR(int(at->red), warm ? 220 : 30, 12) << x;
+            EXPECT_NEAR(int(at->blue), warm ? 40 : 230, 12) << x;
+        }
+        std::printf("[ figures ] picked progressive JPEG of 6000 x 4000 at %s (%zu bytes): peak heap %zu bytes\n",
+                    fullColour ? "4:4:4" : "4:2:0", photo.size(), heap.bytes());
+    }
 }
 
 // A JPEG of 64 x 64 in four quarters, red above left, green above right,

@@ -124,3 +124,48 @@ TEST(JpegDecoderTest, ADecodesCoefficientsCountAgainstTheSharedBudget) {
         EXPECT_EQ(decodePixelCounts().held, 0u) << "given back when it ended";
     }
 }
+
+// A decode is judged by what it would hold, once its header is read and
+// before any of it exists: a picture of several scans holds its
+// coefficients at its components' sampling whatever size it is drawn at.
+// The largest photo picked (50 M pixels), saved progressive at full colour
+// sampling (300 MB of them) or at 4:2:0 (150 MB), is taken; the same size
+// in four full components (a print-ready CMYK picture, 400 MB) is refused,
+// naming the pixels a picture of its kind may have. Each taken picture
+// here is stopped once it holds its share of the budget, before a scan.
+TEST(JpegDecoderTest, ADecodeIsJudgedByWhatItWouldHold) {
+    namespace pictures = standin::hostilepictures;
+    JpegLimits picked;
+    picked.maxPixels = 50'000'000;
+    picked.drawnSquareSide = 100;
+    const struct {
+        const char* name;
+        std::string jpeg;
+        JpegLimits limits;
+        bool taken;
+    } cases[] = {
+        {"50 M pixels, progressive 4:4:4", pictures::withFrameSize(pictures::progressivePhoto(64, 64, true), 8660, 5773),
+         picked, true},
+        {"50 M pixels, progressive 4:2:0", pictures::withFrameSize(pictures::progressivePhoto(64, 64), 8660, 5773),
+         picked, true},
+        {"24 M pixels, progressive 4:4:4", pictures::withFrameSize(pictures::progressivePhoto(64, 64, true), 6000, 4000),
+         picked, true},
+        {"a picture's largest, progressive CMYK", pictures::withFrameSize(pictures::progressiveCmyk(64, 64), 4000, 4000),
+         JpegLimits{}, true},
+        {"50 M pixels, progressive CMYK", pictures::withFrameSize(pictures::progressiveCmyk(64, 64), 7070, 7070), picked,
+         false},
+        {"40 M pixels, progressive CMYK", pictures::withFrameSize(pictures::progressiveCmyk(64, 64), 6400, 6250), picked,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JpegDecoded decoded = decodeJpeg(c.jpeg, c.limits, [] { return true; });
+        EXPECT_EQ(decoded.fault, c.taken ? JpegDecoded::Fault::Stopped : JpegDecoded::Fault::TooManyPixels);
+        EXPECT_EQ(decoded.memoryBytes <= kMaxBytesOfOneDecode, c.taken) << decoded.memoryBytes;
+        if (!c.taken) {
+            EXPECT_LT(decoded.pixelLimit, decoded.header.pixels());
+            EXPECT_GT(decoded.pixelLimit * 8, kMaxBytesOfOneDecode * 9 / 10) << "8 bytes a pixel of four components";
+        }
+        EXPECT_EQ(decodePixelCounts().held, 0u);
+    }
+}
