@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,46 @@ inline std::string pngOfKind(int width, int height, int colorType, int bitDepth,
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// The PNG with its image data's zlib header naming a window of 256 bytes
+// while the data refers back as far as deflate's 32 KiB: as some encoders
+// write them. Rows that repeat every few rows, as colour(x, y) of
+// repeatingRows gives, make the data refer back further than 256 bytes.
+inline std::string namingASmallerWindow(const std::string& png) {
+    const auto crc32Of = [](const std::string& bytes) {
+        std::uint32_t crc = 0xffffffffu;
+        for (unsigned char c : bytes) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const std::size_t type = png.find("IDAT");
+    if (type == std::string::npos || type < 4 || type + 6 > png.size()) return png;
+    const std::size_t length = (std::size_t(std::uint8_t(png[type - 4])) << 24) |
+                               (std::size_t(std::uint8_t(png[type - 3])) << 16) |
+                               (std::size_t(std::uint8_t(png[type - 2])) << 8) | std::uint8_t(png[type - 1]);
+    if (type + 4 + length + 4 > png.size()) return png;
+    std::string out = png;
+    // Deflate (8) with a window of 2^(0 + 8) bytes; the level bits kept,
+    // the check bits made anew.
+    const unsigned cmf = 0x08;
+    unsigned flg = std::uint8_t(out[type + 5]) & 0xc0;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    out[type + 4] = char(cmf);
+    out[type + 5] = char(flg);
+    const std::uint32_t crc = crc32Of(out.substr(type, 4 + length));
+    for (int i = 0; i < 4; ++i) out[type + 4 + length + i] = char(crc >> (24 - 8 * i));
+    return out;
+}
+
+// A colour for pngOfKind whose rows repeat every three rows, each row
+// varied along its width: the rows three back are the nearest alike.
+inline Rgba repeatingRows(int x, int y) {
+    const unsigned p = unsigned(y % 3);
+    return {(unsigned(x) * 7 + p * 50) & 0xffu, (unsigned(x) * 13 + p * 90) & 0xffu, (unsigned(x) * 29 + p * 130) & 0xffu,
+            255};
 }
 
 }  // namespace testsupport

@@ -15,6 +15,8 @@ void readOnlyPixelChunks(png_structp png) {
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
 }
 
+void inflateWithTheLargestWindow(png_structp png) { png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON); }
+
 bool pngRowsAllRead(png_const_structrp png, png_uint_32 height) {
     // Past the last row libpng counts an interlaced picture's pass as the
     // eighth, and another's rows as all of them.

@@ -22,6 +22,14 @@ inline constexpr png_alloc_size_t kMaxPngChunkBytes = 64 * 1024;
 // later: each passed chunk costs one read of its bytes for their checksum.
 void readOnlyPixelChunks(png_structp png);
 
+// A zlib stream names the window its data refers back into, and some
+// encoders name one smaller than their data uses: zlib then refuses the
+// data ("invalid distance too far back"), while browsers and gdk-pixbuf
+// draw the picture. Every reader of outside PNGs tells libpng to inflate
+// image data with the largest window deflate has (32 KiB) whatever the
+// stream names; it costs the same fixed 32 KiB a stream naming it does.
+void inflateWithTheLargestWindow(png_structp png);
+
 // Having read a picture's last row, libpng goes on inflating whatever
 // deflated data follows in its image data, to the stream's end, asking no
 // one: a 4 MB file can hold gigabytes there behind a picture of a few

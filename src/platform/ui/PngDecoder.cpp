@@ -27,6 +27,7 @@ struct Png {
         if (png && info) {
             png_set_read_fn(png, &reader, readPngBytes);
             readOnlyPixelChunks(png);
+            inflateWithTheLargestWindow(png);
         }
     }
     ~Png() {

@@ -122,6 +122,7 @@ cairo_surface_t* decodePngScaled(std::string_view bytes, int width, int height) 
     if (ok) {
         png_set_read_fn(png, &reader, readPngBytes);
         readOnlyPixelChunks(png);
+        inflateWithTheLargestWindow(png);
         cairo_surface_flush(surface);
         ok = readInto(png, info, surface, sums, reader);
     }

@@ -237,3 +237,120 @@ TEST(PngDecoderTest, NothingIsReadPastTheLastRow) {
         }
     }
 }
+
+// Some encoders name in their image data's zlib header a window smaller
+// than the data refers back into; browsers and gdk-pixbuf draw such a
+// picture, so every path a PNG from outside takes draws it too, interlaced
+// or not, and one larger than it is drawn through its rows read smaller.
+TEST(PngDecoderTest, APngNamingASmallerWindowThanItsDataUsesIsDrawnOnEveryPath) {
+    using testsupport::repeatingRows;
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        const std::string png = testsupport::namingASmallerWindow(
+            pngOfKind(120, 90, PNG_COLOR_TYPE_RGB, 8, repeatingRows, interlaced));
+        const std::string large = testsupport::namingASmallerWindow(
+            pngOfKind(2100, 2000, PNG_COLOR_TYPE_RGB, 8, repeatingRows, interlaced));
+        // The picture is what it claims: zlib, held to the window its
+        // header names, refuses its data.
+        {
+            const std::size_t idat = png.find("IDAT") + 4;
+            z_stream stream{};
+            ASSERT_EQ(inflateInit2(&stream, 0), Z_OK);  // the window the header names, as libpng asks
+            std::string out(1 << 20, '\0');
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.data() + idat));
+            stream.avail_in = uInt(png.size() - idat);
+            int status = Z_OK;
+            while (status == Z_OK) {
+                stream.next_out = reinterpret_cast<Bytef*>(out.data());
+                stream.avail_out = 64;  // small steps, as libpng reads a row at a time
+                status = inflate(&stream, Z_NO_FLUSH);
+            }
+            EXPECT_EQ(status, Z_DATA_ERROR);
+            EXPECT_STREQ(stream.msg, "invalid distance too far back");
+            inflateEnd(&stream);
+        }
+        const auto rightAt = [](Rgba got, int x, int y) {
+            const Rgba want = repeatingRows(x, y);
+            return got.red == want.red && got.green == want.green && got.blue == want.blue;
+        };
+        const auto surfacePixel = [](cairo_surface_t* surface, int x, int y) {
+            const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                           y * cairo_image_surface_get_stride(surface))[x];
+            return Rgba{(p >> 16) & 0xffu, (p >> 8) & 0xffu, p & 0xffu, p >> 24};
+        };
+        struct Path {
+            const char* name;
+            std::function<bool()> run;  // true when the picture came out right
+        };
+        const Path paths[] = {
+            {"the header pass", [&] { return readPictureHeader(png).has_value(); }},
+            {"the decode", [&] {
+                 const PngDecoded decoded = decodePng(png);
+                 if (!decoded.pixbuf) return false;
+                 const bool right = rightAt(pixelOf(decoded.pixbuf, 119, 89), 119, 89) &&
+                                    rightAt(pixelOf(decoded.pixbuf, 7, 46), 7, 46);
+                 g_object_unref(decoded.pixbuf);
+                 return right;
+             }},
+            {"a service picture's decode (album art, hall photos)", [&] {
+                 GdkPixbuf* pixbuf = decodePictureWithinBudget(png);
+                 if (!pixbuf) return false;
+                 const bool right = rightAt(pixelOf(pixbuf, 61, 89), 61, 89);
+                 g_object_unref(pixbuf);
+                 return right;
+             }},
+            {"a picture drawn (loader, page, disk cache)", [&] {
+                 auto image = Image::fromData(png);
+                 if (!image) return false;
+                 cairo_surface_t* surface = decodedSurface(*image);
+                 return surface && rightAt(surfacePixel(surface, 100, 88), 100, 88);
+             }},
+            {"a picture drawn smaller than it is", [&] {
+                 auto image = Image::fromData(large);
+                 if (!image) return false;
+                 cairo_surface_t* surface = decodedSurface(*image);
+                 return surface && cairo_image_surface_get_width(surface) < 2100;
+             }},
+            {"rows read into a smaller size", [&] {
+                 if (interlaced) return true;  // the whole-picture decoder reads those
+                 cairo_surface_t* surface = decodePngScaled(large, 1050, 1000);
+                 if (!surface) return false;
+                 cairo_surface_destroy(surface);
+                 return true;
+             }},
+            {"the picked photo", [&] {
+                 const SquarePng photo = redrawSquarePng(png, 100);
+                 return photo.png.has_value();
+             }},
+        };
+        for (const Path& path : paths) {
+            SCOPED_TRACE(path.name);
+            EXPECT_TRUE(path.run());
+        }
+    }
+}
+
+// An interlaced picture's rows come in seven passes; one whose image data
+// is larger than libpng reads at a time (8 KiB) is read again mid-pass, so
+// the read function meets every pass, the last included: none of them is
+// taken for the end of the rows, and each row shows its own pixels.
+TEST(PngDecoderTest, AnInterlacedPngLargerThanLibpngsReadBlockReadsEveryPass) {
+    // Every pixel its own colour, so the data hardly deflates: 95 KB.
+    const auto noise = [](int x, int y) {
+        const unsigned v = unsigned(x) * 2654435761u ^ unsigned(y) * 40503u;
+        return Rgba{v & 0xffu, (v >> 8) & 0xffu, (v >> 16) & 0xffu, 255};
+    };
+    const std::string png = pngOfKind(200, 200, PNG_COLOR_TYPE_RGB, 8, noise, true);
+    ASSERT_GT(png.size(), 64'000u);
+    const PngDecoded decoded = decodePng(png);
+    ASSERT_EQ(decoded.fault, PngDecoded::Fault::None);
+    ASSERT_TRUE(decoded.pixbuf);
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const Rgba got = pixelOf(decoded.pixbuf, x, y), want = noise(x, y);
+            wrong += got.red != want.red || got.green != want.green || got.blue != want.blue;
+        }
+    EXPECT_EQ(wrong, 0) << "rows of a pass left unread";
+    g_object_unref(decoded.pixbuf);
+}
