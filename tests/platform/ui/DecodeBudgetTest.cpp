@@ -52,3 +52,35 @@ TEST_F(DecodeBudgetTest, ADecodeWaitsForTheBudgetUnlessNobodyWantsItOrItIsTheMai
     EXPECT_TRUE(got.load());
     EXPECT_EQ(decodePixelCounts().held, 0u);
 }
+
+// The largest decode there is (a 50 M pixel photo saved progressive holds
+// 300 MB of coefficients, many times the budget) is never refused by the
+// budget: it waits for the decodes under way and then runs alone, while
+// the decodes that come after it wait for it.
+TEST_F(DecodeBudgetTest, ADecodeLargerThanTheWholeBudgetRunsAloneOnceTheOthersEnd) {
+    ASSERT_TRUE(pumpUntil([] { return decodePixelCounts().held == 0; }));  // none left by another test
+    std::optional<DecodeLease> small;
+    std::thread([&] { small = leaseDecodePixels(1000); }).join();
+    ASSERT_TRUE(small);
+
+    std::atomic<int> asked{0};
+    std::atomic<bool> got{false};
+    std::optional<DecodeLease> largest;
+    std::thread waiter([&] {
+        largest = leaseDecodePixels(kMaxBytesOfOneDecode / 4, [&] { return ++asked, false; });
+        got = largest.has_value();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return asked.load() >= 2; }));
+    EXPECT_FALSE(got.load()) << "it runs beside another decode";
+    small.reset();
+    waiter.join();
+    ASSERT_TRUE(got.load()) << "the largest decode was refused";
+    EXPECT_EQ(decodePixelCounts().held, kMaxPixelsDecodingAtOnce) << "it holds the whole budget";
+
+    std::atomic<int> afterAsked{0};
+    std::optional<DecodeLease> after;
+    std::thread([&] { after = leaseDecodePixels(1000, [&] { return ++afterAsked > 2; }); }).join();
+    EXPECT_FALSE(after) << "a decode after it waited for it, until nobody wanted it";
+    largest.reset();
+    EXPECT_EQ(decodePixelCounts().held, 0u);
+}

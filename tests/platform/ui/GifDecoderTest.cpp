@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/ui/ImageRedraw.h"
 #include "platform/ui/PictureHeader.h"
 #include "standin/HostilePictures.h"
 #include "support/HeapPeakSampler.h"
@@ -128,4 +130,42 @@ TEST(GifDecoderTest, ALargeScreenIsDecodedSmallerAndStopsWhenNobodyWaits) {
     const GifDecoded stopped = decodeGif(bytes, {}, [&asked] { return ++asked > 3; });
     EXPECT_EQ(stopped.fault, GifDecoded::Fault::Stopped);
     EXPECT_EQ(stopped.pixbuf, nullptr);
+}
+
+// An animated GIF as sites and phones send them: a loop extension, a
+// comment and an editor's XMP packet before the first frame, then
+// hundreds of frames. Its first frame is the picture on every path, and
+// the frames after it are never read.
+TEST(GifDecoderTest, AnAnimatedGifOfHundredsOfFramesShowsItsFirstOnEveryPath) {
+    constexpr int kWidth = 480, kHeight = 270, kFrames = 400;
+    std::vector<pictures::GifFrame> frames{stripes(0, 0, kWidth, kHeight)};
+    for (int i = 1; i < kFrames; ++i) frames.push_back(pictures::GifFrame{0, 0, kWidth, kHeight, {}, false, -1});
+    std::string bytes = pictures::gif(kWidth, kHeight, {kRed, kGreen, kBlue, kWhite}, frames);
+    // After the screen (13 bytes) and its palette of four colours.
+    const auto subBlocks = [](const std::string& data) {
+        std::string out;
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::string piece = data.substr(at, 255);
+            out += char(piece.size()) + piece;
+        }
+        return out + '\0';
+    };
+    const std::string loop = std::string("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    const std::string comment = "\x21\xfe" + subBlocks("Made with a phone");
+    const std::string xmp = std::string("\x21\xff\x0bXMP DataXMP", 14) + subBlocks(std::string(40'000, 'x'));
+    bytes.insert(13 + 12, loop + comment + xmp);
+    ASSERT_GT(bytes.size(), 100'000u);
+
+    const GifDecoded gif = decodeGif(bytes);
+    ASSERT_EQ(gif.fault, GifDecoded::Fault::None);
+    ASSERT_TRUE(gif.pixbuf);
+    EXPECT_EQ(pixelAt(gif.pixbuf, 100, 0), opaque(kRed));
+    EXPECT_EQ(pixelAt(gif.pixbuf, 100, 1), opaque(kGreen)) << "the first frame, not a later one";
+    EXPECT_EQ(pixelAt(gif.pixbuf, 479, 269), opaque(kBlue));
+    g_object_unref(gif.pixbuf);
+    GdkPixbuf* budgeted = decodePictureWithinBudget(bytes);
+    ASSERT_TRUE(budgeted) << "a service picture's decode";
+    EXPECT_EQ(pixelAt(budgeted, 100, 2), opaque(kBlue));
+    g_object_unref(budgeted);
+    EXPECT_TRUE(redrawSquarePng(bytes, 100).png) << "the picked photo";
 }

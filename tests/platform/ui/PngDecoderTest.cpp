@@ -7,9 +7,12 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/DecodedImage.h"
 #include "platform/ui/Image.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/PngRows.h"
 #include "standin/HostilePictures.h"
 #include "support/HeapPeakSampler.h"
+#include "support/OneColourPictures.h"
 #include "support/PngOfKind.h"
 
 using namespace platform;
@@ -353,4 +357,138 @@ TEST(PngDecoderTest, AnInterlacedPngLargerThanLibpngsReadBlockReadsEveryPass) {
         }
     EXPECT_EQ(wrong, 0) << "rows of a pass left unread";
     g_object_unref(decoded.pixbuf);
+}
+
+namespace {
+
+// The chunks of a PNG, each its type and data.
+std::vector<std::pair<std::string, std::string>> chunksOf(const std::string& png) {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = (std::size_t(std::uint8_t(png[at])) << 24) | (std::size_t(std::uint8_t(png[at + 1])) << 16) |
+                                   (std::size_t(std::uint8_t(png[at + 2])) << 8) | std::uint8_t(png[at + 3]);
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::string chunkBytes(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    return bigEndianBytes(std::uint32_t(data.size())) + body + bigEndianBytes(crc);
+}
+
+// The PNG written again: its header, then `before`, its image data in
+// pieces of `piece` bytes (all in one when 0), then `after` and its end.
+std::string rewritten(const std::string& png, const std::string& before, std::size_t piece, const std::string& after) {
+    std::string header, data;
+    for (const auto& [type, bytes] : chunksOf(png)) {
+        if (type == "IHDR") header = chunkBytes(type, bytes);
+        if (type == "IDAT") data += bytes;
+    }
+    std::string out = png.substr(0, 8) + header + before;
+    const std::size_t step = piece ? piece : data.size();
+    for (std::size_t at = 0; at < data.size(); at += step) out += chunkBytes("IDAT", data.substr(at, step));
+    return out + after + chunkBytes("IEND", "");
+}
+
+std::string deflatedText(const std::string& text) {
+    uLongf size = compressBound(uLong(text.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+// PNGs as cameras, phones, editors and libraries write them: every chunk a
+// camera or an editor adds (Exif, an XMP packet, a raw Exif profile as
+// text, a large colour profile, times, physical size, gamma, background,
+// a suggested palette), image data in one chunk of over a megabyte or in
+// small chunks, an animated PNG's frames after the picture, gdk-pixbuf's
+// and Cairo's own writers. Each is decoded, right to its last pixel, on
+// every path a PNG from outside takes.
+TEST(PngDecoderTest, PngsAsEncodersWriteThemAreDecodedOnEveryPath) {
+    const auto noise = [](int x, int y) {
+        const unsigned v = unsigned(x) * 2654435761u ^ unsigned(y) * 40503u;
+        return Rgba{v & 0xffu, (v >> 8) & 0xffu, (v >> 16) & 0xffu, 255};
+    };
+    const std::string plain = pngOfKind(320, 240, PNG_COLOR_TYPE_RGB, 8, testsupport::repeatingRows);
+    const std::string large = pngOfKind(800, 800, PNG_COLOR_TYPE_RGB, 8, noise);
+    ASSERT_GT(large.size(), 1'000'000u);
+    const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" + std::string(300'000, ' ') + "</x:xmpmeta>";
+    const std::string cameraChunks =
+        chunkBytes("iCCP", std::string("Camera RGB\0\0", 12) + deflatedText(std::string(560'000, '\x11'))) +
+        chunkBytes("cHRM", std::string(32, '\x01')) + chunkBytes("gAMA", bigEndianBytes(45455)) +
+        chunkBytes("sBIT", "\x08\x08\x08") + chunkBytes("bKGD", std::string(6, '\0')) +
+        chunkBytes("pHYs", bigEndianBytes(2835) + bigEndianBytes(2835) + "\x01") +
+        chunkBytes("eXIf", "MM\0*" + std::string(200'000, '\0')) +
+        chunkBytes("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp) +
+        chunkBytes("zTXt", std::string("Raw profile type exif\0\0", 23) + deflatedText(std::string(120'000, 'a'))) +
+        chunkBytes("tEXt", std::string("Software\0A camera 1.0", 21)) +
+        chunkBytes("tIME", std::string("\x07\xea\x0c\x10\x14\x00\x00", 7)) +
+        chunkBytes("sPLT", std::string("palette\0\x08", 9) + std::string(6 * 256, '\x02'));
+    std::string apngFrames;
+    for (std::uint32_t frame = 1; frame < 60; ++frame)
+        apngFrames += chunkBytes("fcTL", bigEndianBytes(frame * 2 - 1) + std::string(22, '\0')) +
+                      chunkBytes("fdAT", bigEndianBytes(frame * 2) + chunksOf(plain)[1].second);
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 240);
+    cairo_t* cr = cairo_create(drawn);
+    cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string fromCairo;
+    cairo_surface_write_to_png_stream(
+        drawn,
+        [](void* out, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &fromCairo);
+    cairo_surface_destroy(drawn);
+    const std::function<Rgba(int, int)> blue = [](int, int) { return Rgba{0x33, 0x66, 0xcc, 255}; };
+    const struct {
+        const char* name;
+        std::string png;
+        std::function<Rgba(int, int)> colour;
+    } cases[] = {
+        {"a camera's chunks", rewritten(plain, cameraChunks, 8192, chunkBytes("tEXt", std::string("Comment\0end", 11))),
+         testsupport::repeatingRows},
+        {"image data in one chunk of over a megabyte", rewritten(large, "", 0, ""), noise},
+        {"image data in chunks of a few hundred bytes", rewritten(plain, "", 300, ""), testsupport::repeatingRows},
+        {"a phone's split image data", rewritten(plain, chunkBytes("iDOT", std::string(28, '\0')), 4000, ""),
+         testsupport::repeatingRows},
+        {"an animated PNG",
+         rewritten(plain,
+                   chunkBytes("acTL", bigEndianBytes(60) + bigEndianBytes(0)) +
+                       chunkBytes("fcTL", bigEndianBytes(0) + std::string(22, '\0')),
+                   0, apngFrames),
+         testsupport::repeatingRows},
+        {"gdk-pixbuf's writer", testsupport::pngOf(320, 240, 0x3366ccff), blue},
+        {"Cairo's writer", fromCairo, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto header = readPictureHeader(c.png);
+        ASSERT_TRUE(header);
+        const PngDecoded decoded = decodePng(c.png);
+        ASSERT_EQ(decoded.fault, PngDecoded::Fault::None);
+        int wrong = 0;
+        for (int y = 0; y < header->height; ++y)
+            for (int x = 0; x < header->width; ++x) {
+                const Rgba got = pixelOf(decoded.pixbuf, x, y), want = c.colour(x, y);
+                wrong += std::abs(int(got.red) - int(want.red)) > 1 || std::abs(int(got.blue) - int(want.blue)) > 1;
+            }
+        EXPECT_EQ(wrong, 0);
+        g_object_unref(decoded.pixbuf);
+        GdkPixbuf* budgeted = decodePictureWithinBudget(c.png);
+        EXPECT_TRUE(budgeted) << "a service picture's decode";
+        if (budgeted) g_object_unref(budgeted);
+        cairo_surface_t* smaller = decodePngScaled(c.png, header->width / 2, header->height / 2);
+        EXPECT_TRUE(smaller) << "rows read smaller";
+        if (smaller) cairo_surface_destroy(smaller);
+        EXPECT_TRUE(redrawSquarePng(c.png, 100).png) << "the picked photo";
+    }
 }
