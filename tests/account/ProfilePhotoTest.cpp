@@ -16,6 +16,7 @@
 #include "standin/HostilePictures.h"
 #include "support/AnswersHandled.h"
 #include "support/OneColourPictures.h"
+#include "support/PngOfKind.h"
 #include "support/RealTimeBound.h"
 
 namespace {
@@ -276,6 +277,46 @@ TEST_F(ProfilePhotoTest, APictureThatCannotBeUsedSaysWhichLimitItPassed) {
         for (const auto& c : cases) EXPECT_FALSE(texts.string(c.key).empty()) << language << " " << c.key;
     }
     texts.setLanguage(shown);
+}
+
+// Photos as cameras, exports and encoders write them become the photo when
+// picked: a 24 M pixel photo saved progressive (its coefficients, 72 MB,
+// are what its decode holds, not its pixels) and a PNG whose zlib header
+// names a smaller window than its data uses.
+TEST_F(ProfilePhotoTest, PhotosAsEncodersWriteThemBecomeThePhoto) {
+    ASSERT_TRUE(platform::writeFileAtomically(pictures / "export.jpg",
+                                              standin::hostilepictures::progressivePhoto(6000, 4000)));
+    ASSERT_TRUE(platform::writeFileAtomically(
+        pictures / "window.png",
+        testsupport::namingASmallerWindow(
+            testsupport::pngOfKind(120, 90, PNG_COLOR_TYPE_RGB, 8, testsupport::repeatingRows))));
+    for (const char* file : {"export.jpg", "window.png"}) {
+        SCOPED_TRACE(file);
+        const auto before = editor->photo()->image();
+        ASSERT_NO_FATAL_FAILURE(openThePicker());
+        ASSERT_TRUE(driver->tapText(file));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return editor->photo()->image() != before || showsMessage(text("label_photo_unreadable")) ||
+                       showsMessage(tooManyPixels(16));
+            },
+            testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+        settle(0.5);
+        const auto shown = editor->photo()->image();
+        ASSERT_TRUE(shown);
+        ASSERT_NE(shown, before) << "the photo did not change";
+        EXPECT_TRUE(editor->hasNewPhoto());
+        EXPECT_EQ(shown->size().width, 100);
+        if (std::string(file) == "export.jpg") {
+            // The middle square of 4 000: its left half from the warm half.
+            for (auto [x, red] : {std::pair{25, 220}, std::pair{75, 30}}) {
+                const auto pixels = decodePng(shown->encoded(), x, 50);
+                ASSERT_TRUE(pixels);
+                EXPECT_NEAR(int(pixels->red), red, 12) << x;
+            }
+        }
+        settle(2);
+    }
 }
 
 // Only PNG, JPEG and GIF are decoded, known by their bytes, whatever the

@@ -18,6 +18,7 @@
 #include "standin/WebApiBasics.h"
 #include "support/AppTest.h"
 #include "support/HeapPeakSampler.h"
+#include "support/PngOfKind.h"
 #include "support/StoredFileStandIns.h"
 
 using platform::Image;
@@ -256,6 +257,48 @@ TEST_F(PixwellImageLoaderTest, APngsTextChunksAreNeverInflatedArrivingOrReadBack
         cache.clearMemory();
     }
     EXPECT_EQ(server.requestCount("/covers/text.png"), 1u) << "the second came from the disk";
+}
+
+// Pictures as encoders write them are shown, arriving and read back from
+// the disk: a PNG whose zlib header names a smaller window than its data
+// uses (browsers and gdk-pixbuf draw it), and the largest album art the
+// size rules allow saved progressive at full colour sampling (16 M pixels,
+// 96 MB of coefficients, more than the decodes' budget: it runs alone).
+TEST_F(PixwellImageLoaderTest, PicturesAsEncodersWriteThemAreShownArrivingAndFromTheDisk) {
+    const struct {
+        const char* name;
+        const char* path;
+        std::string bytes;
+        int width;
+    } cases[] = {
+        {"a PNG naming a smaller window", "/covers/window.png",
+         testsupport::namingASmallerWindow(
+             testsupport::pngOfKind(120, 90, PNG_COLOR_TYPE_RGB, 8, testsupport::repeatingRows)),
+         120},
+        {"the largest progressive JPEG", "/covers/progressive.jpg",
+         standin::hostilepictures::progressivePhoto(4900, 3265, true), 2450},
+    };
+    auto& cache = manager().imageCache();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setAnswer(c.path, standin::Answer::text(c.bytes, c.width == 120 ? "image/png" : "image/jpeg"));
+        const std::string url = server.url(c.path);
+        for (const char* way : {"arriving", "read back from the disk"}) {
+            SCOPED_TRACE(way);
+            auto view = std::make_shared<ImageView>();
+            Loaded out;
+            load(view, url, out);
+            ASSERT_TRUE(waitFor(out, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+            ASSERT_TRUE(out.image) << "the picture is shown";
+            cairo_surface_t* pixels = platform::decodedSurface(*out.image);
+            ASSERT_TRUE(pixels);
+            EXPECT_EQ(cairo_image_surface_get_width(pixels), c.width) << "decoded no larger than the budget";
+            cache.waitForDiskWork();
+            cache.clearMemory();
+        }
+        EXPECT_EQ(server.requestCount(c.path), 1u) << "the second came from the disk";
+        EXPECT_FALSE(manager().isFailedURL(url));
+    }
 }
 
 // A picture still decoding when its view has gone (the user left the hall)

@@ -38,6 +38,7 @@
 #include "support/LayoutThreadHold.h"
 #include "support/OneColourPictures.h"
 #include "support/PlatformTest.h"
+#include "support/PngOfKind.h"
 #include "support/RealTimeBound.h"
 #include "support/snapshot/SnapshotMatcher.h"
 
@@ -566,6 +567,27 @@ TEST_F(WebViewTest, APagesPngIsDecodedWithoutInflatingItsTextChunks) {
     std::printf("[ figures ] %zu-byte 4 x 4 PNG of %d text chunks of 7.9 MB inflated on a page: peak heap %zu bytes, "
                 "longest main-thread step %.1f ms\n",
                 png.size(), kChunks, heap.bytes(), toSeconds(loop.longestStep()) * 1000);
+}
+
+// A page's PNG whose zlib header names a smaller window than its data
+// uses is drawn, as browsers draw it.
+TEST_F(WebViewTest, APagesPngNamingASmallerWindowThanItsDataUsesIsDrawn) {
+    const std::string png = testsupport::namingASmallerWindow(
+        testsupport::pngOfKind(120, 90, PNG_COLOR_TYPE_RGB, 8, testsupport::repeatingRows));
+    server.route("GET", "/pages/window.png", [png](const auto&) { return standin::Answer::text(png, "image/png"); });
+    web->loadHTMLString("<html><body style=\"margin:0\"><img width=\"120\" height=\"90\" src=\"window.png\"></body></html>",
+                        page("index.html"));
+    ASSERT_TRUE(pumpUntil([&] { return web->arrivedImage(page("window.png")) != nullptr; },
+                          testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+    ASSERT_TRUE(settle());
+    ViewRenderer renderer({320, 480}, 1);
+    web->layoutIfNeeded();
+    renderer.render(*web);
+    for (auto [x, y] : {std::pair{100, 88}, std::pair{7, 46}}) {
+        const testsupport::Rgba want = testsupport::repeatingRows(x, y);
+        EXPECT_NEAR(renderer.pixel(x, y).red * 255, want.red, 2) << x << "," << y;
+        EXPECT_NEAR(renderer.pixel(x, y).blue * 255, want.blue, 2) << x << "," << y;
+    }
 }
 
 TEST_F(WebViewTest, APagesPicturesAreFetchedNoMoreAtOnceThanTheirBytesHaveRoomFor) {
