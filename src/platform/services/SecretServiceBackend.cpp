@@ -172,6 +172,25 @@ std::set<std::string> accountsOf(const SecretSchema* schema, Attributes... attri
     return accounts;
 }
 
+// The identities other than this one whose items of the account name this path.
+std::set<std::string> otherIdsAt(const std::string& path, const std::string& service, const std::string& account,
+                                 const std::string& ownId) {
+    std::set<std::string> ids;
+    ErrorSlot error;
+    GList* items = secret_password_search_sync(credentialSchema(), SECRET_SEARCH_ALL, nullptr, error.out(),
+                                               "service", service.c_str(), "account", account.c_str(), "root",
+                                               path.c_str(), nullptr);
+    for (GList* at = items; at; at = at->next) {
+        GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(at->data));
+        if (!attributes) continue;
+        auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "root-id"));
+        if (id && ownId != id) ids.insert(id);
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(items, g_object_unref);
+    return ids;
+}
+
 std::optional<std::string> found(gchar* password, const ErrorSlot& error) {
     std::unique_ptr<gchar, PasswordDeleter> owned(password);
     if (!owned || error.failed()) return std::nullopt;
@@ -224,6 +243,23 @@ std::optional<std::string> SecretServiceBackend::lookup(const std::string& servi
                 secret_password_clear_sync(pathKeyedSchema(), nullptr, nullptr, "service", service.c_str(),
                                            "account", account.c_str(), "root", path.c_str(), nullptr);
             return byPath;
+        }
+    }
+    // An item this root wrote at this path under an identity it has lost
+    // (its file damaged or deleted, and made anew): taken over, so the user
+    // stays signed in and no item is left that nothing would remove.
+    if (root) {
+        for (const auto& lost : otherIdsAt(path, service, account, root->id)) {
+            ErrorSlot error;
+            auto theirs = found(secret_password_lookup_sync(credentialSchema(), nullptr, error.out(), "service",
+                                                            service.c_str(), "account", account.c_str(), "root-id",
+                                                            lost.c_str(), nullptr),
+                                error);
+            if (!theirs) continue;
+            if (storeFor(*root, service, account, *theirs))
+                secret_password_clear_sync(credentialSchema(), nullptr, nullptr, "service", service.c_str(),
+                                           "account", account.c_str(), "root-id", lost.c_str(), nullptr);
+            return theirs;
         }
     }
     // The previous version's item of the account. This root takes its own

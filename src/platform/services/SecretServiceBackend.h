@@ -19,7 +19,9 @@ namespace platform {
 // Items carry the attributes "service", "account" and "root-id": the identity
 // kept inside the data root (DataRootIdentity), so each root keeps its own
 // sign-in wherever it is moved, and a sign-out in one leaves the others
-// signed in. Items of the two earlier forms are still read: one keyed by the
+// signed in. An item of this root's account written at its present path under
+// an identity since lost (its file damaged or deleted) is taken over, so the
+// user stays signed in. Items of the two earlier forms are still read: one keyed by the
 // root's resolved path is taken over by the root at that path (and goes);
 // one of the previous version (service and account alone, shared by every
 // root of that account) is copied and stays. A sign-out removes this root's

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/CredentialStore.h"
+#include "platform/services/DataRootIdentity.h"
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/KeyringWalk.h"
 #include "platform/services/SecretServiceBackend.h"
@@ -148,4 +150,34 @@ TEST_F(CredentialStoreDataRootTest, TheFileFallbackMovesWithItsRootAndSignsOutOn
     EXPECT_EQ(w.report(),
               "a signs in: done; b signs in: done; moved a; moved: token of a; moved signs out: done; moved: none; "
               "b: token of b; ");
+}
+
+// The root's identity file damaged or deleted (by hand, by a tool): a new
+// identity is made, and the items the root wrote at the same path under the
+// lost one are taken over, so the user stays signed in and a sign-out still
+// leaves nothing behind.
+TEST_F(CredentialStoreDataRootTest, ARootWhoseIdentityFileWasLostStaysSignedInWhereItIs) {
+    auto walk = [this] {
+        DesktopKeyring desktop(dataRoot / "desktop");
+        if (!desktop.ready()) return std::string("no keyring");
+        auto store = desktopStore();
+        Walk w(dataRoot);
+        w.in("a");
+        w.note("a signs in", store.setSecret("svc", "1", "token of a"));
+        w.in("b");
+        w.note("b signs in", store.setSecret("svc", "2", "token of b"));
+        platform::writeFileAtomically(platform::DataRootIdentity::filePath(dataRoot / "a"), "damaged");
+        std::filesystem::remove(platform::DataRootIdentity::filePath(dataRoot / "b"));
+        w.in("a");
+        w.note("a", store.secret("svc", "1"));
+        w.note("a signs out", store.removeAll("svc"));
+        w.in("b");
+        w.note("b", store.secret("svc", "2"));
+        w.note("b signs out", store.removeAll("svc"));
+        w.note("items left", itemsOf("svc"));
+        return w.report();
+    };
+    EXPECT_WALK_SEES(walk,
+                     "a signs in: done; b signs in: done; a: token of a; a signs out: done; b: token of b; "
+                     "b signs out: done; items left: 0; ");
 }
