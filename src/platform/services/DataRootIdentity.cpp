@@ -1,5 +1,6 @@
 #include "platform/services/DataRootIdentity.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -53,6 +54,9 @@ Found readId(const std::filesystem::path& path, std::string& id, std::string& wh
 // file's name, which fails when the other program's is already there.
 std::optional<std::string> makeId(const std::filesystem::path& path) {
     const std::string id = makeUUID();
+    // The folder the credential file shares: owner-only, as that file makes it.
+    std::error_code ec;
+    if (std::filesystem::create_directories(path.parent_path(), ec)) ::chmod(path.parent_path().c_str(), S_IRWXU);
     std::filesystem::path written = path;
     written += ".new-" + id;
     if (!writeFileAtomically(written, id + "\n")) {

@@ -37,6 +37,10 @@ TEST_F(DataRootIdentityTest, AnIdentityIsMadeOnceAndMovesWithItsRoot) {
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->made);
     EXPECT_EQ(made->id.size(), 36u);
+    const auto folder = std::filesystem::status(file.parent_path()).permissions();
+    EXPECT_EQ(folder & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "the folder the credential file shares stays owner-only";
     const auto again = DataRootIdentity::of(root);
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->made);
