@@ -19,6 +19,7 @@ public:
     virtual std::optional<std::string> lookup(const std::string& service, const std::string& account) = 0;
     // true when nothing of that name is left afterwards.
     virtual bool remove(const std::string& service, const std::string& account) = 0;
+    // Every secret of the service kept for this data root (a sign-out).
     virtual bool removeAll(const std::string& service) = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -14,8 +15,26 @@ namespace {
 
 constexpr char kSecretServiceName[] = "org.freedesktop.secrets";
 
-// Each data root keeps its own sign-in: an item names the root it belongs to.
+// Each data root keeps its own sign-in: an item names the root by the
+// identity kept inside it, so the item follows the root wherever it is moved.
+// The path it was written at is kept too, for a person reading the keyring.
 const SecretSchema* credentialSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "com.zorvek.Zorvek.RootCredential";
+        made.flags = SECRET_SCHEMA_NONE;
+        made.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[2] = {"root-id", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[3] = {"root", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+// Items keyed by the root's resolved path, as written before roots had an
+// identity: lost on a move. The root at that path takes its own over once.
+const SecretSchema* pathKeyedSchema() {
     static const SecretSchema schema = [] {
         SecretSchema made{};
         made.name = "com.zorvek.Zorvek.DataRootCredential";
@@ -29,8 +48,7 @@ const SecretSchema* credentialSchema() {
 }
 
 // Items written before data roots were told apart: one per service and
-// account, shared by every root. They are still read (a user signed in
-// before stays signed in) and go with a sign-out.
+// account, shared by every root signed in as that account.
 const SecretSchema* sharedCredentialSchema() {
     static const SecretSchema schema = [] {
         SecretSchema made{};
@@ -124,65 +142,169 @@ bool SecretServiceBackend::available() {
 SecretServiceBackend::SecretServiceBackend(std::function<std::filesystem::path()> dataRoot)
     : dataRoot_(std::move(dataRoot)) {}
 
-std::string SecretServiceBackend::rootKey() const {
+std::string SecretServiceBackend::rootPath() const {
     std::error_code ec;
     const auto root = dataRoot_();
     auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
     return (ec ? root : absolute).lexically_normal().string();
 }
 
-bool SecretServiceBackend::store(const std::string& service, const std::string& account, const std::string& secret) {
+std::optional<DataRootIdentity::Identity> SecretServiceBackend::identity() const {
+    return DataRootIdentity::of(dataRoot_());
+}
+
+namespace {
+
+// The accounts of the items of one form that match the attributes given
+// (a null-ended list of names and values). Attributes only: no secret is read.
+template <typename... Attributes>
+std::set<std::string> accountsOf(const SecretSchema* schema, Attributes... attributes) {
+    std::set<std::string> accounts;
     ErrorSlot error;
-    const std::string root = rootKey();
-    std::string label = "Zorvek sign-in (" + service + ", " + root + ")";
+    GList* items = secret_password_search_sync(schema, SECRET_SEARCH_ALL, nullptr, error.out(), attributes...);
+    for (GList* at = items; at; at = at->next) {
+        GHashTable* found = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(at->data));
+        if (!found) continue;
+        if (auto* account = static_cast<const char*>(g_hash_table_lookup(found, "account"))) accounts.insert(account);
+        g_hash_table_unref(found);
+    }
+    g_list_free_full(items, g_object_unref);
+    return accounts;
+}
+
+// The identities other than this one whose items of the account name this path.
+std::set<std::string> otherIdsAt(const std::string& path, const std::string& service, const std::string& account,
+                                 const std::string& ownId) {
+    std::set<std::string> ids;
+    ErrorSlot error;
+    GList* items = secret_password_search_sync(credentialSchema(), SECRET_SEARCH_ALL, nullptr, error.out(),
+                                               "service", service.c_str(), "account", account.c_str(), "root",
+                                               path.c_str(), nullptr);
+    for (GList* at = items; at; at = at->next) {
+        GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(at->data));
+        if (!attributes) continue;
+        auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "root-id"));
+        if (id && ownId != id) ids.insert(id);
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(items, g_object_unref);
+    return ids;
+}
+
+std::optional<std::string> found(gchar* password, const ErrorSlot& error) {
+    std::unique_ptr<gchar, PasswordDeleter> owned(password);
+    if (!owned || error.failed()) return std::nullopt;
+    return std::string(owned.get());
+}
+
+}  // namespace
+
+bool SecretServiceBackend::storeFor(const DataRootIdentity::Identity& root, const std::string& service,
+                                    const std::string& account, const std::string& secret) {
+    ErrorSlot error;
+    const std::string path = rootPath();
+    std::string label = "Zorvek sign-in (" + service + ", " + path + ")";
     gboolean stored = secret_password_store_sync(credentialSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                  secret.c_str(), nullptr, error.out(), "service", service.c_str(),
-                                                 "account", account.c_str(), "root", root.c_str(), nullptr);
+                                                 "account", account.c_str(), "root-id", root.id.c_str(), "root",
+                                                 path.c_str(), nullptr);
     return stored && !error.failed();
 }
 
+bool SecretServiceBackend::store(const std::string& service, const std::string& account, const std::string& secret) {
+    // A root with no identity (read-only, its file unreadable) keeps nothing
+    // here: the caller then tries its file.
+    const auto root = identity();
+    return root && storeFor(*root, service, account, secret);
+}
+
 std::optional<std::string> SecretServiceBackend::lookup(const std::string& service, const std::string& account) {
-    const std::string root = rootKey();
+    const auto root = identity();
+    if (root) {
+        ErrorSlot error;
+        auto own = found(secret_password_lookup_sync(credentialSchema(), nullptr, error.out(), "service",
+                                                     service.c_str(), "account", account.c_str(), "root-id",
+                                                     root->id.c_str(), nullptr),
+                         error);
+        if (error.failed()) return std::nullopt;
+        if (own) return own;
+    }
+    // The item of this root's own path: taken over, and gone once the root
+    // holds it, so it is read only this once and cannot outlive a move.
+    const std::string path = rootPath();
     {
         ErrorSlot error;
-        std::unique_ptr<gchar, PasswordDeleter> found(
-            secret_password_lookup_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(),
-                                        "account", account.c_str(), "root", root.c_str(), nullptr));
-        if (error.failed()) return std::nullopt;
-        if (found) return std::string(found.get());
+        auto byPath = found(secret_password_lookup_sync(pathKeyedSchema(), nullptr, error.out(), "service",
+                                                        service.c_str(), "account", account.c_str(), "root",
+                                                        path.c_str(), nullptr),
+                            error);
+        if (byPath) {
+            if (root && storeFor(*root, service, account, *byPath))
+                secret_password_clear_sync(pathKeyedSchema(), nullptr, nullptr, "service", service.c_str(),
+                                           "account", account.c_str(), "root", path.c_str(), nullptr);
+            return byPath;
+        }
     }
+    // An item this root wrote at this path under an identity it has lost
+    // (its file damaged or deleted, and made anew): taken over, so the user
+    // stays signed in and no item is left that nothing would remove.
+    if (root) {
+        for (const auto& lost : otherIdsAt(path, service, account, root->id)) {
+            ErrorSlot error;
+            auto theirs = found(secret_password_lookup_sync(credentialSchema(), nullptr, error.out(), "service",
+                                                            service.c_str(), "account", account.c_str(), "root-id",
+                                                            lost.c_str(), nullptr),
+                                error);
+            if (!theirs) continue;
+            if (storeFor(*root, service, account, *theirs))
+                secret_password_clear_sync(credentialSchema(), nullptr, nullptr, "service", service.c_str(),
+                                           "account", account.c_str(), "root-id", lost.c_str(), nullptr);
+            return theirs;
+        }
+    }
+    // The previous version's item of the account. This root takes its own
+    // copy and the item stays: another root signed in as the same account
+    // and not started since the upgrade still finds it, until a sign-out of
+    // that account in any root takes it, as that sign-out always did.
     ErrorSlot error;
-    std::unique_ptr<gchar, PasswordDeleter> shared(secret_password_lookup_sync(
-        sharedCredentialSchema(), nullptr, error.out(), "service", service.c_str(), "account", account.c_str(), nullptr));
-    if (!shared || error.failed()) return std::nullopt;
-    // This root takes its own copy; the shared item stays for the other roots
-    // that were signed in with it, until a sign-out anywhere removes it.
-    std::string secret(shared.get());
-    store(service, account, secret);
-    return secret;
+    auto shared = found(secret_password_lookup_sync(sharedCredentialSchema(), nullptr, error.out(), "service",
+                                                    service.c_str(), "account", account.c_str(), nullptr),
+                        error);
+    if (shared && root) storeFor(*root, service, account, *shared);
+    return shared;
 }
 
 bool SecretServiceBackend::remove(const std::string& service, const std::string& account) {
-    const std::string root = rootKey();
-    ErrorSlot error;
-    secret_password_clear_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(), "account",
-                               account.c_str(), "root", root.c_str(), nullptr);
-    // A shared item left would sign this root in again at its next read.
+    bool removed = true;
+    if (const auto root = identity()) {
+        ErrorSlot error;
+        secret_password_clear_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(), "account",
+                                   account.c_str(), "root-id", root->id.c_str(), nullptr);
+        removed = !error.failed();
+    }
+    ErrorSlot pathError;
+    secret_password_clear_sync(pathKeyedSchema(), nullptr, pathError.out(), "service", service.c_str(), "account",
+                               account.c_str(), "root", rootPath().c_str(), nullptr);
+    // The previous version's item left would sign this root in again at its next read.
     ErrorSlot sharedError;
     secret_password_clear_sync(sharedCredentialSchema(), nullptr, sharedError.out(), "service", service.c_str(),
                                "account", account.c_str(), nullptr);
-    return !error.failed() && !sharedError.failed();
+    return removed && !pathError.failed() && !sharedError.failed();
 }
 
 bool SecretServiceBackend::removeAll(const std::string& service) {
-    const std::string root = rootKey();
-    ErrorSlot error;
-    secret_password_clear_sync(credentialSchema(), nullptr, error.out(), "service", service.c_str(), "root",
-                               root.c_str(), nullptr);
-    ErrorSlot sharedError;
-    secret_password_clear_sync(sharedCredentialSchema(), nullptr, sharedError.out(), "service", service.c_str(),
-                               nullptr);
-    return !error.failed() && !sharedError.failed();
+    // The accounts this root holds, in either of its own forms; the previous
+    // version's items go for those accounts alone, never another account's
+    // (a root of another account may still be signed in with one).
+    const auto root = identity();
+    const std::string path = rootPath();
+    std::set<std::string> accounts =
+        accountsOf(pathKeyedSchema(), "service", service.c_str(), "root", path.c_str(), nullptr);
+    if (root) accounts.merge(accountsOf(credentialSchema(), "service", service.c_str(), "root-id", root->id.c_str(),
+                                        nullptr));
+    bool removed = true;
+    for (const auto& account : accounts) removed = remove(service, account) && removed;
+    return removed;
 }
 
 }  // namespace platform

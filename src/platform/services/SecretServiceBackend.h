@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/services/DataRootIdentity.h"
 #include "platform/services/SecretBackend.h"
 
 namespace platform {
@@ -13,11 +14,21 @@ namespace platform {
 // It counts as available only when the session bus is reachable without
 // starting one and a secret service already owns its name there; the check
 // asks the bus with a short time-out (never starting a service) and is made
-// once per bus address. Items carry the attributes "service", "account" and
-// "root": the data root they belong to, so each root keeps its own sign-in and
-// a sign-out in one leaves the others signed in. An item of the earlier form
-// (service and account alone, shared by all roots) is still found; the root
-// that reads it takes its own copy, and a removal takes it away too.
+// once per bus address.
+//
+// Items carry the attributes "service", "account" and "root-id": the identity
+// kept inside the data root (DataRootIdentity), so each root keeps its own
+// sign-in wherever it is moved, and a sign-out in one leaves the others
+// signed in. An item of this root's account written at its present path under
+// an identity since lost (its file damaged or deleted) is taken over, so the
+// user stays signed in. Items of the two earlier forms are still read: one keyed by the
+// root's resolved path is taken over by the root at that path (and goes);
+// one of the previous version (service and account alone, shared by every
+// root of that account) is copied and stays. A sign-out removes this root's
+// items and the earlier items of its own accounts, never another account's.
+// So a second root of the same account that was not started since the
+// upgrade opens signed out after the first root's sign-out, as it did when
+// both shared the item; one started since holds its own copy and stays.
 class SecretServiceBackend : public SecretBackend {
 public:
     static constexpr int kProbeTimeoutMs = 500;
@@ -39,8 +50,11 @@ public:
     static bool serviceRunning(const std::string& address, int timeoutMs);
 
 private:
-    // The root as the items name it: absolute, with links resolved.
-    std::string rootKey() const;
+    // The root's path as items keyed by path name it: absolute, links resolved.
+    std::string rootPath() const;
+    std::optional<DataRootIdentity::Identity> identity() const;
+    bool storeFor(const DataRootIdentity::Identity& root, const std::string& service, const std::string& account,
+                  const std::string& secret);
 
     std::function<std::filesystem::path()> dataRoot_;
     std::mutex mutex_;

@@ -13,16 +13,17 @@
 #include "platform/services/CredentialStore.h"
 #include "platform/services/FileSecretBackend.h"
 #include "platform/services/SecretServiceBackend.h"
-#include "platform/services/KeyringDaemon.h"
-#include "support/KeepDescriptorsFromServers.h"
+#include "platform/services/KeyringWalk.h"
 #include "support/PrivateSessionBus.h"
-#include "support/RealTimeBound.h"
 #include "support/ScopedEnv.h"
 #include "support/PlatformTest.h"
 
 using platform::CredentialStore;
 using testsupport::PrivateSessionBus;
 using testsupport::ScopedEnv;
+using servicestest::DesktopKeyring;
+using servicestest::storeSharedItem;
+using servicestest::Walk;
 
 namespace {
 
@@ -168,70 +169,6 @@ TEST_F(CredentialStoreKeyringTest, TheSecretServiceCountsOnlyWhenItAlreadyOwnsIt
     EXPECT_TRUE(platform::SecretServiceBackend::serviceRunning(bus.address(), 2000));
 }
 
-namespace {
-
-// A desktop keyring of the test's own on a private bus, for the whole test.
-class DesktopKeyring {
-public:
-    explicit DesktopKeyring(const std::filesystem::path& home)
-        : session_("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str()), daemon_(bus_.address(), home) {}
-    bool ready() {
-        return bus_.running() && daemon_.started() &&
-               bus_.waitForName("org.freedesktop.secrets", int(testsupport::realTimeBound(10000)));
-    }
-
-private:
-    PrivateSessionBus bus_;
-    ScopedEnv session_;
-    servicestest::KeyringDaemon daemon_;
-};
-
-// An item as the program wrote it before data roots were told apart.
-bool storeSharedItem(const std::string& service, const std::string& account, const std::string& secret) {
-    SecretSchema schema{};
-    schema.name = "com.zorvek.Zorvek.Credential";
-    schema.flags = SECRET_SCHEMA_NONE;
-    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    return secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "Zorvek sign-in", secret.c_str(), nullptr,
-                                      nullptr, "service", service.c_str(), "account", account.c_str(), nullptr);
-}
-
-// What a walk over data roots read and did, one "what: result;" a step.
-class Walk {
-public:
-    explicit Walk(const std::filesystem::path& base) : base_(base) {}
-    void in(const std::filesystem::path& root) { platform::Directories::standard().setRoot(base_ / root); }
-    void note(const std::string& what, const std::optional<std::string>& value) {
-        report_ += what + ": " + (value ? *value : "none") + "; ";
-    }
-    void note(const std::string& what, bool done) { report_ += what + ": " + (done ? "done" : "failed") + "; "; }
-    const std::string& report() const { return report_; }
-
-private:
-    std::filesystem::path base_;
-    std::string report_;
-};
-
-// GLib keeps one session connection for the process, and libsecret its
-// service on it: a keyring on a second private bus is only reached from a
-// process of its own. The walk runs in gtest's re-run of this test alone,
-// and what it saw is matched.
-#define EXPECT_WALK_SEES(walk, expected)                                  \
-    do {                                                                  \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                   \
-        EXPECT_EXIT(                                                      \
-            {                                                             \
-                testsupport::keepInheritedDescriptorsFromServers();        \
-                const std::string seen = (walk)();                        \
-                std::fprintf(stderr, "[%s]\n", seen.c_str());             \
-                std::fflush(stderr);                                      \
-                std::_Exit(0);                                            \
-            },                                                            \
-            testing::ExitedWithCode(0), "\\[" expected "\\]");            \
-    } while (0)
-
-}  // namespace
 
 // Two data roots signed in as the same account on one desktop: signing out
 // under one (the program removes all of its tokens) leaves the other's.
