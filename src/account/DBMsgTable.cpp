@@ -115,25 +115,31 @@ std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::parseMsgJSON(const nlohmann:
 int DBMsgTable::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue) {
     if (letters.empty()) return 0;
     int stored = 0;
-    const bool committed = queue.inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db,
-                               "INSERT INTO msg (msgid, objuid, sendbyme, username, usericonurl, posttime, content, "
-                               "\"read\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const auto& m : letters) {
-            if (!m) continue;
-            stmt.tryReset();  // a refused row must not end the batch
-            SqlUtils::bindText(stmt, 1, m->msgID);
-            SqlUtils::bindText(stmt, 2, m->objUserID);
-            stmt.bind(3, m->sendByMe ? 1 : 0);
-            SqlUtils::bindText(stmt, 4, m->userName);
-            SqlUtils::bindText(stmt, 5, m->userIconUrl);
-            SqlUtils::bindText(stmt, 6, m->postTime);
-            SqlUtils::bindText(stmt, 7, m->content);
-            stmt.bind(8, m->read ? 1 : 0);
-            if (SqlUtils::run(stmt)) ++stored;  // a letter already stored stays as it was
-        }
-    });
+    const bool committed =
+        queue.inTransaction([&](SQLite::Database& db, bool&) { stored = addMsgItem(letters, db); });
     return committed ? stored : 0;
+}
+
+int DBMsgTable::addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, SQLite::Database& db) {
+    if (letters.empty()) return 0;
+    int stored = 0;
+    SQLite::Statement stmt(db,
+                           "INSERT INTO msg (msgid, objuid, sendbyme, username, usericonurl, posttime, content, "
+                           "\"read\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& m : letters) {
+        if (!m) continue;
+        stmt.tryReset();  // a refused row must not end the batch
+        SqlUtils::bindText(stmt, 1, m->msgID);
+        SqlUtils::bindText(stmt, 2, m->objUserID);
+        stmt.bind(3, m->sendByMe ? 1 : 0);
+        SqlUtils::bindText(stmt, 4, m->userName);
+        SqlUtils::bindText(stmt, 5, m->userIconUrl);
+        SqlUtils::bindText(stmt, 6, m->postTime);
+        SqlUtils::bindText(stmt, 7, m->content);
+        stmt.bind(8, m->read ? 1 : 0);
+        if (SqlUtils::run(stmt)) ++stored;  // a letter already stored stays as it was
+    }
+    return stored;
 }
 
 std::vector<std::shared_ptr<DBMsgItem>> DBMsgTable::getAllMsgGroup(DatabaseQueue& queue) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ public:
     // many letters were stored that were not before (0 when the transaction
     // failed).
     static int addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, DatabaseQueue& queue);
+    // The same inside a block of the queue (a poll's answer, handed over
+    // without the main thread waiting); counts the letters it stored.
+    static int addMsgItem(const std::vector<std::shared_ptr<DBMsgItem>>& letters, SQLite::Database& db);
     // The newest letter of each conversation, newest conversation first.
     static std::vector<std::shared_ptr<DBMsgItem>> getAllMsgGroup(DatabaseQueue& queue);
     // Every letter with that user, oldest first.

@@ -46,46 +46,53 @@ std::optional<std::string> DBNoticeTable::getTop10PenddingNoticeIDs(DatabaseQueu
 }
 
 bool DBNoticeTable::addNoticeID(const std::vector<std::int64_t>& ids, DatabaseQueue& queue) {
-    return queue.inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db,
-                               "INSERT INTO notice (noticeid, posttime, userid, username, iconurl, noticetype, dataid1, "
-                               "dataid2, dataid3, musicid, content1, content2, pulled, \"read\") "
-                               "VALUES (?, '', '', '', '', 0, '', '', '', '', '', '', 0, 0)");
-        for (auto id : ids) {
-            stmt.tryReset();  // a refused row must not end the batch
-            stmt.bind(1, id);
-            SqlUtils::run(stmt);  // an id already stored keeps its row
-        }
-    });
+    return queue.inTransaction([&](SQLite::Database& db, bool&) { addNoticeID(ids, db); });
+}
+
+void DBNoticeTable::addNoticeID(const std::vector<std::int64_t>& ids, SQLite::Database& db) {
+    SQLite::Statement stmt(db,
+                           "INSERT INTO notice (noticeid, posttime, userid, username, iconurl, noticetype, dataid1, "
+                           "dataid2, dataid3, musicid, content1, content2, pulled, \"read\") "
+                           "VALUES (?, '', '', '', '', 0, '', '', '', '', '', '', 0, 0)");
+    for (auto id : ids) {
+        stmt.tryReset();  // a refused row must not end the batch
+        stmt.bind(1, id);
+        SqlUtils::run(stmt);  // an id already stored keeps its row
+    }
 }
 
 int DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices,
                                     DatabaseQueue& queue) {
     int changed = 0;
-    const bool committed = queue.inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db,
-                               "UPDATE notice SET posttime = ?, userid = ?, username = ?, iconurl = ?, noticetype = ?, "
-                               "dataid1 = ?, dataid2 = ?, dataid3 = ?, musicid = ?, content1 = ?, content2 = ?, "
-                               "pulled = 1, \"read\" = 0 WHERE noticeid = ?");
-        for (const auto& n : notices) {
-            if (!n) continue;
-            stmt.tryReset();  // a refused row must not end the batch
-            SqlUtils::bindText(stmt, 1, n->postTime);
-            SqlUtils::bindText(stmt, 2, n->userID);
-            SqlUtils::bindText(stmt, 3, n->userName);
-            SqlUtils::bindText(stmt, 4, n->iconUrl);
-            stmt.bind(5, n->noticeType);
-            SqlUtils::bindText(stmt, 6, n->dataID1);
-            SqlUtils::bindText(stmt, 7, n->dataID2);
-            SqlUtils::bindText(stmt, 8, n->dataID3);
-            SqlUtils::bindText(stmt, 9, n->musicID);
-            SqlUtils::bindText(stmt, 10, n->content1);
-            SqlUtils::bindText(stmt, 11, n->content2);
-            stmt.bind(12, n->noticeID);
-            if (SqlUtils::run(stmt)) changed += db.getChanges();
-        }
-    });
+    const bool committed =
+        queue.inTransaction([&](SQLite::Database& db, bool&) { changed = markNoticePulled(notices, db); });
     return committed ? changed : 0;
+}
+
+int DBNoticeTable::markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, SQLite::Database& db) {
+    int changed = 0;
+    SQLite::Statement stmt(db,
+                           "UPDATE notice SET posttime = ?, userid = ?, username = ?, iconurl = ?, noticetype = ?, "
+                           "dataid1 = ?, dataid2 = ?, dataid3 = ?, musicid = ?, content1 = ?, content2 = ?, "
+                           "pulled = 1, \"read\" = 0 WHERE noticeid = ?");
+    for (const auto& n : notices) {
+        if (!n) continue;
+        stmt.tryReset();  // a refused row must not end the batch
+        SqlUtils::bindText(stmt, 1, n->postTime);
+        SqlUtils::bindText(stmt, 2, n->userID);
+        SqlUtils::bindText(stmt, 3, n->userName);
+        SqlUtils::bindText(stmt, 4, n->iconUrl);
+        stmt.bind(5, n->noticeType);
+        SqlUtils::bindText(stmt, 6, n->dataID1);
+        SqlUtils::bindText(stmt, 7, n->dataID2);
+        SqlUtils::bindText(stmt, 8, n->dataID3);
+        SqlUtils::bindText(stmt, 9, n->musicID);
+        SqlUtils::bindText(stmt, 10, n->content1);
+        SqlUtils::bindText(stmt, 11, n->content2);
+        stmt.bind(12, n->noticeID);
+        if (SqlUtils::run(stmt)) changed += db.getChanges();
+    }
+    return changed;
 }
 
 bool DBNoticeTable::removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue) {

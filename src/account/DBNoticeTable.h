@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,10 +22,15 @@ public:
     static std::optional<std::string> getTop10PenddingNoticeIDs(DatabaseQueue& queue);
     // One pending row per id not yet stored, in one transaction.
     static bool addNoticeID(const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
+    // The same inside a block of the queue (handed over without waiting).
+    static void addNoticeID(const std::vector<std::int64_t>& ids, SQLite::Database& db);
     // Stores fetched contents; each row becomes fetched and unread.
     // The number of rows it filled: 0 when the write failed (the file full,
     // read-only or locked), so a caller never takes the notices as stored.
     static int markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
+    // The same inside a block of the queue (an answer's rows, handed over
+    // without waiting).
+    static int markNoticePulled(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, SQLite::Database& db);
     // false when any of them was refused (the others still go).
     static bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
     static bool markAllNoticeRead(DatabaseQueue& queue);

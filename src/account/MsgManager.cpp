@@ -13,6 +13,7 @@
 #include "common/HttpUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 
 const std::shared_ptr<MsgManager>& MsgManager::sharedInstance() {
@@ -129,16 +130,28 @@ void MsgManager::refreshMsg() {
             auto self = weak.lock();
             if (!self) return;
             if (answeredAt) self->serviceClock_ = answeredAt;
-            bool stored = false;
             auto answer = bytes.empty() ? nlohmann::json() : ApiAnswer::decode(bytes);
             const bool read = answer.is_object() && integerForKey(answer, "status") == 1;
-            if (database && read) {
-                auto letters = DBMsgTable::parseMsgJSON(answer, firstPull, database->userID());
-                // The same letters come back after a cautious poll; only a
-                // letter not stored before is news for the screens.
-                stored = DBMsgTable::addMsgItem(letters, *database->queue()) > 0;
+            auto letters = database && read ? DBMsgTable::parseMsgJSON(answer, firstPull, database->userID())
+                                            : std::vector<std::shared_ptr<DBMsgItem>>{};
+            if (letters.empty()) {
+                self->endPullMsg(false, read);
+                return;
             }
-            self->endPullMsg(stored, read);
+            // A first poll may bring thousands of letters: they are one
+            // transaction on the database's queue, and the poll ends once
+            // they are kept (a screen that reloads then reads them).
+            auto stored = std::make_shared<int>(0);
+            DatabaseQueue::inTransactionAsync(
+                database->queue(),
+                [letters = std::move(letters), stored](SQLite::Database& db, bool&) {
+                    *stored = DBMsgTable::addMsgItem(letters, db);
+                },
+                [weak, stored, read](bool committed) {
+                    // The same letters come back after a cautious poll; only
+                    // a letter not stored before is news for the screens.
+                    if (auto self = weak.lock()) self->endPullMsg(committed && *stored > 0, read);
+                });
         },
         [weak](const platform::Error&) {
             if (auto self = weak.lock()) self->endPullMsg(false, false);

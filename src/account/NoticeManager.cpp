@@ -15,6 +15,7 @@
 #include "common/HttpUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "records/JsonUtils.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 
 namespace {
@@ -102,18 +103,20 @@ void NoticeManager::fetchNotice() {
                 return;
             }
             auto data = answer.find("data");
-            if (data != answer.end() && data->is_array() && !data->empty()) {
-                auto ids = noticeIds(*data);
-                if (!ids.empty() && user->socialDatabase())
-                    DBNoticeTable::addNoticeID(ids, *user->socialDatabase()->queue());
+            auto ids = data != answer.end() && data->is_array() ? noticeIds(*data) : std::vector<std::int64_t>{};
+            auto database = user->socialDatabase();
+            if (ids.empty() || !database) {
+                self->drainAfterIds(uid);
+                return;
             }
-            self->pullNotice();
-            // A drain on its way (this user's, or one begun for the user
-            // signed in before) settles this round when it ends.
-            if (self->pulling_)
-                self->drainAwaitedBy_ = uid;
-            else
-                self->settle(uid);
+            // Many ids are one transaction on the database's queue; the
+            // drain reads them once they are kept.
+            DatabaseQueue::inTransactionAsync(
+                database->queue(),
+                [ids = std::move(ids)](SQLite::Database& db, bool&) { DBNoticeTable::addNoticeID(ids, db); },
+                [weak, uid, epoch](bool) {
+                    if (auto self = weak.lock(); self && self->epoch_ == epoch) self->drainAfterIds(uid);
+                });
         },
         [weak, uid, epoch = epoch_](const platform::Error&) {
             if (auto self = weak.lock(); self && self->epoch_ == epoch) {
@@ -121,6 +124,16 @@ void NoticeManager::fetchNotice() {
                 self->settle(uid);
             }
         });
+}
+
+void NoticeManager::drainAfterIds(const std::string& uid) {
+    pullNotice();
+    // A drain on its way (this user's, or one begun for the user signed in
+    // before) settles this round when it ends.
+    if (pulling_)
+        drainAwaitedBy_ = uid;
+    else
+        settle(uid);
 }
 
 void NoticeManager::resetForTesting() {
@@ -158,14 +171,35 @@ void NoticeManager::pullNotice() {
         [weak, database, uid, asked = askedIds(*ids), epoch = epoch_](const std::string& bytes) {
             auto self = weak.lock();
             if (!self || self->epoch_ != epoch) return;
-            self->pulling_ = false;
-            if (!self->storePulled(bytes, asked, *database)) {
+            auto notices = pulledNotices(bytes, asked);
+            if (notices.empty()) {
+                self->pulling_ = false;
                 self->endDrain(uid);
                 return;
             }
-            platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
-            self->pullNotice();
-            if (!self->pulling_) self->endDrain(uid);
+            // The answer's rows are one transaction on the database's queue;
+            // the pull stays on its way until they are kept.
+            auto filled = std::make_shared<int>(0);
+            DatabaseQueue::inTransactionAsync(
+                database->queue(),
+                [notices = std::move(notices), filled](SQLite::Database& db, bool&) {
+                    *filled = DBNoticeTable::markNoticePulled(notices, db);
+                },
+                [weak, uid, epoch, filled](bool committed) {
+                    auto self = weak.lock();
+                    if (!self || self->epoch_ != epoch) return;
+                    self->pulling_ = false;
+                    // A write that stored nothing (full disk, read-only or
+                    // locked file) leaves the same rows pending: asking again
+                    // would loop.
+                    if (!committed || *filled == 0) {
+                        self->endDrain(uid);
+                        return;
+                    }
+                    platform::NotificationCenter::defaultCenter().post(kUpdateNoticeNotification);
+                    self->pullNotice();
+                    if (!self->pulling_) self->endDrain(uid);
+                });
         },
         [weak, uid, epoch = epoch_](const platform::Error&) {
             if (auto self = weak.lock(); self && self->epoch_ == epoch) {
@@ -180,20 +214,17 @@ void NoticeManager::endDrain(const std::string& drainUserID) {
     settle(std::exchange(drainAwaitedBy_, std::string()));
 }
 
-bool NoticeManager::storePulled(const std::string& bytes, const std::set<std::int64_t>& asked,
-                                SocialDatabase& database) {
-    if (bytes.empty()) return false;
+std::vector<std::shared_ptr<DBNoticeItem>> NoticeManager::pulledNotices(const std::string& bytes,
+                                                                         const std::set<std::int64_t>& asked) {
+    if (bytes.empty()) return {};
     auto answer = ApiAnswer::decode(bytes);
-    if (!answer.is_object() || integerForKey(answer, "status") != 1) return false;
+    if (!answer.is_object() || integerForKey(answer, "status") != 1) return {};
     auto data = answer.find("data");
-    if (data == answer.end() || !data->is_array()) return false;
+    if (data == answer.end() || !data->is_array()) return {};
     // Only notices that were asked for settle a pending row; an answer
     // that settles none must end the drain, or it would ask again at once
     // for ever.
     auto notices = JsonUtils::parseNoticeArrayFromArray(*data);
     std::erase_if(notices, [&asked](const auto& notice) { return !asked.contains(notice->noticeID); });
-    if (notices.empty()) return false;
-    // A write that stored nothing (full disk, read-only or locked
-    // file) leaves the same rows pending: asking again would loop.
-    return DBNoticeTable::markNoticePulled(notices, *database.queue()) != 0;
+    return notices;
 }

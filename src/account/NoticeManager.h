@@ -4,8 +4,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Timer.h"
+
+struct DBNoticeItem;
 
 class SocialDatabase;
 
@@ -47,11 +50,14 @@ public:
     NoticeManager& operator=(const NoticeManager&) = delete;
 
 private:
+    // After an id answer's ids are kept: drains the pending rows, or settles.
+    void drainAfterIds(const std::string& uid);
     void settle(const std::string& userID);
     // The drain is over: settles its user and the one whose round waited for it.
     void endDrain(const std::string& drainUserID);
-    // Stores the asked-for notices of a contents answer; false when it stored none.
-    static bool storePulled(const std::string& bytes, const std::set<std::int64_t>& asked, SocialDatabase& database);
+    // The asked-for notices of a contents answer; none when it was not read.
+    static std::vector<std::shared_ptr<DBNoticeItem>> pulledNotices(const std::string& bytes,
+                                                                    const std::set<std::int64_t>& asked);
 
     std::shared_ptr<platform::Timer> timer_;
     bool pulling_ = false;

@@ -268,36 +268,42 @@ bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5
 std::optional<int> DBDownloadItem::confirmDownloadItemsRemoved(const std::string& userID,
                                                               const std::vector<SentRemoval>& sent) {
     int pushable = 0;
-    const bool ok = VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
-        // The old entry is gone: the user's song downloaded again meanwhile
-        // goes out as new. Another user's row waits for his own removals.
-        SQLite::Statement revived(
-            db, "UPDATE download SET serverid = 0 WHERE md5sum = ? AND userid = ? AND removed = 0 AND serverid = ?");
-        // Only the removal that was sent is confirmed: a row removed again
-        // since (now under the revived marker) keeps its own removal owed.
-        SQLite::Statement confirmed(db,
-                                    "UPDATE download SET removed = 2 WHERE md5sum = ? AND userid = ? AND removed = 1 "
-                                    "AND serverid = ? AND ? = 1");
-        for (const auto& removal : sent) {
-            // The service drops every entry of the song in the user's list,
-            // and no push of his is on its way meanwhile: a removal kept
-            // apart since this one was sent is answered by it as well.
-            DBDownloadRemoval::settle(db, removal.md5sum, userID);
-            revived.tryReset();  // a refused row must not end the batch
-            revived.bind(1, removal.md5sum);
-            revived.bind(2, userID);
-            revived.bind(3, static_cast<std::int64_t>(kRevivedMarker));
-            if (SqlUtils::run(revived)) pushable += db.getChanges();
-            if (removal.keptApart) continue;
-            confirmed.tryReset();
-            confirmed.bind(1, removal.md5sum);
-            confirmed.bind(2, userID);
-            confirmed.bind(3, removal.serverID);
-            confirmed.bind(4, removal.removed);
-            SqlUtils::run(confirmed);
-        }
-    });
+    const bool ok = VelmoDatabase::queue()->inTransaction(
+        [&](SQLite::Database& db, bool&) { pushable = confirmDownloadItemsRemoved(userID, sent, db); });
     if (!ok) return std::nullopt;
+    return pushable;
+}
+
+int DBDownloadItem::confirmDownloadItemsRemoved(const std::string& userID, const std::vector<SentRemoval>& sent,
+                                                SQLite::Database& db) {
+    int pushable = 0;
+    // The old entry is gone: the user's song downloaded again meanwhile
+    // goes out as new. Another user's row waits for his own removals.
+    SQLite::Statement revived(
+        db, "UPDATE download SET serverid = 0 WHERE md5sum = ? AND userid = ? AND removed = 0 AND serverid = ?");
+    // Only the removal that was sent is confirmed: a row removed again
+    // since (now under the revived marker) keeps its own removal owed.
+    SQLite::Statement confirmed(db,
+                                "UPDATE download SET removed = 2 WHERE md5sum = ? AND userid = ? AND removed = 1 "
+                                "AND serverid = ? AND ? = 1");
+    for (const auto& removal : sent) {
+        // The service drops every entry of the song in the user's list,
+        // and no push of his is on its way meanwhile: a removal kept
+        // apart since this one was sent is answered by it as well.
+        DBDownloadRemoval::settle(db, removal.md5sum, userID);
+        revived.tryReset();  // a refused row must not end the batch
+        revived.bind(1, removal.md5sum);
+        revived.bind(2, userID);
+        revived.bind(3, static_cast<std::int64_t>(kRevivedMarker));
+        if (SqlUtils::run(revived)) pushable += db.getChanges();
+        if (removal.keptApart) continue;
+        confirmed.tryReset();
+        confirmed.bind(1, removal.md5sum);
+        confirmed.bind(2, userID);
+        confirmed.bind(3, removal.serverID);
+        confirmed.bind(4, removal.removed);
+        SqlUtils::run(confirmed);
+    }
     return pushable;
 }
 
@@ -313,10 +319,17 @@ bool DBDownloadItem::updateDownloadItemUserID(const std::string& userID) {
 }
 
 bool DBDownloadItem::markDownloadItemPushed(const std::string& md5sum) {
-    return update("UPDATE download SET serverid = ? WHERE md5sum = ?", [&](SQLite::Statement& stmt) {
+    return VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) { markDownloadItemsPushed({md5sum}, db); });
+}
+
+void DBDownloadItem::markDownloadItemsPushed(const std::vector<std::string>& md5sums, SQLite::Database& db) {
+    SQLite::Statement stmt(db, "UPDATE download SET serverid = ? WHERE md5sum = ?");
+    for (const auto& md5sum : md5sums) {
+        stmt.tryReset();  // a refused row must not end the batch
         stmt.bind(1, static_cast<std::int64_t>(kPushedMarker));
         stmt.bind(2, md5sum);
-    });
+        SqlUtils::run(stmt);
+    }
 }
 
 std::string DBDownloadItem::getDownloadMaxServerIDwithUserID(const std::string& userID) {

@@ -97,10 +97,17 @@ struct DBDownloadItem : platform::Object {
     // Answers how many rows became pushable, or nullopt when the store refused.
     static std::optional<int> confirmDownloadItemsRemoved(const std::string& userID,
                                                           const std::vector<SentRemoval>& sent);
+    // The same inside a block of the main database's queue (the answer's
+    // marks, one transaction handed over without waiting).
+    static int confirmDownloadItemsRemoved(const std::string& userID, const std::vector<SentRemoval>& sent,
+                                           SQLite::Database& db);
     // The rows nobody owns (listed, never sent) become the user's; one whose
     // song he still owes a removal of waits for it under the revived marker.
     static bool updateDownloadItemUserID(const std::string& userID);
     static bool markDownloadItemPushed(const std::string& md5sum);
+    // The songs of an accepted push, inside a block of the main database's
+    // queue: one answer's marks are one transaction.
+    static void markDownloadItemsPushed(const std::vector<std::string>& md5sums, SQLite::Database& db);
     // The highest service id among the user's rows as decimal text ("0" when
     // none): another account's ids say nothing of what the service holds for him.
     static std::string getDownloadMaxServerIDwithUserID(const std::string& userID);

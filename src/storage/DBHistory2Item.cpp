@@ -187,17 +187,22 @@ bool DBHistory2Item::markRemovedInTable(std::string_view table, std::int64_t id,
 
 bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                         std::int32_t removed, DatabaseQueue& queue) {
+    if (tableName(table).empty()) return false;
+    return queue.inTransaction(
+        [&](SQLite::Database& db, bool&) { markRemovedInTable(table, ids, removed, db); });
+}
+
+void DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+                                        std::int32_t removed, SQLite::Database& db) {
     const auto name = tableName(table);
-    if (name.empty()) return false;
-    return queue.inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db, "UPDATE " + name + " SET removed = ? WHERE id = ?");
-        for (auto id : ids) {
-            stmt.tryReset();  // a refused row must not end the batch
-            stmt.bind(1, removed);
-            stmt.bind(2, static_cast<std::int64_t>(id));
-            SqlUtils::run(stmt);
-        }
-    });
+    if (name.empty()) return;
+    SQLite::Statement stmt(db, "UPDATE " + name + " SET removed = ? WHERE id = ?");
+    for (auto id : ids) {
+        stmt.tryReset();  // a refused row must not end the batch
+        stmt.bind(1, removed);
+        stmt.bind(2, static_cast<std::int64_t>(id));
+        SqlUtils::run(stmt);
+    }
 }
 
 bool DBHistory2Item::markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue) {
@@ -208,14 +213,20 @@ bool DBHistory2Item::markPushedInTable(std::string_view table, std::int64_t id, 
 std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllPushableHistoryFromTable(
     std::string_view table, const std::string& userID, DatabaseQueue& queue) {
     Items rows;
+    if (tableName(table).empty()) return rows;
+    queue.inTransaction([&](SQLite::Database& db, bool&) { rows = getAllPushableHistoryFromTable(table, userID, db); });
+    return rows;
+}
+
+std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllPushableHistoryFromTable(
+    std::string_view table, const std::string& userID, SQLite::Database& db) {
+    Items rows;
     const auto name = tableName(table);
     if (name.empty()) return rows;
-    queue.inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db, "SELECT * FROM " + name +
-                                       " WHERE removed = 0 AND recognized = 1 AND serverid = 0 AND userid = ? ORDER BY id");
-        stmt.bind(1, userID);
-        readAll(stmt, true, rows);
-    });
+    SQLite::Statement stmt(db, "SELECT * FROM " + name +
+                                   " WHERE removed = 0 AND recognized = 1 AND serverid = 0 AND userid = ? ORDER BY id");
+    stmt.bind(1, userID);
+    readAll(stmt, true, rows);
     Items pushable;
     for (auto& row : rows)
         if (row->tracks.size() == 1) pushable.push_back(row);

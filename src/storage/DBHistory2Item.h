@@ -74,6 +74,31 @@ struct RemovableHistory {
 //                  read down from the newest entry keeps its pages only
 //                  with the one that reaches the ids held.
 //
+// Where the moves run: the push's read of its rows and its 0 -> -2 (with a
+// settle's -2 -> 0 before it) are one transaction on the database's queue,
+// and the request goes from the main loop once it is kept. An answer's moves
+// (accepted -2 -> -1, refused -2 -> 0, a delete's 1 -> 2) are one
+// transaction handed to the queue without waiting; the list's operation
+// stays on its way until it is kept, and the next step (the delete that
+// waited, the push after a delete) starts from its end. While an answer's
+// marks wait on the queue:
+//   push           the list's push is still on its way: does nothing; its
+//                  rows go with the next.
+//   answer         none comes: one request of the list at a time.
+//   remove (user)  a write handed to the queue after them; the delete that
+//                  waited starts once the marks are kept and sees both.
+//   delete         as a push, waits for the operation to end.
+//   look-up/pull   its pages are stored on the same serial queue, after the
+//                  marks: an entry meets the row at -1 (or removed 2), as
+//                  above.
+//   settle         runs only inside a push, which cannot start meanwhile.
+//   merge          once at open, before any push.
+//   sign-out       the marks land by row id; the delete that waited needs a
+//                  user and waits for his next push or start.
+//   quit, kill     marks not yet kept are lost whole: rows stay -2 (settled
+//                  at the next push or start) or removed 1 (its delete goes
+//                  again; the service drops nothing more).
+//
 // Table names are checked against those two names; any other name makes an
 // operation do nothing (or give an empty answer), so outside text can never
 // reach the SQL.
@@ -136,6 +161,10 @@ struct DBHistory2Item : platform::Object {
                                    DatabaseQueue& queue);
     static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, DatabaseQueue& queue);
+    // The same inside a block of the queue (one answer's marks, handed over
+    // without waiting).
+    static void markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+                                   std::int32_t removed, SQLite::Database& db);
     // Marks a row never sent, or sent with its answer unknown, as pushed (-1);
     // a row a pull gave its id meanwhile keeps it.
     static bool markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue);
@@ -144,6 +173,9 @@ struct DBHistory2Item : platform::Object {
     static std::vector<std::shared_ptr<DBHistory2Item>> getAllPushableHistoryFromTable(std::string_view table,
                                                                                        const std::string& userID,
                                                                                        DatabaseQueue& queue);
+    static std::vector<std::shared_ptr<DBHistory2Item>> getAllPushableHistoryFromTable(std::string_view table,
+                                                                                       const std::string& userID,
+                                                                                       SQLite::Database& db);
     // Gives rows written while signed out (not removed, never sent) to userID.
     static bool updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
     // The highest serverid among the user's rows of the table as decimal

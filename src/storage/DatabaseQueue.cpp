@@ -11,6 +11,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DamagedFile.h"
+#include "platform/foundation/RunLoop.h"
 #include "storage/ForeignSchema.h"
 #include "storage/StoreLog.h"
 #include "storage/TemporaryFilesVfs.h"
@@ -105,6 +106,25 @@ DatabaseQueue::~DatabaseQueue() {
 
 bool DatabaseQueue::isCurrent() const { return executor_->isCurrent(); }
 
+class DatabaseQueue::MainThreadWriteCount {
+public:
+    // Made on the waiting thread, before the block is handed over.
+    explicit MainThreadWriteCount(DatabaseQueue& queue)
+        : queue_(queue), fromMain_(platform::RunLoop::main().isMainThread()) {}
+    // Both on the queue's thread, around the block.
+    void before() {
+        if (fromMain_) changes_ = sqlite3_total_changes64(queue_.db_->getHandle());
+    }
+    void after() {
+        if (fromMain_ && sqlite3_total_changes64(queue_.db_->getHandle()) != changes_) ++queue_.mainThreadWrites_;
+    }
+
+private:
+    DatabaseQueue& queue_;
+    const bool fromMain_;
+    sqlite3_int64 changes_ = 0;
+};
+
 void DatabaseQueue::runSync(const std::function<void()>& work) {
     if (executor_->isCurrent())
         throw std::logic_error("a block on database queue " + path_.filename().string() +
@@ -115,14 +135,17 @@ void DatabaseQueue::runSync(const std::function<void()>& work) {
 bool DatabaseQueue::inDatabase(const Block& block) {
     if (!db_ || !block) return false;
     bool ok = true;
+    MainThreadWriteCount count(*this);
     runSync([&] {
         budget_.restart();
+        count.before();
         try {
             block(*db_);
         } catch (const SQLite::Exception& e) {
             StoreLog::notKept(path_.filename().string(), e.what());
             ok = false;
         }
+        count.after();
     });
     return ok;
 }
@@ -130,7 +153,12 @@ bool DatabaseQueue::inDatabase(const Block& block) {
 bool DatabaseQueue::inTransaction(const TransactionBlock& block) {
     if (!db_ || !block) return false;
     bool committed = false;
-    runSync([&] { committed = transact(block); });
+    MainThreadWriteCount count(*this);
+    runSync([&] {
+        count.before();
+        committed = transact(block);
+        count.after();
+    });
     return committed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +19,19 @@ class DispatchQueue;
 // One SQLite file behind one serial executor. Every statement on the file runs
 // inside a block handed to the queue; the caller waits until the block has
 // run, so callers on any thread are serialised against each other.
+//
+// Threads: the handle and the work budget belong to the queue's own thread;
+// any thread may hand it blocks. The queue is serial, so a block handed over
+// after another (with or without waiting) sees everything the first wrote.
+//
+// The waits the main thread may make (inDatabase, inTransaction): a read the
+// screen needs now (the rows it shows, a count, a flag), and a single write
+// of what the user just did (one row marked, one setting). It never waits on
+// a loop of writes: the marks an answer brings, a pulled page, a batch of
+// rows made at a start are one transaction handed over with
+// inTransactionAsync, and what must follow them runs in its done, or is
+// simply handed to the queue after them. mainThreadWrites() counts the
+// main thread's waits that changed rows, so a test can hold this.
 //
 // There is at most one open handle per file in the process: opening a path
 // that is already open hands back the same queue.
@@ -69,6 +84,10 @@ public:
     static void inTransactionAsync(const std::shared_ptr<DatabaseQueue>& queue, TransactionBlock block,
                                    std::function<void(bool committed)> done);
 
+    // How many blocks the main thread waited for changed rows (reads and
+    // blocks handed over without waiting do not count).
+    std::size_t mainThreadWrites() const { return mainThreadWrites_.load(); }
+
     // True when the calling thread is running a block of this queue. A block
     // must never submit to its own queue; doing so is a broken invariant.
     bool isCurrent() const;
@@ -78,6 +97,9 @@ public:
 
 private:
     void runSync(const std::function<void()>& work);
+    // Counts a block the main thread waited for when it changed rows; on the
+    // queue's thread, around the block.
+    class MainThreadWriteCount;
     // BEGIN, block, COMMIT (or ROLLBACK); on the queue's thread.
     bool transact(const TransactionBlock& block);
 
@@ -87,4 +109,5 @@ private:
     // The work of the block running now (the queue's thread only).
     ForeignSchema::WorkBudget budget_;
     std::shared_ptr<platform::DispatchQueue> executor_;
+    std::atomic<std::size_t> mainThreadWrites_{0};
 };

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <SQLiteCpp/Database.h>
+
 class DatabaseQueue;
 
 // The marks a history row carries while its push is on its way. A row is
@@ -22,7 +24,17 @@ struct HistoryPushMarks {
     // Rows still "sent, answer unknown" go back to "never sent": the service
     // refused them, or a look-up read up to the newest entry did not list them.
     static bool markUnsent(std::string_view table, const std::vector<std::int64_t>& ids, DatabaseQueue& queue);
+    // The same inside a block of the queue, where one answer's marks are
+    // one transaction handed over without waiting; false when a row was
+    // refused (the block rolls back).
+    static bool markSending(std::string_view table, const std::vector<std::int64_t>& ids, SQLite::Database& db);
+    static bool markUnsent(std::string_view table, const std::vector<std::int64_t>& ids, SQLite::Database& db);
+    // The service accepted the push: rows never sent or "sent, answer
+    // unknown" become pushed (-1); a row a pull gave its id meanwhile keeps it.
+    static bool markPushed(std::string_view table, const std::vector<std::int64_t>& ids, SQLite::Database& db);
     // The user's rows whose push's answer was lost.
     static std::vector<std::int64_t> answerUnknown(std::string_view table, const std::string& userID,
                                                    DatabaseQueue& queue);
+    static std::vector<std::int64_t> answerUnknown(std::string_view table, const std::string& userID,
+                                                   SQLite::Database& db);
 };

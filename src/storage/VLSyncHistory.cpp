@@ -5,6 +5,7 @@
 #include <set>
 
 #include "storage/DBHistory2Item.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/HistoryPushMarks.h"
 #include "storage/VLSyncPayload.h"
 #include "storage/VelmoDatabase.h"
@@ -52,12 +53,8 @@ void VLSyncUtils::pushHistory(const char* table, const char* type, Operation ope
             end(operation);
             return;
         }
-        // Read up to the newest entry, and not found: they never arrived.
-        const auto unheard = HistoryPushMarks::answerUnknown(table, userID, *VelmoDatabase::queue());
-        if (!unheard.empty() && !HistoryPushMarks::markUnsent(table, unheard, *VelmoDatabase::queue())) {
-            end(operation);
-            return;
-        }
+        // Read up to the newest entry, and not found: they never arrived;
+        // they go back to never sent in the push's own transaction.
         sendPush(*now, table, type, operation, true);
     });
 }
@@ -65,38 +62,78 @@ void VLSyncUtils::pushHistory(const char* table, const char* type, Operation ope
 void VLSyncUtils::sendPush(const VLSyncUser& user, const char* table, const char* type, Operation operation,
                            bool settled) {
     // A removal begun while the look-up ran goes first; its end pushes.
-    if (isInFlight(deleteOf(operation))) {
+    const bool removalFirst = isInFlight(deleteOf(operation));
+    // The rows are read and marked in one transaction on the database's
+    // queue, never on the main thread: a heavy user's first push is
+    // thousands of rows. Marked before they go: an answer lost on the way
+    // must not leave them looking never sent. The queue is serial, so any
+    // read handed to it later (a delete's, a look-up's) sees the marks.
+    struct Push {
+        std::vector<std::int64_t> ids;
+        std::vector<VLSyncPayload::PushEntry> entries;
+    };
+    auto push = std::make_shared<Push>();
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [table, userID = user.userID, settled, removalFirst, push](SQLite::Database& db, bool& rollback) {
+            // Settled: a look-up read up to the newest entry did not find
+            // the rows still "sent, answer unknown"; they never arrived.
+            if (settled && !HistoryPushMarks::markUnsent(table, HistoryPushMarks::answerUnknown(table, userID, db), db)) {
+                rollback = true;
+                return;
+            }
+            if (removalFirst) return;
+            for (const auto& row : DBHistory2Item::getAllPushableHistoryFromTable(table, userID, db)) {
+                if (row->tracks.size() != 1) continue;  // the store already narrows to one song; stay safe
+                push->ids.push_back(row->historyID);
+                push->entries.push_back({row->tracks.front().md5, row->time});
+            }
+            if (!push->ids.empty() && !HistoryPushMarks::markSending(table, push->ids, db)) rollback = true;
+        },
+        [user, table, type, operation, settled, removalFirst, push](bool committed) {
+            if (removalFirst) {
+                end(operation);
+                return;
+            }
+            if (!committed || push->entries.empty()) {
+                end(operation);
+                // Rows the look-up found may owe their removal.
+                if (settled) deleteIfOwed(table, type, operation);
+                return;
+            }
+            post(kUpdatePath, user, {{"type", type}}, {{"data", VLSyncPayload::pushData(push->entries)}},
+                 [table, type, ids = std::move(push->ids), operation, settled](const std::optional<std::string>& body) {
+                     answerPush(table, type, operation, settled, ids, body);
+                 });
+        });
+}
+
+void VLSyncUtils::answerPush(const char* table, const char* type, Operation operation, bool settled,
+                             const std::vector<std::int64_t>& ids, const std::optional<std::string>& body) {
+    const bool accepted = body && VLSyncPayload::isAccepted(*body);
+    const bool refused = !accepted && body && VLSyncPayload::isRefused(*body);
+    // A removal made while the push was on its way waited for it.
+    auto then = [table, type, operation, owesRemoval = accepted || settled](bool) {
         end(operation);
+        if (owesRemoval) deleteIfOwed(table, type, operation);
+    };
+    // Anything else may follow a push the service kept: the rows stay "sent,
+    // answer unknown" until a look-up has looked for them.
+    if (!accepted && !refused) {
+        then(true);
         return;
     }
-    std::vector<std::int64_t> ids;
-    std::vector<VLSyncPayload::PushEntry> entries;
-    for (const auto& row : VelmoDatabase::getAllPushableHistorys(table, user.userID)) {
-        if (row->tracks.size() != 1) continue;  // the store already narrows to one song; stay safe
-        ids.push_back(row->historyID);
-        entries.push_back({row->tracks.front().md5, row->time});
-    }
-    // Marked before they go: an answer lost on the way must not leave them
-    // looking never sent.
-    if (entries.empty() || !HistoryPushMarks::markSending(table, ids, *VelmoDatabase::queue())) {
-        end(operation);
-        // Rows the look-up found may owe their removal.
-        if (settled) deleteIfOwed(table, type, operation);
-        return;
-    }
-    post(kUpdatePath, user, {{"type", type}}, {{"data", VLSyncPayload::pushData(entries)}},
-         [table, type, ids, operation, settled](const std::optional<std::string>& body) {
-             const bool accepted = body && VLSyncPayload::isAccepted(*body);
-             if (accepted)
-                 for (auto id : ids) VelmoDatabase::markHistoryPushedInTable(table, id);
-             else if (body && VLSyncPayload::isRefused(*body))
-                 HistoryPushMarks::markUnsent(table, ids, *VelmoDatabase::queue());
-             // Anything else may follow a push the service kept: the rows stay
-             // "sent, answer unknown" until a look-up has looked for them.
-             end(operation);
-             // A removal made while the push was on its way waited for it.
-             if (accepted || settled) deleteIfOwed(table, type, operation);
-         });
+    // One answer's marks are one transaction on the database's queue; the
+    // main thread goes on, and the list's next operation starts once they
+    // are kept (the push stays on its way until then).
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [table, ids, accepted](SQLite::Database& db, bool& rollback) {
+            const bool marked = accepted ? HistoryPushMarks::markPushed(table, ids, db)
+                                         : HistoryPushMarks::markUnsent(table, ids, db);
+            if (!marked) rollback = true;
+        },
+        std::move(then));
 }
 
 void VLSyncUtils::deleteIfOwed(const char* table, const char* type, Operation push) {
@@ -134,10 +171,21 @@ void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation o
             if (named.insert(md5).second) md5s.push_back(md5);
         post(kDeletePath, *now, {{"type", type}}, {{"data", VLSyncPayload::deleteData(md5s)}},
              [table, type, ids = removable.ids, operation](const std::optional<std::string>& body) {
-                 if (body && VLSyncPayload::isAccepted(*body)) VelmoDatabase::markHistoryRemovedInTable(table, ids, 2);
-                 end(operation);
-                 // A recognition of a named song made meanwhile went out only now.
-                 pushHistory(table, type, pushOf(operation));
+                 auto then = [table, type, operation](bool) {
+                     end(operation);
+                     // A recognition of a named song made meanwhile went out only now.
+                     pushHistory(table, type, pushOf(operation));
+                 };
+                 if (!body || !VLSyncPayload::isAccepted(*body)) {
+                     then(false);
+                     return;
+                 }
+                 // The confirmations are one transaction on the database's
+                 // queue; the push that follows reads after them.
+                 DatabaseQueue::inTransactionAsync(
+                     VelmoDatabase::queue(),
+                     [table, ids](SQLite::Database& db, bool&) { DBHistory2Item::markRemovedInTable(table, ids, 2, db); },
+                     std::move(then));
              });
     });
 }

@@ -13,6 +13,8 @@
 #include "common/AppSettings.h"
 #include "common/HttpUtils.h"
 #include "storage/DBDownloadItem.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/VelmoDatabase.h"
 #include "storage/VLSyncPayload.h"
 
 namespace {
@@ -121,9 +123,16 @@ void VLSyncUtils::pushDownloadStep(bool removalsFirst) {
     }
     post(kUpdatePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::pushData(entries)}},
          [md5sums](const std::optional<std::string>& body) {
-             if (body && VLSyncPayload::isAccepted(*body))
-                 for (const auto& md5sum : md5sums) DBDownloadItem::markDownloadItemPushed(md5sum);
-             endDownloadList(Operation::PushDownload);
+             if (!body || !VLSyncPayload::isAccepted(*body)) {
+                 endDownloadList(Operation::PushDownload);
+                 return;
+             }
+             // One transaction on the database's queue; the list's next
+             // request starts once the marks are kept.
+             DatabaseQueue::inTransactionAsync(
+                 VelmoDatabase::queue(),
+                 [md5sums](SQLite::Database& db, bool&) { DBDownloadItem::markDownloadItemsPushed(md5sums, db); },
+                 [](bool) { endDownloadList(Operation::PushDownload); });
          });
 }
 
@@ -146,12 +155,23 @@ void VLSyncUtils::deleteDownloadStep(bool thenPush) {
         if (named.insert(removal.md5sum).second) md5sums.push_back(removal.md5sum);
     post(kDeletePath, *user, {{"type", kDownloadType}}, {{"data", VLSyncPayload::deleteData(md5sums)}},
          [owed, thenPush, userID = user->userID](const std::optional<std::string>& body) {
-             int pushable = 0;
-             if (body && VLSyncPayload::isAccepted(*body))
-                 pushable = DBDownloadItem::confirmDownloadItemsRemoved(userID, owed).value_or(0);
-             endDownloadList(Operation::DeleteDownload);
-             // Songs downloaded again over a removal go out once it is confirmed.
-             if (thenPush || pushable > 0) pushDownloadStep(false);
+             auto then = [thenPush](int pushable) {
+                 endDownloadList(Operation::DeleteDownload);
+                 // Songs downloaded again over a removal go out once it is confirmed.
+                 if (thenPush || pushable > 0) pushDownloadStep(false);
+             };
+             if (!body || !VLSyncPayload::isAccepted(*body)) {
+                 then(0);
+                 return;
+             }
+             // The confirmations are one transaction on the database's queue.
+             auto pushable = std::make_shared<int>(0);
+             DatabaseQueue::inTransactionAsync(
+                 VelmoDatabase::queue(),
+                 [owed, userID, pushable](SQLite::Database& db, bool&) {
+                     *pushable = DBDownloadItem::confirmDownloadItemsRemoved(userID, owed, db);
+                 },
+                 [then, pushable](bool committed) { then(committed ? *pushable : 0); });
          });
 }
 

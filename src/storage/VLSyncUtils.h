@@ -31,6 +31,11 @@ struct DBDownloadItem;
 // for a user while the same pull runs does nothing: the one on its way
 // stores the entries).
 //
+// The main thread never writes rows for them: a push's read and marks of
+// its rows and each answer's marks are one transaction handed to the main
+// database's queue without waiting, and the operation stays on its way until
+// they are kept, so the list's next request reads after them.
+//
 // A pull walks the list's pages (PullWalk): each answer is stored on the
 // main database's own queue, in one transaction with the walk's new position
 // (DBSyncPullPosition), never on the main thread; the next page is asked only
@@ -131,10 +136,17 @@ private:
     static void end(Operation operation);
     // Looks for the rows whose push lost its answer first, then pushes.
     static void pushHistory(const char* table, const char* type, Operation operation);
-    // Pushes the rows never sent; settled: a look-up ran before it, so rows
-    // it found may now owe their removal.
+    // Pushes the rows never sent.
+    // settled: a look-up read to the newest entry ran before it; the rows
+    // it left at "sent, answer unknown" never arrived and go back to never
+    // sent in the push's own transaction, and rows it found may now owe
+    // their removal.
     static void sendPush(const VLSyncUser& user, const char* table, const char* type, Operation operation,
                          bool settled);
+    // The push's answer: its marks, one transaction handed to the database's
+    // queue, then the list's next step.
+    static void answerPush(const char* table, const char* type, Operation operation, bool settled,
+                           const std::vector<std::int64_t>& ids, const std::optional<std::string>& body);
     // A delete of the list when a removed row may go now.
     static void deleteIfOwed(const char* table, const char* type, Operation push);
     static void deleteHistory(const char* table, const char* type, Operation operation);

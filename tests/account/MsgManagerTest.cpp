@@ -7,6 +7,7 @@
 #include "account/MsgManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "standin/ServiceClock.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 
 using accounttest::AccountTest;
@@ -452,4 +453,23 @@ TEST_F(MsgManagerTest, ANewLetterFromACautiousPollIsStoredUnread) {
     EXPECT_EQ(conversation.back()->msgID, "m2");
     EXPECT_FALSE(conversation.back()->read) << "a new letter after the first pull is unread";
     EXPECT_EQ(updates, 2);
+}
+
+// A first poll of a heavy user brings thousands of letters: they are kept
+// in one transaction on the database's queue, and the main thread writes
+// none of them.
+TEST_F(MsgManagerTest, APollsLettersAreKeptWithoutTheMainThreadWriting) {
+    signInAnn();
+    constexpr int kLetters = 2'000;
+    for (int i = 0; i < kLetters; ++i)
+        server.account().addLetter(
+            {"h" + std::to_string(i), "7", "101", "letter " + std::to_string(i), std::to_string(1400000000 + i), true});
+    auto database = UserManager::currentUser()->socialDatabase();
+    const auto writes = database->queue()->mainThreadWrites();
+    poller->UICountIncrement();
+    pollNow();
+    ASSERT_EQ(polls(), 1u);
+    EXPECT_EQ(database->queue()->mainThreadWrites() - writes, 0u) << "the main thread waited for the letters' writes";
+    EXPECT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), std::size_t(kLetters));
+    EXPECT_EQ(updates, 1);
 }

@@ -470,3 +470,22 @@ TEST_F(NoticeManagerTest, ASignInDuringATicksRequestSendsNoSecondIdRequest) {
     tick();
     EXPECT_EQ(server.requestCount(idsPath), 3u);
 }
+
+// An id answer's ids and each contents answer's rows are one transaction
+// on the database's queue: the main thread writes none of them.
+TEST_F(NoticeManagerTest, TheAnswersRowsAreKeptWithoutTheMainThreadWriting) {
+    auto user = signIn("ann@example.com", "101", "tok-101");
+    nlohmann::json ids = nlohmann::json::array();
+    for (int id = 1; id <= 15; ++id) {
+        ids.push_back(id);
+        server.account().setNoticeEntity(id, shareEntity(id, "song " + std::to_string(id)));
+    }
+    server.account().setNoticeIds("101", ids);
+    const auto writes = user->socialDatabase()->queue()->mainThreadWrites();
+    poller->reqFetchNotice();
+    tick();
+    EXPECT_EQ(askedIds(), (std::vector<std::string>{joined(1, 10), joined(11, 15)}));
+    EXPECT_EQ(user->socialDatabase()->queue()->mainThreadWrites() - writes, 0u);
+    EXPECT_EQ(DBNoticeTable::loadAllPulledNotices(*user->socialDatabase()->queue()).size(), 15u);
+    EXPECT_EQ(updates, 2);
+}

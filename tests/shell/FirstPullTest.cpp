@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "account/LoginViewController.h"
 #include "services/UserManager.h"
 #include "services/VelmoDownloadManager.h"
@@ -271,7 +273,10 @@ TEST_F(OwedRequestsTest, APushWhoseAnswerWasLostAfterTheServiceKeptItIsNotPushed
             std::string(R"([{"name":"S","artist_name":"A","album":"","image":")") + song + R"("}])"));
         VLSyncUtils::pushManualHistory();
         if (programEnds) {
-            ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kUpdatePath));
+            // The push reads and marks its rows on the database's queue first.
+            ASSERT_TRUE(pumpUntil([&] {
+                return server.waitUntilHeld(HistorySyncService::kUpdatePath, 1, std::chrono::milliseconds(0));
+            }));
             endProgram();
             server.fail(HistorySyncService::kUpdatePath, standin::Failure::DropAfterWork, 1);
             server.release(HistorySyncService::kUpdatePath);

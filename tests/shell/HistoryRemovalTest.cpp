@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -257,7 +258,8 @@ TEST_F(HistoryRemovalTest, ARemovalMadeWhileItsRecognitionsPushIsHeldGoesOutAfte
     advance(7);
     ASSERT_TRUE(VelmoDatabase::addToHistory(kManual, "", R"([{"name":"Song v","artist_name":"A","album":"","image":"v"}])"));
     VLSyncUtils::pushManualHistory();
-    ASSERT_TRUE(server.waitUntilHeld(kUpdate));
+    // The push reads and marks its rows on the database's queue first.
+    ASSERT_TRUE(pumpUntil([&] { return server.waitUntilHeld(kUpdate, 1, std::chrono::milliseconds(0)); }));
 
     auto screen = HistoryViewController::goToHistory(false, {});
     advance(1);

@@ -78,7 +78,7 @@ TEST_F(HistoryRowStatesTest, ARemovalWaitsForTheAnswerOfItsRecognitionsPush) {
         const auto row = recognize(song, withPulledRow ? 1'700'000'200.0 : 1'700'000'100.0);
         server.hold(kUpdate);
         VLSyncUtils::pushManualHistory();
-        ASSERT_TRUE(server.waitUntilHeld(kUpdate));
+        ASSERT_TRUE(heldWhileTurning(kUpdate));
         ASSERT_EQ(column(row, "serverid"), -2);
 
         if (withPulledRow)

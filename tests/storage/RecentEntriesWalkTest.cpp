@@ -36,6 +36,13 @@ TEST(RecentEntriesWalkTest, ReadsEveryIdAboveTheFloorAndStopsThere) {
         {"after, nothing new", 10'050, Side::After, {{{}, 0}}, {10'050}, Side::After},
         {"after, a page and a bit new", 10'050, Side::After, {{ids(10'051, 10'150), 100}, {ids(10'151, 10'160), 10}},
          {10'050, 10'150}, Side::After},
+        // A full page that does not reach past what was read is no progress:
+        // asked again, it would come back the same until the page cap.
+        {"after, a full page again that does not move past what was read", 10'050, Side::After,
+         {{ids(10'051, 10'150), 100}, {ids(10'051, 10'150), 100}}, {10'050, 10'150}, Side::After},
+        {"not known, learnt as after, then a full page going back", 10'050, Side::Unknown,
+         {{ids(1, 100), 100}, {ids(10'051, 10'150), 100}, {ids(10'001, 10'100), 100}}, {0, 10'050, 10'150},
+         Side::After},
         {"before, nothing new: the newest page is below the floor", 10'050, Side::Before,
          {{ids(10'050, 9'951), 100}}, {0}, Side::Before},
         {"before, new entries down to the floor", 10'050, Side::Before,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,12 @@ protected:
     }
     void waitUntilIdle(VLSyncUtils::Operation operation) {
         ASSERT_TRUE(pumpUntil([operation] { return !VLSyncUtils::isInFlight(operation); }));
+    }
+    // Until n requests to path are held, turning the main loop meanwhile:
+    // a push reads and marks its rows on the database's queue and goes out
+    // from the main loop once they are kept.
+    bool heldWhileTurning(const std::string& path, size_t n = 1) {
+        return pumpUntil([&] { return server.waitUntilHeld(path, n, std::chrono::milliseconds(0)); });
     }
     void resetServerPath(const std::string& path) {
         server.clearAnswer(path);

@@ -197,7 +197,7 @@ TEST_F(VLSyncUtilsAccountsTest, ARowWhosePushIsOnItsWayTakesThePulledIdAndKeepsI
                                                   VelmoDatabase::getAllDisplayableHistorys(kManual).at(0)->time);
     server.hold(HistorySyncService::kUpdatePath);
     VLSyncUtils::pushManualHistory();
-    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kUpdatePath));
+    ASSERT_TRUE(heldWhileTurning(HistorySyncService::kUpdatePath));
     pullAndWait(&VLSyncUtils::pullManualHistory, 1);
     EXPECT_EQ(rowsOf(kManual, kUser, "1"), 1);
     EXPECT_EQ(rowsOf(kManual, kUser, "serverid = " + std::to_string(id)), 1);

@@ -132,7 +132,7 @@ TEST_F(VLSyncUtilsHistoryTest, ASecondPushWhileOneRunsSendsNothing) {
     addRow(kManual, "s1", 1'700'000'001.0);
     server.hold(HistorySyncService::kUpdatePath);
     VLSyncUtils::pushManualHistory();
-    ASSERT_TRUE(server.waitUntilHeld(HistorySyncService::kUpdatePath));
+    ASSERT_TRUE(heldWhileTurning(HistorySyncService::kUpdatePath));
     EXPECT_TRUE(VLSyncUtils::isInFlight(Op::PushManual));
     EXPECT_FALSE(VLSyncUtils::isInFlight(Op::PushAuto));
 
