@@ -23,6 +23,7 @@ std::string localized(const char* key) { return platform::Localization::shared()
 void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
     // The list changed on the main queue first, so the synchronisation that
     // runs last finds every row marked.
+    ++removalsUnderway_;
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
     platform::DispatchQueue::global()->async([weak, automatic, removed] {
         bool refused = false;
@@ -38,9 +39,11 @@ void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
             VLSyncUtils::deleteAutoHistory();
         else
             VLSyncUtils::deleteManualHistory();
-        if (refused) platform::DispatchQueue::main()->async([weak, automatic] {
+        platform::DispatchQueue::main()->async([weak, automatic, refused] {
             auto screen = weak.lock();
-            if (!screen || !screen->isViewLoaded()) return;
+            if (!screen) return;
+            --screen->removalsUnderway_;
+            if (!refused || !screen->isViewLoaded()) return;
             screen->rowsOf(automatic) = VelmoDatabase::getAllDisplayableHistorys(automatic ? kAuto : kManual);
             screen->table(automatic)->reloadData();
             screen->setEmptyViews();

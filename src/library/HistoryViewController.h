@@ -75,6 +75,9 @@ public:
     bool isEditMode() const { return editing_; }
     bool isLoading() const { return loading_; }
     bool isRecognizing() const { return recognizing_; }
+    // True from a removal until its rows are marked in the background and
+    // handed to the history synchronisation (whose requests may still run).
+    bool isRemoving() const { return removalsUnderway_ > 0; }
     int shownList() const { return segmentedControl_ ? segmentedControl_->selectedSegmentIndex() : 0; }
     const std::vector<std::shared_ptr<DBHistory2Item>>& normalHistorys() const { return normalHistorys_; }
     const std::vector<std::shared_ptr<DBHistory2Item>>& autoHistorys() const { return autoHistorys_; }
@@ -118,4 +121,5 @@ private:
     bool editing_ = false;
     bool loading_ = false;
     bool recognizing_ = false;
+    int removalsUnderway_ = 0;  // main thread only; the worker's end is posted back
 };

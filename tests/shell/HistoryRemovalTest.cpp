@@ -81,14 +81,18 @@ protected:
         waitForTheLists();
     }
     void waitForTheLists() {
-        ASSERT_TRUE(pumpUntil([this] {
+        const auto listsAtRest = [this] {
             for (auto op : {VLSyncUtils::Operation::PushManual, VLSyncUtils::Operation::PushAuto,
                             VLSyncUtils::Operation::PushDownload, VLSyncUtils::Operation::DeleteManual,
                             VLSyncUtils::Operation::DeleteAuto, VLSyncUtils::Operation::DeleteDownload})
                 if (VLSyncUtils::isInFlight(op)) return false;
-            return testsupport::answersHandled(server, kGet, server.requestCount(kGet));
-        }));
+            return !VLSyncUtils::isPulling() && testsupport::answersHandled(server, kGet, server.requestCount(kGet));
+        };
+        ASSERT_TRUE(pumpUntil(listsAtRest));
+        // The loop runs on a little, and what an answer's handler set going
+        // meanwhile is waited for too.
         pumpUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(pumpUntil(listsAtRest));
     }
     // A manual recognition of the song, stored and pushed as the home screen does.
     void recognize(const std::string& song) {
@@ -126,11 +130,9 @@ protected:
             screen->commitEditingStyle(*screen->table(false), platform::TableViewCell::EditingStyle::Delete,
                                        {0, int(i)});
             // The screen marks the row in the background, then tells the service.
-            ASSERT_TRUE(pumpUntil([&] {
-                for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kManual))
-                    if (row->historyID == removed) return false;
-                return true;
-            }));
+            ASSERT_TRUE(pumpUntil([&] { return !screen->isRemoving(); }));
+            for (const auto& row : VelmoDatabase::getAllDisplayableHistorys(kManual))
+                ASSERT_NE(row->historyID, removed) << "the swiped row is still shown";
             waitForTheLists();
             return;
         }
@@ -266,7 +268,8 @@ TEST_F(HistoryRemovalTest, ARemovalMadeWhileItsRecognitionsPushIsHeldGoesOutAfte
     ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->normalHistorys().size(), 1u);
     screen->commitEditingStyle(*screen->table(false), platform::TableViewCell::EditingStyle::Delete, {0, 0});
-    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys(kManual).empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isRemoving(); }));
+    ASSERT_TRUE(VelmoDatabase::getAllDisplayableHistorys(kManual).empty());
     pumpUntil([] { return false; }, 0.3);
     EXPECT_EQ(server.requestCount(kDelete), deletes) << "no delete while the push has no answer";
     screen.reset();

@@ -20,6 +20,7 @@
 #include "shell/WexTabBarController.h"
 #include "shell/ZorvekAppDelegate.h"
 #include "standin/StandinServer.h"
+#include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 #include "support/RestsOnThePixelGrid.h"
 #include "support/AppTest.h"
@@ -58,6 +59,17 @@ protected:
         // measured title, stand off the grid; until they are placed on it,
         // they are noted.
         testsupport::expectRestedOnThePixelGrid(driver.get(), testsupport::OffGrid::Noted);
+        // The synchronisation's flags live for the process and its requests'
+        // ends run on the main loop, which the next test's start empties: a
+        // request still on its way would leave its list's flag set, and
+        // every later test of the process would push or delete nothing.
+        EXPECT_TRUE(pumpUntil([] {
+            for (auto op : {VLSyncUtils::Operation::PushManual, VLSyncUtils::Operation::PushAuto,
+                            VLSyncUtils::Operation::PushDownload, VLSyncUtils::Operation::DeleteManual,
+                            VLSyncUtils::Operation::DeleteAuto, VLSyncUtils::Operation::DeleteDownload})
+                if (VLSyncUtils::isInFlight(op)) return false;
+            return !VLSyncUtils::isPulling();
+        })) << "a request or a pull of the synchronisation outlived the test";
         delegate.reset();
         VLController::sharedInstance().setRootNavigationController(nullptr);
         VelmoDatabase::closeForRelaunch();

@@ -52,7 +52,10 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
     const auto before = bytesOnDisk(VelmoDatabase::path());
 
     VLSyncUtils::pullManualHistory();
-    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == kEntries; }));
+    // Nearly 8 MiB served, read and stored: large work, whose time grows
+    // with the machine's load far more than a usual answer's.
+    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == kEntries; },
+                          testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
     settle();
     const auto written = bytesOnDisk(VelmoDatabase::path()) - before;
     // Four names a row at most (the title and artist, and again in the

@@ -57,15 +57,29 @@ std::string openTheWindowAndReport() {
     report += "; screensaver allowed: " + std::to_string(SDL_IsScreenSaverEnabled() ? 1 : 0);
     // Were anything to ask SDL to keep the screen on, the desktop would be
     // told who asks and why, and it would be taken back.
-    SDL_DisableScreenSaver();
-    arrives([&] { return !screensaver.callsOf("Inhibit").empty(); });
-    for (const auto& call : screensaver.callsOf("Inhibit")) {
-        report += "; asked by:";
-        for (const auto& text : call.texts) report += " " + text + ";";
+    //
+    // SDL waits 300 ms for the answer to its Inhibit (the cookie to take it
+    // back with); an answer later than that is dropped, and SDL then has
+    // nothing to take back. On a loaded machine this test's screensaver may
+    // answer later. A call that returned before SDL's wait ran out had its
+    // answer; one that took longer may not have, and is asked again.
+    constexpr auto kSdlAnswerWait = std::chrono::milliseconds(300);
+    bool answered = false;
+    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+        const auto asked = screensaver.callsOf("Inhibit").size();
+        const auto start = std::chrono::steady_clock::now();
+        SDL_DisableScreenSaver();
+        answered = std::chrono::steady_clock::now() - start < kSdlAnswerWait;
+        arrives([&] { return screensaver.callsOf("Inhibit").size() > asked; });
+        SDL_EnableScreenSaver();
     }
-    SDL_EnableScreenSaver();
-    arrives([&] { return !screensaver.callsOf("UnInhibit").empty(); });
-    report += " taken back: " + std::to_string(screensaver.callsOf("UnInhibit").size());
+    const auto inhibits = screensaver.callsOf("Inhibit");
+    if (!inhibits.empty()) {
+        report += "; asked by:";
+        for (const auto& text : inhibits.front().texts) report += " " + text + ";";
+    }
+    const bool takenBack = answered && arrives([&] { return !screensaver.callsOf("UnInhibit").empty(); });
+    report += std::string(" taken back: ") + (takenBack ? "yes" : "no");
     return report;
 }
 
@@ -86,5 +100,5 @@ TEST(ScreensaverTest, TheOpenWindowNeverKeepsTheScreensaverAwayAndNamesTheProgra
         },
         testing::ExitedWithCode(0),
         "\\[calls while open: 0; screensaver allowed: 1; asked by: Zorvek; Playing music; "
-        "taken back: 1\\]");
+        "taken back: yes\\]");
 }

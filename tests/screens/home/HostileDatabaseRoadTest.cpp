@@ -9,6 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include <SQLiteCpp/Database.h>
@@ -29,10 +34,18 @@ const double kLongestStepSeconds = testsupport::realTimeBound(1.0);
 
 // The most bytes held at once, while it runs, in files the process holds
 // open outside the data root with no name left (as SQLite's temporary
-// files are), seen every few milliseconds from a thread of its own.
+// files are), seen every few milliseconds from a thread of its own. Files
+// already open when it starts are not the program's work: the test runner
+// hands its own log to the process, and another run of the runner in the
+// same build folder replaces that log, leaving it without a name.
 class NamelessFilesOutside {
 public:
     explicit NamelessFilesOutside(fs::path root) : root_(std::move(root)) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+            struct stat info {};
+            if (::stat(entry.path().c_str(), &info) == 0) before_.insert({info.st_dev, info.st_ino});
+        }
         thread_ = std::thread([this] {
             while (!done_) {
                 look();
@@ -46,6 +59,13 @@ public:
         thread_.join();
     }
     std::uintmax_t mostBytes() const { return most_; }
+    // Each such file seen, by its name before it went, with its largest size.
+    std::string seen() const {
+        std::lock_guard guard(mutex_);
+        std::string names;
+        for (const auto& [name, bytes] : seen_) names += "\n  " + name + ": " + std::to_string(bytes) + " bytes";
+        return names;
+    }
 
 private:
     void look() {
@@ -55,11 +75,19 @@ private:
             const std::string target = fs::read_symlink(entry.path(), ec).string();
             if (ec || target.rfind(root_.string(), 0) == 0 || target.find(" (deleted)") == std::string::npos) continue;
             struct stat info {};
-            if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) now += std::uintmax_t(info.st_size);
+            if (::stat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (before_.count({info.st_dev, info.st_ino})) continue;
+            now += std::uintmax_t(info.st_size);
+            std::lock_guard guard(mutex_);
+            auto& bytes = seen_[target];
+            bytes = std::max<std::uintmax_t>(bytes, std::uintmax_t(info.st_size));
         }
         most_ = std::max<std::uintmax_t>(most_, now);
     }
     fs::path root_;
+    std::set<std::pair<dev_t, ino_t>> before_;  // the files open at the start; read-only afterwards
+    mutable std::mutex mutex_;
+    std::map<std::string, std::uintmax_t> seen_;  // guarded by mutex_
     std::atomic<bool> done_{false};
     std::atomic<std::uintmax_t> most_{0};
     std::thread thread_;
@@ -192,7 +220,7 @@ TEST_F(HostileDatabaseRoadTest, AHistoryReplacedByAViewOfEndlessRowsNeitherSpins
                 opening * 1000, outside.mostBytes());
     RecordProperty("bytes_outside_the_data_root", std::to_string(outside.mostBytes()));
     EXPECT_LT(opening, kLongestStepSeconds) << "opening the history held the main thread " << opening << " s";
-    EXPECT_EQ(outside.mostBytes(), 0u) << "bytes held in nameless files outside the data root";
+    EXPECT_EQ(outside.mostBytes(), 0u) << "bytes held in nameless files outside the data root:" << outside.seen();
     EXPECT_EQ(screen->normalHistorys().size(), 1u) << "the listening is shown";
     EXPECT_EQ(heardRows(), 1u);
 }
