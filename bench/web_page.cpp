@@ -20,7 +20,9 @@
 // spanning a million columns, 13 two hundred rows each with a cell spanning
 // 100,000 columns, 14 one unbroken word of 3.9 MB, 15 the same in Cyrillic
 // (two bytes a letter), 16 thousands of words each naming font families of
-// its own that no machine has. Target: under 50 ms each (and for each step on its
+// its own that no machine has, 17 a style whose ::after repeats an
+// attribute's value (1,500 divisions titled with 900 words, each title
+// generated four times after its division). Target: under 50 ms each (and for each step on its
 // own too). peak_mb is how far the process's resident memory rose while one
 // page was made, laid out and drawn (in a child process of its own).
 //
@@ -147,6 +149,11 @@ std::string hostilePage(int kind) {
                         std::to_string(i) + "'\">w</span> ";
             return page;
         }
+        case 17: {
+            const std::string title = repeated("w ", 900 * 2);
+            return "<style>div::after { content: attr(title) attr(title) attr(title) attr(title) }</style>" +
+                   repeated("<div title=\"" + title + "\">x</div>", 1500 * (title.size() + 22));
+        }
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
@@ -209,7 +216,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 17)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double threadCpuMilliseconds() {
     timespec t{};
@@ -260,6 +267,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 17)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/ui/HtmlGeneratedContent.h"
 #include "platform/ui/HtmlTableGrid.h"
 #include "platform/ui/HtmlTokenizer.h"
 
@@ -170,10 +171,17 @@ bool validAttributeName(const std::string& n) {
 
 class Builder {
 public:
-    Builder(HtmlLimits limits, std::size_t sizeHint) : limits_(limits) { out_.reserve(sizeHint + 64); }
+    // generated: what the page's sheets make the renderer build for an
+    // element (nullptr while the sheets are not known yet).
+    Builder(HtmlLimits limits, std::size_t sizeHint, const HtmlGeneratedContent* generated)
+        : limits_(limits), generated_(generated) {
+        out_.reserve(sizeHint + 64);
+    }
 
     void run(std::string_view html) {
         out_ = "<!DOCTYPE html>";
+        // The parser makes the document's html, head and body itself.
+        for (const char* implicit : {"html", "head", "body"}) spend(generatedBoxes(implicit, {}));
         HtmlTokenizer tokenizer(html);
         while (!cut_) {
             HtmlToken token = tokenizer.next();
@@ -199,6 +207,8 @@ public:
     }
 
     BoundedHtml result() { return {std::move(out_), cut_ || trimmed_}; }
+    // The sheets written, as the renderer will read them.
+    const HtmlGeneratedContent& sheets() const { return sheets_; }
 
 private:
     const std::string& top() const {
@@ -224,6 +234,10 @@ private:
         out_ += '>';
         if (stack_.back() == "table") tables_.pop_back();
         stack_.pop_back();
+        if (!contentStyleDepths_.empty() && contentStyleDepths_.back() > stack_.size()) {
+            contentStyleDepths_.pop_back();
+            contentStyles_.pop_back();
+        }
     }
 
     void closeThrough(std::size_t index) {
@@ -269,9 +283,12 @@ private:
             if (key == "style" && mentionsTable(value)) tableStyled_ = true;
         if (cut_) return false;
         const std::size_t emptyPlaces = placeInTable(name, attributes);
-        if (!spend(1 + emptyPlaces)) return false;
+        if (!spend(1 + emptyPlaces + generatedBoxes(name, attributes))) return false;
         writeTag(name, attributes);
-        if (!isVoidElement) stack_.push_back(name);
+        if (!isVoidElement) {
+            stack_.push_back(name);
+            keepContentStyle(attributes, stack_.size());
+        }
         if (name == "table") tables_.emplace_back();
         return true;
     }
@@ -294,6 +311,29 @@ private:
         if (cell) grid.addCell(columnSpan, rowSpan);
         else grid.addPart(name == "tr");
         return grid.takeEmptyPlaces();
+    }
+
+    // The boxes the renderer builds of the page's generated content (its
+    // ::before and ::after) for an element written with these attributes.
+    std::size_t generatedBoxes(const std::string& name,
+                               const std::vector<std::pair<std::string, std::string>>& attributes) const {
+        if (generated_ == nullptr || generated_->empty()) return 0;
+        HtmlGeneratedContent::Attributes written;
+        for (const auto& [key, value] : attributes)
+            if (validAttributeName(key)) written.emplace_back(key, value.substr(0, kMaxAttributeBytes));
+        return generated_->boxesFor(name, written, contentStyles_);
+    }
+
+    // A style attribute that names a content, which a pseudo-element of the
+    // element or of one inside it may take over (until the element at
+    // depth closes).
+    void keepContentStyle(const std::vector<std::pair<std::string, std::string>>& attributes, std::size_t depth) {
+        if (generated_ == nullptr) return;
+        for (const auto& [key, value] : attributes) {
+            if (key != "style" || !HtmlGeneratedContent::mayNameContent(value)) continue;
+            contentStyleDepths_.push_back(depth);
+            contentStyles_.push_back(value.substr(0, kMaxAttributeBytes));
+        }
     }
 
     void writeTag(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
@@ -382,6 +422,7 @@ private:
             // ("</tit\0le>"): the parser would end the element there and take
             // what follows for markup that nothing here counted.
             written.resize(std::min(written.size(), endTagIn(written, top())));
+            if (top() == "style") sheets_.addSheet(written);
             out_ += written;
             return;
         }
@@ -469,9 +510,10 @@ private:
             return;  // its content arrives as raw text
         }
         if (name == "body") {
-            if (stack_.empty() && !bodySeen_ && spend(1)) {
+            if (stack_.empty() && !bodySeen_ && spend(1 + generatedBoxes("body", token.attributes))) {
                 bodySeen_ = true;
                 writeTag("body", token.attributes);
+                keepContentStyle(token.attributes, 0);
             }
             return;
         }
@@ -625,6 +667,12 @@ private:
     }
 
     HtmlLimits limits_;
+    const HtmlGeneratedContent* generated_;
+    HtmlGeneratedContent sheets_;
+    // Style attributes of open elements that name a content, and the
+    // depth of the stack at which each element was opened.
+    std::vector<std::string> contentStyles_;
+    std::vector<std::size_t> contentStyleDepths_;
     std::string out_;
     std::vector<std::string> stack_;
     std::size_t elements_ = 0;
@@ -649,9 +697,16 @@ private:
 }  // namespace
 
 BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
-    Builder builder(limits, html.size());
+    Builder builder(limits, html.size(), nullptr);
     builder.run(html);
-    return builder.result();
+    if (builder.sheets().empty()) return builder.result();
+    // The page's sheets make the renderer build text of its own: bounded
+    // again, counting it. The sheets this pass writes are those of the
+    // first or fewer (it may be cut sooner), so none is left uncounted.
+    const HtmlGeneratedContent& generated = builder.sheets();
+    Builder counted(limits, html.size(), &generated);
+    counted.run(html);
+    return counted.result();
 }
 
 }  // namespace platform

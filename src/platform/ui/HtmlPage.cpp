@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/HtmlBounds.h"
@@ -208,15 +209,23 @@ namespace platform {
 HtmlPage::Shape HtmlPage::shape() const {
     Shape shape;
     if (!document_) return shape;
-    std::vector<std::pair<litehtml::element::ptr, std::size_t>> pending{{document_->root(), 1}};
+    struct Visit {
+        litehtml::element::ptr element;
+        std::size_t depth;
+        bool generated;
+    };
+    std::vector<Visit> pending{{document_->root(), 1, false}};
     while (!pending.empty()) {
-        auto [element, depth] = std::move(pending.back());
+        auto [element, depth, generated] = std::move(pending.back());
         pending.pop_back();
         if (!element) continue;
         ++shape.elements;
+        if (generated) ++shape.generated;
         shape.depth = std::max(shape.depth, depth);
+        const std::string_view tag = element->get_tagName();
+        const bool pseudo = generated || tag == "::before" || tag == "::after";
         for (int i = 0, n = int(element->get_children_count()); i < n; ++i)
-            pending.emplace_back(element->get_child(i), depth + 1);
+            pending.push_back({element->get_child(i), depth + 1, pseudo});
     }
     return shape;
 }

@@ -55,6 +55,7 @@ public:
     struct Shape {
         std::size_t depth = 0;
         std::size_t elements = 0;
+        std::size_t generated = 0;  // of them, inside a ::before or ::after (the style's content)
     };
     Shape shape() const;
     std::string title() const { return container_.caption(); }

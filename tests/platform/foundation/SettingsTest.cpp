@@ -57,6 +57,25 @@ TEST_F(SettingsTest, AFileOverItsLimitIsRefusedAndTheValuesStay) {
     EXPECT_EQ(settings.string("pad"), "");
 }
 
+// The largest settings file the bound lets through, a byte under it and
+// exactly at it, is read whole.
+TEST_F(SettingsTest, AFileAsLargeAsItsLimitIsReadWhole) {
+    auto file = dataRoot / "settings.json";
+    const std::string head = R"({"app.key": "other", "pad": ")";
+    const std::string tail = R"("})";
+    for (std::size_t size : {Settings::kMaxFileBytes - 1, Settings::kMaxFileBytes}) {
+        SCOPED_TRACE(size);
+        settings.reset();
+        const std::string padding(size - head.size() - tail.size(), 'x');
+        ASSERT_TRUE(writeFileAtomically(file, head + padding + tail));
+        ASSERT_EQ(std::filesystem::file_size(file), size);
+        std::string error;
+        EXPECT_TRUE(settings.loadFile(file, &error)) << error;
+        EXPECT_EQ(settings.string("app.key"), "other");
+        EXPECT_EQ(settings.string("pad"), padding);
+    }
+}
+
 TEST_F(SettingsTest, NumberOutOfRangeIsAnErrorThatKeepsTheValues) {
     settings.set("app.key", "kept");
     auto file = dataRoot / "settings.json";

@@ -264,3 +264,21 @@ TEST_F(UserDefaultsTest, WritesStayWithinTheBoundTheFileIsReadWith) {
     EXPECT_EQ(defaults.stringForKey("kept"), "short");
     EXPECT_FALSE(defaults.hasKey("part0"));
 }
+
+// The largest file the defaults write (values added until one more would
+// take the file past its bound) is read back whole at the next launch.
+TEST_F(UserDefaultsTest, TheLargestFileTheDefaultsWriteIsReadBackWhole) {
+    const std::string value(UserDefaults::kMaxValueBytes - 2, 'v');
+    std::size_t written = 0;
+    for (;; ++written) {
+        defaults.setObject("part" + std::to_string(written), value);
+        if (!defaults.synchronize()) break;
+    }
+    ASSERT_GT(written, 10u);
+    defaults.removeObject("part" + std::to_string(written));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_GT(fs::file_size(defaults.filePath()), UserDefaults::kMaxFileBytes - UserDefaults::kMaxValueBytes - 64);
+    defaults.reload();
+    for (std::size_t i = 0; i < written; ++i) EXPECT_EQ(defaults.stringForKey("part" + std::to_string(i)), value) << i;
+    EXPECT_FALSE(defaults.hasKey("part" + std::to_string(written)));
+}

@@ -754,6 +754,28 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
     EXPECT_EQ(styled.html[styled.html.find("</style>") - 1], '}');  // trimmed at a rule's end
 }
 
+// The largest page the bounds let through whole: an article of three
+// hundred paragraphs, nearly the element bound in words and spaces, opening
+// with a link whose address is as long as an attribute may be. It shows to
+// its last word and the link leads to its whole address.
+TEST(HtmlBoundsTest, ALongArticleWithinTheBoundsShowsWhole) {
+    const HtmlLimits limits;
+    const std::string address = "http://pages.test/" + std::string(8 * 1024 - 18, 'a');
+    std::string html = "<p><a href=\"" + address + "\">link</a></p>";
+    const std::string sentence = "the quick brown fox jumps over the lazy dog while the band plays one more song ";
+    for (int i = 0; i < 300; ++i) html += "<p>" + std::to_string(i) + " " + sentence + "</p>\n";
+    std::vector<std::string> activated;
+    HtmlPage::Callbacks callbacks;
+    callbacks.linkActivated = [&](const std::string& url) { activated.push_back(url); };
+    HtmlPage page(html, "", 1, callbacks, limits);
+    EXPECT_FALSE(page.cut());
+    EXPECT_GT(page.shape().elements, limits.maxElements * 8 / 10);
+    EXPECT_NE(page.text().find("299 the quick"), std::string::npos);
+    page.layout(320, {320, 480});
+    page.tap({12, 16});
+    EXPECT_EQ(activated, std::vector<std::string>{address});
+}
+
 // The renderer removes a style sheet's comments itself, and goes round for
 // ever on one without an end near the sheet's start, or on one its own
 // removal joins together. Sheets reach it without comments: each is a

@@ -1,0 +1,298 @@
+#include "platform/ui/HtmlGeneratedContent.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/ui/HtmlBounds.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kSpaces = " \n\r\t\f";
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kSpaces);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+// Where the bracket opened at open closes, counting nested ones as the
+// renderer does; npos when it never does.
+std::size_t closingBracket(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t at = open; at < text.size(); ++at) {
+        if (text[at] == '{') ++depth;
+        if (text[at] == '}' && --depth == 0) return at;
+    }
+    return std::string_view::npos;
+}
+
+// Splits at a delimiter outside quotes, as the renderer splits declarations
+// and selectors.
+std::vector<std::string_view> split(std::string_view text, char delimiter) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    char quote = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == delimiter) {
+            parts.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+const std::string* attribute(const HtmlGeneratedContent::Attributes& attributes, std::string_view name) {
+    for (const auto& [key, value] : attributes)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+}  // namespace
+
+std::size_t HtmlGeneratedContent::textBoxes(std::string_view text) {
+    std::size_t boxes = 0, word = 0;
+    const auto endWord = [&] {
+        boxes += (word + kHtmlWordBytesPerBox - 1) / kHtmlWordBytesPerBox;
+        word = 0;
+    };
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '&') {
+            endWord();
+            ++boxes;
+        } else {
+            ++word;
+        }
+    }
+    endWord();
+    return boxes;
+}
+
+bool HtmlGeneratedContent::mayNameContent(std::string_view style) { return lower(style).find("content") != std::string::npos; }
+
+void HtmlGeneratedContent::addSheet(std::string_view sheet) {
+    // Read as the renderer reads a sheet: an at-rule runs to its first ";"
+    // or over its block (whose rules are read as a sheet of their own, as
+    // a media block's are); a rule's selectors run to its first "{", its
+    // declarations to its first "}".
+    std::vector<std::string_view> sheets{sheet};
+    while (!sheets.empty()) {
+        const std::string_view text = sheets.back();
+        sheets.pop_back();
+        std::size_t at = text.find_first_not_of(kSpaces);
+        while (at != std::string_view::npos && at < text.size()) {
+            if (text[at] == '@') {
+                const std::size_t end = text.find_first_of("{;", at);
+                if (end == std::string_view::npos) break;
+                if (text[end] == ';') {
+                    at = text.find_first_not_of(kSpaces, end + 1);
+                    continue;
+                }
+                const std::size_t close = closingBracket(text, end);
+                sheets.push_back(text.substr(end + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                                        : close - end - 1));
+                if (close == std::string_view::npos) break;
+                at = text.find_first_not_of(kSpaces, close + 1);
+                continue;
+            }
+            const std::size_t open = text.find('{', at);
+            const std::size_t close = text.find('}', at);
+            if (open == std::string_view::npos || close == std::string_view::npos) break;
+            // A "}" before the "{" leaves the renderer the rest of the sheet as declarations.
+            addRule(text.substr(at, open - at),
+                    text.substr(open + 1, close > open ? close - open - 1 : std::string_view::npos));
+            at = text.find_first_not_of(kSpaces, close + 1);
+        }
+    }
+}
+
+void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view block) {
+    std::size_t content = contents_.size();
+    bool named = false;
+    for (std::string_view declaration : split(block, ';')) {
+        const std::size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos || lower(trimmed(declaration.substr(0, colon))) != "content") continue;
+        const std::string_view value = trimmed(declaration.substr(colon + 1));
+        // Of several, the renderer keeps one: the largest is counted.
+        if (!named) contents_.emplace_back(value);
+        else if (value.size() > contents_.back().size()) contents_.back() = std::string(value);
+        named = true;
+    }
+    if (!named) return;
+    for (std::string_view part : split(selectors, ',')) {
+        const std::string_view selector = trimmed(part);
+        const std::string text = lower(selector);
+        Rule rule;
+        rule.before = text.find(":before") != std::string::npos;
+        rule.after = text.find(":after") != std::string::npos;
+        rule.content = content;
+        if (!rule.before && !rule.after) continue;
+        // The last compound: after the last space or combinator outside
+        // brackets and quotes.
+        std::size_t start = 0;
+        int depth = 0;
+        char quote = 0;
+        for (std::size_t at = 0; at < selector.size(); ++at) {
+            const char c = selector[at];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[' || c == '(') {
+                ++depth;
+            } else if ((c == ']' || c == ')') && depth > 0) {
+                --depth;
+            } else if (depth == 0 && (kSpaces.find(c) != std::string_view::npos || c == '>' || c == '+' || c == '~')) {
+                start = at + 1;
+            }
+        }
+        const std::string_view compound = selector.substr(start);
+        // Its name, ids and classes; what follows a ":" or stands in
+        // brackets tests more and is not needed for a count that may only
+        // be larger. A name the renderer would read with an escape matches
+        // anything here.
+        const auto identifierEnd = [&](std::size_t from) {
+            std::size_t end = from;
+            while (end < compound.size() && std::string_view(".#[:*").find(compound[end]) == std::string_view::npos)
+                ++end;
+            return end;
+        };
+        bool any = false;
+        std::size_t at = 0;
+        if (at < compound.size() && compound[at] != '.' && compound[at] != '#' && compound[at] != '[' &&
+            compound[at] != ':') {
+            const std::size_t end = compound[at] == '*' ? at + 1 : identifierEnd(at);
+            const std::string_view name = compound.substr(at, end - at);
+            if (name != "*") rule.subject.name = lower(name);
+            any = any || name.find('\\') != std::string_view::npos;
+            at = end;
+        }
+        while (at < compound.size()) {
+            const char c = compound[at];
+            if (c == '.' || c == '#') {
+                const std::size_t end = identifierEnd(at + 1);
+                const std::string_view name = compound.substr(at + 1, end - at - 1);
+                any = any || name.find('\\') != std::string_view::npos;
+                (c == '.' ? rule.subject.classes : rule.subject.ids).push_back(lower(name));
+                at = end;
+            } else if (c == '[' || c == '(') {
+                int open = 0;
+                for (; at < compound.size(); ++at) {
+                    if (compound[at] == '[' || compound[at] == '(') ++open;
+                    if ((compound[at] == ']' || compound[at] == ')') && --open == 0) break;
+                }
+                ++at;
+            } else {
+                ++at;  // ":", "*" and the letters of a pseudo-class
+                while (at < compound.size() && std::string_view(".#[:(").find(compound[at]) == std::string_view::npos)
+                    ++at;
+            }
+        }
+        if (any) rule.subject = {};
+        rules_.push_back(std::move(rule));
+    }
+}
+
+bool HtmlGeneratedContent::matches(const Subject& subject, const std::string& name, const ElementWords& words) {
+    if (!subject.name.empty() && subject.name != name) return false;
+    const auto has = [](const std::vector<std::string>& present, const std::string& word) {
+        return std::find(present.begin(), present.end(), word) != present.end();
+    };
+    for (const std::string& id : subject.ids)
+        if (!has(words.ids, id)) return false;
+    for (const std::string& wanted : subject.classes)
+        if (!has(words.classes, wanted)) return false;
+    return true;
+}
+
+// A content's boxes for one element, read as the renderer reads it: a
+// quoted string's words and spaces, attr()'s value's words and spaces, a
+// url() a picture; anything else builds nothing. A string in single quotes,
+// which it passes over, is counted too.
+std::size_t HtmlGeneratedContent::contentBoxes(std::string_view value, const Attributes& attributes) const {
+    std::size_t boxes = 0;
+    std::string function;
+    for (std::size_t at = 0; at < value.size();) {
+        const char c = value[at];
+        if (c == '"' || c == '\'') {
+            const std::size_t end = value.find(c, at + 1);
+            boxes += textBoxes(value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1));
+            function.clear();
+            if (end == std::string_view::npos) break;
+            at = end + 1;
+        } else if (c == '(') {
+            const std::size_t end = value.find(')', at + 1);
+            const std::string_view parameters =
+                value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+            const std::string name = lower(trimmed(function));
+            if (name == "attr") {
+                if (const std::string* found = attribute(attributes, lower(trimmed(parameters))))
+                    boxes += textBoxes(*found);
+            } else if (name == "url") {
+                ++boxes;
+            }
+            function.clear();
+            if (end == std::string_view::npos) break;
+            at = end + 1;
+        } else {
+            function += c;
+            ++at;
+        }
+    }
+    return boxes;
+}
+
+std::size_t HtmlGeneratedContent::inheritedBoxes(const Attributes& attributes,
+                                                 const std::vector<std::string>& ancestorStyles) const {
+    std::size_t most = 0;
+    for (const std::string& content : contents_) most = std::max(most, contentBoxes(content, attributes));
+    for (const std::string& style : ancestorStyles) most = std::max(most, contentBoxes(style, attributes));
+    if (const std::string* own = attribute(attributes, "style")) most = std::max(most, contentBoxes(*own, attributes));
+    return most;
+}
+
+std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
+                                           const std::vector<std::string>& ancestorStyles) const {
+    if (rules_.empty()) return 0;
+    const auto wordsOf = [&](const char* key) {
+        std::vector<std::string> words;
+        const std::string* value = attribute(attributes, key);
+        if (value == nullptr) return words;
+        const std::string text = lower(*value);
+        for (std::size_t at = text.find_first_not_of(kSpaces); at != std::string::npos;) {
+            const std::size_t end = std::min(text.find_first_of(kSpaces, at), text.size());
+            words.push_back(text.substr(at, end - at));
+            at = text.find_first_not_of(kSpaces, end);
+        }
+        return words;
+    };
+    const ElementWords words{wordsOf("id"), wordsOf("class")};
+    std::size_t before = 0, after = 0;
+    for (const Rule& rule : rules_) {
+        if (!matches(rule.subject, name, words)) continue;
+        const std::string& content = contents_[rule.content];
+        const std::size_t boxes = lower(content).find("inherit") != std::string::npos
+                                      ? inheritedBoxes(attributes, ancestorStyles)
+                                      : contentBoxes(content, attributes);
+        if (rule.before) before = std::max(before, boxes);
+        if (rule.after) after = std::max(after, boxes);
+    }
+    return before + after;
+}
+
+}  // namespace platform
