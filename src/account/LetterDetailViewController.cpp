@@ -193,6 +193,7 @@ void LetterDetailViewController::sendLetter(const std::string& text) {
     auto user = UserManager::currentUser();
     if (!user) return sendGuard_.answered();
     AnalyticsUtils::event(kSendEvent);
+    sentText_.begin(text, ownLettersSaying(text));
     const std::string url =
         AppSettings::webApiUrl(kSendPath) + "?" + HttpUtils::queryString({{"token", user->token()}});
     std::weak_ptr<LetterDetailViewController> weak = self();
@@ -231,8 +232,19 @@ void LetterDetailViewController::readConversationAgain() {
         if (!page) return;
         page->reloadConversation();
         page->scrollToBottom();
+        const bool arrived = read && page->sendGuard_.awaitsList() &&
+                             page->sentText_.arrivedIn(page->ownLettersSaying(page->sentText_.text()));
         page->sendGuard_.listRead(read);
+        // The letter is there: the send ends as if its answer had said so,
+        // and its words are not offered to be sent again.
+        if (arrived) page->postTextField_->setText("");
     });
+}
+
+std::size_t LetterDetailViewController::ownLettersSaying(const std::string& text) const {
+    return std::size_t(std::count_if(commentArr_.begin(), commentArr_.end(), [&text](const auto& letter) {
+        return letter->sendByMe && letter->content.value_or("") == text;
+    }));
 }
 
 void LetterDetailViewController::userPhotoBtnClick(int row) {

@@ -9,6 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "common/SendGuard.h"
+#include "common/SentText.h"
 #include "records/DBMsgItem.h"
 #include "kit/BaseViewController.h"
 
@@ -64,6 +65,8 @@ private:
     void sendLetter(const std::string& text);
     // After a lost answer: the next poll shows whether the letter arrived.
     void readConversationAgain();
+    // The user's letters in the conversation shown that say `text`.
+    std::size_t ownLettersSaying(const std::string& text) const;
 
     std::string objUserID_;
     std::string objUserName_;
@@ -73,6 +76,7 @@ private:
     std::shared_ptr<platform::TextField> postTextField_;
     std::shared_ptr<platform::Button> postBtn_;
     SendGuard sendGuard_;
+    SentText sentText_;
     std::shared_ptr<platform::ObserverToken> msgObserver_;
     std::shared_ptr<platform::ObserverToken> keyboardObserver_;
 };

@@ -18,7 +18,9 @@
 //   Unsure     | Reread -> Rereading | -        | -                 | Ready     | Unsure
 //
 // The button is enabled in Ready and Unsure only. A screen that drops its
-// list on the way (covered by another) says so as "list not read".
+// list on the way (covered by another) says so as "list not read". A list
+// read while one is awaited that shows the text arrived ends the send as a
+// known answer does (the screen keeps the text it sent in a SentText).
 class SendGuard {
 public:
     enum class State { Ready, Sending, Rereading, Unsure };
@@ -37,6 +39,9 @@ public:
     void listRead(bool read);
 
     State state() const { return state_; }
+    // A lost answer left it unknown whether the text arrived: the next list
+    // read says.
+    bool awaitsList() const { return state_ == State::Rereading || state_ == State::Unsure; }
 
 private:
     void show();

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -39,4 +41,10 @@ public:
 
     // The commenter's page, with the photo the row shows (if any).
     static void openCommenter(const CommentItem& comment, std::shared_ptr<platform::Image> photo);
+
+    // How many comments of `list` are userID's saying `text` as it is sent
+    // (trimmed): the screen's own rows keep what was typed, the service's
+    // what it got.
+    static std::size_t ownSaying(const std::vector<std::shared_ptr<CommentItem>>& list, const std::string& userID,
+                                 const std::string& text);
 };

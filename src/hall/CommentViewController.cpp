@@ -128,7 +128,10 @@ void CommentViewController::goToLogin() {
 void CommentViewController::loadData() {
     auto user = FeedActions::signedInUser();
     if (!user) {
-        // No list without a user: once signed in, a tap on send reads it.
+        // No list without a user: once signed in, a tap on send reads it. A
+        // list asked for before no longer answers: it may have left before
+        // the send it would be taken to answer.
+        ++listGeneration_;
         sendGuard_.listRead(false);
         goToLogin();
         return;
@@ -146,8 +149,25 @@ void CommentViewController::loadData() {
                                              const bool newest = generation == listGeneration_;
                                              CommentExchanges::showList(newest, std::move(comments), leftOut,
                                                                         commentArr_, heights_, *table_, view());
-                                             if (newest) sendGuard_.listRead(true);
+                                             if (newest) listArrived();
                                          });
+}
+
+void CommentViewController::listArrived() {
+    const bool answersLostSend = sendGuard_.awaitsList();
+    sendGuard_.listRead(true);
+    if (!answersLostSend) return;
+    auto user = FeedActions::signedInUser();
+    if (user && sentText_.arrivedIn(CommentRows::ownSaying(commentArr_, user->userID, sentText_.text())))
+        commentAdded();
+}
+
+void CommentViewController::commentAdded() {
+    if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
+    std::weak_ptr<CommentViewController> weak = self();
+    HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
+        if (auto s = weak.lock()) s->clickCommentBackButton();
+    });
 }
 
 CommentExchanges::Handlers CommentViewController::exchangeHandlers() {
@@ -180,17 +200,14 @@ void CommentViewController::sendBtnClick() {
     if (tap == SendGuard::Tap::Reread) return loadData();
     editField_->resignFirstResponder();
     showLoadingWindow();
-    std::weak_ptr<CommentViewController> weak = self();
+    sentText_.begin(text, CommentRows::ownSaying(commentArr_, user->userID, text));
     CommentExchanges::add(
         self(), *user, type_, objId_, text, typed, exchangeHandlers(),
-        [this, weak](std::shared_ptr<CommentItem> comment) {
+        [this](std::shared_ptr<CommentItem> comment) {
             commentArr_.push_back(std::move(comment));
             heights_.insert(commentArr_.size() - 1);
             table_->reloadData();
-            if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
-            HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
-                if (auto s = weak.lock()) s->clickCommentBackButton();
-            });
+            commentAdded();
         },
         [this](bool answerLost) {
             if (!answerLost) return sendGuard_.answered();

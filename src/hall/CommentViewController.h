@@ -9,6 +9,7 @@
 #include "hall/CommentDelegate.h"
 #include "hall/CommentHeights.h"
 #include "common/SendGuard.h"
+#include "common/SentText.h"
 #include "hall/CommentExchanges.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
@@ -68,6 +69,12 @@ private:
     void cancelLoad();
     // What this screen does with a comment exchange's refusal and failure.
     CommentExchanges::Handlers exchangeHandlers();
+    // The comment sent is on the service (its answer said so, or a list
+    // read after a lost answer shows it): the opener is told, and the screen
+    // closes after saying so.
+    void commentAdded();
+    // A list came that may answer a send whose answer was lost.
+    void listArrived();
 
     std::string objId_, type_;
     std::optional<platform::IndexPath> indexpath_;
@@ -83,6 +90,7 @@ private:
     // One comment on its way at a time; after a lost answer the list is read
     // again before another goes.
     SendGuard sendGuard_;
+    SentText sentText_;
     std::shared_ptr<platform::Label> placeholder_;
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
 };

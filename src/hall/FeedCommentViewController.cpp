@@ -335,7 +335,10 @@ void FeedCommentViewController::failure(const platform::Error& error) {
 void FeedCommentViewController::loadData() {
     auto user = FeedActions::signedInUser();
     if (!user) {
-        // No list without a user: once signed in, a tap on send reads it.
+        // No list without a user: once signed in, a tap on send reads it. A
+        // list asked for before no longer answers: it may have left before
+        // the send it would be taken to answer.
+        ++listGeneration_;
         sendGuard_.listRead(false);
         goToLogin();
         return;
@@ -352,8 +355,23 @@ void FeedCommentViewController::loadData() {
                                              const bool newest = generation == listGeneration_;
                                              CommentExchanges::showList(newest, std::move(comments), leftOut,
                                                                         commentArr_, heights_, *commentTb_, view());
-                                             if (newest) sendGuard_.listRead(true);
+                                             if (newest) listArrived();
                                          });
+}
+
+void FeedCommentViewController::listArrived() {
+    const bool answersLostSend = sendGuard_.awaitsList();
+    sendGuard_.listRead(true);
+    if (!answersLostSend) return;
+    auto user = FeedActions::signedInUser();
+    if (user && sentText_.arrivedIn(CommentRows::ownSaying(commentArr_, user->userID, sentText_.text())))
+        commentAdded();
+}
+
+void FeedCommentViewController::commentAdded() {
+    feed_->totalComments += 1;
+    toast(localized("label_success_comment"));
+    editText_->setText("");
 }
 
 CommentExchanges::Handlers FeedCommentViewController::exchangeHandlers() {
@@ -380,15 +398,14 @@ void FeedCommentViewController::editBtnClick() {
     if (tap == SendGuard::Tap::Reread) return loadData();
     editText_->resignFirstResponder();
     showLoadingWindow();
+    sentText_.begin(text, CommentRows::ownSaying(commentArr_, user->userID, text));
     CommentExchanges::add(
         self(), *user, kType, feed_->feedID.value_or(""), text, typed, exchangeHandlers(),
         [this](std::shared_ptr<CommentItem> comment) {
             commentArr_.insert(commentArr_.begin(), std::move(comment));
             heights_.insert(0);
-            feed_->totalComments += 1;
-            toast(localized("label_success_comment"));
             commentTb_->reloadData();
-            editText_->setText("");
+            commentAdded();
         },
         [this](bool answerLost) {
             if (!answerLost) return sendGuard_.answered();

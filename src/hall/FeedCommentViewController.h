@@ -7,6 +7,7 @@
 
 #include "common/HttpUtils.h"
 #include "common/SendGuard.h"
+#include "common/SentText.h"
 #include "hall/ActionButton.h"
 #include "hall/CommentHeights.h"
 #include "hall/CommentExchanges.h"
@@ -103,6 +104,11 @@ private:
     void failure(const platform::Error& error);
     // What this page does with a comment exchange's refusal and failure.
     CommentExchanges::Handlers exchangeHandlers();
+    // The comment sent is on the service (its answer said so, or a list
+    // read after a lost answer shows it): counted, said, the field emptied.
+    void commentAdded();
+    // A list came that may answer a send whose answer was lost.
+    void listArrived();
 
     std::shared_ptr<DBFeedItem> feed_ = std::make_shared<DBFeedItem>();
     std::shared_ptr<TrackList> trackList_;
@@ -128,4 +134,5 @@ private:
     // One comment on its way at a time; after a lost answer the list is read
     // again before another goes.
     SendGuard sendGuard_;
+    SentText sentText_;
 };

@@ -5,6 +5,7 @@
 #include "account/LetterDetailViewController.h"
 #include "account/LettersViewController.h"
 #include "account/MessageCell.h"
+#include "common/HttpUtils.h"
 #include "account/VLUserZoneViewController.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Keyboard.h"
@@ -136,8 +137,8 @@ TEST_F(LetterScreenTest, TapsWhileALetterIsOnItsWaySendNothing) {
 }
 
 // The letter arrived but its answer was lost: the conversation is polled at
-// once (not at the poller's next turn, 10 s on) and shows it before the
-// button sends anything again.
+// once (not at the poller's next turn, 10 s on: the clock does not move) and
+// shows it before the button sends anything again.
 TEST_F(LetterScreenTest, ALostAnswerPollsTheConversationBeforeTheButtonSendsAgain) {
     signInAsMe();
     server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
@@ -148,26 +149,99 @@ TEST_F(LetterScreenTest, ALostAnswerPollsTheConversationBeforeTheButtonSendsAgai
     server.fail(SocialGraphService::kSendLetterPath, standin::Failure::DropAfterWork, 1);
     server.hold(MsgManager::kListPath);
     screen->send();
-    int turns = 0;  // a second at most: well before the poller's own next turn
-    ASSERT_TRUE(pumpUntil([&] {
-        advance(0.05);
-        return ++turns > 20 || server.requestCount(MsgManager::kListPath) > pollsBefore;
-    }));
-    ASSERT_GT(server.requestCount(MsgManager::kListPath), pollsBefore) << "a poll follows the lost answer";
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(MsgManager::kListPath) > pollsBefore; }))
+        << "a poll follows the lost answer";
     ASSERT_TRUE(server.waitUntilHeld(MsgManager::kListPath));
     EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading);
     EXPECT_FALSE(screen->postBtn()->isEnabled());
     screen->send();
     server.release(MsgManager::kListPath);
-    turns = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        advance(0.05);
-        return ++turns > 20 || screen->sendState() == SendGuard::State::Ready;
-    }));
-    EXPECT_EQ(screen->sendState(), SendGuard::State::Ready);
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
     ASSERT_FALSE(screen->commentArr().empty()) << "the letter that arrived shows";
     EXPECT_EQ(screen->commentArr().back()->content, "did it arrive");
     EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
+}
+
+// The service was stalled past the request's time-out and kept the letter
+// after the program had given up on it. The poll that follows shows it: the
+// send ends as a known answer ends it, the field emptied, and a tap sends
+// nothing again.
+TEST_F(LetterScreenTest, ALetterKeptAfterItsRequestGaveUpEndsTheSendWhenThePollShowsIt) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    auto screen = open();
+    settle(0.5);
+    const auto pollsBefore = server.requestCount(MsgManager::kListPath);
+    type(screen, "late but there");
+    server.hold(SocialGraphService::kSendLetterPath);
+    server.hold(MsgManager::kListPath);
+    screen->send();
+    ASSERT_TRUE(server.waitUntilHeld(SocialGraphService::kSendLetterPath));
+    advance(HttpUtils::kRequestTimeout + 5);
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() != SendGuard::State::Sending; })) << "the request gave up";
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount(MsgManager::kListPath) > pollsBefore; }));
+    server.release(SocialGraphService::kSendLetterPath);
+    ASSERT_TRUE(pumpUntil([&] { return server.account().letters().size() == 1; })) << "the service kept it late";
+    server.release(MsgManager::kListPath);
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    ASSERT_FALSE(screen->commentArr().empty());
+    EXPECT_EQ(screen->commentArr().back()->content, "late but there");
+    EXPECT_EQ(screen->postTextField()->text(), "") << "its words are not offered again";
+    EXPECT_TRUE(screen->postBtn()->isEnabled()) << "the button takes a new letter";
+    ASSERT_TRUE(driver->tap(screen->postBtn()).ok);
+    EXPECT_TRUE(showsMessage(text("label_invalid_content")));
+    EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
+}
+
+// An answer with nothing readable in it says nothing of the letter: the send
+// is not taken as answered: the conversation is polled before the button
+// sends again. (The service kept the letter behind every case but a proxy's
+// page, which is no answer at all.)
+TEST_F(LetterScreenTest, AnEmptyOrUnreadableAnswerIsNotTakenAsAnswered) {
+    struct Case {
+        const char* name;
+        std::optional<standin::Failure> failure;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"empty", standin::Failure::EmptyBody, true},
+        {"cut short", standin::Failure::CutShort, true},
+        {"a number past a double", standin::Failure::NumberPastDouble, true},
+        {"a proxy's page", std::nullopt, false},
+    };
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    auto screen = open();
+    settle(0.5);
+    std::size_t sends = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string words = std::string("about ") + c.name;
+        const auto pollsBefore = server.requestCount(MsgManager::kListPath);
+        const auto keptBefore = server.account().letters().size();
+        if (c.failure)
+            server.fail(SocialGraphService::kSendLetterPath, *c.failure, 1);
+        else
+            server.setAnswer(SocialGraphService::kSendLetterPath,
+                             standin::Answer::text("<html><body>Gateway busy</body></html>", "text/html"));
+        server.hold(MsgManager::kListPath);
+        type(screen, words);
+        screen->send();
+        ++sends;
+        ASSERT_TRUE(pumpUntil([&] { return screen->sendState() != SendGuard::State::Sending; }));
+        EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading) << "not taken as answered";
+        EXPECT_FALSE(screen->postBtn()->isEnabled());
+        ASSERT_TRUE(pumpUntil([&] { return server.requestCount(MsgManager::kListPath) > pollsBefore; }))
+            << "the conversation is polled";
+        server.clearAnswer(SocialGraphService::kSendLetterPath);
+        server.release(MsgManager::kListPath);
+        ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
+        EXPECT_EQ(server.account().letters().size(), keptBefore + (c.kept ? 1 : 0));
+        EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), sends);
+        screen->postTextField()->setText("");
+        settle(2);  // the messages of this case fade
+    }
 }
 
 TEST_F(LetterScreenTest, TheFieldHoldsAt139Characters) {

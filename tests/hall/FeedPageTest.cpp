@@ -1,6 +1,9 @@
 #include "hall/FeedCommentViewController.h"
 
 #include "HallTestSupport.h"
+#include "common/HttpUtils.h"
+#include "hall/CommentExchanges.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/AnswersHandled.h"
 
@@ -191,7 +194,10 @@ TEST_F(FeedPageTest, TheFollowButtonShowsOnlyOnAnotherUsersFeed) {
         ASSERT_TRUE(button);
         EXPECT_EQ(!button->isHidden(), c.shown);
         EXPECT_EQ(driver->tapTag(FeedCommentViewController::kFollowButtonTag).ok, c.shown);
-        settle(1.5);
+        // A tap that did not land started nothing that could still be on its way.
+        if (c.shown) {
+            EXPECT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kFollowPath); }));
+        }
         EXPECT_EQ(server->requestCount(HallService::kFollowPath), c.shown ? 1u : 0u);
         server->clearLog();
     }
@@ -248,6 +254,52 @@ TEST_F(FeedPageSendTest, ALostAnswerReadsTheListBeforeTheButtonSendsAgain) {
     EXPECT_EQ(hall->comments("feed", "f1").size(), 1u);
 }
 
+// The service was stalled past the request's time-out and kept the comment
+// after the program had given up on it; the list read again shows it. The
+// send ends as a known answer ends it: counted, the field emptied, and a tap
+// sends nothing again.
+TEST_F(FeedPageSendTest, ACommentKeptAfterItsRequestGaveUpEndsTheSendWhenTheListShowsIt) {
+    openReady();
+    server->hold(HallService::kCommentAddPath);
+    server->hold(HallService::kCommentListPath);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    advance(HttpUtils::kRequestTimeout + 5);
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }))
+        << "the request gave up and the list is asked for again";
+    EXPECT_EQ(page->sendState(), SendGuard::State::Rereading);
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return hall->comments("feed", "f1").size() == 1; })) << "the service kept it late";
+    server->release(HallService::kCommentListPath);
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; })) << "the list shows it";
+    EXPECT_EQ(page->sendState(), SendGuard::State::Ready);
+    EXPECT_EQ(page->editText()->text(), "") << "its words are not offered again";
+    EXPECT_EQ(feed->totalComments, 1);
+    auto button = std::dynamic_pointer_cast<platform::Control>(sendButton());
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled()) << "the button takes a new comment";
+    settle(2);  // the message that it was sent fades
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    EXPECT_TRUE(showsToast(page->view(), "label_input_comment"));
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
+    EXPECT_EQ(hall->comments("feed", "f1").size(), 1u);
+}
+
+// The same words sent before are no proof that this send arrived: the list
+// read after the lost answer holds the earlier comment only, and the words
+// stay to be sent.
+TEST_F(FeedPageSendTest, AnEarlierCommentInTheSameWordsIsNotTakenForALostOne) {
+    hall->addComment("feed", "f1", comment("c1", "42", "only once"));
+    openReady();
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(page->editText()->text(), "only once");
+    EXPECT_EQ(feed->totalComments, 0);
+}
+
 TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {
     openReady();
     server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
@@ -271,24 +323,34 @@ TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {
 namespace {
 
 // Signed out while a comment is on its way, its answer lost: the list cannot
-// be read. Signed in again, the send button reads it, not off for good.
+// be read. Signed in again, the send button reads it, not off for good. The
+// list the page asked for when it opened comes back only after all that: it
+// left before the send and says nothing of it.
 TEST_F(FeedPageTest, ASignOutDuringALostSendLeavesTheButtonToReadTheList) {
     signIn();
+    server->hold(HallService::kCommentListPath);
     open();
-    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath));
     page->editText()->setText("lost on the way");
     server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
     server->hold(HallService::kCommentAddPath);
-    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    page->editBtnClick();
     ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
     user.reset();
     signOutUser();
     server->release(HallService::kCommentAddPath);
     ASSERT_TRUE(waitFor([&] { return page->sendState() != SendGuard::State::Sending; }));
     EXPECT_EQ(logins, 1) << "the list needs a user";
-    settle(0.5);
+    server->release(HallService::kCommentListPath);
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCommentListPath); }));
+    // The list is read on a worker and handed to the page on the main queue.
+    CommentExchanges::readerQueue()->sync([] {});
+    bool handedOver = false;
+    platform::DispatchQueue::main()->async([&] { handedOver = true; });
+    ASSERT_TRUE(waitFor([&] { return handedOver; }));
     signIn();
     ASSERT_NE(page->sendState(), SendGuard::State::Rereading) << "the send button is not off for good";
+    ASSERT_NE(page->sendState(), SendGuard::State::Ready) << "the early list did not answer for the send";
     ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
     ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
     EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 2u);

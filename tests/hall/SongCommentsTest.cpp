@@ -1,6 +1,10 @@
 #include "hall/CommentViewController.h"
 
 #include "HallTestSupport.h"
+#include "common/HttpUtils.h"
+#include "hall/CommentExchanges.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "support/AnswersHandled.h"
 
 namespace {
 
@@ -131,26 +135,67 @@ TEST_F(SongCommentsTest, ACoveredRereadLeavesTheButtonToReadAgain) {
 namespace {
 
 // Signed out while a comment is on its way, its answer lost: the list cannot
-// be read. Signed in again, the send button reads it, not off for good.
+// be read. Signed in again, the send button reads it, not off for good. The
+// list the screen asked for when it opened comes back only after all that:
+// it left before the send and says nothing of it.
 TEST_F(SongCommentsTest, ASignOutDuringALostSendLeavesTheButtonToReadTheList) {
     signIn();
+    server->hold(HallService::kCommentListPath);
     open();
-    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 1; }));
-    ASSERT_TRUE(driver->typeText(screen->editField(), "lost"));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentListPath));
+    screen->editField()->setText("lost");
     server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
     server->hold(HallService::kCommentAddPath);
-    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    screen->sendBtnClick();
     ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
     user.reset();
     signOutUser();
     server->release(HallService::kCommentAddPath);
     ASSERT_TRUE(waitFor([&] { return screen->sendState() != SendGuard::State::Sending; }));
     EXPECT_EQ(logins, 1) << "the list needs a user";
+    server->release(HallService::kCommentListPath);
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCommentListPath); }));
+    // The list is read on a worker and handed to the screen on the main queue.
+    CommentExchanges::readerQueue()->sync([] {});
+    bool handedOver = false;
+    platform::DispatchQueue::main()->async([&] { handedOver = true; });
+    ASSERT_TRUE(waitFor([&] { return handedOver; }));
     signIn();
     ASSERT_NE(screen->sendState(), SendGuard::State::Rereading) << "the send button is not off for good";
+    ASSERT_NE(screen->sendState(), SendGuard::State::Ready) << "the early list did not answer for the send";
     ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
     ASSERT_TRUE(waitFor([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(server->requestCount(HallService::kCommentListPath), 2u);
     EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u) << "the tap read the list, it sent nothing";
+}
+
+// The service was stalled past the request's time-out and kept the comment
+// after the program had given up on it; the list read again shows it. The
+// send ends as a known answer ends it: the opener is told, the screen says so
+// and closes, and nothing is sent again.
+TEST_F(SongCommentsTest, ACommentKeptAfterItsRequestGaveUpEndsTheSendWhenTheListShowsIt) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCommentListPath); }));
+    ASSERT_TRUE(driver->typeText(screen->editField(), "kept late"));
+    server->hold(HallService::kCommentAddPath);
+    server->hold(HallService::kCommentListPath);
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    advance(HttpUtils::kRequestTimeout + 5);
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }))
+        << "the request gave up and the list is asked for again";
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Rereading);
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return hall->comments("song", "md5x").size() == 1; })) << "the service kept it late";
+    server->release(HallService::kCommentListPath);
+    ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 1; })) << "the list shows it";
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Ready);
+    EXPECT_EQ(recorder->told, 1);
+    EXPECT_TRUE(showsMessage(text("label_success_comment")));
+    settle(1.6);
+    EXPECT_NE(top(), screen);
+    EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
 }
 
 }  // namespace

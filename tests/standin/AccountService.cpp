@@ -124,6 +124,11 @@ void AccountService::addLetter(Letter letter) {
     letters_.push_back(std::move(letter));
 }
 
+std::vector<AccountService::Letter> AccountService::letters() const {
+    std::lock_guard guard(mutex_);
+    return letters_;
+}
+
 std::optional<Answer> AccountService::refuseCaller(const LoggedRequest& request, std::string& uid) const {
     auto token = request.queryValue("token");
     auto formUid = request.formValue("uid");

@@ -79,6 +79,8 @@ public:
     // Letters, with the other users' facts the list carries.
     void setUserFacts(const std::string& uid, const std::string& nickname, const std::string& iconUrl);
     void addLetter(Letter letter);
+    // Every letter kept, in the order it came.
+    std::vector<Letter> letters() const;
 
 private:
     std::optional<Answer> refuseCaller(const LoggedRequest& request, std::string& uid) const;  // mutex_ held

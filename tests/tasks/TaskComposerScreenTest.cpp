@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TaskTestSupport.h"
+#include "common/HttpUtils.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
@@ -12,6 +13,7 @@
 #include "tasks/VLTaskDetailViewController.h"
 #include "tasks/VLTaskEditTextViewController.h"
 #include "tasks/VLTaskEditViewController.h"
+#include "standin/ServiceClock.h"
 #include "standin/WebPageService.h"
 #include "platform/ui/WebView.h"
 #include "support/LayoutThreadHold.h"
@@ -311,7 +313,8 @@ TEST_F(TaskComposerScreenTest, ExamplesComeFromTheCacheThenTheServiceAndAnEmptyA
                                                       {{"id", "s2"}, {"content", "PGk+dHdvPC9pPg=="}, {"time", "2"}}}));
     composer->loadSamples();
     waitForAnswers(TaskService::kAskNewsPath, 2);
-    ASSERT_EQ(composer->samples().size(), 2u);
+    // The answer is read and stored on a worker before the screen shows it.
+    ASSERT_TRUE(pumpUntil([&] { return composer->samples().size() == 2; }));
     EXPECT_EQ(composer->samples()[0]->content, "<b>one</b>");
     EXPECT_EQ(DBTaskTable::getAllSamples(*database->queue()).size(), 2u);
     // The banner turns every ten seconds and shows a sample's page again from its kept view.
@@ -534,6 +537,52 @@ TEST_F(TaskSendTest, AnOldTaskWithTheSameTextIsNotTakenForOneThatNeverArrived) {
     ASSERT_TRUE(detail);
     EXPECT_NE(detail->task()->taskID, old);
     EXPECT_EQ(tasksOfMine(), 1u);
+}
+
+// The service was stalled past the request's time-out and kept the task
+// after the program had given up on it; the user's tasks read again show it,
+// and it opens as published.
+TEST_F(TaskSendTest, ATaskKeptAfterItsRequestGaveUpOpensAsPublishedWhenTheListShowsIt) {
+    auto composer = openWithText("which song is this");
+    const auto listsBefore = server->requestCount(TaskService::kGetPath);
+    server->hold(TaskService::kAddAskPath);
+    server->hold(TaskService::kGetPath);
+    composer->onSendClicked();
+    ASSERT_TRUE(server->waitUntilHeld(TaskService::kAddAskPath));
+    advance(HttpUtils::kRequestTimeout + 5);
+    ASSERT_TRUE(pumpUntil([&] { return server->requestCount(TaskService::kGetPath) > listsBefore; }))
+        << "the request gave up and the user's tasks are read";
+    EXPECT_EQ(composer->sendState(), SendGuard::State::Rereading);
+    server->release(TaskService::kAddAskPath);
+    ASSERT_TRUE(pumpUntil([&] { return tasksOfMine() == 1; })) << "the service kept it late";
+    server->release(TaskService::kGetPath);
+    auto detail = publishedDetail();
+    ASSERT_TRUE(detail) << "the task that arrived opens";
+    EXPECT_EQ(detail->task()->taskID, server->tasks().taskIDs().front());
+    EXPECT_EQ(server->requestCount(TaskService::kAddAskPath), 1u);
+}
+
+// The user's tasks read after a lost answer list a task another user asked a
+// moment ago in the same words (a service that lists more than the user's
+// own); ours never arrived. It is not taken for ours: the words stay to be sent.
+TEST_F(TaskSendTest, AnotherUsersTaskInTheSameWordsIsNotTakenForOurs) {
+    const std::string words = "which song is this";
+    const nlohmann::json theirs = {
+        {"ask",
+         {{"aid", "theirs-1"}, {"uid", "someone-else"}, {"type", 1}, {"text", words},
+          {"time", std::to_string(standin::serviceSecondsNow())}, {"record_id", "0"}, {"play_url", ""},
+          {"duration", 0}, {"comments_count", 0}, {"status", 1}, {"adopt_id", "0"}}},
+        {"user", {{"uid", "someone-else"}, {"nickname", "Someone"}, {"icon_url", ""}}}};
+    server->setJsonAnswer(TaskService::kGetPath, {{"status", 1}, {"data", nlohmann::json::array({theirs})}});
+    auto composer = openWithText(words);
+    server->fail(TaskService::kAddAskPath, standin::Failure::Drop, 1);
+    composer->onSendClicked();
+    ASSERT_TRUE(pumpUntil([&] {
+        return server->requestCount(TaskService::kGetPath) > 0 && composer->sendState() == SendGuard::State::Ready;
+    })) << "the user's tasks were read";
+    EXPECT_FALSE(showsMessage(text("task_publish_success"))) << "their task is not shown as ours";
+    EXPECT_EQ(composer->textView()->text(), words);
+    EXPECT_EQ(tasksOfMine(), 0u);
 }
 
 TEST_F(TaskSendTest, ATaskThatNeverArrivedIsOfferedAgainOnlyAfterTheListSaidSo) {

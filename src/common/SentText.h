@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The words a send carried, kept so that a list read again after its answer
+// was lost can tell whether they arrived. The same words the user had sent
+// before are no proof: only an entry of the user's saying them beyond those
+// the list held when the send went out is. Main thread only, like the screen
+// that keeps it.
+class SentText {
+public:
+    // A send of `text` goes out while `alreadyListed` of the user's entries
+    // in the screen's list say it.
+    void begin(std::string text, std::size_t alreadyListed);
+    const std::string& text() const { return text_; }
+    // Whether a list in which `listed` of the user's entries say the text
+    // shows that this send arrived.
+    bool arrivedIn(std::size_t listed) const { return listed > alreadyListed_; }
+
+private:
+    std::string text_;
+    std::size_t alreadyListed_ = 0;
+};
