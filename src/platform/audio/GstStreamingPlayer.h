@@ -1,15 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/audio/GstRuntime.h"
+#include "platform/audio/GstStreamPipeline.h"
 #include "platform/audio/PipelineWatch.h"
 #include "platform/audio/SongFileLimit.h"
 #include "platform/audio/StreamingPlayer.h"
@@ -30,8 +29,16 @@ namespace platform {
 // reads more (one without a length), is refused with kStreamTooLargeErrorCode
 // and read no further. An Ogg song that opens more logical streams than
 // kMaxOggStreams is refused before its demuxer builds them, and so is a
-// song in another container with more tracks open at once. Stopping or
-// ending a stream never waits for its pipeline: a worker tears it down.
+// song in another container with more tracks open at once, as soon as the
+// bound is passed, however long its demuxer goes on building what it read.
+//
+// No call waits for the pipeline: play, pause, stop, a seek and a refusal
+// hand their state changes to the pipeline's own worker and return at once,
+// and the teardown (the bus thread joined, the pipeline set to NULL and let
+// go) runs there too, so the player may go while its pipeline still ends
+// (GstStreamPipeline says which thread holds what). The state lock, held
+// across every state change, is taken only by that worker: a test in which
+// the main thread would wait for it fails (WorkerSideMutex).
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
     // A song plays one stream; an Ogg file may hold a few more (a skeleton,
@@ -67,79 +74,28 @@ public:
     // settling an earlier change then (as GStreamer itself tells it), so a
     // test can see the order of the changes. Runs on the thread that hands
     // the state over; set it before play.
-    struct StateRequest {
-        int state;  // GstState
-        bool whileSettling;
-    };
+    using StateRequest = GstStreamPipeline::StateRequest;
     void setStateRequestObserver(std::function<void(StateRequest)> observer);
 
     // Runs a bus message through the stream's handler on the caller's
     // thread, as the bus thread does: a test hands it a report GStreamer
     // sends at a moment the test could not otherwise choose.
-    void handleBusMessage(GstMessage* message) { handle(message); }
+    void handleBusMessage(GstMessage* message) { pipeline_->handle(message); }
 
     // The application messages the probes post for the bus thread.
     static constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
     static constexpr const char* kTooManyStreamsMessage = "zorvek-stream-too-many-streams";
 
 private:
-
-    void busLoop();
-    void handle(GstMessage* message);
-    void onStateChanged(int oldState, int newState, int pending);
-    void onBuffering(int percent);
-    void refreshDuration();
-    // Refuses a stream that announces more bytes than it may keep.
-    void refuseIfTooLarge();
-    // Stops the transfer for good and says why.
-    void refuse(Error error);
-    static Error tooLarge();
     // playbin's source-setup: every byte the source reads is counted.
     static void countWhatTheSourceReads(GstElement* playbin, GstElement* source, void* watch);
     // playbin's deep-element-added: an Ogg demuxer's reads are counted.
     static void boundOggStreams(GstBin* playbin, GstBin* bin, GstElement* element, void* watch);
-    // Brings the pipeline towards the state the owner and the queue call for.
-    void applyWantedState();
-    void onAsyncSettled();
-    void refreshBufferingRatio(int percent);
-    void setStatus(StreamStatus status);
-    void fail(Error error);
-    void notify(StreamChange change);
-    void shutDown();
-    // gst_element_set_state, told to the state request observer first.
-    int requestState(int state);
 
     const std::string url_;
-    const bool network_;
-    const std::int64_t maxStreamBytes_;
-    bool refused_ = false;  // under mutex_: announced or read more than it may keep
     // What the pipeline's threads count, shared with its probes and handlers.
     PipelineWatchRef watch_;
-    GstElement* pipeline_ = nullptr;  // owned; released in the destructor
-    std::thread busThread_;
-    std::atomic<bool> quitting_{false};
-
-    mutable std::mutex mutex_;
-    StreamStatus status_ = StreamStatus::Idle;
-    int target_ = 0;          // GstState the owner asked for; 0 none yet
-    bool buffering_ = false;  // paused by us while a network queue refills
-    // A network stream goes to PLAYING only once it has prerolled and its
-    // queue is full; asked for PLAYING while it still prerolls, a pipeline
-    // whose target is then moved to PAUSED and back can stay in PAUSED for
-    // good, so one state change runs at a time and the next waits for it.
-    bool prerolled_ = false;
-    bool settling_ = false;   // an asynchronous state change is under way
-    int requested_ = 0;       // the GstState last handed to the pipeline
-    bool stopped_ = false;
-    double duration_ = 0;
-    mutable double lastPosition_ = 0;  // the last position the pipeline gave
-    double ratio_ = 0;
-    std::optional<Error> error_;
-
-    std::mutex stateChangeMutex_;  // held while a state is chosen and handed to the pipeline
-    std::mutex observerMutex_;  // held while the observer runs
-    Observer observer_;
-    std::function<void(StateRequest)> stateRequestObserver_;  // under stateChangeMutex_
+    std::shared_ptr<GstStreamPipeline> pipeline_;
 };
 
 // Real streams; a hinted address is prerolled and handed out by the next

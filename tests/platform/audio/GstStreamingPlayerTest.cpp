@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -175,7 +176,14 @@ public:
         stream.setStateRequestObserver([this](GstStreamingPlayer::StateRequest request) {
             std::lock_guard guard(mutex_);
             requests_.push_back(request);
+            changed_.notify_all();
         });
+    }
+    // The pipeline's worker hands the states over after the command returned.
+    bool waitForStates(size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(10)),
+                                 [&] { return requests_.size() >= count; });
     }
     std::vector<int> states() const {
         std::lock_guard guard(mutex_);
@@ -190,6 +198,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<GstStreamingPlayer::StateRequest> requests_;
 };
 
@@ -248,6 +257,7 @@ TEST_F(GstStreamingPlayerTest, PlayAtTheEndAsksThePipelineToPlayAgainFromTheStar
     const size_t reported = recorder.statuses().size();
 
     stream.play();
+    ASSERT_TRUE(log.waitForStates(asked + 1));
     EXPECT_EQ(log.states().size(), asked + 1);
     EXPECT_EQ(log.states().back(), GST_STATE_PLAYING);
     // Finished again after a fresh Playing.

@@ -3,6 +3,18 @@
 #include <cstdlib>
 
 #include "platform/foundation/ProcessExit.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerSideMutex.h"
+
+namespace {
+
+// The main thread never waits for a lock a worker holds across a library
+// call: a test in which it would fails, whatever it checks itself.
+void failTheTest(const char* lockName) {
+    ADD_FAILURE() << "the main thread would wait for " << lockName << ", held by another thread";
+}
+
+}  // namespace
 
 // The tests' entry: as the program does, the process ends without tearing
 // down the singletons that detached workers of the last test may still use.
@@ -10,5 +22,8 @@
 int main(int argc, char** argv) {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::testing::InitGoogleTest(&argc, argv);
+    // The tests' own thread is the main one, as the program's is.
+    platform::RunLoop::main();
+    platform::WorkerSideMutex::setMainThreadWaitReporter(&failTheTest);
     platform::endProcess(RUN_ALL_TESTS());
 }
