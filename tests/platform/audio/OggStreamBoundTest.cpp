@@ -216,7 +216,11 @@ TEST_F(OggStreamBoundTest, AChainedSongOfManyLinksPlaysThroughEveryLink) {
             audiotest::StreamRecorder recorder(stream);
             const auto start = std::chrono::steady_clock::now();
             stream.play();
-            EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished, testsupport::realTimeBound(std::chrono::seconds(60))));
+            const auto deadline = start + testsupport::realTimeBound(std::chrono::seconds(60));
+            while (!recorder.waitFor(StreamStatus::Finished, std::chrono::milliseconds(10)) &&
+                   stream.status() != StreamStatus::Error && std::chrono::steady_clock::now() < deadline) {
+            }
+            EXPECT_EQ(stream.status(), StreamStatus::Finished);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_FALSE(stream.error()) << stream.error()->localizedDescription;
             std::cout << "[ figures ] " << encoder << ", " << what << ": " << kLinks << " links, " << chain.size()
@@ -260,13 +264,17 @@ TEST_F(OggStreamBoundTest, ALinkOfAsManyStreamsAsTheBoundPlaysAndOneMoreIsRefuse
 }
 
 // A refusal ends the demuxer's work at once: the read in which a link opens
-// too many streams fails, and nothing asks for it again. Here the fourth
-// link of a chained file opens 2,000 streams; played from a file, the
-// demuxer meets it while it looks for its links' bounds, before it plays
-// any, and a read merely dropped there was asked for again without end
-// (minutes of CPU, the refusal's state change waiting for it). Streamed, what
-// pushes the bytes stops there.
-TEST_F(OggStreamBoundTest, ARefusedLinkEndsTheDemuxersReadsAtOnce) {
+// too many streams fails, and the demuxer neither asks for it again nor
+// goes on without it. Here the fourth link of a chained file opens 2,000
+// streams; played from a file (and streamed, through the download buffer,
+// which the demuxer pulls from too), the demuxer meets it while it looks for
+// its links' bounds, before it plays any. A read merely dropped there was
+// taken as the file's end and the demuxer sought again without end, without
+// reading (minutes of CPU); the refusal's change to READY, which stops the
+// demuxer's thread, waited for it, and the stream never said it was refused.
+// So the test waits for the refusal to be said (the demuxer's thread has
+// stopped by then) and counts the reads answered with it: one.
+TEST_F(OggStreamBoundTest, ARefusedLinkEndsTheDemuxersWorkAtOnce) {
     const std::string song = audiotest::encodedOggSong(dataRoot / "link.ogg", "vorbisenc", 2);
     ASSERT_FALSE(song.empty());
     const std::string hostile =
@@ -285,11 +293,8 @@ TEST_F(OggStreamBoundTest, ARefusedLinkEndsTheDemuxersReadsAtOnce) {
         GstStreamingPlayer stream(address, GstRuntime::Output::Null);
         audiotest::StreamRecorder recorder(stream);
         stream.play();
-        // Waits for the refusal, or for reads asked again after it.
-        const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(60));
-        while (!recorder.waitFor(StreamStatus::Error, std::chrono::milliseconds(10)) && stream.refusedOggReads() < 100 &&
-               std::chrono::steady_clock::now() < deadline) {
-        }
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(60))))
+            << "the refusal never ended the demuxer's work; reads refused: " << stream.refusedOggReads();
         ASSERT_TRUE(stream.error());
         EXPECT_NE(stream.error()->localizedDescription.find("streams"), std::string::npos);
         stream.stop();
