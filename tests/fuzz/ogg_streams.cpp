@@ -1,11 +1,11 @@
 // An Ogg song's bytes as the stream's demuxer is given them, counted for the
-// logical streams they open before the demuxer reads them.
+// logical streams one link opens before the demuxer reads them.
 //
 // Oracles: the bytes read in pieces of any size, one after another, give the
-// verdict the same bytes give read at once (a page header cut between two
-// reads is still seen); the count never holds more than one stream past its
-// bound; what it keeps is that count and one header's bytes, whatever the
-// input, so its heap stays under a constant.
+// verdict and the count the same bytes give read at once (a page cut between
+// two reads is still seen); the count never holds more than one stream past
+// its bound; what it keeps is that count and the bytes of at most one page
+// not yet whole, whatever the input, so its heap stays under a constant.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (wholeWithin != piecesWithin) std::abort();
     if (pieces.streams() > kBound + 1 || whole.streams() > kBound + 1) std::abort();
-    if (piecesWithin && pieces.streams() != whole.streams()) std::abort();
-    fuzzsupport::expectBuiltWithin("ogg stream count heap", 0, heap.bytes(), 0, 4096);
+    if (pieces.streams() != whole.streams()) std::abort();
+    // One page not yet whole and the piece after it, as a vector may grow to hold them.
+    fuzzsupport::expectBuiltWithin("ogg stream count heap", 0, heap.bytes(), 0,
+                                   2 * (platform::OggStreamCount::kLongestPage + 64) + 4096);
     return 0;
 }

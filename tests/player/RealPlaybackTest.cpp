@@ -7,10 +7,12 @@
 
 #include "common/VLError.h"
 #include "platform/audio/GstStreamingPlayer.h"
+#include "player/AudioAddress.h"
 #include "player/LyricItem.h"
 #include "player/LyricView.h"
 #include "player/PlayerTestSupport.h"
 #include "storage/DownloadFileLocation.h"
+#include "platform/audio/ChainedOgg.h"
 #include "platform/audio/OggPages.h"
 #include "platform/audio/PipelineTeardown.h"
 #include "platform/services/TaggedAudio.h"
@@ -205,6 +207,51 @@ TEST_F(RealPlaybackTest, ASongOfThousandsOfOggStreamsFailsWithoutHoldingTheMainT
                   << std::endl;
         EXPECT_NE(player->playState(), VelmoPlayer::Playing);
         EXPECT_LT(longest, testsupport::realTimeBound(0.1));
+    }
+}
+
+// A chained song of 20 links (a radio recording, an album in one file)
+// plays through the music player to its end, streamed from the stand-in, as
+// a downloaded song and as a song of the local music folder, and the main
+// thread's longest step while it plays is told (the run loop times each of
+// its steps).
+TEST_F(RealPlaybackTest, AChainedSongOfManyLinksPlaysToItsEnd) {
+    const std::string link = audiotest::encodedOggSong(dataRoot / "link.ogg", "opusenc", 2);
+    ASSERT_FALSE(link.empty());
+    const std::string chain = audiotest::chainOf(link, 20);
+    server->route("GET", "/audio/chain.ogg",
+                  [chain](const standin::LoggedRequest&) { return standin::Answer::text(chain, "audio/ogg"); });
+    std::ofstream(DownloadFileLocation::pathForDownloadedFileWithTitle("Chain", "Links"), std::ios::binary) << chain;
+    const auto local = dataRoot / "chain.ogg";
+    std::ofstream(local, std::ios::binary) << chain;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Track> track;
+    };
+    const Case cases[] = {
+        {"a song streamed from the stand-in", song("chain", server->url("audio/chain.ogg"))},
+        {"a downloaded song",
+         Track::create("Chain", "Links", "local", std::nullopt, std::nullopt, 0, "src_download", "", true)},
+        {"a song of the local music folder",
+         Track::create("Chain", "Links", "m", AudioAddress::fileURLWithPath(local.string()), std::nullopt, 0,
+                       "src_local", "", false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto follower = std::make_shared<FollowingDelegate>(LyricItem());
+        player->setDelegate(follower);
+        player->setPlaylist({c.track}, 0);
+        loop().resetLongestStep();
+        player->play();
+        EXPECT_TRUE(pumpUntil([&] { return follower->count("finish") > 0 || !follower->errors.empty(); },
+                              testsupport::realTimeBound(60)));
+        EXPECT_TRUE(follower->errors.empty()) << follower->errors.front().localizedDescription;
+        EXPECT_GT(follower->count("finish"), 0);
+        player->stop();
+        platform::waitForPipelineTeardowns();
+        std::cout << "[ figures ] " << c.what << ", 20 links of " << chain.size()
+                  << " bytes played to the end: the main thread's longest step "
+                  << platform::toSeconds(loop().longestStep()) * 1000 << " ms" << std::endl;
     }
 }
 

@@ -27,10 +27,11 @@ namespace platform {
 // at most maxStreamBytes of it: past that the file is a ring, the oldest part
 // given up for the newest. A stream that announces more, or whose source
 // reads more (one without a length), is refused with kStreamTooLargeErrorCode
-// and read no further. An Ogg song that opens more logical streams than
-// kMaxOggStreams is refused before its demuxer builds them, and so is a
-// song in another container with more tracks open at once, as soon as the
-// bound is passed, however long its demuxer goes on building what it read.
+// and read no further. An Ogg song one of whose links opens more logical
+// streams than kMaxOggStreams is refused before its demuxer builds them (a
+// chained file of any number of links plays), and so is a song in another
+// container with more tracks open at once, as soon as the bound is passed,
+// however long its demuxer goes on building what it read.
 //
 // No call waits for the pipeline: play, pause, stop, a seek and a refusal
 // hand their state changes to the pipeline's own worker and return at once,
@@ -41,8 +42,9 @@ namespace platform {
 // the main thread would wait for it fails (WorkerSideMutex).
 class GstStreamingPlayer final : public StreamingPlayer {
 public:
-    // A song plays one stream; an Ogg file may hold a few more (a skeleton,
-    // a chain of songs one after another), and one that opens more is refused.
+    // A song plays one stream; one link of an Ogg file may open a few more
+    // (a skeleton, a picture), and one that opens more is refused. The
+    // links of a chained file play one after another, each its own streams.
     static constexpr std::size_t kMaxOggStreams = 16;
 
     GstStreamingPlayer(std::string url, GstRuntime::Output output, std::int64_t maxStreamBytes = kMaxSongFileBytes,
@@ -81,6 +83,10 @@ public:
     // thread, as the bus thread does: a test hands it a report GStreamer
     // sends at a moment the test could not otherwise choose.
     void handleBusMessage(GstMessage* message) { pipeline_->handle(message); }
+
+    // How many of the Ogg demuxer's reads were answered with the refusal of
+    // a link of too many streams: one, when the refusal ends its work.
+    std::size_t refusedOggReads() const { return watch_.get()->refusedReads(); }
 
     // The application messages the probes post for the bus thread.
     static constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";

@@ -75,8 +75,8 @@ bool isDemuxer(GstElementFactory* factory) {
 }  // namespace
 
 // On the streaming thread that plugs the demuxer in, before it reads a byte:
-// every read it makes, pushed or pulled, is counted first, and a read that
-// opens a stream past the bound never reaches it (a pull ends there). Any
+// every read it makes, pushed or pulled, is counted first, and a read in
+// which one link opens a stream past the bound never reaches it. Any
 // demuxer's pads open at once are bounded as well.
 void GstStreamingPlayer::boundOggStreams(GstBin*, GstBin*, GstElement* element, void* watch) {
     GstElementFactory* factory = gst_element_get_factory(element);
@@ -112,8 +112,20 @@ void GstStreamingPlayer::boundOggStreams(GstBin*, GstBin*, GstElement* element, 
             for (guint i = 0, n = gst_buffer_list_length(list); i < n; ++i) read(gst_buffer_list_get(list, i));
         }
         if (within) return GST_PAD_PROBE_OK;
+        watch->countRefusedRead();
         if (watch->firstPastStreamLimit()) tellTheBus(pad, kTooManyStreamsMessage);
-        return GST_PAD_PROBE_DROP;
+        // The read fails, pushed or pulled: the demuxer (or what pushes to
+        // it) stops its work there and asks no more. A pull merely dropped
+        // is answered as the file's end, and a demuxer looking for its
+        // links' bounds asks for the same bytes again without end. A pulled
+        // buffer stays its puller's (the demuxer reads into its own); a
+        // pushed one is ours to let go.
+        if (!(info->type & GST_PAD_PROBE_TYPE_PULL)) {
+            gst_mini_object_unref(GST_MINI_OBJECT(info->data));
+            info->data = nullptr;
+        }
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+        return GST_PAD_PROBE_HANDLED;
     };
     PipelineWatch::Use held(watch);
     gst_pad_add_probe(pad,

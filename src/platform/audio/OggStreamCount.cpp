@@ -1,71 +1,101 @@
 #include "platform/audio/OggStreamCount.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
+constexpr std::size_t kHeaderBytes = 27;
 constexpr std::uint8_t kBeginsStream = 0x02;
 
 std::uint32_t littleEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-}  // namespace
-
-void OggStreamCount::note(std::uint32_t serial) {
-    if (overBound()) return;
-    if (std::find(serials_.begin(), serials_.end(), serial) == serials_.end()) serials_.push_back(serial);
+// The format's checksum (polynomial 0x04c11db7, no reflection), over the
+// page with its own checksum field taken as zero.
+bool checksumHolds(const std::uint8_t* page, std::size_t length) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+    }
+    return crc == littleEndian32(page + 22);
 }
 
-void OggStreamCount::scan(const std::uint8_t* data, std::size_t size, std::size_t starts) {
-    if (size < kHeaderBytes) return;
-    starts = std::min(starts, size - kHeaderBytes + 1);
-    const std::uint8_t* at = data;
-    const std::uint8_t* end = data + starts;
-    while (at < end && !overBound()) {
-        at = static_cast<const std::uint8_t*>(std::memchr(at, 'O', std::size_t(end - at)));
-        if (!at) return;
-        // "OggS", stream structure version 0, the header type's "first page" bit.
-        if (std::memcmp(at, "OggS", 4) == 0 && at[4] == 0 && (at[5] & kBeginsStream))
-            note(littleEndian32(at + 14));
-        ++at;
+}  // namespace
+
+void OggStreamCount::take(const std::uint8_t* page) {
+    // A page that does not begin a stream ends the opening of a link: the
+    // next page that begins one opens the next link.
+    if (!(page[5] & kBeginsStream)) {
+        link_.clear();
+        return;
     }
+    const std::uint32_t serial = littleEndian32(page + 14);
+    if (std::find(link_.begin(), link_.end(), serial) == link_.end()) link_.push_back(serial);
+    mostInALink_ = std::max(mostInALink_, link_.size());
+}
+
+std::size_t OggStreamCount::walk(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size && !overBound()) {
+        const auto* o = static_cast<const std::uint8_t*>(std::memchr(data + at, 'O', size - at));
+        if (!o) return size;
+        at = std::size_t(o - data);
+        const std::size_t left = size - at;
+        if (left < 4) return std::memcmp(data + at, "OggS", left) == 0 ? at : size;
+        if (std::memcmp(data + at, "OggS", 4) != 0) {
+            ++at;
+            continue;
+        }
+        if (left < kHeaderBytes) return at;
+        const std::size_t segments = data[at + 26];
+        if (left < kHeaderBytes + segments) return at;
+        std::size_t length = kHeaderBytes + segments;
+        for (std::size_t i = 0; i < segments; ++i) length += data[at + kHeaderBytes + i];
+        if (left < length) return at;
+        if (!checksumHolds(data + at, length)) {
+            ++at;
+            continue;
+        }
+        take(data + at);
+        at += length;
+    }
+    return size;
 }
 
 bool OggStreamCount::read(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     if (overBound()) return false;
-    // A read whose place is not known, or after one whose place was not,
-    // is taken to follow on: joining two reads that do not can only see a
-    // header too many, never miss one.
-    const bool follows = offset == kUnknownOffset || tailEnd_ == kUnknownOffset || offset == tailEnd_;
-    if (follows && tailSize_ > 0) {
-        // Headers that begin in the previous read's last bytes.
-        std::array<std::uint8_t, 2 * (kHeaderBytes - 1)> seam{};
-        std::memcpy(seam.data(), tail_.data(), tailSize_);
-        const std::size_t taken = std::min(size, kHeaderBytes - 1);
-        std::memcpy(seam.data() + tailSize_, data, taken);
-        scan(seam.data(), tailSize_ + taken, tailSize_);
-    }
-    scan(data, size, size);
-    // What this read leaves for the next: its last bytes, after the old tail's when it is short.
-    std::array<std::uint8_t, kHeaderBytes - 1> next{};
-    std::size_t nextSize = 0;
-    if (size >= tail_.size()) {
-        std::memcpy(next.data(), data + size - tail_.size(), tail_.size());
-        nextSize = tail_.size();
+    // A read whose place is not known, or after one whose place was not, is
+    // taken to follow on. One that does not starts afresh, as the demuxer's
+    // reader does after a seek; the link's streams seen so far stay counted
+    // (a stream seen again counts once).
+    const bool follows = offset == kUnknownOffset || pendingEnd_ == kUnknownOffset || offset == pendingEnd_;
+    if (!follows) pending_.clear();
+    if (pending_.empty()) {
+        const std::size_t used = walk(data, size);
+        pending_.assign(data + used, data + size);
     } else {
-        const std::size_t kept = follows ? std::min(tailSize_, tail_.size() - size) : 0;
-        std::memcpy(next.data(), tail_.data() + tailSize_ - kept, kept);
-        std::memcpy(next.data() + kept, data, size);
-        nextSize = kept + size;
+        pending_.insert(pending_.end(), data, data + size);
+        const std::size_t used = walk(pending_.data(), pending_.size());
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(used));
     }
-    tail_ = next;
-    tailSize_ = nextSize;
-    const std::uint64_t start = offset == kUnknownOffset ? tailEnd_ : offset;
-    tailEnd_ = start == kUnknownOffset ? kUnknownOffset : start + size;
+    if (overBound()) pending_ = {};
+    const std::uint64_t start = offset == kUnknownOffset ? pendingEnd_ : offset;
+    pendingEnd_ = start == kUnknownOffset ? kUnknownOffset : start + size;
     return !overBound();
 }
 

@@ -45,6 +45,9 @@ public:
     // The demuxer's next read; false once the song opened too many streams.
     bool readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
     bool firstPastStreamLimit() { return !pastStreamLimit_.exchange(true); }
+    // A read of the demuxer's answered with a refusal; how many were.
+    void countRefusedRead() { refusedReads_.fetch_add(1); }
+    std::size_t refusedReads() const { return refusedReads_.load(); }
     std::size_t maxStreams() const { return maxStreams_; }
 
     // A reference held for as long as a probe or a handler runs.
@@ -77,6 +80,7 @@ private:
     std::mutex oggMutex_;  // the demuxer's reads may come on one thread, then on another
     OggStreamCount ogg_;
     std::atomic<bool> pastStreamLimit_{false};
+    std::atomic<std::size_t> refusedReads_{0};
 };
 
 // The owner's reference, let go when it ends.

@@ -24,8 +24,10 @@ inline std::uint32_t oggChecksum(const std::string& page) {
     return crc;
 }
 
+// Bytes past the value's eight are zero (a field wider than the value, as
+// the three bitrates of a Vorbis header written as one).
 inline void putLittleEndian(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < bytes; ++i) out += char(i < 8 ? (value >> (8 * i)) & 0xff : 0);
 }
 
 // One page holding one packet of less than 255 bytes.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ChainedOgg.h"
 #include "MatroskaTracks.h"
 #include "OggPages.h"
 #include "platform/audio/GstStreamingPlayer.h"
@@ -177,8 +178,7 @@ TEST_F(OggStreamBoundTest, AContainerOfManyTracksIsRefusedBeforeTheyAreLinked) {
     EXPECT_FALSE(stream.error());
 }
 
-// A song of one stream, or a few (the bound leaves room for a chain of
-// them), still plays to its end.
+// A song of one stream still plays to its end.
 TEST_F(OggStreamBoundTest, AnOggSongWithinTheBoundPlaysToItsEnd) {
     const std::string path = writeFile("song.ogg", realSong());
     GstStreamingPlayer stream(path, GstRuntime::Output::Null);
@@ -186,6 +186,123 @@ TEST_F(OggStreamBoundTest, AnOggSongWithinTheBoundPlaysToItsEnd) {
     stream.play();
     ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
     EXPECT_FALSE(stream.error());
+}
+
+// A chained file (a radio recording, an album in one file) is links one
+// after another, each its own stream: what plays at once is one link, and
+// a file of any number of links plays through every one of them, streamed,
+// as a downloaded song (its path) and as a local file (its file address),
+// Vorbis and Opus alike. Each link lasts 0.2 s and the sink keeps real-time
+// pace, so a stream that stopped after its first links ends early.
+TEST_F(OggStreamBoundTest, AChainedSongOfManyLinksPlaysThroughEveryLink) {
+    constexpr int kLinks = 20;
+    constexpr double kLinkSeconds = 0.2;
+    for (const char* encoder : {"vorbisenc", "opusenc"}) {
+        const std::string song = audiotest::encodedOggSong(dataRoot / "link.ogg", encoder, 2);
+        ASSERT_FALSE(song.empty()) << encoder;
+        const std::string chain = audiotest::chainOf(song, kLinks);
+        const std::string path = writeFile("chain.ogg", chain);
+        standin::StandinServer server;
+        server.route("GET", "/audio/chain.ogg",
+                     [&](const standin::LoggedRequest&) { return standin::Answer::text(chain, "audio/ogg"); });
+        const std::pair<const char*, std::string> addresses[] = {
+            {"streamed", server.url("audio/chain.ogg")},
+            {"a downloaded song", path},
+            {"a local file", GstStreamingPlayer::uriFor(path)},
+        };
+        for (const auto& [what, address] : addresses) {
+            SCOPED_TRACE(std::string(encoder) + ", " + what);
+            GstStreamingPlayer stream(address, GstRuntime::Output::Null);
+            audiotest::StreamRecorder recorder(stream);
+            const auto start = std::chrono::steady_clock::now();
+            stream.play();
+            const auto deadline = start + testsupport::realTimeBound(std::chrono::seconds(60));
+            while (!recorder.waitFor(StreamStatus::Finished, std::chrono::milliseconds(10)) &&
+                   stream.status() != StreamStatus::Error && std::chrono::steady_clock::now() < deadline) {
+            }
+            EXPECT_EQ(stream.status(), StreamStatus::Finished);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_FALSE(stream.error()) << stream.error()->localizedDescription;
+            std::cout << "[ figures ] " << encoder << ", " << what << ": " << kLinks << " links, " << chain.size()
+                      << " bytes, finished after " << seconds << " s\n";
+            EXPECT_GE(seconds, 0.9 * kLinks * kLinkSeconds) << "the stream ended before its last links";
+            stream.stop();
+        }
+    }
+}
+
+// The largest file the bound must take: one link of as many streams as the
+// bound, each a real Vorbis stream (a Matroska file of as many tracks, the
+// bound on another demuxer's pads), plays to its end; one stream more is
+// refused.
+TEST_F(OggStreamBoundTest, ALinkOfAsManyStreamsAsTheBoundPlaysAndOneMoreIsRefused) {
+    constexpr int kMost = int(GstStreamingPlayer::kMaxOggStreams);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"an Ogg link of the most streams", audiotest::encodedOggSong(dataRoot / "most.ogg", "vorbisenc", 2, kMost),
+         true},
+        {"an Ogg link of one stream more",
+         audiotest::encodedOggSong(dataRoot / "more.ogg", "vorbisenc", 2, kMost + 1), false},
+        {"a Matroska file of the most tracks", audiotest::matroskaWithTracks(kMost), true},
+        {"a Matroska file of one track more", audiotest::matroskaWithTracks(kMost + 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        GstStreamingPlayer stream(writeFile("song", c.bytes), GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        EXPECT_TRUE(recorder.waitFor(c.plays ? StreamStatus::Finished : StreamStatus::Error,
+                                     testsupport::realTimeBound(std::chrono::seconds(60))));
+        EXPECT_EQ(bool(stream.error()), !c.plays) << (stream.error() ? stream.error()->localizedDescription : "");
+        stream.stop();
+    }
+}
+
+// A refusal ends the demuxer's work at once: the read in which a link opens
+// too many streams fails, and the demuxer neither asks for it again nor
+// goes on without it. Here the fourth link of a chained file opens 2,000
+// streams; played from a file (and streamed, through the download buffer,
+// which the demuxer pulls from too), the demuxer meets it while it looks for
+// its links' bounds, before it plays any. A read merely dropped there was
+// taken as the file's end and the demuxer sought again without end, without
+// reading (minutes of CPU); the refusal's change to READY, which stops the
+// demuxer's thread, waited for it, and the stream never said it was refused.
+// So the test waits for the refusal to be said (the demuxer's thread has
+// stopped by then) and counts the reads answered with it: one.
+TEST_F(OggStreamBoundTest, ARefusedLinkEndsTheDemuxersWorkAtOnce) {
+    const std::string song = audiotest::encodedOggSong(dataRoot / "link.ogg", "vorbisenc", 2);
+    ASSERT_FALSE(song.empty());
+    const std::string hostile =
+        audiotest::chainOf(song, 3) +
+        audiotest::songOpeningManyStreams(audiotest::withSerial(song, 0x5eed), 2000, audiotest::vorbisIdentification()) +
+        audiotest::chainOf(song, 2);
+    standin::StandinServer server;
+    server.route("GET", "/audio/hostile.ogg",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(hostile, "audio/ogg"); });
+    const std::pair<const char*, std::string> addresses[] = {
+        {"from a file", writeFile("hostile.ogg", hostile)},
+        {"streamed", server.url("audio/hostile.ogg")},
+    };
+    for (const auto& [what, address] : addresses) {
+        SCOPED_TRACE(what);
+        GstStreamingPlayer stream(address, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(60))))
+            << "the refusal never ended the demuxer's work; reads refused: " << stream.refusedOggReads();
+        ASSERT_TRUE(stream.error());
+        EXPECT_NE(stream.error()->localizedDescription.find("streams"), std::string::npos);
+        stream.stop();
+        platform::waitForPipelineTeardowns();
+        std::cout << "[ figures ] a chain with a link of 2,000 streams, " << what << ": " << stream.refusedOggReads()
+                  << " reads refused\n";
+        EXPECT_EQ(stream.refusedOggReads(), 1u) << "the demuxer asked again after the refusal";
+    }
 }
 
 // Tearing a pipeline down joins every streaming thread it started: the

@@ -19,11 +19,27 @@ std::string streamsOpened(int count, std::uint32_t firstSerial = 100) {
     return out;
 }
 
-// The count is the song's streams however its bytes are cut into reads: a
-// page header cut between two reads that follow each other is seen, a
-// stream seen again (a pull that reads the start twice) counts once, and a
-// page that continues a stream opens nothing.
-TEST(OggStreamCountTest, CountsTheStreamsOpenedWhereverTheReadsAreCut) {
+// A link of a chained song: its streams opened, a page of data for each.
+std::string link(int streams, std::uint32_t firstSerial) {
+    std::string out = streamsOpened(streams, firstSerial);
+    for (int i = 0; i < streams; ++i) out += audiotest::oggPage(0x04, firstSerial + std::uint32_t(i), 1, "data");
+    return out;
+}
+
+// A page whose packet is another page, whole and with its checksum right:
+// the demuxer's reader takes the outer page and never looks inside it.
+std::string pageHolding(std::uint8_t headerType, std::uint32_t serial, const std::string& inner) {
+    return audiotest::oggPage(headerType, serial, 0, inner);
+}
+
+// The count is the most streams one link of the song opens, however its
+// bytes are cut into reads: a page cut between two reads that follow each
+// other is seen, a stream seen again (a pull that reads the start twice)
+// counts once, a page that continues a stream opens nothing, and a chain of
+// links counts each link's streams, never how many links there are. Only
+// pages the demuxer's reader would take count: one hidden inside another
+// page, or with its checksum wrong, neither opens nor closes a link.
+TEST(OggStreamCountTest, CountsTheStreamsOneLinkOpensWhereverTheReadsAreCut) {
     struct Case {
         const char* what;
         std::string song;
@@ -31,6 +47,15 @@ TEST(OggStreamCountTest, CountsTheStreamsOpenedWhereverTheReadsAreCut) {
         bool within;
     };
     const std::string one = streamsOpened(1);
+    std::string chainOf40;
+    for (int i = 0; i < 40; ++i) chainOf40 += link(i % 4 + 1, 1000 + 10 * std::uint32_t(i));
+    std::string endedWithinStreams;  // pages that would end the link, hidden inside pages that begin streams
+    for (int i = 0; i < 5; ++i)
+        endedWithinStreams += pageHolding(0x02, 300 + std::uint32_t(i), audiotest::oggPage(0x04, 1, 1, "x"));
+    std::string damagedEnds = streamsOpened(3, 400);
+    std::string damaged = audiotest::oggPage(0x04, 1, 1, "x");
+    damaged[22] = char(damaged[22] ^ 0xff);
+    damagedEnds += damaged + streamsOpened(2, 500);
     const Case cases[] = {
         {"as many as the bound", streamsOpened(4), 4, true},
         {"one past the bound", streamsOpened(5), 5, false},
@@ -38,7 +63,11 @@ TEST(OggStreamCountTest, CountsTheStreamsOpenedWhereverTheReadsAreCut) {
         {"pages continuing a stream", one + audiotest::oggPage(0x00, 100, 1, "data") +
                                           audiotest::oggPage(0x04, 100, 2, "end"),
          1, true},
-        {"a chain of songs", streamsOpened(2, 1) + audiotest::oggPage(0x04, 1, 1, "x") + streamsOpened(2, 7), 4, true},
+        {"a chain of links, each within the bound", chainOf40, 4, true},
+        {"a link past the bound after others within it", link(2, 1) + link(3, 10) + streamsOpened(5, 20), 5, false},
+        {"a link's end hidden inside pages that begin streams", endedWithinStreams, 5, false},
+        {"a link's end with its checksum wrong", damagedEnds, 5, false},
+        {"streams hidden inside a page of data", pageHolding(0x00, 1, streamsOpened(3, 600)), 0, true},
     };
     for (const auto& c : cases) {
         for (std::size_t piece = 1; piece <= c.song.size(); piece += piece < 64 ? 1 : 29) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChainedOgg.h"
 #include "StreamRecorder.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/SongFileLimit.h"
@@ -156,6 +157,34 @@ TEST_F(StreamDiskBoundTest, ASongLargerThanTheLimitIsRefusedWithOrWithoutALength
         EXPECT_TRUE(server.waitUntilNoSongIsSent(kUpToTheLimit));
         const auto sent = server.songBytesSent();
         EXPECT_LT(sent, std::size_t(platform::kMaxSongFileBytes) + 16u * 1024 * 1024);
+    }
+}
+
+// The largest song the limit takes: one exactly at the limit plays to its
+// end, streamed with its length (both the length it announces and the bytes
+// its source reads are at the limit, not past it); one byte more is refused
+// as too large. The limit is lowered to the song's size for the test.
+TEST_F(StreamDiskBoundTest, ASongExactlyAtTheLimitPlaysAndOneByteMoreIsRefused) {
+    const std::string song = audiotest::encodedOggSong(dataRoot / "song.ogg", "vorbisenc", 3);
+    ASSERT_FALSE(song.empty());
+    standin::StandinServer server;
+    server.route("GET", "/audio/song.ogg",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(song, "audio/ogg"); });
+    const std::int64_t size = std::int64_t(song.size());
+    for (const std::int64_t limit : {size, size - 1}) {
+        SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes for a song of " + std::to_string(size));
+        GstStreamingPlayer stream(server.url("audio/song.ogg"), GstRuntime::Output::Null, limit);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        const bool plays = limit == size;
+        EXPECT_TRUE(recorder.waitFor(plays ? StreamStatus::Finished : StreamStatus::Error, kUpToTheLimit));
+        if (plays) {
+            EXPECT_FALSE(stream.error()) << stream.error()->localizedDescription;
+        } else {
+            ASSERT_TRUE(stream.error());
+            EXPECT_EQ(stream.error()->code, platform::kStreamTooLargeErrorCode);
+        }
+        stream.stop();
     }
 }
 
