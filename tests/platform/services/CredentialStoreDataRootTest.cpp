@@ -307,3 +307,25 @@ TEST_F(CredentialStoreDataRootTest, TwoAccountsOnOneRootSignOutLeavesAThirdAccou
                      "a as 1: earlier one; a as 2: earlier two; a signs out: done; a as 1: none; a as 2: none; "
                      "b as 3: earlier three; items left: 2; ");
 }
+
+// A sign-out before the root ever read its item keyed by its path (the keyring
+// was locked at start) still takes that item, and only that root's.
+TEST_F(CredentialStoreDataRootTest, ASignOutBeforeThePathItemWasReadTakesIt) {
+    auto walk = [this] {
+        DesktopKeyring desktop(dataRoot / "desktop");
+        if (!desktop.ready()) return std::string("no keyring");
+        std::filesystem::create_directories(dataRoot / "a");
+        std::filesystem::create_directories(dataRoot / "b");
+        if (!storePathKeyedItem("svc", "1", dataRoot / "a", "path of a") ||
+            !storePathKeyedItem("svc", "2", dataRoot / "b", "path of b"))
+            return std::string("no path items");
+        auto store = desktopStore();
+        Walk w(dataRoot);
+        w.in("a");
+        w.note("a signs out", store.removeAll("svc"));
+        w.note("a's path item left", int(pathKeyedItemLeft("svc", "1", dataRoot / "a")));
+        w.note("b's path item left", int(pathKeyedItemLeft("svc", "2", dataRoot / "b")));
+        return w.report();
+    };
+    EXPECT_WALK_SEES(walk, "a signs out: done; a's path item left: 0; b's path item left: 1; ");
+}
