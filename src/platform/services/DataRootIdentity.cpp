@@ -86,6 +86,21 @@ std::filesystem::path DataRootIdentity::filePath(const std::filesystem::path& ro
     return root / "Library" / "Keychain" / "root-id";
 }
 
+std::optional<std::string> DataRootIdentity::read(const std::filesystem::path& root) {
+    std::string id, why;
+    if (readId(filePath(root), id, why) != Found::id) return std::nullopt;
+    return id;
+}
+
+std::optional<DataRootIdentity::Identity> DataRootIdentity::renew(const std::filesystem::path& root) {
+    const std::string id = makeUUID();
+    if (!writeFileAtomically(filePath(root), id + "\n")) {
+        std::fprintf(stderr, "%s %s: not renewed\n", kWhat, filePath(root).c_str());
+        return std::nullopt;
+    }
+    return Identity{id, true};
+}
+
 std::optional<DataRootIdentity::Identity> DataRootIdentity::of(const std::filesystem::path& root) {
     const auto path = filePath(root);
     std::string id, why;

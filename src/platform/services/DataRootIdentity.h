@@ -11,7 +11,8 @@ namespace platform {
 // time it is asked for and kept in a file inside the root, so it moves with
 // the root (a mv, a rename, a link or a second mount to it) and keys what is
 // kept for the root outside it, such as its sign-in in the desktop keyring.
-// A copy of the root is the same root.
+// A copy of the root carries the same file; whoever finds its id still held
+// by another root elsewhere (the keyring's items name the path) renews it.
 //
 // The file is outside input when read back: at most kMaxFileBytes, a regular
 // file (a link to one is followed), opened without blocking, holding one id
@@ -32,6 +33,10 @@ public:
     };
 
     static std::optional<Identity> of(const std::filesystem::path& root);
+    // The id kept in a root's file, read only: nothing is made or set aside.
+    static std::optional<std::string> read(const std::filesystem::path& root);
+    // A new id in place of the one kept (a copy of a root becoming its own).
+    static std::optional<Identity> renew(const std::filesystem::path& root);
 
     // <root>/Library/Keychain/root-id
     static std::filesystem::path filePath(const std::filesystem::path& root);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -149,8 +150,83 @@ std::string SecretServiceBackend::rootPath() const {
     return (ec ? root : absolute).lexically_normal().string();
 }
 
-std::optional<DataRootIdentity::Identity> SecretServiceBackend::identity() const {
-    return DataRootIdentity::of(dataRoot_());
+namespace {
+
+std::optional<std::string> found(gchar* password, const ErrorSlot& error) {
+    std::unique_ptr<gchar, PasswordDeleter> owned(password);
+    if (!owned || error.failed()) return std::nullopt;
+    return std::string(owned.get());
+}
+
+// An item of this form as its attributes name it (no secret read).
+struct HeldItem {
+    std::string service;
+    std::string account;
+    std::string path;
+};
+
+std::vector<HeldItem> itemsOfId(const std::string& id) {
+    std::vector<HeldItem> held;
+    ErrorSlot error;
+    GList* items = secret_password_search_sync(credentialSchema(), SECRET_SEARCH_ALL, nullptr, error.out(), "root-id",
+                                               id.c_str(), nullptr);
+    for (GList* at = items; at; at = at->next) {
+        GHashTable* found = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(at->data));
+        if (!found) continue;
+        auto text = [found](const char* name) {
+            auto* value = static_cast<const char*>(g_hash_table_lookup(found, name));
+            return std::string(value ? value : "");
+        };
+        held.push_back({text("service"), text("account"), text("root")});
+        g_hash_table_unref(found);
+    }
+    g_list_free_full(items, g_object_unref);
+    return held;
+}
+
+// Whether the root an item was written at is another root that holds the same
+// id in a file of its own: a copy (cp -a), not this root by another path.
+bool heldByAnotherCopy(const std::filesystem::path& other, const std::filesystem::path& own, const std::string& id) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(DataRootIdentity::filePath(other), DataRootIdentity::filePath(own), ec) || ec)
+        return false;
+    return DataRootIdentity::read(other) == id;
+}
+
+}  // namespace
+
+std::optional<DataRootIdentity::Identity> SecretServiceBackend::identity() {
+    const auto root = dataRoot_();
+    auto own = DataRootIdentity::of(root);
+    if (!own) return own;
+    const std::string path = rootPath();
+    const auto held = itemsOfId(own->id);
+    std::vector<HeldItem> elsewhere;
+    bool copy = false;
+    for (const auto& item : held) {
+        if (item.path == path) continue;
+        if (heldByAnotherCopy(item.path, root, own->id)) copy = true;
+        elsewhere.push_back(item);
+    }
+    if (elsewhere.empty()) return own;
+    // A copy takes an id of its own and a copy of the sign-ins it was copied
+    // with: from then on each root signs out alone. A root moved here takes
+    // its items along, so one item a account stays and names where it is.
+    std::optional<DataRootIdentity::Identity> keeper = own;
+    if (copy) keeper = DataRootIdentity::renew(root);
+    if (!keeper) return std::nullopt;
+    for (const auto& item : elsewhere) {
+        ErrorSlot error;
+        auto secret = found(secret_password_lookup_sync(credentialSchema(), nullptr, error.out(), "service",
+                                                        item.service.c_str(), "account", item.account.c_str(),
+                                                        "root-id", own->id.c_str(), "root", item.path.c_str(), nullptr),
+                            error);
+        if (!secret || !storeFor(*keeper, item.service, item.account, *secret) || copy) continue;
+        secret_password_clear_sync(credentialSchema(), nullptr, nullptr, "service", item.service.c_str(), "account",
+                                   item.account.c_str(), "root-id", own->id.c_str(), "root", item.path.c_str(),
+                                   nullptr);
+    }
+    return keeper;
 }
 
 namespace {
@@ -189,12 +265,6 @@ std::set<std::string> otherIdsAt(const std::string& path, const std::string& ser
     }
     g_list_free_full(items, g_object_unref);
     return ids;
-}
-
-std::optional<std::string> found(gchar* password, const ErrorSlot& error) {
-    std::unique_ptr<gchar, PasswordDeleter> owned(password);
-    if (!owned || error.failed()) return std::nullopt;
-    return std::string(owned.get());
 }
 
 }  // namespace

@@ -19,7 +19,12 @@ namespace platform {
 // Items carry the attributes "service", "account" and "root-id": the identity
 // kept inside the data root (DataRootIdentity), so each root keeps its own
 // sign-in wherever it is moved, and a sign-out in one leaves the others
-// signed in. An item of this root's account written at its present path under
+// signed in. A copy of a root (cp -a carries the identity file along) is
+// told from a move by the items' paths: when the root an item names still
+// holds the same id in a file of its own, the root reading it is a copy and
+// takes a new id with a copy of those sign-ins, so neither root's sign-out
+// reaches the other; a moved root moves its items to its new path, so each
+// account keeps one item. An item of this root's account written at its present path under
 // an identity since lost (its file damaged or deleted) is taken over, so the
 // user stays signed in. Items of the two earlier forms are still read: one keyed by the
 // root's resolved path is taken over by the root at that path (and goes);
@@ -52,7 +57,9 @@ public:
 private:
     // The root's path as items keyed by path name it: absolute, links resolved.
     std::string rootPath() const;
-    std::optional<DataRootIdentity::Identity> identity() const;
+    // This root's identity; a copy of a root renews its own here, and a root
+    // moved here takes its items along (see the class comment).
+    std::optional<DataRootIdentity::Identity> identity();
     bool storeFor(const DataRootIdentity::Identity& root, const std::string& service, const std::string& account,
                   const std::string& secret);
 

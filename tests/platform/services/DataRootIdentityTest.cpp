@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -129,4 +131,48 @@ TEST_F(DataRootIdentityTest, AFileThatIsNoIdentityIsSetAsideUnreadAndANewOneMade
         expectMadeAnew(testsupport::describe(kind));
     }
     EXPECT_TRUE(testsupport::nothingOutsideTouched()) << "only the name inside the data root is set aside";
+}
+
+// A link that leads nowhere where the identity is kept: the link goes aside
+// and the new identity is made in its place, nothing made where it pointed.
+TEST_F(DataRootIdentityTest, ALinkThatLeadsNowhereIsSetAsideAndNothingIsMadeWhereItPointed) {
+    const auto nowhere = dataRoot / "elsewhere" / "root-id";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(nowhere, file);
+    const auto read = DataRootIdentity::of(root);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->made);
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(DataRootIdentity::of(root)->id, read->id);
+    EXPECT_EQ(testsupport::setAsideBeside(file).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dataRoot / "elsewhere"));
+}
+
+// Two programs started at once on a fresh root both make an identity: they
+// end with the same one, the first written, and no leftover beside it.
+TEST_F(DataRootIdentityTest, TwoProgramsStartingAtOnceOnAFreshRootAgreeOnOneIdentity) {
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        const auto fresh = dataRoot / ("fresh-" + std::to_string(round));
+        std::optional<DataRootIdentity::Identity> first, second;
+        std::atomic<int> ready{0};
+        auto start = [&](std::optional<DataRootIdentity::Identity>& into) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            into = DataRootIdentity::of(fresh);
+        };
+        std::thread one(start, std::ref(first));
+        std::thread two(start, std::ref(second));
+        one.join();
+        two.join();
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->id, second->id);
+        EXPECT_EQ(DataRootIdentity::read(fresh), first->id);
+        int names = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(DataRootIdentity::filePath(fresh).parent_path()))
+            ++names;
+        EXPECT_EQ(names, 1) << "only the identity file is left";
+    }
 }
