@@ -101,6 +101,18 @@ void VLSyncUtils::sendPush(const VLSyncUser& user, const char* table, const char
                 if (settled) deleteIfOwed(table, type, operation);
                 return;
             }
+            // The user left (signed out, or another signed in) while the rows
+            // were read and marked: nothing goes out in his name, and his rows
+            // go back to never sent, in one transaction, before the push ends.
+            if (auto now = currentUser(); !now || now->userID != user.userID) {
+                DatabaseQueue::inTransactionAsync(
+                    VelmoDatabase::queue(),
+                    [table, ids = push->ids](SQLite::Database& db, bool& rollback) {
+                        if (!HistoryPushMarks::markUnsent(table, ids, db)) rollback = true;
+                    },
+                    [operation](bool) { end(operation); });
+                return;
+            }
             post(kUpdatePath, user, {{"type", type}}, {{"data", VLSyncPayload::pushData(push->entries)}},
                  [table, type, ids = std::move(push->ids), operation, settled](const std::optional<std::string>& body) {
                      answerPush(table, type, operation, settled, ids, body);

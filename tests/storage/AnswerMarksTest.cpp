@@ -193,4 +193,31 @@ TEST_F(AnswerMarksTest, TheDownloadListsAnswersMarkTheirRowsWithoutTheMainThread
               2);
 }
 
+// The push's rows are read and marked on the database's queue; the user
+// signs out, or another signs in, before that is kept. Nothing goes out in
+// the name of the user who left, and his rows, never sent, are never sent
+// still (no look-up owed at his return).
+TEST_F(AnswerMarksTest, APushWhoseUserLeftBeforeItsMarksWereKeptSendsNothing) {
+    enum class Meanwhile { SignOut, AnotherUser };
+    for (const auto meanwhile : {Meanwhile::SignOut, Meanwhile::AnotherUser}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
+        resetServerPath(kUpdate);
+        VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{kUser, kToken}); });
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase(
+            [](SQLite::Database& db) { db.exec("DELETE FROM history2m"); }));
+        recognitionsNeverPushed(3, "left" + std::to_string(static_cast<int>(meanwhile)) + "-");
+        VLSyncUtils::pushManualHistory();
+        ASSERT_TRUE(VLSyncUtils::isInFlight(Op::PushManual));
+        // The queue's outcome comes back through the main loop, not yet turned.
+        if (meanwhile == Meanwhile::SignOut)
+            VLSyncUtils::setCurrentUserProvider(nullptr);
+        else
+            VLSyncUtils::setCurrentUserProvider([] { return std::optional<VLSyncUser>(VLSyncUser{"u7", "t7"}); });
+        waitUntilIdle(Op::PushManual);
+        settle();
+        EXPECT_EQ(server.requestCount(kUpdate), 0u) << "a push went out for a user who had left";
+        EXPECT_EQ(rows("serverid = 0"), 3) << "rows never sent look sent";
+    }
+}
+
 }  // namespace

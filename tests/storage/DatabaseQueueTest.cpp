@@ -64,6 +64,27 @@ TEST_F(DatabaseQueueTest, BlocksFromManyThreadsRunOneAtATime) {
     EXPECT_EQ(rows, 100);
 }
 
+// The count the "main thread writes nothing" tests rest on: a block the
+// main thread waited for counts when it changed rows, and nothing else does
+// (a read, another thread's write, a block handed over without waiting).
+TEST_F(DatabaseQueueTest, CountsOnlyTheMainThreadsWaitsThatChangedRows) {
+    auto q = DatabaseQueue::open(documents() / "w.db");
+    ASSERT_TRUE(loop().isMainThread());
+    ASSERT_TRUE(q->inDatabase([](SQLite::Database& db) { db.exec("CREATE TABLE t (v INTEGER)"); }));
+    const auto before = q->mainThreadWrites();
+    q->inDatabase([](SQLite::Database& db) { db.execAndGet("SELECT count(*) FROM t"); });
+    std::thread([&] { q->inTransaction([](SQLite::Database& db, bool&) { db.exec("INSERT INTO t VALUES (1)"); }); })
+        .join();
+    bool kept = false;
+    DatabaseQueue::inTransactionAsync(
+        q, [](SQLite::Database& db, bool&) { db.exec("INSERT INTO t VALUES (2)"); }, [&](bool) { kept = true; });
+    ASSERT_TRUE(pumpUntil([&] { return kept; }));
+    EXPECT_EQ(q->mainThreadWrites(), before) << "counted what the main thread did not wait for";
+    q->inTransaction([](SQLite::Database& db, bool&) { db.exec("INSERT INTO t VALUES (3)"); });
+    q->inDatabase([](SQLite::Database& db) { db.exec("UPDATE t SET v = 4 WHERE v = 3"); });
+    EXPECT_EQ(q->mainThreadWrites(), before + 2) << "the main thread's writes went uncounted";
+}
+
 TEST_F(DatabaseQueueTest, SubmittingToItsOwnQueueIsABrokenInvariant) {
     auto q = DatabaseQueue::open(documents() / "n.db");
     EXPECT_THROW(q->inDatabase([&](SQLite::Database&) { q->inDatabase([](SQLite::Database&) {}); }),
