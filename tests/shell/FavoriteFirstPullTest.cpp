@@ -1,4 +1,5 @@
 #include "account/LoginViewController.h"
+#include "common/DictionaryAccessors.h"
 #include "services/FavoriteListPull.h"
 #include "services/UserManager.h"
 #include "services/VelmoDownloadManager.h"
@@ -71,6 +72,33 @@ TEST_F(FavoriteFirstPullTest, ALikedSongsListNeverKeptIsAskedForAtTheNextStart) 
     launch();
     settle();
     EXPECT_EQ(server.requestCount(kList), 2u);
+}
+
+// The largest legitimate liked songs: a whole page of the list (what the
+// pull asks for), each title and artist exactly as long as a name may be,
+// Chinese and Latin letters ending in an emoji on the bound's last byte.
+TEST_F(FavoriteFirstPullTest, APageOfNamesAtTheBoundIsKeptWhole) {
+    auto atTheBound = [](std::string name) {
+        while (name.size() + 60 <= kLongestRecordName) name += "：第九交响曲 d小调 Op. 125「合唱」Presto 🎻 ";
+        while ((kLongestRecordName - name.size()) % 4 != 0) name += '.';
+        while (name.size() < kLongestRecordName) name += "\xF0\x9F\x8E\xB6";  // 🎶
+        return name;
+    };
+    const std::string title = atTheBound("贝多芬"), artist = atTheBound("柏林爱乐乐团 🎼");
+    ASSERT_EQ(title.size(), kLongestRecordName);
+    ASSERT_EQ(artist.size(), kLongestRecordName);
+    constexpr int kPage = 20;  // the count the pull asks for; "m1" is the first
+    for (int i = 2; i <= kPage; ++i)
+        server.library().addFavorite("101", "m" + std::to_string(i), title, artist, std::to_string(100 + i));
+    launch();
+    ASSERT_TRUE(testsupport::signInWithEmail("ann@example.com", "secret1",
+                                             [this](const std::function<bool()>& pred) { return pumpUntil(pred); }));
+    LoginViewController::runAfterLoginSteps();
+    ASSERT_TRUE(pumpUntil([] { return likedSongs() == kPage; }));
+    int whole = 0;
+    for (const auto& liked : UserManager::currentUser()->socialDatabase()->getFavorites())
+        if (liked->name.value_or("") == title && liked->artist.value_or("") == artist) ++whole;
+    EXPECT_EQ(whole, kPage - 1);
 }
 
 }  // namespace

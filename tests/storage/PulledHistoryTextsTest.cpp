@@ -5,6 +5,7 @@
 #include <string>
 
 #include "standin/HistorySyncService.h"
+#include "common/DictionaryAccessors.h"
 #include "storage/DBSyncPulledMark.h"
 #include "storage/VLSyncTest.h"
 #include "support/HeapMeasure.h"
@@ -33,6 +34,18 @@ std::uintmax_t bytesOnDisk(const std::filesystem::path& database) {
         if (!ec) total += size;
     }
     return total;
+}
+
+// A name as long as the bound lets one be, in the scripts real names use: a
+// classical work's full title in Chinese and Latin letters, ending in an
+// emoji whose last byte is the bound's last byte.
+std::string nameAtTheBound(const std::string& opening) {
+    const std::string phrase = "：第九交响曲 d小调 Op. 125「合唱」第四乐章 Presto – Allegro assai 🎻 ";
+    std::string name = opening;
+    while (name.size() + phrase.size() <= kLongestRecordName) name += phrase;
+    while ((kLongestRecordName - name.size()) % 4 != 0) name += '.';
+    while (name.size() < kLongestRecordName) name += "\xF0\x9F\x8E\xB6";  // 🎶
+    return name;
 }
 
 // A pulled history keeps of an entry's title and artist what any record
@@ -80,6 +93,33 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
     }
     // The rows hold about 4 KiB each; kept whole, opening took 18 MB.
     if (testsupport::heapIsMeasured()) EXPECT_LT(heap.bytes(), 4u * 1024 * 1024) << "heap to open the history";
+}
+
+// The largest legitimate page: as many entries as a pull asks for, each
+// title and artist exactly as long as a name may be, every one kept whole.
+TEST_F(PulledHistoryTextsTest, AFullPageOfNamesAtTheBoundIsStoredWhole) {
+    ASSERT_TRUE(DBSyncPulledMark::mark(kUser, "auto_search"));
+    ASSERT_TRUE(DBSyncPulledMark::mark(kUser, "download"));
+    const std::string title = nameAtTheBound("贝多芬"), artist = nameAtTheBound("柏林爱乐乐团 · 卡拉扬 🎼");
+    ASSERT_EQ(title.size(), kLongestRecordName);
+    ASSERT_EQ(artist.size(), kLongestRecordName);
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string song = "whole-" + std::to_string(i);
+        server.historySync().setSongInfo(song, title, artist);
+        server.historySync().addEntry(kUser, "active_search", song, std::to_string(1'600'000'000 + i));
+    }
+
+    VLSyncUtils::pullManualHistory();
+    ASSERT_TRUE(pumpUntil([] { return VelmoDatabase::getAllDisplayableHistorys(kManual).size() == kEntries; },
+                          testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
+    settle();
+    const auto rows = VelmoDatabase::getAllDisplayableHistorys(kManual);
+    ASSERT_EQ(rows.size(), std::size_t(kEntries));
+    for (const auto& row : rows) {
+        ASSERT_EQ(row->tracks.size(), 1u);
+        EXPECT_EQ(row->tracks[0].title, title);
+        EXPECT_EQ(row->tracks[0].artist, artist);
+    }
 }
 
 }  // namespace
