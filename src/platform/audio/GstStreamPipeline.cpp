@@ -389,9 +389,9 @@ void GstStreamPipeline::stop() {
         target_ = GST_STATE_NULL;
         status_ = StreamStatus::Idle;
     }
-    // In the order pipelines were handed over (a test waits for them all),
-    // after what this pipeline's worker was already asked to do.
-    runOnTeardownWorker([self = shared_from_this()] { self->worker_->sync([&] { self->tearDown(); }); });
+    // After what this pipeline's worker was already asked to do, on that
+    // worker: a pipeline whose demuxer is busy holds no other's teardown.
+    runTeardownOn(worker_, [self = shared_from_this()] { self->tearDown(); });
 }
 
 void GstStreamPipeline::tearDown() {

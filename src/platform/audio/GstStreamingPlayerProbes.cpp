@@ -103,7 +103,7 @@ void GstStreamingPlayer::boundOggStreams(GstBin*, GstBin*, GstElement* element, 
             if (GST_BUFFER_OFFSET_IS_VALID(buffer) && GST_BUFFER_OFFSET_END_IS_VALID(buffer) &&
                 GST_BUFFER_OFFSET_END(buffer) >= GST_BUFFER_OFFSET(buffer))
                 size = std::min<gsize>(size, GST_BUFFER_OFFSET_END(buffer) - GST_BUFFER_OFFSET(buffer));
-            within = watch->readOgg(map.data, size, offset);
+            within = watch->readOgg(map.data, size, offset, (info->type & GST_PAD_PROBE_TYPE_PULL) != 0);
             gst_buffer_unmap(buffer, &map);
         };
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER) read(GST_PAD_PROBE_INFO_BUFFER(info));

@@ -37,19 +37,20 @@ bool checksumHolds(const std::uint8_t* page, std::size_t length) {
 
 }  // namespace
 
-void OggStreamCount::take(const std::uint8_t* page) {
+void OggStreamCount::take(const std::uint8_t* page, std::uint64_t at) {
     // A page that does not begin a stream ends the opening of a link: the
     // next page that begins one opens the next link.
     if (!(page[5] & kBeginsStream)) {
         link_.clear();
         return;
     }
+    if (at != kUnknownOffset) held_.insert(at);
     const std::uint32_t serial = littleEndian32(page + 14);
     if (std::find(link_.begin(), link_.end(), serial) == link_.end()) link_.push_back(serial);
     mostInALink_ = std::max(mostInALink_, link_.size());
 }
 
-std::size_t OggStreamCount::walk(const std::uint8_t* data, std::size_t size) {
+std::size_t OggStreamCount::walk(const std::uint8_t* data, std::size_t size, std::uint64_t base) {
     std::size_t at = 0;
     while (at < size && !overBound()) {
         const auto* o = static_cast<const std::uint8_t*>(std::memchr(data + at, 'O', size - at));
@@ -71,13 +72,13 @@ std::size_t OggStreamCount::walk(const std::uint8_t* data, std::size_t size) {
             ++at;
             continue;
         }
-        take(data + at);
+        take(data + at, base == kUnknownOffset ? kUnknownOffset : base + at);
         at += length;
     }
     return size;
 }
 
-bool OggStreamCount::read(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+bool OggStreamCount::read(const std::uint8_t* data, std::size_t size, std::uint64_t offset, bool pulled) {
     if (overBound()) return false;
     // A read whose place is not known, or after one whose place was not, is
     // taken to follow on. One that does not starts afresh, as the demuxer's
@@ -85,16 +86,18 @@ bool OggStreamCount::read(const std::uint8_t* data, std::size_t size, std::uint6
     // (a stream seen again counts once).
     const bool follows = offset == kUnknownOffset || pendingEnd_ == kUnknownOffset || offset == pendingEnd_;
     if (!follows) pending_.clear();
+    const std::uint64_t start = offset == kUnknownOffset ? pendingEnd_ : offset;
+    const std::uint64_t base =
+        !pulled || start == kUnknownOffset || start < pending_.size() ? kUnknownOffset : start - pending_.size();
     if (pending_.empty()) {
-        const std::size_t used = walk(data, size);
+        const std::size_t used = walk(data, size, base);
         pending_.assign(data + used, data + size);
     } else {
         pending_.insert(pending_.end(), data, data + size);
-        const std::size_t used = walk(pending_.data(), pending_.size());
+        const std::size_t used = walk(pending_.data(), pending_.size(), base);
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(used));
     }
     if (overBound()) pending_ = {};
-    const std::uint64_t start = offset == kUnknownOffset ? pendingEnd_ : offset;
     pendingEnd_ = start == kUnknownOffset ? kUnknownOffset : start + size;
     return !overBound();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -25,29 +26,44 @@ namespace platform {
 // a read that does not follow the one before starts afresh, as the demuxer's
 // reader does after a seek, and a page cut between two reads that follow
 // each other is still seen.
+//
+// A demuxer that pulls scans the whole file for its links' bounds first and
+// keeps every link's streams while it plays (some 35 KB each): what it holds
+// at once is then every stream the file opens, so pulled reads are bounded
+// as well by the streams begun anywhere in the file, each page that begins
+// one counted once by its place.
 class OggStreamCount {
 public:
     static constexpr std::uint64_t kUnknownOffset = ~std::uint64_t(0);
     // A page's header, its 255 lacing values and their 255 × 255 bytes.
     static constexpr std::size_t kLongestPage = 27 + 255 + 255 * 255;
 
-    explicit OggStreamCount(std::size_t maxStreams) : maxStreams_(maxStreams) {}
+    // The most streams a pulling demuxer keeps for a file: far more links
+    // than a song's 48 MB of real audio holds, some 140 MB of its state.
+    static constexpr std::size_t kMaxHeldStreams = 4096;
+
+    explicit OggStreamCount(std::size_t maxStreams, std::size_t maxHeldStreams = kMaxHeldStreams)
+        : maxStreams_(maxStreams), maxHeldStreams_(maxHeldStreams) {}
 
     // The next bytes read, found at offset in the song (kUnknownOffset: right
     // after the previous read). false once a link has opened more streams
-    // than the bound, this read included; it stays so.
-    bool read(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+    // than the bound, this read included, or once pulled reads have begun
+    // more streams than the held bound; it stays so.
+    bool read(const std::uint8_t* data, std::size_t size, std::uint64_t offset, bool pulled = false);
     // The most streams one link has opened (at most the bound and one).
     std::size_t streams() const { return mostInALink_; }
-    bool overBound() const { return mostInALink_ > maxStreams_; }
+    bool overBound() const { return mostInALink_ > maxStreams_ || held_.size() > maxHeldStreams_; }
 
 private:
     // Takes the whole pages of data; how many of its bytes were used up (the
     // rest may begin a page that is not whole yet).
-    std::size_t walk(const std::uint8_t* data, std::size_t size);
-    void take(const std::uint8_t* page);
+    // base: where data begins in the song, if the reads were pulled from there.
+    std::size_t walk(const std::uint8_t* data, std::size_t size, std::uint64_t base);
+    void take(const std::uint8_t* page, std::uint64_t at);
 
     std::size_t maxStreams_;
+    std::size_t maxHeldStreams_;
+    std::set<std::uint64_t> held_;  // where the pulled pages that begin streams are, at most maxHeldStreams_ + 1
     std::size_t mostInALink_ = 0;
     std::vector<std::uint32_t> link_;  // the serials the current link has opened, at most maxStreams_ + 1
     // The bytes of a read that may begin a page, kept until the next read

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace platform {
@@ -13,6 +14,12 @@ namespace {
 std::shared_ptr<DispatchQueue> teardownQueue() {
     static const std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("audio.pipeline-teardown");
     return queue;
+}
+
+// The teardowns handed to pipelines' own workers and not yet done.
+DispatchGroup& teardownsOnTheirWorkers() {
+    static const auto group = std::make_shared<DispatchGroup>();
+    return *group;
 }
 
 }  // namespace
@@ -25,8 +32,21 @@ void tearDownOnWorker(GstElement* pipeline) {
     });
 }
 
-void waitForPipelineTeardowns() { teardownQueue()->sync([] {}); }
+void waitForPipelineTeardowns() {
+    teardownQueue()->sync([] {});
+    teardownsOnTheirWorkers().wait();
+}
 
 void runOnTeardownWorker(std::function<void()> work) { teardownQueue()->async(std::move(work)); }
+
+void runTeardownOn(std::shared_ptr<DispatchQueue> worker, std::function<void()> teardown) {
+    teardownsOnTheirWorkers().enter();
+    teardownQueue()->async([worker = std::move(worker), teardown = std::move(teardown)]() mutable {
+        worker->async([teardown = std::move(teardown)] {
+            teardown();
+            teardownsOnTheirWorkers().leave();
+        });
+    });
+}
 
 }  // namespace platform

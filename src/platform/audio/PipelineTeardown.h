@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 typedef struct _GstElement GstElement;
 
 namespace platform {
+
+class DispatchQueue;
 
 // Brings a pipeline to its NULL state and lets the reference go on a worker
 // of its own, in the order they were handed over. Tearing a pipeline down
@@ -19,5 +22,11 @@ void waitForPipelineTeardowns();
 // Runs work on the teardown worker, after what was handed over before it
 // and before what comes after (a test holds the worker to see who waits).
 void runOnTeardownWorker(std::function<void()> work);
+// Runs a pipeline's teardown on that pipeline's own worker, handed over by
+// the teardown worker in turn but not waited for there: a teardown that
+// waits for a busy demuxer holds only its own pipeline, never the next
+// song's (which would play on after it was stopped). waitForPipelineTeardowns
+// waits for it too.
+void runTeardownOn(std::shared_ptr<DispatchQueue> worker, std::function<void()> teardown);
 
 }  // namespace platform

@@ -28,9 +28,9 @@ void PipelineWatch::releaseClosure(gpointer watch, GClosure*) { release(watch); 
 
 bool PipelineWatch::countBytes(std::int64_t bytes) { return bytesRead_.fetch_add(bytes) + bytes <= maxBytes_; }
 
-bool PipelineWatch::readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+bool PipelineWatch::readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset, bool pulled) {
     std::lock_guard guard(oggMutex_);
-    return ogg_.read(data, size, offset);
+    return ogg_.read(data, size, offset, pulled);
 }
 
 }  // namespace platform

@@ -43,7 +43,7 @@ public:
     // True the first time only: who tells the player the limit was passed.
     bool firstPastByteLimit() { return !pastByteLimit_.exchange(true); }
     // The demuxer's next read; false once the song opened too many streams.
-    bool readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+    bool readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset, bool pulled);
     bool firstPastStreamLimit() { return !pastStreamLimit_.exchange(true); }
     // A read of the demuxer's answered with a refusal; how many were.
     void countRefusedRead() { refusedReads_.fetch_add(1); }

@@ -305,6 +305,38 @@ TEST_F(OggStreamBoundTest, ARefusedLinkEndsTheDemuxersWorkAtOnce) {
     }
 }
 
+// A demuxer that pulls (a file, or the download buffer of a stream) scans
+// the whole chain for its links' bounds and keeps every link's streams while
+// it plays: a file of thousands of tiny links, each within the bound, held
+// some 35 KB a link (hundreds of MB, and GB for a 48 MB file, scanned for
+// minutes). Pulled, the streams begun anywhere in the file are bounded: one
+// past the held bound is refused with the read that begins it.
+TEST_F(OggStreamBoundTest, AFileOfMoreLinksThanAPullingDemuxerMayHoldIsRefused) {
+    const std::string song = audiotest::encodedOggSong(dataRoot / "link.ogg", "opusenc", 1);
+    ASSERT_FALSE(song.empty());
+    const std::string hostile = audiotest::chainOf(song, int(platform::OggStreamCount::kMaxHeldStreams) + 1);
+    standin::StandinServer server;
+    server.route("GET", "/audio/links.ogg",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(hostile, "audio/ogg"); });
+    const std::pair<const char*, std::string> addresses[] = {
+        {"from a file", writeFile("links.ogg", hostile)},
+        {"streamed", server.url("audio/links.ogg")},
+    };
+    for (const auto& [what, address] : addresses) {
+        SCOPED_TRACE(what);
+        GstStreamingPlayer stream(address, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(120))))
+            << "the chain played on, its links' streams all kept";
+        ASSERT_TRUE(stream.error());
+        EXPECT_NE(stream.error()->localizedDescription.find("streams"), std::string::npos);
+        EXPECT_EQ(stream.refusedOggReads(), 1u);
+        stream.stop();
+        platform::waitForPipelineTeardowns();
+    }
+}
+
 // Tearing a pipeline down joins every streaming thread it started: the
 // thread that stops or lets go of a stream (the main one, in the program)
 // leaves that to the teardown worker. With the worker held, the stream's

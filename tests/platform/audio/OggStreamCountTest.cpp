@@ -99,3 +99,44 @@ TEST(OggStreamCountTest, ReadsThatDoNotFollowEachOtherAreNotJoined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A demuxer that pulls keeps every link's streams for the whole file: pulled
+// reads are bounded by the streams begun anywhere in it, each page counted
+// once by its place however often it is read (the scan reads a link's start
+// more than once); pushed reads keep only the link that plays, so a pushed
+// chain of any number of links is taken.
+TEST(OggStreamCountTest, PulledReadsAreBoundedByTheStreamsTheWholeFileBegins) {
+    constexpr std::size_t kHeld = 64;
+    std::string chainAtTheBound;
+    for (std::uint32_t i = 0; i < kHeld / 2; ++i) chainAtTheBound += link(2, 10 * i);
+    const std::string chainPastIt = chainAtTheBound + link(1, 9999);
+    struct Case {
+        const char* what;
+        const std::string& song;
+        bool pulled;
+        int passes;  // the whole song read this many times, from its start
+        bool within;
+    };
+    const Case cases[] = {
+        {"pulled, as many streams as the held bound", chainAtTheBound, true, 1, true},
+        {"pulled twice, as many streams as the held bound", chainAtTheBound, true, 2, true},
+        {"pulled, one stream past the held bound", chainPastIt, true, 1, false},
+        {"pushed, one stream past the held bound", chainPastIt, false, 1, true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {std::size_t(7), std::size_t(4096)}) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(piece));
+            OggStreamCount count(4, kHeld);
+            bool within = true;
+            for (int pass = 0; pass < c.passes; ++pass)
+                for (std::size_t at = 0; at < c.song.size(); at += piece)
+                    within = count.read(bytes(c.song) + at, std::min(piece, c.song.size() - at), at, c.pulled);
+            EXPECT_EQ(within, c.within);
+            EXPECT_EQ(count.streams(), 2u);
+        }
+    }
+}
+
+}  // namespace

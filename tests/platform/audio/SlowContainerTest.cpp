@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "ChainedOgg.h"
 #include "MatroskaTracks.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/PipelineTeardown.h"
@@ -150,6 +152,51 @@ TEST_F(SlowContainerTest, ASongWhoseDemuxerKeepsBuildingIsRefusedAndNoCallWaitsF
         }
         platform::waitForPipelineTeardowns();
     }
+}
+
+// Whether the process holds the file open (its source is not yet at NULL).
+bool fileIsOpen(const std::filesystem::path& path) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code readError;
+        if (std::filesystem::read_symlink(it->path(), readError) == path) return true;
+    }
+    return false;
+}
+
+// A refused song whose demuxer still builds its tracks holds its own
+// pipeline's worker, and nothing else: the next song, played and stopped
+// meanwhile (the user taps next), ends at once, its file let go, rather
+// than playing on behind the first one's teardown for as long as that
+// demuxer builds.
+TEST_F(SlowContainerTest, ASongStoppedWhileARefusedOnesDemuxerStillBuildsEndsAtOnce) {
+    const std::string hostile = writeFile("hostile.mkv", audiotest::matroskaWithTracks(2000));
+    const std::filesystem::path next = dataRoot / "next.ogg";
+    ASSERT_FALSE(audiotest::encodedOggSong(next, "vorbisenc", 50).empty());
+    auto held = std::make_unique<DemuxerHeldInItsTracks>(40);
+    {
+        GstStreamingPlayer refused(hostile, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(refused);
+        refused.play();
+        ASSERT_TRUE(held->waitUntilHeld());
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(30))));
+        refused.stop();
+    }
+    {
+        GstStreamingPlayer song(next.string(), GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(song);
+        song.play();
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing, testsupport::realTimeBound(std::chrono::seconds(30))));
+        ASSERT_TRUE(fileIsOpen(next));
+        song.stop();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(30));
+    while (fileIsOpen(next) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(fileIsOpen(next)) << "the stopped song plays on behind the refused one's teardown";
+    held.reset();
+    platform::waitForPipelineTeardowns();
 }
 
 // The largest container the bound passes: a song of 16 tracks plays to its
