@@ -44,6 +44,12 @@ std::string manyScans(int width, int height, int scans, int restartRows = 0);
 // draws the picture. 7 070 × 7 070 takes some 800 KB.
 std::string progressiveCmyk(int width, int height);
 
+// The same picture as a print-ready one saved at a lower quality is
+// written: YCCK, its colour (Cb, Cr) at half resolution each way beside
+// full-size Y and K, 5 bytes of coefficients a pixel where four full-size
+// components hold 8.
+std::string progressiveYcck(int width, int height);
+
 // A progressive JPEG of width × height pixels as a photo exported or
 // optimised progressive is: YCbCr, quality 90, libjpeg's standard
 // progression (10 scans), its colour at half resolution each way (4:2:0,

@@ -141,7 +141,9 @@ std::string withFrameSize(const std::string& jpeg, std::uint16_t width, std::uin
     return jpeg;
 }
 
-std::string progressiveCmyk(int width, int height) {
+namespace {
+
+std::string progressiveFourComponents(int width, int height, J_COLOR_SPACE saved) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -155,6 +157,9 @@ std::string progressiveCmyk(int width, int height) {
     cinfo.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 75, TRUE);
+    // libjpeg gives YCCK its colour at half resolution, as print-ready
+    // pictures saved at a lower quality have it.
+    jpeg_set_colorspace(&cinfo, saved);
     jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(std::size_t(width) * 4);
@@ -176,6 +181,12 @@ std::string progressiveCmyk(int width, int height) {
     std::free(buffer);
     return bytes;
 }
+
+}  // namespace
+
+std::string progressiveCmyk(int width, int height) { return progressiveFourComponents(width, height, JCS_CMYK); }
+
+std::string progressiveYcck(int width, int height) { return progressiveFourComponents(width, height, JCS_YCCK); }
 
 std::string withStrayByteBeforeScan(const std::string& jpeg, int scan) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };

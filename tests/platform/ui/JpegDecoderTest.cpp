@@ -129,8 +129,10 @@ TEST(JpegDecoderTest, ADecodesCoefficientsCountAgainstTheSharedBudget) {
 // before any of it exists: a picture of several scans holds its
 // coefficients at its components' sampling whatever size it is drawn at.
 // The largest photo picked (50 M pixels), saved progressive at full colour
-// sampling (300 MB of them) or at 4:2:0 (150 MB), is taken; the same size
-// in four full components (a print-ready CMYK picture, 400 MB) is refused,
+// sampling (300 MB of them) or at 4:2:0 (150 MB), is taken, and so is one
+// in four components whose colour is at half resolution (YCCK as saved at
+// a lower quality, 250 MB); the same size in four full components (a
+// print-ready CMYK picture, 400 MB) is refused,
 // naming the pixels a picture of its kind may have. Each taken picture
 // here is stopped once it holds its share of the budget, before a scan.
 TEST(JpegDecoderTest, ADecodeIsJudgedByWhatItWouldHold) {
@@ -152,6 +154,8 @@ TEST(JpegDecoderTest, ADecodeIsJudgedByWhatItWouldHold) {
          picked, true},
         {"a picture's largest, progressive CMYK", pictures::withFrameSize(pictures::progressiveCmyk(64, 64), 4000, 4000),
          JpegLimits{}, true},
+        {"50 M pixels, progressive YCCK, its colour at half resolution",
+         pictures::withFrameSize(pictures::progressiveYcck(64, 64), 7070, 7070), picked, true},
         {"50 M pixels, progressive CMYK", pictures::withFrameSize(pictures::progressiveCmyk(64, 64), 7070, 7070), picked,
          false},
         {"40 M pixels, progressive CMYK", pictures::withFrameSize(pictures::progressiveCmyk(64, 64), 6400, 6250), picked,
