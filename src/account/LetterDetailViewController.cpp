@@ -213,6 +213,7 @@ void LetterDetailViewController::sendLetter(const std::string& text) {
             page->sendGuard_.answered();
             if (!root.contains("status") || !root["status"].is_number_integer() || integerForKey(root, "status") != 1)
                 return;
+            page->sentText_.answeredArrived();
             page->postTextField_->setText("");
             MsgManager::sharedInstance()->reqRefreshMsg(0);
         },

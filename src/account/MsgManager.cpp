@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,23 @@
 #include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
+
+namespace {
+
+// The service dates letters in whole seconds and lists those after the
+// timeline: a letter it kept in the second of the newest one held (written
+// just after the poll that brought that one) would never come. Polls ask
+// from the second before; the letters of that second come again and are
+// stored once.
+std::string secondBefore(const std::string& timeline) {
+    const std::string whole = timeline.substr(0, timeline.find('.'));
+    if (whole.empty() || whole.size() > 18 || whole.find_first_not_of("0123456789") != std::string::npos)
+        return timeline;
+    const long long seconds = std::stoll(whole);
+    return seconds > 0 ? std::to_string(seconds - 1) : "0";
+}
+
+}  // namespace
 
 const std::shared_ptr<MsgManager>& MsgManager::sharedInstance() {
     static std::once_flag once;
@@ -116,7 +134,8 @@ void MsgManager::refreshMsg() {
     beginPullMsg();
     auto database = user->socialDatabase();
     const double ours = platform::RunLoop::main().clock()->secondsSince1970();
-    std::string timeline = database ? DBMsgTable::getTimeLine(*database->queue(), timelineLimit(ours)) : "0";
+    std::string timeline =
+        database ? secondBefore(DBMsgTable::getTimeLine(*database->queue(), timelineLimit(ours))) : "0";
     // A cautious poll may ask from "0" with letters stored; only an empty
     // table makes the answer the first pull, whose letters the service has
     // already shown as read.

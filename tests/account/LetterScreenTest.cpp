@@ -11,6 +11,7 @@
 #include "platform/ui/Keyboard.h"
 #include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
+#include "standin/ServiceClock.h"
 
 namespace {
 
@@ -192,6 +193,53 @@ TEST_F(LetterScreenTest, ALetterKeptAfterItsRequestGaveUpEndsTheSendWhenThePollS
     ASSERT_TRUE(driver->tap(screen->postBtn()).ok);
     EXPECT_TRUE(showsMessage(text("label_invalid_content")));
     EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
+}
+
+// The same words sent twice on purpose: the first's answer said it arrived,
+// but no poll has brought it back yet when the second's answer is lost and
+// the second never arrived. The first, shown by the poll, is no proof of the
+// second: its words stay to be sent.
+TEST_F(LetterScreenTest, TheSameWordsSentAgainAreNotEndedByTheFirstLettersArrival) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    auto screen = open();
+    settle(0.5);
+    server.hold(MsgManager::kListPath);
+    type(screen, "ok");
+    screen->send();
+    ASSERT_TRUE(pumpUntil([&] { return screen->postTextField()->text().empty(); })) << "the first was answered";
+    ASSERT_EQ(screen->sendState(), SendGuard::State::Ready);
+    ASSERT_TRUE(screen->commentArr().empty()) << "no poll has brought it back yet";
+    type(screen, "ok");
+    server.fail(SocialGraphService::kSendLetterPath, standin::Failure::Drop, 1);
+    screen->send();
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Rereading; }));
+    server.release(MsgManager::kListPath);
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    ASSERT_EQ(server.account().letters().size(), 1u) << "the second never arrived";
+    ASSERT_EQ(screen->commentArr().size(), 1u);
+    EXPECT_EQ(screen->postTextField()->text(), "ok") << "the second's words stay to be sent";
+}
+
+// The service dates letters in whole seconds. Ours was kept in the same
+// second as the newest letter held (hers, brought by the last poll); its
+// answer was lost. The poll that follows still brings it, the send ends.
+TEST_F(LetterScreenTest, ALetterKeptInTheSameSecondAsTheNewestHeldIsBroughtByThePoll) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    const std::string second = std::to_string(standin::serviceSecondsNow() - 60);
+    server.account().addLetter({"m1", "200", "100", "hello", second, true});
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return screen->commentArr().size() == 1; })) << "the poll brought hers";
+    type(screen, "same second");
+    // The request is lost on its way back; the service kept the letter,
+    // dated in the second of hers.
+    server.fail(SocialGraphService::kSendLetterPath, standin::Failure::Drop, 1);
+    server.account().addLetter({"m2", "100", "200", "same second", second, false});
+    screen->send();
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(screen->commentArr().size(), 2u) << "the poll brought ours";
+    EXPECT_EQ(screen->postTextField()->text(), "") << "its words are not offered again";
 }
 
 // An answer with nothing readable in it says nothing of the letter: the send

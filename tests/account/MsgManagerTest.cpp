@@ -115,7 +115,7 @@ TEST_F(MsgManagerTest, FirstPollSendsTimelineZeroAndLaterPollsTheNewestStoredTim
 
     advance(10);
     settle();
-    EXPECT_EQ(server.requestsTo(kListPath).at(1).queryValue("timeline"), "1400000200");
+    EXPECT_EQ(server.requestsTo(kListPath).at(1).queryValue("timeline"), "1400000199");
     EXPECT_EQ(updates, 1) << "a poll without letters posts nothing";
 
     server.account().addLetter({"m4", "7", "101", "again", "1400000300", false});
@@ -155,7 +155,7 @@ TEST_F(MsgManagerTest, LettersAreKeptAndTheTimelineFollowsTheServicesClockWhiche
         server.account().addLetter({"later" + r, "7", uid, "written later", std::to_string(service), true});
         advance(10);
         settle();
-        EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 90));
+        EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 91));
         const auto conversation = DBMsgTable::getConversation("7", *database->queue());
         ASSERT_EQ(conversation.size(), 4u) << "the letter written before the one dated ahead is fetched";
         EXPECT_EQ(conversation.back()->msgID, "ahead" + r);
@@ -201,7 +201,7 @@ TEST_F(MsgManagerTest, AFalseFutureDateCannotHideLetters) {
         const auto requests = server.requestsTo(kListPath);
         ASSERT_GT(requests.size(), before);
         EXPECT_TRUE(std::any_of(requests.begin() + long(before), requests.end(), [&](const auto& request) {
-            return request.queryValue("timeline") == std::to_string(service - 100);
+            return request.queryValue("timeline") == std::to_string(service - 101);
         })) << "a poll asks from the newest letter this machine's clock allows";
         const auto conversation = DBMsgTable::getConversation("7", *database->queue());
         ASSERT_EQ(conversation.size(), 3u) << "the user's own letter is fetched";
@@ -241,7 +241,7 @@ TEST_F(MsgManagerTest, AClockFarBehindTheServiceStillAsksOnlyForNewLetters) {
     }
     EXPECT_EQ(polls(), size_t(kPolls) + 1);
     EXPECT_LE(wholeLists, 2) << "the cautious poll, once each interval";
-    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 90));
+    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 91));
     EXPECT_EQ(updates, 1) << "no letter was stored";
 
     server.account().addLetter({"m3", "7", "101", "new", std::to_string(service), true});
@@ -253,7 +253,7 @@ TEST_F(MsgManagerTest, AClockFarBehindTheServiceStillAsksOnlyForNewLetters) {
     EXPECT_FALSE(conversation.back()->read) << "a letter after the first pull is unread";
     advance(MsgManager::kMessageScreenDelay);
     settle();
-    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service));
+    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 1));
 }
 
 // After a restart the first poll is made before any answer has said the
@@ -274,7 +274,7 @@ TEST_F(MsgManagerTest, BeforeTheServiceHasSaidItsTimeTheFirstPollFollowsThisMach
     poller = std::make_shared<MsgManager>();  // as after a restart
     poller->UICountIncrement();
     pollNow();
-    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 100));
+    EXPECT_EQ(server.lastRequestTo(kListPath).queryValue("timeline"), std::to_string(service - 101));
     EXPECT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), 3u) << "fetched by the first poll";
 }
 

@@ -300,6 +300,21 @@ TEST_F(FeedPageSendTest, AnEarlierCommentInTheSameWordsIsNotTakenForALostOne) {
     EXPECT_EQ(feed->totalComments, 0);
 }
 
+// Another user wrote the same words while our send's answer was lost; ours
+// never arrived. Their comment in the list read again is not taken for ours:
+// the words stay to be sent.
+TEST_F(FeedPageSendTest, AnotherUsersCommentInTheSameWordsIsNotTakenForALostOne) {
+    openReady();
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    hall->addComment("feed", "f1", comment("c9", "8", "only once"));
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+    ASSERT_EQ(page->commentArr().size(), 1u) << "theirs is listed";
+    EXPECT_EQ(page->editText()->text(), "only once");
+    EXPECT_EQ(feed->totalComments, 0);
+}
+
 TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {
     openReady();
     server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
