@@ -213,6 +213,9 @@ bool HtmlGeneratedContent::matches(const Subject& subject, const std::string& na
     const auto has = [](const std::vector<std::string>& present, const std::string& word) {
         return std::find(present.begin(), present.end(), word) != present.end();
     };
+    // The parser reads character references in ids and classes ("&#116;"
+    // is "t"): such an element may have any id or class.
+    if (words.referenced) return true;
     for (const std::string& id : subject.ids)
         if (!has(words.ids, id)) return false;
     for (const std::string& wanted : subject.classes)
@@ -222,14 +225,15 @@ bool HtmlGeneratedContent::matches(const Subject& subject, const std::string& na
 
 // A content's boxes for one element, read as the renderer reads it: a
 // quoted string's words and spaces, attr()'s value's words and spaces, a
-// url() a picture; anything else builds nothing. A string in single quotes,
-// which it passes over, is counted too.
+// url() a picture; anything else builds nothing. Only double quotes make a
+// string: the renderer reads a single quote as a letter of a function's
+// name, so "''" attr(x) "'" builds the attribute's words, not a string.
 std::size_t HtmlGeneratedContent::contentBoxes(std::string_view value, const Attributes& attributes) const {
     std::size_t boxes = 0;
     std::string function;
     for (std::size_t at = 0; at < value.size();) {
         const char c = value[at];
-        if (c == '"' || c == '\'') {
+        if (c == '"') {
             const std::size_t end = value.find(c, at + 1);
             boxes += textBoxes(value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1));
             function.clear();
@@ -281,7 +285,11 @@ std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attrib
         }
         return words;
     };
-    const ElementWords words{wordsOf("id"), wordsOf("class")};
+    const auto referenced = [&](const char* key) {
+        const std::string* value = attribute(attributes, key);
+        return value != nullptr && value->find('&') != std::string::npos;
+    };
+    const ElementWords words{wordsOf("id"), wordsOf("class"), referenced("id") || referenced("class")};
     std::size_t before = 0, after = 0;
     for (const Rule& rule : rules_) {
         if (!matches(rule.subject, name, words)) continue;

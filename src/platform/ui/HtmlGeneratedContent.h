@@ -71,6 +71,7 @@ private:
     struct ElementWords {
         std::vector<std::string> ids;
         std::vector<std::string> classes;
+        bool referenced = false;  // either is written with a character reference
     };
     static bool matches(const Subject& subject, const std::string& name, const ElementWords& words);
 
