@@ -133,7 +133,11 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         else if (value.size() > contents_.back().size()) contents_.back() = std::string(value);
         named = true;
     }
-    if (!named) return;
+    // A rule that may make what it matches (or its ::before or ::after) a
+    // table or a part of one: the renderer wraps such an element in boxes
+    // of its own.
+    const bool table = lower(block).find("table") != std::string::npos;
+    if (!named && !table) return;
     for (std::string_view part : split(selectors, ',')) {
         const std::string_view selector = trimmed(part);
         const std::string text = lower(selector);
@@ -141,7 +145,7 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         rule.before = text.find(":before") != std::string::npos;
         rule.after = text.find(":after") != std::string::npos;
         rule.content = content;
-        if (!rule.before && !rule.after) continue;
+        if (!rule.before && !rule.after && !table) continue;
         // The last compound: after the last space or combinator outside
         // brackets and quotes.
         std::size_t start = 0;
@@ -204,7 +208,8 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
             }
         }
         if (any) rule.subject = {};
-        rules_.push_back(std::move(rule));
+        if (table) tableSubjects_.push_back(rule.subject);
+        if (named && (rule.before || rule.after)) rules_.push_back(std::move(rule));
     }
 }
 
@@ -270,9 +275,7 @@ std::size_t HtmlGeneratedContent::inheritedBoxes(const Attributes& attributes,
     return most;
 }
 
-std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
-                                           const std::vector<std::string>& ancestorStyles) const {
-    if (rules_.empty()) return 0;
+HtmlGeneratedContent::ElementWords HtmlGeneratedContent::elementWords(const Attributes& attributes) {
     const auto wordsOf = [&](const char* key) {
         std::vector<std::string> words;
         const std::string* value = attribute(attributes, key);
@@ -289,7 +292,20 @@ std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attrib
         const std::string* value = attribute(attributes, key);
         return value != nullptr && value->find('&') != std::string::npos;
     };
-    const ElementWords words{wordsOf("id"), wordsOf("class"), referenced("id") || referenced("class")};
+    return {wordsOf("id"), wordsOf("class"), referenced("id") || referenced("class")};
+}
+
+bool HtmlGeneratedContent::mayBeTable(const std::string& name, const Attributes& attributes) const {
+    if (tableSubjects_.empty()) return false;
+    const ElementWords words = elementWords(attributes);
+    return std::any_of(tableSubjects_.begin(), tableSubjects_.end(),
+                       [&](const Subject& subject) { return matches(subject, name, words); });
+}
+
+std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
+                                           const std::vector<std::string>& ancestorStyles) const {
+    if (rules_.empty()) return 0;
+    const ElementWords words = elementWords(attributes);
     std::size_t before = 0, after = 0;
     for (const Rule& rule : rules_) {
         if (!matches(rule.subject, name, words)) continue;
