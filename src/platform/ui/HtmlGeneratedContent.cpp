@@ -307,12 +307,24 @@ std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attrib
     if (rules_.empty()) return 0;
     const ElementWords words = elementWords(attributes);
     std::size_t before = 0, after = 0;
+    // Many selectors may share one content: each content is read once for
+    // the element, so the count costs the sheet's length, not its length
+    // times its selectors.
+    constexpr std::size_t kUnread = std::size_t(-1);
+    std::vector<std::size_t> read(contents_.size(), kUnread);
+    std::size_t inherited = kUnread;
     for (const Rule& rule : rules_) {
         if (!matches(rule.subject, name, words)) continue;
-        const std::string& content = contents_[rule.content];
-        const std::size_t boxes = lower(content).find("inherit") != std::string::npos
-                                      ? inheritedBoxes(attributes, ancestorStyles)
-                                      : contentBoxes(content, attributes);
+        std::size_t& boxes = read[rule.content];
+        if (boxes == kUnread) {
+            const std::string& content = contents_[rule.content];
+            if (lower(content).find("inherit") == std::string::npos) {
+                boxes = contentBoxes(content, attributes);
+            } else {
+                if (inherited == kUnread) inherited = inheritedBoxes(attributes, ancestorStyles);
+                boxes = inherited;
+            }
+        }
         if (rule.before) before = std::max(before, boxes);
         if (rule.after) after = std::max(after, boxes);
     }
