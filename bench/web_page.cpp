@@ -22,7 +22,9 @@
 // (two bytes a letter), 16 thousands of words each naming font families of
 // its own that no machine has, 17 a style whose ::after repeats an
 // attribute's value (1,500 divisions titled with 900 words, each title
-// generated four times after its division). Target: under 50 ms each (and for each step on its
+// generated four times after its division), 18 five hundred selectors
+// sharing one generated content of 3,900 letters over 600 paragraphs (each
+// paragraph's count reads the content once, not once a selector). Target: under 50 ms each (and for each step on its
 // own too). peak_mb is how far the process's resident memory rose while one
 // page was made, laid out and drawn (in a child process of its own).
 //
@@ -154,6 +156,12 @@ std::string hostilePage(int kind) {
             return "<style>div::after { content: attr(title) attr(title) attr(title) attr(title) }</style>" +
                    repeated("<div title=\"" + title + "\">x</div>", 1500 * (title.size() + 22));
         }
+        case 18: {
+            std::string selectors = "*:after";
+            for (int i = 1; i < 500; ++i) selectors += ",*:after";
+            return "<style>" + selectors + "{content:" + std::string(3900, 'x') + "}</style>" +
+                   repeated("<p>a</p>", 600 * 8);
+        }
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
@@ -216,7 +224,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 17)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double threadCpuMilliseconds() {
     timespec t{};
@@ -267,6 +275,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 17)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 18)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

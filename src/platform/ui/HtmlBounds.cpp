@@ -253,13 +253,12 @@ private:
 
     // Bytes of style sheet that still fit both the style limit and, with
     // the elements written so far, the parsing budget.
-    std::size_t styleBytesAllowed(bool tableStyled) const {
+    std::size_t styleBytesAllowed() const {
         if (styleBytes_ >= kMaxStyleBytes) return 0;
         double allowed = double(kMaxStyleBytes - styleBytes_);
         if (tagCost_ > 0) {
-            const double tags = tagCost_ * (tableStyled ? kHtmlStyledTableTagFactor : 1);
             const double fitting =
-                (limits_.maxTagCost / tags - 1) * kHtmlStyleBytesPerTagUnit - double(styleBytes_);
+                (limits_.maxTagCost / tagCost_ - 1) * kHtmlStyleBytesPerTagUnit - double(styleBytes_);
             allowed = std::min(allowed, std::max(fitting, 0.0));
         }
         return std::size_t(allowed);
@@ -268,8 +267,7 @@ private:
     // Whether parsing or laying out what was written so far would cost more
     // than the limits allow.
     bool overBudget() const {
-        const double parseCost = tagCost_ * (tableStyled_ ? kHtmlStyledTableTagFactor : 1) *
-                                 (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
+        const double parseCost = tagCost_ * (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
         return parseCost > limits_.maxTagCost ||
                layoutCost_ > double(limits_.maxElements) * kHtmlLayoutCostPerElement;
     }
@@ -278,9 +276,14 @@ private:
     bool open(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes = {}) {
         const bool isVoidElement = isVoid(name);
         if (!isVoidElement && stack_.size() >= limits_.maxDepth) cut_ = true;
-        tagCost_ += 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
+        // An element its own style or a rule of the page's sheets may make
+        // a table (or its ::before or ::after one) costs more: the
+        // renderer wraps it in boxes of its own. Others cost what they
+        // cost on any page.
+        bool table = generated_ != nullptr && generated_->mayBeTable(name, writtenAttributes(attributes));
         for (const auto& [key, value] : attributes)
-            if (key == "style" && mentionsTable(value)) tableStyled_ = true;
+            if (key == "style" && mentionsTable(value)) table = true;
+        tagCost_ += (1 + double(stack_.size()) / kHtmlDepthPerTagUnit) * (table ? kHtmlStyledTableTagFactor : 1);
         if (cut_) return false;
         const std::size_t emptyPlaces = placeInTable(name, attributes);
         if (!spend(1 + emptyPlaces + generatedBoxes(name, attributes))) return false;
@@ -318,10 +321,16 @@ private:
     std::size_t generatedBoxes(const std::string& name,
                                const std::vector<std::pair<std::string, std::string>>& attributes) const {
         if (generated_ == nullptr || generated_->empty()) return 0;
+        return generated_->boxesFor(name, writtenAttributes(attributes), contentStyles_);
+    }
+
+    // Attributes as writeTag writes them, which the renderer gets.
+    static HtmlGeneratedContent::Attributes writtenAttributes(
+        const std::vector<std::pair<std::string, std::string>>& attributes) {
         HtmlGeneratedContent::Attributes written;
         for (const auto& [key, value] : attributes)
             if (validAttributeName(key)) written.emplace_back(key, value.substr(0, kMaxAttributeBytes));
-        return generated_->boxesFor(name, written, contentStyles_);
+        return written;
     }
 
     // A style attribute that names a content, which a pseudo-element of the
@@ -404,15 +413,13 @@ private:
             if (top() == "style") {
                 sheet = withoutComments(text);
                 text = sheet;
-                const bool tableStyled = tableStyled_ || mentionsTable(text);
-                const std::size_t allowed = styleBytesAllowed(tableStyled);
+                const std::size_t allowed = styleBytesAllowed();
                 if (text.size() > allowed) {
                     const std::size_t ruleEnd = text.substr(0, allowed).rfind('}');
                     text = text.substr(0, ruleEnd == std::string_view::npos ? 0 : ruleEnd + 1);
                     trimmed_ = true;
                 }
                 styleBytes_ += text.size();
-                tableStyled_ = tableStyled_ || mentionsTable(text);
             }
             std::string written;
             written.reserve(text.size());
@@ -683,8 +690,7 @@ private:
     std::vector<HtmlTableGrid> tables_;
     std::size_t tokens_ = 0;
     std::size_t styleBytes_ = 0;
-    bool trimmed_ = false;
-    bool tableStyled_ = false;  // the page's style makes elements of its own into tables  // style rules past the budget were left out
+    bool trimmed_ = false;  // style rules past the budget were left out
     bool cut_ = false;
     bool bodySeen_ = false;
     bool pendingRaw_ = false;
@@ -699,9 +705,9 @@ private:
 BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
     Builder builder(limits, html.size(), nullptr);
     builder.run(html);
-    if (builder.sheets().empty()) return builder.result();
-    // The page's sheets make the renderer build text of its own: bounded
-    // again, counting it. The sheets this pass writes are those of the
+    if (builder.sheets().empty() && !builder.sheets().hasTables()) return builder.result();
+    // The page's sheets make the renderer build text of its own, or tables
+    // of elements: bounded again, counting them. The sheets this pass writes are those of the
     // first or fewer (it may be cut sooner), so none is left uncounted.
     const HtmlGeneratedContent& generated = builder.sheets();
     Builder counted(limits, html.size(), &generated);

@@ -11,8 +11,10 @@ namespace platform {
 // is matched against every element).
 inline constexpr double kHtmlDepthPerTagUnit = 40;
 inline constexpr double kHtmlStyleBytesPerTagUnit = 4096;
-// A page whose style makes its own elements tables: the renderer wraps each
-// in boxes of its own, and every element costs this many times as much.
+// An element that its style attribute or a rule of the page's sheets may
+// make a table or a part of one (or whose ::before or ::after it may): the
+// renderer wraps it in boxes of its own, and it costs this many times as
+// much. The page's other elements cost what they cost on any page.
 inline constexpr double kHtmlStyledTableTagFactor = 4;
 // Layout: the renderer lays a table's content out several times over to
 // find its column widths, so each level of tables multiplies the work of

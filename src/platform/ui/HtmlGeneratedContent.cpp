@@ -23,8 +23,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
 // Where the bracket opened at open closes, counting nested ones as the
 // renderer does; npos when it never does.
 std::size_t closingBracket(std::string_view text, std::size_t open) {
@@ -133,7 +131,11 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         else if (value.size() > contents_.back().size()) contents_.back() = std::string(value);
         named = true;
     }
-    if (!named) return;
+    // A rule that may make what it matches (or its ::before or ::after) a
+    // table or a part of one: the renderer wraps such an element in boxes
+    // of its own.
+    const bool table = lower(block).find("table") != std::string::npos;
+    if (!named && !table) return;
     for (std::string_view part : split(selectors, ',')) {
         const std::string_view selector = trimmed(part);
         const std::string text = lower(selector);
@@ -141,7 +143,7 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         rule.before = text.find(":before") != std::string::npos;
         rule.after = text.find(":after") != std::string::npos;
         rule.content = content;
-        if (!rule.before && !rule.after) continue;
+        if (!rule.before && !rule.after && !table) continue;
         // The last compound: after the last space or combinator outside
         // brackets and quotes.
         std::size_t start = 0;
@@ -204,7 +206,8 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
             }
         }
         if (any) rule.subject = {};
-        rules_.push_back(std::move(rule));
+        if (table) tableSubjects_.push_back(rule.subject);
+        if (named && (rule.before || rule.after)) rules_.push_back(std::move(rule));
     }
 }
 
@@ -213,6 +216,9 @@ bool HtmlGeneratedContent::matches(const Subject& subject, const std::string& na
     const auto has = [](const std::vector<std::string>& present, const std::string& word) {
         return std::find(present.begin(), present.end(), word) != present.end();
     };
+    // The parser reads character references in ids and classes ("&#116;"
+    // is "t"): such an element may have any id or class.
+    if (words.referenced) return true;
     for (const std::string& id : subject.ids)
         if (!has(words.ids, id)) return false;
     for (const std::string& wanted : subject.classes)
@@ -222,14 +228,15 @@ bool HtmlGeneratedContent::matches(const Subject& subject, const std::string& na
 
 // A content's boxes for one element, read as the renderer reads it: a
 // quoted string's words and spaces, attr()'s value's words and spaces, a
-// url() a picture; anything else builds nothing. A string in single quotes,
-// which it passes over, is counted too.
+// url() a picture; anything else builds nothing. Only double quotes make a
+// string: the renderer reads a single quote as a letter of a function's
+// name, so "''" attr(x) "'" builds the attribute's words, not a string.
 std::size_t HtmlGeneratedContent::contentBoxes(std::string_view value, const Attributes& attributes) const {
     std::size_t boxes = 0;
     std::string function;
     for (std::size_t at = 0; at < value.size();) {
         const char c = value[at];
-        if (c == '"' || c == '\'') {
+        if (c == '"') {
             const std::size_t end = value.find(c, at + 1);
             boxes += textBoxes(value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1));
             function.clear();
@@ -266,9 +273,7 @@ std::size_t HtmlGeneratedContent::inheritedBoxes(const Attributes& attributes,
     return most;
 }
 
-std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
-                                           const std::vector<std::string>& ancestorStyles) const {
-    if (rules_.empty()) return 0;
+HtmlGeneratedContent::ElementWords HtmlGeneratedContent::elementWords(const Attributes& attributes) {
     const auto wordsOf = [&](const char* key) {
         std::vector<std::string> words;
         const std::string* value = attribute(attributes, key);
@@ -281,14 +286,43 @@ std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attrib
         }
         return words;
     };
-    const ElementWords words{wordsOf("id"), wordsOf("class")};
+    const auto referenced = [&](const char* key) {
+        const std::string* value = attribute(attributes, key);
+        return value != nullptr && value->find('&') != std::string::npos;
+    };
+    return {wordsOf("id"), wordsOf("class"), referenced("id") || referenced("class")};
+}
+
+bool HtmlGeneratedContent::mayBeTable(const std::string& name, const Attributes& attributes) const {
+    if (tableSubjects_.empty()) return false;
+    const ElementWords words = elementWords(attributes);
+    return std::any_of(tableSubjects_.begin(), tableSubjects_.end(),
+                       [&](const Subject& subject) { return matches(subject, name, words); });
+}
+
+std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
+                                           const std::vector<std::string>& ancestorStyles) const {
+    if (rules_.empty()) return 0;
+    const ElementWords words = elementWords(attributes);
     std::size_t before = 0, after = 0;
+    // Many selectors may share one content: each content is read once for
+    // the element, so the count costs the sheet's length, not its length
+    // times its selectors.
+    constexpr std::size_t kUnread = std::size_t(-1);
+    std::vector<std::size_t> read(contents_.size(), kUnread);
+    std::size_t inherited = kUnread;
     for (const Rule& rule : rules_) {
         if (!matches(rule.subject, name, words)) continue;
-        const std::string& content = contents_[rule.content];
-        const std::size_t boxes = lower(content).find("inherit") != std::string::npos
-                                      ? inheritedBoxes(attributes, ancestorStyles)
-                                      : contentBoxes(content, attributes);
+        std::size_t& boxes = read[rule.content];
+        if (boxes == kUnread) {
+            const std::string& content = contents_[rule.content];
+            if (lower(content).find("inherit") == std::string::npos) {
+                boxes = contentBoxes(content, attributes);
+            } else {
+                if (inherited == kUnread) inherited = inheritedBoxes(attributes, ancestorStyles);
+                boxes = inherited;
+            }
+        }
         if (rule.before) before = std::max(before, boxes);
         if (rule.after) after = std::max(after, boxes);
     }

@@ -22,7 +22,8 @@ namespace platform {
 // the contents of the rules that may match it; a content the renderer takes
 // from the parent ("inherit") is the largest content any rule or style
 // attribute of the element and its ancestors names. Only the page's own
-// sheets count: sheets it links to are never loaded.
+// sheets count: sheets it links to are never loaded. The same matching
+// tells which elements a rule may make tables, which cost more to parse.
 class HtmlGeneratedContent {
 public:
     using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -39,6 +40,13 @@ public:
                          const std::vector<std::string>& ancestorStyles) const;
 
     bool empty() const { return rules_.empty(); }
+
+    // Whether a rule of the sheets may make an element of this name with
+    // these attributes, or its ::before or ::after, a table or a part of
+    // one (matched as boxesFor matches, whatever the pseudo-classes or
+    // media), and whether any rule may make anything one.
+    bool mayBeTable(const std::string& name, const Attributes& attributes) const;
+    bool hasTables() const { return !tableSubjects_.empty(); }
 
     // Whether a style attribute may name a content, which a pseudo-element
     // inside may take over.
@@ -71,10 +79,13 @@ private:
     struct ElementWords {
         std::vector<std::string> ids;
         std::vector<std::string> classes;
+        bool referenced = false;  // either is written with a character reference
     };
+    static ElementWords elementWords(const Attributes& attributes);
     static bool matches(const Subject& subject, const std::string& name, const ElementWords& words);
 
     std::vector<Rule> rules_;
+    std::vector<Subject> tableSubjects_;  // of the rules that may make what they match tables
     std::vector<std::string> contents_;  // every content a rule of the sheets names, pseudo-element or not
 };
 

@@ -58,6 +58,17 @@ TEST(HtmlGeneratedContentTest, AStylesGeneratedTextCostsItsBoxesAndIsCutAtTheEle
          "<style>div::after { content: inherit } div { content: inherit }</style><section style=\"content: " +
              copies + "\">" + repeated(titled, 60) + "</section>"},
         {"a sheet after the elements", repeated(titled, 60) + "<style>.t::after { content: " + copies + " }</style>"},
+        // The parser reads character references in a class or an id.
+        {"a class written as a character reference",
+         "<style>.t::after { content: " + copies + " }</style>" +
+             repeated("<div class=\"&#116;\" title=\"" + title(900) + "\">x</div>", 60)},
+        {"an id written as a character reference",
+         "<style>#t::after { content: " + copies + " }</style>" +
+             repeated("<div id=\"&#x74;\" title=\"" + title(900) + "\">x</div>", 60)},
+        // A single quote is no string to the renderer: what stands between
+        // two of them is read.
+        {"attributes between single quotes", "<style>div::after { content: '\"\" " + copies + " ' }</style>" +
+                                                 repeated(titled, 60)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +80,9 @@ TEST(HtmlGeneratedContentTest, AStylesGeneratedTextCostsItsBoxesAndIsCutAtTheEle
         HtmlPage page(html, "", 1, {}, limits);
         EXPECT_TRUE(page.cut());
         // What came first shows, its generated text with it.
-        if (std::string(c.name) == "an attribute's words four times after each")
+        if (std::string(c.name) == "an attribute's words four times after each") {
             EXPECT_GE(page.shape().generated, 4 * 1799u);
+        }
         expectBoundedOnEveryPath(page, limits);
     }
 }

@@ -734,6 +734,9 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
          std::size_t(limits.maxTagCost) / 4 + 1},
         {"table cells by a style attribute", repeated("<div style=\"display: table-cell\">x</div>", 5000), "<div",
          std::size_t(limits.maxTagCost) / 4 + 1},
+        {"tables by a rule on every element's ::after",
+         "<style>div::after { content: \"\"; display: table }</style>" + repeated("<div>x</div>", 5000), "<div",
+         std::size_t(limits.maxTagCost) / 4 + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -774,6 +777,20 @@ TEST(HtmlBoundsTest, ALongArticleWithinTheBoundsShowsWhole) {
     page.layout(320, {320, 480});
     page.tap({12, 16});
     EXPECT_EQ(activated, std::vector<std::string>{address});
+}
+
+// The common clearfix rule makes the ::after of the elements it names a
+// table: only those cost what a table costs, and a list of 900 items on a
+// page that has it shows whole, as a browser shows it.
+TEST(HtmlBoundsTest, AClearfixPageShowsWhole) {
+    std::string html = "<style>.clearfix::after { content: \"\"; display: table; clear: both }\n"
+                       ".row { float: left }</style><div class=\"clearfix\"><ul>";
+    for (int i = 0; i < 900; ++i) html += "<li>Item " + std::to_string(i) + "</li>";
+    html += "</ul></div><div class=\"row clearfix\">end</div>";
+    HtmlPage page(html, "", 1, {}, HtmlLimits{});
+    EXPECT_FALSE(page.cut());
+    page.layout(320, {320, 480});
+    EXPECT_NE(page.text().find("Item 899 end"), std::string::npos);
 }
 
 // The renderer removes a style sheet's comments itself, and goes round for
