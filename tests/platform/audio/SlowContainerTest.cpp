@@ -34,6 +34,11 @@ class DemuxerHeldInItsTracks {
 public:
     explicit DemuxerHeldInItsTracks(int holdAt) : state_(std::make_unique<State>()) {
         state_->holdAt = holdAt;
+        // The hook runs on GStreamer's pooled threads, which GLib hands the
+        // state through its own (uninstrumented) hook list: the release here
+        // and the acquire in the hook are what orders the state's set-up
+        // before its use for the thread checker.
+        published().store(state_.get(), std::memory_order_release);
         GstRuntime::shared();
         signal_ = g_signal_lookup("pad-added", GST_TYPE_ELEMENT);
         hook_ = g_signal_add_emission_hook(signal_, 0, &DemuxerHeldInItsTracks::padAdded, state_.get(), nullptr);
@@ -69,6 +74,7 @@ private:
     };
     static gboolean padAdded(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
         auto* state = static_cast<State*>(data);
+        if (published().load(std::memory_order_acquire) != state) return TRUE;
         auto* element = GST_ELEMENT(g_value_get_object(&values[0]));
         GstElementFactory* factory = gst_element_get_factory(element);
         if (!factory || g_strcmp0(GST_OBJECT_NAME(factory), "matroskademux") != 0) return TRUE;
@@ -81,6 +87,11 @@ private:
         --state->inHook;
         state->changed.notify_all();
         return TRUE;
+    }
+
+    static std::atomic<State*>& published() {
+        static std::atomic<State*> state{nullptr};
+        return state;
     }
 
     std::unique_ptr<State> state_;
