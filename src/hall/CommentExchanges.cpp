@@ -3,6 +3,8 @@
 #include "common/ListCutNote.h"
 #include "common/UnreadableAnswer.h"
 #include "hall/CommentRequests.h"
+#include "hall/CommentRows.h"
+#include "hall/FeedActions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "services/AppServices.h"
@@ -93,4 +95,13 @@ HttpUtils::Handle CommentExchanges::add(const std::shared_ptr<BaseViewController
             if (failed) failed(error);
             settled(true);
         });
+}
+
+bool CommentExchanges::listShowsLostSendArrived(SendGuard& guard, const SentText& sent,
+                                                const std::vector<std::shared_ptr<CommentItem>>& shown) {
+    const bool answersLostSend = guard.awaitsList();
+    guard.listRead(true);
+    if (!answersLostSend) return false;
+    auto user = FeedActions::signedInUser();
+    return user && sent.arrivedIn(CommentRows::ownSaying(shown, user->userID, sent.text()));
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/HttpUtils.h"
+#include "common/SendGuard.h"
+#include "common/SentText.h"
 #include "hall/CommentHeights.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/TableView.h"
@@ -50,6 +52,12 @@ public:
     static void showList(bool newest, std::vector<std::shared_ptr<CommentItem>> arrived, bool leftOut,
                          std::vector<std::shared_ptr<CommentItem>>& shown, CommentHeights& heights,
                          platform::TableView& table, const std::shared_ptr<platform::View>& screen);
+
+    // Ends the wait for a list the screen asked for; when that list answers
+    // a send whose answer was lost, says whether it shows the text arrived
+    // (one more of the user's own comments saying it than before the send).
+    static bool listShowsLostSendArrived(SendGuard& guard, const SentText& sent,
+                                         const std::vector<std::shared_ptr<CommentItem>>& shown);
 
     // Adds `typed` (sent trimmed as `text`) to (type, objId); `accepted` gets
     // the record the screen shows for it, stamped with the time of the answer.

@@ -154,12 +154,7 @@ void CommentViewController::loadData() {
 }
 
 void CommentViewController::listArrived() {
-    const bool answersLostSend = sendGuard_.awaitsList();
-    sendGuard_.listRead(true);
-    if (!answersLostSend) return;
-    auto user = FeedActions::signedInUser();
-    if (user && sentText_.arrivedIn(CommentRows::ownSaying(commentArr_, user->userID, sentText_.text())))
-        commentAdded();
+    if (CommentExchanges::listShowsLostSendArrived(sendGuard_, sentText_, commentArr_)) commentAdded();
 }
 
 void CommentViewController::commentAdded() {

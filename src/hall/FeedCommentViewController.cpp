@@ -360,12 +360,7 @@ void FeedCommentViewController::loadData() {
 }
 
 void FeedCommentViewController::listArrived() {
-    const bool answersLostSend = sendGuard_.awaitsList();
-    sendGuard_.listRead(true);
-    if (!answersLostSend) return;
-    auto user = FeedActions::signedInUser();
-    if (user && sentText_.arrivedIn(CommentRows::ownSaying(commentArr_, user->userID, sentText_.text())))
-        commentAdded();
+    if (CommentExchanges::listShowsLostSendArrived(sendGuard_, sentText_, commentArr_)) commentAdded();
 }
 
 void FeedCommentViewController::commentAdded() {
