@@ -242,6 +242,37 @@ TEST_F(LetterScreenTest, ALetterKeptInTheSameSecondAsTheNewestHeldIsBroughtByThe
     EXPECT_EQ(screen->postTextField()->text(), "") << "its words are not offered again";
 }
 
+// She had written the same words just before ours went, unseen yet; our
+// letter's answer was lost, and ours never arrived. Her letter, brought by the poll that follows, is not taken
+// for ours: the words stay to be sent. Sent again, ours arrives, its answer
+// lost too; the poll brings it, and that send ends.
+TEST_F(LetterScreenTest, HerLetterInTheSameWordsIsNotTakenForOurLostOne) {
+    signInAsMe();
+    server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+    auto screen = open();
+    settle(0.5);
+    ASSERT_TRUE(screen->commentArr().empty());
+    type(screen, "see you at eight");
+    server.fail(SocialGraphService::kSendLetterPath, standin::Failure::Drop, 1);
+    const std::string aMinuteAgo = std::to_string(standin::serviceSecondsNow() - 60);
+    server.account().addLetter({"m1", "200", "100", "see you at eight", aMinuteAgo, true});
+    screen->send();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->commentArr().empty(); })) << "the poll brought hers";
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    ASSERT_EQ(server.account().letters().size(), 1u) << "ours never arrived";
+    ASSERT_EQ(screen->commentArr().size(), 1u);
+    EXPECT_FALSE(screen->commentArr().front()->sendByMe);
+    EXPECT_EQ(screen->postTextField()->text(), "see you at eight") << "our words stay to be sent";
+    settle(2);  // the message that the send failed fades
+    server.fail(SocialGraphService::kSendLetterPath, standin::Failure::DropAfterWork, 1);
+    screen->send();
+    ASSERT_TRUE(pumpUntil([&] { return screen->commentArr().size() == 2; })) << "the poll brought ours";
+    ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready; }));
+    EXPECT_TRUE(screen->commentArr().back()->sendByMe);
+    EXPECT_EQ(screen->postTextField()->text(), "") << "its words are not offered again";
+    EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 2u);
+}
+
 // An answer with nothing readable in it says nothing of the letter: the send
 // is not taken as answered: the conversation is polled before the button
 // sends again. (The service kept the letter behind every case but a proxy's

@@ -3,6 +3,7 @@
 #include "HallTestSupport.h"
 #include "common/HttpUtils.h"
 #include "hall/CommentExchanges.h"
+#include "hall/CommentScreenEvents.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/AnswersHandled.h"
@@ -313,6 +314,64 @@ TEST_F(FeedPageSendTest, AnotherUsersCommentInTheSameWordsIsNotTakenForALostOne)
     ASSERT_EQ(page->commentArr().size(), 1u) << "theirs is listed";
     EXPECT_EQ(page->editText()->text(), "only once");
     EXPECT_EQ(feed->totalComments, 0);
+}
+
+// A comment answered as sent, then the list read again for another reason
+// (the user's details changed) shows it. That list answers no lost send: the
+// comment is not counted twice, and the next comment the user has begun
+// typing stays in the field.
+TEST_F(FeedPageSendTest, AListReadAfterAnAnsweredSendDoesNotEndItAgain) {
+    openReady();
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    ASSERT_EQ(feed->totalComments, 1);
+    settle(2);  // the message that it was sent fades
+    page->editText()->setText("a second thought");
+    platform::NotificationCenter::defaultCenter().post(CommentScreenEvents::kUpdateUserInfoNotification);
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCommentListPath); }));
+    // The list is read on a worker and handed to the page on the main queue.
+    CommentExchanges::readerQueue()->sync([] {});
+    bool handedOver = false;
+    platform::DispatchQueue::main()->async([&] { handedOver = true; });
+    ASSERT_TRUE(waitFor([&] { return handedOver; }));
+    ASSERT_EQ(page->commentArr().size(), 1u) << "the list read again shows the comment";
+    EXPECT_TRUE(page->commentArr().front()->commentID) << "as the service listed it";
+    EXPECT_EQ(feed->totalComments, 1) << "counted once";
+    EXPECT_EQ(page->editText()->text(), "a second thought");
+    EXPECT_FALSE(showsToast(page->view(), "label_success_comment"));
+}
+
+// The words sent are trimmed; the row the page adds for an answered comment
+// shows them as typed, the service's list as it got them. Sent again in the
+// same words, the second's answer lost and the second never arrived: the
+// answered one, in the list read again, is no proof of it, and the words stay
+// to be sent. Sent once more, that one arrives, and the list shows it.
+TEST_F(FeedPageSendTest, ACommentTypedWithSpacesCountsAsItsTrimmedWordsAgainstALostOne) {
+    openReady();
+    page->editText()->setText("  same again\t");
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; }));
+    ASSERT_EQ(page->commentArr().front()->commentContent, "  same again\t") << "shown as typed";
+    ASSERT_EQ(feed->totalComments, 1);
+    settle(2);  // the message that it was sent fades
+    page->editText()->setText("same again");
+    server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+    ASSERT_EQ(hall->comments("feed", "f1").size(), 1u) << "the second never arrived";
+    ASSERT_EQ(page->commentArr().size(), 1u);
+    EXPECT_EQ(page->editText()->text(), "same again") << "its words stay to be sent";
+    EXPECT_EQ(feed->totalComments, 1);
+    settle(2);
+    server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);
+    ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+    ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 3; }));
+    ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 2; })) << "the third arrived and is listed";
+    ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+    EXPECT_EQ(page->editText()->text(), "") << "its words are not offered again";
+    EXPECT_EQ(feed->totalComments, 2);
 }
 
 TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {

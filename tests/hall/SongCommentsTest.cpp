@@ -3,7 +3,9 @@
 #include "HallTestSupport.h"
 #include "common/HttpUtils.h"
 #include "hall/CommentExchanges.h"
+#include "hall/CommentScreenEvents.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "support/AnswersHandled.h"
 
 namespace {
@@ -196,6 +198,39 @@ TEST_F(SongCommentsTest, ACommentKeptAfterItsRequestGaveUpEndsTheSendWhenTheList
     settle(1.6);
     EXPECT_NE(top(), screen);
     EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The list is read again while a comment is on its way (the user's details
+// changed), and it shows the user's own comment in the same words, written
+// meanwhile from elsewhere. That list was not asked for after a lost answer:
+// it says nothing of this send, which is still on its way. The screen neither
+// says the comment was sent nor closes until the send's own answer does.
+TEST_F(SongCommentsTest, AListReadWhileACommentIsOnItsWayDoesNotEndTheSend) {
+    signIn();
+    open();
+    ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCommentListPath); }));
+    ASSERT_TRUE(screen->commentArr().empty());
+    hall->addComment("song", "md5x", {{"cid", "1"}, {"uid", "42"}, {"contents", "same words"}, {"score", 0}, {"time", 1}});
+    ASSERT_TRUE(driver->typeText(screen->editField(), "same words"));
+    server->hold(HallService::kCommentAddPath);
+    ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+    ASSERT_TRUE(server->waitUntilHeld(HallService::kCommentAddPath));
+    platform::NotificationCenter::defaultCenter().post(CommentScreenEvents::kUpdateUserInfoNotification);
+    ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 1; })) << "the list read again shows the earlier one";
+    settle(0.5);
+    EXPECT_EQ(screen->sendState(), SendGuard::State::Sending);
+    EXPECT_EQ(recorder->told, 0) << "the opener is not told of a send still on its way";
+    EXPECT_FALSE(showsMessage(text("label_success_comment")));
+    settle(1.6);
+    EXPECT_EQ(top(), screen) << "the screen stays while its comment is on its way";
+    server->release(HallService::kCommentAddPath);
+    ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 2; })) << "the send's own answer ends it";
+    EXPECT_EQ(recorder->told, 1);
+    EXPECT_EQ(hall->comments("song", "md5x").size(), 2u);
 }
 
 }  // namespace
