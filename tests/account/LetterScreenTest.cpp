@@ -262,7 +262,7 @@ TEST_F(LetterScreenTest, HerLetterInTheSameWordsIsNotTakenForOurLostOne) {
     ASSERT_EQ(server.account().letters().size(), 1u) << "ours never arrived";
     ASSERT_EQ(screen->commentArr().size(), 1u);
     EXPECT_FALSE(screen->commentArr().front()->sendByMe);
-    EXPECT_EQ(screen->postTextField()->text(), "see you at eight") << "our words stay to be sent";
+    ASSERT_EQ(screen->postTextField()->text(), "see you at eight") << "our words stay to be sent";
     settle(2);  // the message that the send failed fades
     server.fail(SocialGraphService::kSendLetterPath, standin::Failure::DropAfterWork, 1);
     screen->send();

@@ -362,7 +362,7 @@ TEST_F(FeedPageSendTest, ACommentTypedWithSpacesCountsAsItsTrimmedWordsAgainstAL
     ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
     ASSERT_EQ(hall->comments("feed", "f1").size(), 1u) << "the second never arrived";
     ASSERT_EQ(page->commentArr().size(), 1u);
-    EXPECT_EQ(page->editText()->text(), "same again") << "its words stay to be sent";
+    ASSERT_EQ(page->editText()->text(), "same again") << "its words stay to be sent";
     EXPECT_EQ(feed->totalComments, 1);
     settle(2);
     server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);

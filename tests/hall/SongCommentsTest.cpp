@@ -226,7 +226,7 @@ TEST_F(SongCommentsTest, AListReadWhileACommentIsOnItsWayDoesNotEndTheSend) {
     EXPECT_EQ(recorder->told, 0) << "the opener is not told of a send still on its way";
     EXPECT_FALSE(showsMessage(text("label_success_comment")));
     settle(1.6);
-    EXPECT_EQ(top(), screen) << "the screen stays while its comment is on its way";
+    EXPECT_TRUE(top() == screen) << "the screen stays while its comment is on its way";
     server->release(HallService::kCommentAddPath);
     ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 2; })) << "the send's own answer ends it";
     EXPECT_EQ(recorder->told, 1);
