@@ -71,6 +71,8 @@ std::size_t OldGenerationFile::importHistory(DatabaseQueue& mainQueue, const std
     // new table, in the file's own transaction, which commits only once they
     // stand there. A file that cannot give them up now (read-only, or held
     // by another program) is kept for a later start, never imported at each.
+    // Exclusive from the start, so no reader that comes while the rows are
+    // stored can keep the commit from being made.
     std::optional<SQLite::Transaction> takenOut;
     try {
         takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
