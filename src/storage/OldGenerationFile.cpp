@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include "platform/foundation/Directories.h"
 #include "storage/DBHistory2Item.h"
@@ -66,17 +67,30 @@ std::size_t OldGenerationFile::importHistory(DatabaseQueue& mainQueue, const std
     auto old = openOld();
     if (!old || !SqlUtils::tableExists(*old, "history")) return 0;
     std::vector<OldRow> rows;
+    // The old rows are taken out of the file before they are stored in the
+    // new table, in the file's own transaction, which commits only once they
+    // stand there. A file that cannot give them up now (read-only, or held
+    // by another program) is kept for a later start, never imported at each.
+    // Exclusive from the start, so no reader that comes while the rows are
+    // stored can keep the commit from being made.
+    std::optional<SQLite::Transaction> takenOut;
     try {
-        SQLite::Statement stmt(*old,
-                               "SELECT resultStr, date, datetime FROM history WHERE searchtype != ? "
-                               "ORDER BY date DESC, datetime DESC");
-        stmt.bind(1, kUnrecognizedSearchType);
-        while (stmt.executeStep())
-            rows.push_back({LegacyTime::secondsTextFromDate(SqlUtils::text(stmt, "date"),
-                                                            SqlUtils::text(stmt, "datetime")),
-                            SqlUtils::text(stmt, "resultStr")});
-    } catch (const SQLite::Exception&) {
-        return 0;  // an old schema we cannot read: leave its rows where they are
+        takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
+        {
+            SQLite::Statement stmt(*old,
+                                   "SELECT resultStr, date, datetime FROM history WHERE searchtype != ? "
+                                   "ORDER BY date DESC, datetime DESC");
+            stmt.bind(1, kUnrecognizedSearchType);
+            while (stmt.executeStep())
+                rows.push_back({LegacyTime::secondsTextFromDate(SqlUtils::text(stmt, "date"),
+                                                                SqlUtils::text(stmt, "datetime")),
+                                SqlUtils::text(stmt, "resultStr")});
+        }
+        old->exec("DELETE FROM history");
+    } catch (const SQLite::Exception& e) {
+        // An old schema we cannot read, or a file we cannot write: leave its rows where they are.
+        std::fprintf(stderr, "previous-generation history kept in %s: %s\n", kFileName, e.what());
+        return 0;
     }
     const bool stored = rows.empty() || mainQueue.inTransaction([&](SQLite::Database& db, bool& rollback) {
         for (const auto& row : rows)
@@ -85,11 +99,16 @@ std::size_t OldGenerationFile::importHistory(DatabaseQueue& mainQueue, const std
                 return;
             }
     });
-    // The old rows go only once they stand in the new table.
-    if (stored) SqlUtils::execQuietly(*old, "DELETE FROM history");
+    if (!stored) return 0;
+    try {
+        takenOut->commit();
+    } catch (const SQLite::Exception& e) {
+        std::fprintf(stderr, "previous-generation history stored, but kept in %s: %s\n", kFileName, e.what());
+    }
+    takenOut.reset();
     old.reset();
     removeIfConsumed();
-    return stored ? rows.size() : 0;
+    return rows.size();
 }
 
 std::optional<std::vector<std::shared_ptr<FavoriteItem>>> OldGenerationFile::readFavorites() {

@@ -17,7 +17,10 @@ class DatabaseQueue;
 // Each import empties its own table only after its rows were stored in the
 // new place, and the file is deleted only once both tables are empty. So
 // whichever of the two imports runs first at a launch, nothing is lost, and
-// a file that cannot be opened is kept as it is.
+// a file that cannot be opened is kept as it is. The history rows leave the
+// file in its own transaction, committed once they are stored: a file that
+// cannot give them up at a start (read-only, held by another program) keeps
+// them for a later start rather than having them imported at each.
 class OldGenerationFile {
 public:
     static constexpr const char* kFileName = "ZorvekLog.db";

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +23,12 @@ class SocialDatabaseTest : public storagetest::StorageTest {
 protected:
     std::shared_ptr<SocialDatabase> open(const std::string& uid) {
         return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser(uid), uid);
+    }
+    // The old file's rows an import moves, read without changing the file.
+    static std::int64_t oldRows() {
+        if (!std::filesystem::exists(OldGenerationFile::path())) return 0;
+        SQLite::Database db(OldGenerationFile::path().string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM history WHERE searchtype != '未识别歌曲'").getInt64();
     }
     std::shared_ptr<FavoriteItem> favorite(const std::string& md5, std::uint32_t status) {
         auto f = std::make_shared<FavoriteItem>();
@@ -262,6 +271,91 @@ TEST_F(SocialDatabaseTest, HistoryFirstThenFavouritesAtFirstLogin) {
     EXPECT_FALSE(history[0]->userID.has_value());
     open("first");
     EXPECT_FALSE(OldGenerationFile::exists());
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
+}
+
+// The old rows leave the file together with their import, never after it: a
+// file that cannot give them up at one start (read-only to its user, or held
+// by another program that reads or writes it) keeps them for a later start,
+// which imports them once. At every start each old row stands in exactly one
+// place.
+TEST_F(SocialDatabaseTest, AnOldFileThatCannotGiveUpItsRowsAtOneStartIsImportedOnce) {
+    namespace fs = std::filesystem;
+    const auto file = OldGenerationFile::path();
+    auto imported = [] { return static_cast<std::int64_t>(VelmoDatabase::getAllDisplayableHistorys("history2m").size()); };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SQLite::Database>()> hold;
+    } cases[] = {
+        {"read by another program",
+         [&] {
+             auto other = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE);
+             other->exec("BEGIN");
+             other->execAndGet("SELECT count(*) FROM history");
+             return other;
+         }},
+        {"written by another program",
+         [&] {
+             auto other = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE);
+             other->exec("BEGIN IMMEDIATE");
+             return other;
+         }},
+        // Binds only a user without the right to write any file (not root).
+        {"read-only to its user",
+         [&] {
+             fs::permissions(file, fs::perms::owner_read);
+             return std::unique_ptr<SQLite::Database>();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoDatabase::closeForRelaunch();
+        fs::remove(documents() / VelmoDatabase::kFileName);
+        writeFixture(file, "old_generation.sql");
+        {
+            const auto held = c.hold();
+            VelmoDatabase::loadOldDB();
+            EXPECT_EQ(imported() + oldRows(), 2) << "each old row in one place";
+        }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        VelmoDatabase::closeForRelaunch();
+        VelmoDatabase::loadOldDB();
+        VelmoDatabase::closeForRelaunch();
+        VelmoDatabase::loadOldDB();
+        EXPECT_EQ(imported(), 2) << "imported once, nothing lost";
+        EXPECT_EQ(oldRows(), 0);
+        fs::remove(file);
+    }
+}
+
+// The old rows are taken out of their file before the new table stores
+// them; when it refuses them (here a unique index; a full disk would do the
+// same) they are all still in the file, for the next start.
+TEST_F(SocialDatabaseTest, OldRowsTheNewTableRefusesStayInTheirFile) {
+    writeFixture(OldGenerationFile::path(), "old_generation.sql");
+    auto refuseASecondRow = [](const char* sql) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) { db.exec(sql); }));
+    };
+    refuseASecondRow("CREATE UNIQUE INDEX one_row ON history2m (path)");
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
+    EXPECT_EQ(oldRows(), 2) << "nothing lost";
+    refuseASecondRow("DROP INDEX one_row");
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
+    EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
+}
+
+// The program never made the old file's triggers, so they never run: not
+// one that would refuse the rows' removal, nor one that would put them back.
+TEST_F(SocialDatabaseTest, AnOldFilesOwnTriggersNeverRunAtItsImport) {
+    writeFixture(OldGenerationFile::path(), "old_generation.sql");
+    writeDatabase(OldGenerationFile::path(),
+                  "CREATE TRIGGER refuse BEFORE DELETE ON history WHEN old.ID = 1 BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+                  "CREATE TRIGGER putBack AFTER DELETE ON history BEGIN INSERT INTO history (resultStr, date, datetime, "
+                  "searchtype) VALUES (old.resultStr, old.date, old.datetime, old.searchtype); END;");
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
+    EXPECT_EQ(oldRows(), 0);
+    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
 }
 
