@@ -125,6 +125,8 @@ struct DBHistory2Item : platform::Object {
 
     // Creates both tables, each only when missing.
     static void createTable(SQLite::Database& db);
+    // Its indexes, each only when missing; at every open.
+    static void createIndexes(SQLite::Database& db);
 
     // Inserts a row written on this device (no answer: a waiting recording).
     static bool insertToTable(std::string_view table, const std::string& time, const std::string& path,
@@ -190,6 +192,14 @@ struct DBHistory2Item : platform::Object {
     // entry of a song it is told.
     static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
                                                            DatabaseQueue& queue);
+    // The same inside a block of the queue: it reads and parses every shown
+    // row of the user, so the sync hands it to the queue without waiting.
+    static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
+                                                           SQLite::Database& db);
+    // Whether a row of the user may owe its removal (removed here, known to
+    // the service): the cheap look made before the one above, over the
+    // removed rows alone.
+    static bool owesRemovalInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
 
     static std::vector<DBHistory2TrackItem> parseTracksFromResult(const std::optional<std::string>& result);
 
