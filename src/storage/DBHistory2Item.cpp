@@ -200,17 +200,19 @@ bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vecto
         [&](SQLite::Database& db, bool&) { markRemovedInTable(table, ids, removed, db); });
 }
 
-void DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                         std::int32_t removed, SQLite::Database& db) {
     const auto name = tableName(table);
-    if (name.empty()) return;
+    if (name.empty()) return false;
     SQLite::Statement stmt(db, "UPDATE " + name + " SET removed = ? WHERE id = ?");
+    bool every = true;
     for (auto id : ids) {
         stmt.tryReset();  // a refused row must not end the batch
         stmt.bind(1, removed);
         stmt.bind(2, static_cast<std::int64_t>(id));
-        SqlUtils::run(stmt);
+        every = SqlUtils::run(stmt) && every;
     }
+    return every;
 }
 
 bool DBHistory2Item::markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue) {

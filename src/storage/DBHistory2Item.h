@@ -163,9 +163,10 @@ struct DBHistory2Item : platform::Object {
                                    DatabaseQueue& queue);
     static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, DatabaseQueue& queue);
-    // The same inside a block of the queue (one answer's marks, handed over
-    // without waiting).
-    static void markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+    // The same inside a block of the queue (one answer's marks, one user
+    // action's removals, handed over without waiting); false when a row was
+    // refused (the others are marked: the caller decides on the whole).
+    static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, SQLite::Database& db);
     // Marks a row never sent, or sent with its answer unknown, as pushed (-1);
     // a row a pull gave its id meanwhile keeps it.

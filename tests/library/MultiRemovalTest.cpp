@@ -1,0 +1,159 @@
+#include "library/LibraryScreenTest.h"
+
+#include <functional>
+#include <string>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "common/NotKeptAlert.h"
+#include "library/DownloadViewController.h"
+#include "library/HistoryViewController.h"
+#include "storage/DatabaseQueue.h"
+#include "support/RealTimeBound.h"
+#include "support/RefusingStore.h"
+
+namespace {
+
+using librarytest::LibraryScreenTest;
+
+struct NoResults : HistoryViewDelegate {
+    void goSingleResult(const std::string&) override {}
+    void goMultiResult(const std::string&) override {}
+};
+
+// The rows one removal in edit mode takes (select all, delete) are one
+// write: the main thread neither writes them row by row nor waits for
+// them, the list shows them gone at once, and the store keeps all of them
+// removed or none (a refusal part-way, a kill).
+class MultiRemovalTest : public LibraryScreenTest {
+protected:
+    void SetUp() override {
+        LibraryScreenTest::SetUp();
+        setLanguage("en");
+    }
+    static long long count(const std::string& sql) {
+        long long n = -1;
+        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement stmt(db, sql);
+            if (stmt.executeStep()) n = stmt.getColumn(0).getInt64();
+        });
+        return n;
+    }
+    static void historyRows(int n) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO history2m (time, path, result, recognized, removed, serverid) "
+                                     "VALUES (?, '', ?, 1, 0, 0)");
+            for (int i = 0; i < n; ++i) {
+                insert.reset();
+                insert.bind(1, std::to_string(1'500'000'000 + i) + ".000000");
+                insert.bind(2, R"([{"name":"Song )" + std::to_string(i) + R"(","artist_name":"A","image":"h)" +
+                                   std::to_string(i) + R"("}])");
+                insert.exec();
+            }
+        }));
+    }
+    // Finished downloads (the state of DBDownloadItem::kStateDownloaded).
+    static void downloadedRows(int n) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+            SQLite::Statement insert(db, "INSERT INTO download (md5sum, album, title, artist, state, removed, time) "
+                                         "VALUES (?, '', ?, 'A', ?, 0, '')");
+            for (int i = 0; i < n; ++i) {
+                insert.reset();
+                insert.bind(1, "d" + std::to_string(i));
+                insert.bind(2, "Song " + std::to_string(i));
+                insert.bind(3, DBDownloadItem::kStateDownloaded);
+                insert.exec();
+            }
+        }));
+        VelmoDownloadManager::relaunchForTests();
+    }
+    size_t timesSaid() {
+        const std::string text = platform::Localization::shared().string(NotKeptAlert::kChangeKey);
+        auto holding = [&] {
+            return driver->findAll([&](const platform::View& v) { return v.accessibilityText() == text; }).size();
+        };
+        pumpUntil([&] { return holding() > 0; }, testsupport::realTimeBound(2));
+        return holding();
+    }
+    // The user enters edit mode, selects every row and confirms the delete.
+    template <typename Screen>
+    void deleteEverything(Screen& screen, VLDeleteMenu& menu) {
+        ASSERT_TRUE(driver->tap(screen.editButton()).ok);
+        advance(1);
+        screen.onSelectAllButtonClicked(menu);
+        ASSERT_TRUE(driver->tap(menu.deleteButton()).ok);
+        ASSERT_TRUE(screen.shownAlert());
+        ASSERT_TRUE(driver->tap(screen.shownAlert()->buttonAtIndex(1)).ok);
+    }
+
+    struct List {
+        const char* what;
+        std::function<void(int rows)> seed;
+        std::function<std::size_t()> open;  // the screen, opened; answers how many rows it shows
+        std::function<void()> deleteAll;
+        std::function<std::size_t()> shown;
+        std::function<long long()> removedInStore;
+        const char* table;
+    };
+    std::vector<List> lists() {
+        return {
+            {"history", [](int n) { historyRows(n); },
+             [this] {
+                 history = HistoryViewController::goToHistory(false, std::make_shared<NoResults>());
+                 advance(1);
+                 EXPECT_TRUE(pumpUntil([&] { return !history->isLoading(); }));
+                 return history->normalHistorys().size();
+             },
+             [this] { deleteEverything(*history, *history->deleteMenu(false)); }, [this] { return history->normalHistorys().size(); },
+             [] { return count("SELECT count(*) FROM history2m WHERE removed = 1"); }, "history2m"},
+        };
+    }
+
+    std::shared_ptr<HistoryViewController> history;
+    std::shared_ptr<DownloadViewController> downloads;
+};
+
+// Thousands of rows removed at once: gone from the list at once, no write
+// the main thread waited for, every row removed in the store.
+TEST_F(MultiRemovalTest, ThousandsOfRowsRemovedAtOnceAreOneWriteOffTheMainThread) {
+    constexpr int kRows = 2'000;
+    for (const auto& list : lists()) {
+        SCOPED_TRACE(list.what);
+        list.seed(kRows);
+        ASSERT_EQ(list.open(), std::size_t(kRows));
+        const auto writes = VelmoDatabase::queue()->mainThreadWrites();
+        list.deleteAll();
+        EXPECT_EQ(list.shown(), 0u) << "the rows go from the list at once";
+        EXPECT_EQ(VelmoDatabase::queue()->mainThreadWrites() - writes, 0u) << "the main thread waited for the writes";
+        ASSERT_TRUE(pumpUntil([&] { return list.removedInStore() == kRows; }));
+        EXPECT_EQ(list.shown(), 0u);
+        nav->popToRootViewController(false);
+        advance(2);
+    }
+}
+
+// One row of the removal is refused part-way: no row of it is removed, the
+// list shows every row again, and the user hears it once.
+TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
+    constexpr int kRows = 50;
+    for (const auto& list : lists()) {
+        SCOPED_TRACE(list.what);
+        list.seed(kRows);
+        ASSERT_EQ(list.open(), std::size_t(kRows));
+        const auto table = std::string(list.table);
+        ASSERT_TRUE(testsupport::refuseChangesOfRows(*VelmoDatabase::queue(), "BEFORE UPDATE", table,
+                                                     "OLD.rowid = (SELECT max(rowid) FROM " + table + ") - 20"));
+        testing::internal::CaptureStderr();
+        list.deleteAll();
+        EXPECT_EQ(timesSaid(), 1u);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(list.removedInStore(), 0) << "a part of the removal was kept";
+        EXPECT_EQ(list.shown(), std::size_t(kRows)) << "the list shows what is stored";
+        EXPECT_TRUE(testsupport::allowChanges(*VelmoDatabase::queue(), table));
+        nav->popToRootViewController(false);
+        advance(2);
+    }
+}
+
+}  // namespace
