@@ -53,16 +53,16 @@ protected:
             }
         }));
     }
-    // Finished downloads (the state of DBDownloadItem::kStateDownloaded).
-    static void downloadedRows(int n) {
-        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+    // Downloads in the given state (finished, or paused on their way).
+    static void downloadRows(int n, std::int32_t state) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n, state](SQLite::Database& db, bool&) {
             SQLite::Statement insert(db, "INSERT INTO download (md5sum, album, title, artist, state, removed, time) "
                                          "VALUES (?, '', ?, 'A', ?, 0, '')");
             for (int i = 0; i < n; ++i) {
                 insert.reset();
                 insert.bind(1, "d" + std::to_string(i));
                 insert.bind(2, "Song " + std::to_string(i));
-                insert.bind(3, DBDownloadItem::kStateDownloaded);
+                insert.bind(3, state);
                 insert.exec();
             }
         }));
@@ -107,7 +107,27 @@ protected:
              },
              [this] { deleteEverything(*history, *history->deleteMenu(false)); }, [this] { return history->normalHistorys().size(); },
              [] { return count("SELECT count(*) FROM history2m WHERE removed = 1"); }, "history2m"},
+            {"finished downloads", [](int n) { downloadRows(n, DBDownloadItem::kStateDownloaded); },
+             [this] { return openDownloads(0); },
+             [this] { deleteEverything(*downloads, *downloads->downloadedMenu()); },
+             [] { return VelmoDownloadManager::sharedInstance()->downloadedEntrys().size(); },
+             [] { return count("SELECT count(*) FROM download WHERE removed = 1"); }, "download"},
+            {"downloads on their way", [](int n) { downloadRows(n, DBDownloadItem::kStatePaused); },
+             [this] { return openDownloads(1); },
+             [this] { deleteEverything(*downloads, *downloads->downloadingMenu()); },
+             [] { return VelmoDownloadManager::sharedInstance()->downloadingEntrys().size(); },
+             [] { return count("SELECT count(*) FROM download WHERE removed = 1"); }, "download"},
         };
+    }
+
+    std::size_t openDownloads(int page) {
+        downloads = DownloadViewController::goToDownloads();
+        advance(1);
+        downloads->segmentedControl()->setSelectedSegmentIndex(page);
+        downloads->segmentedAction();
+        advance(1);
+        auto manager = VelmoDownloadManager::sharedInstance();
+        return (page == 0 ? manager->downloadedEntrys() : manager->downloadingEntrys()).size();
     }
 
     std::shared_ptr<HistoryViewController> history;
@@ -120,6 +140,8 @@ TEST_F(MultiRemovalTest, ThousandsOfRowsRemovedAtOnceAreOneWriteOffTheMainThread
     constexpr int kRows = 2'000;
     for (const auto& list : lists()) {
         SCOPED_TRACE(list.what);
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase(
+            [&](SQLite::Database& db) { db.exec(std::string("DELETE FROM ") + list.table); }));
         list.seed(kRows);
         ASSERT_EQ(list.open(), std::size_t(kRows));
         const auto writes = VelmoDatabase::queue()->mainThreadWrites();
@@ -139,9 +161,10 @@ TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
     constexpr int kRows = 50;
     for (const auto& list : lists()) {
         SCOPED_TRACE(list.what);
+        const auto table = std::string(list.table);
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) { db.exec("DELETE FROM " + table); }));
         list.seed(kRows);
         ASSERT_EQ(list.open(), std::size_t(kRows));
-        const auto table = std::string(list.table);
         ASSERT_TRUE(testsupport::refuseChangesOfRows(*VelmoDatabase::queue(), "BEFORE UPDATE", table,
                                                      "OLD.rowid = (SELECT max(rowid) FROM " + table + ") - 20"));
         testing::internal::CaptureStderr();
