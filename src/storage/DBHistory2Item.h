@@ -76,7 +76,13 @@ struct RemovableHistory {
 //
 // Where the moves run: the push's read of its rows and its 0 -> -2 (with a
 // settle's -2 -> 0 before it) are one transaction on the database's queue,
-// and the request goes from the main loop once it is kept. An answer's moves
+// and the request goes from the main loop once it is kept. The delete's
+// choice of rows (over every shown row of the user) is read on the queue
+// as well, before its look-up and again after it, and the request goes from
+// the main loop with what the second read found; the main thread itself
+// only asks whether any row removed here is known to the service. A user's
+// removal of several rows is one transaction (0 -> 1 for all or none),
+// handed to the queue without waiting. An answer's moves
 // (accepted -2 -> -1, refused -2 -> 0, a delete's 1 -> 2) are one
 // transaction handed to the queue without waiting; the list's operation
 // stays on its way until it is kept, and the next step (the delete that

@@ -7,8 +7,12 @@
 
 #include "common/NotKeptAlert.h"
 #include "library/DownloadViewController.h"
+#include "library/FavoriteViewController.h"
 #include "library/HistoryViewController.h"
+#include "services/UserManager.h"
+#include "shell/AreaWiring.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
 #include "support/RefusingStore.h"
 
@@ -30,10 +34,19 @@ protected:
     void SetUp() override {
         LibraryScreenTest::SetUp();
         setLanguage("en");
+        user = UserManager::initWithUserID("u42");
+        app->currentUser = [this] {
+            return user ? std::optional(AreaWiring::signedInUserOf(*user)) : std::optional<SignedInUser>();
+        };
     }
-    static long long count(const std::string& sql) {
+    void TearDown() override {
+        user.reset();
+        LibraryScreenTest::TearDown();
+    }
+    static long long count(const std::string& sql) { return count(*VelmoDatabase::queue(), sql); }
+    static long long count(DatabaseQueue& queue, const std::string& sql) {
         long long n = -1;
-        VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        queue.inDatabase([&](SQLite::Database& db) {
             SQLite::Statement stmt(db, sql);
             if (stmt.executeStep()) n = stmt.getColumn(0).getInt64();
         });
@@ -87,6 +100,21 @@ protected:
         ASSERT_TRUE(driver->tap(screen.shownAlert()->buttonAtIndex(1)).ok);
     }
 
+    void favourites(int n) {
+        std::vector<std::shared_ptr<FavoriteItem>> items;
+        for (int i = 0; i < n; ++i) {
+            auto item = std::make_shared<FavoriteItem>();
+            item->md5sum = "f" + std::to_string(i);
+            item->name = "Song " + std::to_string(i);
+            item->artist = "A";
+            item->timeline = std::to_string(1'500'000'000 + i);
+            item->status = FavoriteItem::kStatusInSync;
+            items.push_back(item);
+        }
+        ASSERT_TRUE(user->socialDatabase()->addFavorites(items));
+    }
+    DatabaseQueue& social() { return *user->socialDatabase()->queue(); }
+
     struct List {
         const char* what;
         std::function<void(int rows)> seed;
@@ -95,6 +123,7 @@ protected:
         std::function<std::size_t()> shown;
         std::function<long long()> removedInStore;
         const char* table;
+        std::function<DatabaseQueue&()> store = [] () -> DatabaseQueue& { return *VelmoDatabase::queue(); };
     };
     std::vector<List> lists() {
         return {
@@ -117,6 +146,21 @@ protected:
              [this] { deleteEverything(*downloads, *downloads->downloadingMenu()); },
              [] { return VelmoDownloadManager::sharedInstance()->downloadingEntrys().size(); },
              [] { return count("SELECT count(*) FROM download WHERE removed = 1"); }, "download"},
+            {"favourites", [this](int n) { favourites(n); },
+             [this] {
+                 liked = FavoriteViewController::goToFavorites();
+                 advance(1);
+                 return liked->songs().size();
+             },
+             [this] {
+                 ASSERT_TRUE(driver->tap(liked->editButton()).ok);
+                 advance(1);
+                 liked->onSelectAllButtonClicked(*liked->deleteMenu());
+                 ASSERT_TRUE(driver->tap(liked->deleteMenu()->deleteButton()).ok);
+             },
+             [this] { return liked->songs().size(); },
+             [this] { return count(social(), "SELECT count(*) FROM feedfavorite WHERE isCollected = 0"); },
+             "feedfavorite", [this]() -> DatabaseQueue& { return social(); }},
         };
     }
 
@@ -130,8 +174,10 @@ protected:
         return (page == 0 ? manager->downloadedEntrys() : manager->downloadingEntrys()).size();
     }
 
+    std::shared_ptr<UserManager> user;
     std::shared_ptr<HistoryViewController> history;
     std::shared_ptr<DownloadViewController> downloads;
+    std::shared_ptr<FavoriteViewController> liked;
 };
 
 // Thousands of rows removed at once: gone from the list at once, no write
@@ -140,14 +186,14 @@ TEST_F(MultiRemovalTest, ThousandsOfRowsRemovedAtOnceAreOneWriteOffTheMainThread
     constexpr int kRows = 2'000;
     for (const auto& list : lists()) {
         SCOPED_TRACE(list.what);
-        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase(
+        ASSERT_TRUE(list.store().inDatabase(
             [&](SQLite::Database& db) { db.exec(std::string("DELETE FROM ") + list.table); }));
         list.seed(kRows);
         ASSERT_EQ(list.open(), std::size_t(kRows));
-        const auto writes = VelmoDatabase::queue()->mainThreadWrites();
+        const auto writes = list.store().mainThreadWrites();
         list.deleteAll();
         EXPECT_EQ(list.shown(), 0u) << "the rows go from the list at once";
-        EXPECT_EQ(VelmoDatabase::queue()->mainThreadWrites() - writes, 0u) << "the main thread waited for the writes";
+        EXPECT_EQ(list.store().mainThreadWrites() - writes, 0u) << "the main thread waited for the writes";
         ASSERT_TRUE(pumpUntil([&] { return list.removedInStore() == kRows; }));
         EXPECT_EQ(list.shown(), 0u);
         nav->popToRootViewController(false);
@@ -162,10 +208,10 @@ TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
     for (const auto& list : lists()) {
         SCOPED_TRACE(list.what);
         const auto table = std::string(list.table);
-        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) { db.exec("DELETE FROM " + table); }));
+        ASSERT_TRUE(list.store().inDatabase([&](SQLite::Database& db) { db.exec("DELETE FROM " + table); }));
         list.seed(kRows);
         ASSERT_EQ(list.open(), std::size_t(kRows));
-        ASSERT_TRUE(testsupport::refuseChangesOfRows(*VelmoDatabase::queue(), "BEFORE UPDATE", table,
+        ASSERT_TRUE(testsupport::refuseChangesOfRows(list.store(), "BEFORE UPDATE", table,
                                                      "OLD.rowid = (SELECT max(rowid) FROM " + table + ") - 20"));
         testing::internal::CaptureStderr();
         list.deleteAll();
@@ -173,7 +219,7 @@ TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(list.removedInStore(), 0) << "a part of the removal was kept";
         EXPECT_EQ(list.shown(), std::size_t(kRows)) << "the list shows what is stored";
-        EXPECT_TRUE(testsupport::allowChanges(*VelmoDatabase::queue(), table));
+        EXPECT_TRUE(testsupport::allowChanges(list.store(), table));
         nav->popToRootViewController(false);
         advance(2);
     }
