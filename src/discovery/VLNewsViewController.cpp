@@ -8,6 +8,8 @@
 #include "services/AppServices.h"
 #include "kit/ShellColors.h"
 #include "kit/VLController.h"
+#include "storage/DBNewsItem.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/VelmoDatabase.h"
 
 using platform::Rect;
@@ -202,16 +204,32 @@ void VLNewsViewController::clickNewsDeleteOK() {
 }
 
 void VLNewsViewController::deleteChecked() {
+    // The messages go from the list at once; their soft deletes are one
+    // transaction on the database's queue, all kept or none, which the main
+    // thread does not wait for.
     std::vector<std::shared_ptr<DBNewsItem>> kept;
-    bool refused = false;
+    std::vector<std::string> sortkeys;
     for (const auto& news : newses_) {
-        // A message whose soft delete failed stays in the list.
-        if (news->checked && VelmoDatabase::markNewsDelete(news->sortkey)) continue;
-        refused = refused || news->checked;
-        kept.push_back(news);
+        if (news->checked)
+            sortkeys.push_back(news->sortkey);
+        else
+            kept.push_back(news);
     }
-    if (refused) NotKeptAlert::change(view());
     newses_ = std::move(kept);
     tableView_->reloadData();
     setEditMode(false);
+    auto weak = weakSelf();
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [sortkeys = std::move(sortkeys)](SQLite::Database& db, bool& rollback) {
+            if (!DBNewsItem::markNewsDelete(sortkeys, db)) rollback = true;
+        },
+        [weak](bool committed) {
+            auto self = weak.lock();
+            if (committed || !self) return;
+            // Refused: every message stays; the list shows what is stored.
+            NotKeptAlert::change(self->view());
+            self->newses_ = VelmoDatabase::getAllVLNews();
+            self->tableView_->reloadData();
+        });
 }

@@ -301,23 +301,35 @@ void FavoriteViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
 }
 
 void FavoriteViewController::onDeleteButtonClicked(VLDeleteMenu&) {
-    auto db = database();
-    int chosen = 0;
-    bool refused = false;
-    for (const auto& item : songs_) {
-        if (!item->deleteChecked) continue;
-        ++chosen;
-        if (db && !db->updateStatusByMD5sum(item->md5sum.value_or(""), item->status, 0)) refused = true;
-    }
-    if (chosen == 0) {
+    std::vector<SocialDatabase::StatusChange> changes;
+    for (const auto& item : songs_)
+        if (item->deleteChecked) changes.push_back({item->md5sum.value_or(""), std::uint32_t(item->status)});
+    if (changes.empty()) {
         alert(localized("label_nothing_selected"));
         return;
     }
-    // Said once for the lot; the rows read back below show which stayed.
-    if (refused) NotKeptAlert::change(view());
     AnalyticsUtils::event("delete_favorite");
-    readRows();
+    // The rows go from the list at once; their changes are one transaction
+    // on the database's queue, all kept or none, which the main thread does
+    // not wait for.
+    songs_.erase(std::remove_if(songs_.begin(), songs_.end(), [](const auto& item) { return item->deleteChecked; }),
+                 songs_.end());
     allTableView_->reloadData();
-    platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
     leaveEditMode();
+    auto db = database();
+    if (!db) return;
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
+    db->updateStatusesByMD5sum(std::move(changes), 0, [weak](bool kept) {
+        // The upload reads the rows: it is asked for once they are kept.
+        if (kept) {
+            platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
+            return;
+        }
+        auto screen = weak.lock();
+        if (!screen) return;
+        // Said once for the lot; the list shows what is stored again.
+        NotKeptAlert::change(screen->view());
+        screen->readRows();
+        screen->allTableView_->reloadData();
+    });
 }

@@ -8,6 +8,7 @@
 #include "library/HistoryViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoDatabase.h"
 
@@ -22,34 +23,44 @@ std::string localized(const char* key) { return platform::Localization::shared()
 
 void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
     // The list changed on the main queue first, so the synchronisation that
-    // runs last finds every row marked.
+    // runs last finds every row marked. One action's rows are marked in one
+    // transaction on the database's queue: all of them are removed or none
+    // (a refusal, a kill), and the main thread does not wait for it.
     ++removalsUnderway_;
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    platform::DispatchQueue::global()->async([weak, automatic, removed] {
-        bool refused = false;
-        for (const auto& item : removed) {
-            // A row the store refused to mark stays, and keeps its recording.
-            if (!VelmoDatabase::markHistoryRemovedInTable(automatic ? kAuto : kManual, item->historyID, 1)) {
-                refused = true;
-            } else if (!automatic) {
-                item->removeLocalFile();
+    const char* table = automatic ? kAuto : kManual;
+    std::vector<std::int64_t> ids;
+    ids.reserve(removed.size());
+    for (const auto& item : removed) ids.push_back(item->historyID);
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [table, ids = std::move(ids)](SQLite::Database& db, bool& rollback) {
+            if (!DBHistory2Item::markRemovedInTable(table, ids, 1, db)) rollback = true;
+        },
+        [weak, automatic, table, removed = std::move(removed)](bool committed) {
+            if (committed) {
+                // The recordings go once their rows are kept removed; the
+                // files are the worker's, the service is told from here.
+                if (!automatic)
+                    platform::DispatchQueue::global()->async([removed] {
+                        for (const auto& item : removed) item->removeLocalFile();
+                    });
+                if (automatic)
+                    VLSyncUtils::deleteAutoHistory();
+                else
+                    VLSyncUtils::deleteManualHistory();
             }
-        }
-        if (automatic)
-            VLSyncUtils::deleteAutoHistory();
-        else
-            VLSyncUtils::deleteManualHistory();
-        platform::DispatchQueue::main()->async([weak, automatic, refused] {
             auto screen = weak.lock();
             if (!screen) return;
             --screen->removalsUnderway_;
-            if (!refused || !screen->isViewLoaded()) return;
-            screen->rowsOf(automatic) = VelmoDatabase::getAllDisplayableHistorys(automatic ? kAuto : kManual);
+            // Refused: no row went, and each keeps its recording; the list
+            // shows what is stored again.
+            if (committed || !screen->isViewLoaded()) return;
+            screen->rowsOf(automatic) = VelmoDatabase::getAllDisplayableHistorys(table);
             screen->table(automatic)->reloadData();
             screen->setEmptyViews();
             NotKeptAlert::change(screen->view());
         });
-    });
 }
 
 void HistoryViewController::commitEditingStyle(platform::TableView& table, platform::TableViewCell::EditingStyle style,

@@ -7,6 +7,8 @@
 #include "common/NotKeptAlert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "player/LyricLoader.h"
+#include "storage/DBLocalItem.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/DownloadFileLocation.h"
 #include "storage/VLSyncUtils.h"
 #include "storage/VelmoCache.h"
@@ -176,40 +178,94 @@ void VelmoDownloadManager::pauseAll() {
     for (auto& item : copy) pause(item);
 }
 
-void VelmoDownloadManager::removeDownloading(const std::vector<Entry>& given) {
-    const std::vector<Entry> items = given;  // callers may pass the live list
-    std::optional<platform::Error> refused;
-    for (auto& item : items) {
+std::vector<VelmoDownloadManager::Placed> VelmoDownloadManager::takeOut(const std::vector<Entry>& given,
+                                                                       std::vector<Entry>& list) {
+    std::vector<Placed> taken;
+    for (const auto& item : given) {
         if (!item) continue;
-        // A row the store refused to mark stays, and goes on downloading.
-        if (!markRemoved(item)) {
-            refused = NotKeptAlert::changeError();
-            continue;
-        }
-        if (item->job) item->job->reqRemove();
+        auto at = std::find(list.begin(), list.end(), item);
+        if (at == list.end()) continue;
+        taken.push_back({std::size_t(at - list.begin()) + taken.size(), item, item->state});
+        list.erase(at);
         if (item->md5sum) allEntrys_.erase(*item->md5sum);
-        eraseFrom(downloadingEntrys_, item);
+        item->removed = 1;
     }
-    tellChanged(refused);
+    return taken;
+}
+
+void VelmoDownloadManager::putBack(const std::vector<Placed>& taken, std::vector<Entry>& list) {
+    for (const auto& placed : taken) {
+        const auto& item = placed.item;
+        item->removed = 0;
+        // A song held again meanwhile (downloaded anew) keeps its new record.
+        if (item->md5sum && allEntrys_.count(*item->md5sum)) continue;
+        if (item->md5sum) allEntrys_[*item->md5sum] = item;
+        list.insert(list.begin() + std::ptrdiff_t(std::min(placed.index, list.size())), item);
+    }
+}
+
+void VelmoDownloadManager::markRemovedThen(const std::vector<Placed>& taken, bool withLocalRows,
+                                           std::function<void(VelmoDownloadManager&, bool committed)> then) {
+    std::vector<std::optional<std::string>> md5sums;
+    for (const auto& placed : taken) md5sums.push_back(placed.item->md5sum);
+    std::weak_ptr<VelmoDownloadManager> weak = weak_from_this();
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [md5sums, withLocalRows](SQLite::Database& db, bool& rollback) {
+            if (!DBDownloadItem::markDownloadItemsRemoved(md5sums, db) ||
+                (withLocalRows && !DBLocalItem::removeSongsFromLocal(md5sums, db)))
+                rollback = true;
+        },
+        [weak, then = std::move(then)](bool committed) {
+            if (auto self = weak.lock()) then(*self, committed);
+        });
+}
+
+void VelmoDownloadManager::removeDownloading(const std::vector<Entry>& given) {
+    // One action's rows are one transaction on the database's queue: all of
+    // them are removed or none, and the main thread does not wait for it.
+    // The list shows them gone and their downloads stop at once.
+    auto taken = takeOut(std::vector<Entry>(given), downloadingEntrys_);
+    for (const auto& placed : taken)
+        if (placed.item->job) placed.item->job->reqRemove();
+    tellChanged(std::nullopt);
+    if (taken.empty()) return;
+    markRemovedThen(taken, false, [taken](VelmoDownloadManager& self, bool committed) {
+        if (committed) return;
+        // Refused: the rows stay, and what was downloading goes on.
+        self.putBack(taken, self.downloadingEntrys_);
+        for (const auto& placed : taken) {
+            if (self.entryFor(placed.item->md5sum) != placed.item) continue;
+            placed.item->job.reset();
+            if (placed.state == DBDownloadItem::kStateDownloading || placed.state == DBDownloadItem::kStateWaiting) {
+                self.ensureJob(placed.item);
+                placed.item->job->startDownload();
+            }
+        }
+        self.tellChanged(NotKeptAlert::changeError());
+    });
 }
 
 void VelmoDownloadManager::removeDownloaded(const std::vector<Entry>& given) {
-    const std::vector<Entry> items = given;  // callers may pass the live list
-    std::optional<platform::Error> refused;
-    for (auto& item : items) {
-        if (!item) continue;
-        // A row the store refused to mark stays listed, with its file.
-        if (!markRemoved(item)) {
-            refused = NotKeptAlert::changeError();
-            continue;
-        }
-        deleteDownloadedFile(*item);
-        if (item->md5sum) allEntrys_.erase(*item->md5sum);
-        VelmoDatabase::removeSongFromLocal(item->md5sum);
-        eraseFrom(downloadedEntrys_, item);
+    // As above; the files and the local rows go with the rows: a refused
+    // removal keeps every song listed, with its file.
+    auto taken = takeOut(std::vector<Entry>(given), downloadedEntrys_);
+    tellChanged(std::nullopt);
+    if (taken.empty()) {
+        VLSyncUtils::deleteDownload();
+        return;
     }
-    VLSyncUtils::deleteDownload();
-    tellChanged(refused);
+    markRemovedThen(taken, true, [taken](VelmoDownloadManager& self, bool committed) {
+        if (!committed) {
+            self.putBack(taken, self.downloadedEntrys_);
+            self.tellChanged(NotKeptAlert::changeError());
+            return;
+        }
+        // A song downloaded anew meanwhile has its file back: it stays.
+        for (const auto& placed : taken)
+            if (!self.entryFor(placed.item->md5sum)) deleteDownloadedFile(*placed.item);
+        VLSyncUtils::deleteDownload();
+    });
 }
 
 void VelmoDownloadManager::removeAllDownloading() { removeDownloading(std::vector<Entry>(downloadingEntrys_)); }

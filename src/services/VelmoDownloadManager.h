@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +81,20 @@ private:
     bool isHeld(const Entry& item) const;
     // Marks the record removed; false (and the item unmarked) when the store refused.
     bool markRemoved(const Entry& item);
+    // A record taken out of a list by a removal of several, with where it
+    // stood and its state then, to put it back when the store refuses.
+    struct Placed {
+        std::size_t index = 0;
+        Entry item;
+        std::int32_t state = 0;
+    };
+    std::vector<Placed> takeOut(const std::vector<Entry>& given, std::vector<Entry>& list);
+    void putBack(const std::vector<Placed>& taken, std::vector<Entry>& list);
+    // Marks the taken records removed (and their local rows gone) in one
+    // transaction on the database's queue; then runs on the main thread
+    // while the manager lives.
+    void markRemovedThen(const std::vector<Placed>& taken, bool withLocalRows,
+                         std::function<void(VelmoDownloadManager&, bool committed)> then);
     void ensureJob(const Entry& item);
     void prefetchLyric(const Entry& item);
     void tellChanged(const std::optional<platform::Error>& error);

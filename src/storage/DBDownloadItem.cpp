@@ -265,6 +265,18 @@ bool DBDownloadItem::markDownloadItemRemoved(const std::vector<std::string>& md5
     });
 }
 
+bool DBDownloadItem::markDownloadItemsRemoved(const std::vector<std::optional<std::string>>& md5sums,
+                                              SQLite::Database& db) {
+    SQLite::Statement stmt(db, "UPDATE download SET removed = 1 WHERE md5sum = ?");
+    bool every = true;
+    for (const auto& md5 : md5sums) {
+        stmt.tryReset();  // a refused row must not end the batch
+        SqlUtils::bindText(stmt, 1, md5);
+        every = SqlUtils::run(stmt) && every;
+    }
+    return every;
+}
+
 std::optional<int> DBDownloadItem::confirmDownloadItemsRemoved(const std::string& userID,
                                                               const std::vector<SentRemoval>& sent) {
     int pushable = 0;

@@ -90,6 +90,10 @@ struct DBDownloadItem : platform::Object {
     static bool updateDownloadItemDownloadState(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const DBDownloadItem& item);
     static bool markDownloadItemRemoved(const std::vector<std::string>& md5sums, std::int32_t removed);
+    // Marks the rows removed inside a block of the queue (one user action's
+    // removals); false when a row was refused (the caller rolls back).
+    static bool markDownloadItemsRemoved(const std::vector<std::optional<std::string>>& md5sums,
+                                         SQLite::Database& db);
     // The service confirmed these removals of the user. A row of his still
     // as it was sent becomes 2 when removed; a removal kept apart is settled;
     // his song downloaded again over a removal becomes pushable (server id

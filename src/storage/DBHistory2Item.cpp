@@ -84,6 +84,14 @@ void DBHistory2Item::createTable(SQLite::Database& db) {
     SqlUtils::execQuietly(db, createSql(kAutoTable));
 }
 
+void DBHistory2Item::createIndexes(SQLite::Database& db) {
+    // The rows whose removal may be owed, found without a walk over the
+    // shown ones: the sync looks for them at every start and answer.
+    for (const std::string table : {kManualTable, kAutoTable})
+        SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS " + table + "_removed_by_user ON " + table +
+                                      " (userid) WHERE removed = 1");
+}
+
 bool DBHistory2Item::insertToTable(std::string_view table, const std::string& time, const std::string& path,
                                    const std::optional<std::string>& result, const std::optional<std::string>& uid,
                                    SQLite::Database& db) {
@@ -192,17 +200,19 @@ bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vecto
         [&](SQLite::Database& db, bool&) { markRemovedInTable(table, ids, removed, db); });
 }
 
-void DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+bool DBHistory2Item::markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                         std::int32_t removed, SQLite::Database& db) {
     const auto name = tableName(table);
-    if (name.empty()) return;
+    if (name.empty()) return false;
     SQLite::Statement stmt(db, "UPDATE " + name + " SET removed = ? WHERE id = ?");
+    bool every = true;
     for (auto id : ids) {
         stmt.tryReset();  // a refused row must not end the batch
         stmt.bind(1, removed);
         stmt.bind(2, static_cast<std::int64_t>(id));
-        SqlUtils::run(stmt);
+        every = SqlUtils::run(stmt) && every;
     }
+    return every;
 }
 
 bool DBHistory2Item::markPushedInTable(std::string_view table, std::int64_t id, DatabaseQueue& queue) {
@@ -251,26 +261,48 @@ std::string DBHistory2Item::getMaxServerID(std::string_view table, const std::st
     return std::to_string(max > 0 ? max : 0);
 }
 
+bool DBHistory2Item::owesRemovalInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue) {
+    const auto name = tableName(table);
+    bool owed = false;
+    if (name.empty()) return false;
+    // The partial index of removed rows keeps this to the few rows removed
+    // here, however long the history.
+    queue.inDatabase([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "SELECT EXISTS (SELECT 1 FROM " + name +
+                                       " WHERE removed = 1 AND userid = ? AND serverid != 0 AND recognized = 1)");
+        stmt.bind(1, userID);
+        owed = stmt.executeStep() && stmt.getColumn(0).getInt() != 0;
+    });
+    return owed;
+}
+
 RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
                                                                  DatabaseQueue& queue) {
+    RemovableHistory removable;
+    if (tableName(table).empty()) return removable;
+    queue.inTransaction(
+        [&](SQLite::Database& db, bool&) { removable = getAllRemovableHistoryFromTable(table, userID, db); });
+    return removable;
+}
+
+RemovableHistory DBHistory2Item::getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
+                                                                 SQLite::Database& db) {
     RemovableHistory removable;
     Items rows;
     const auto name = tableName(table);
     if (name.empty()) return removable;
     Items kept;
-    queue.inTransaction([&](SQLite::Database& db, bool&) {
-        SQLite::Statement stmt(db, "SELECT * FROM " + name +
-                                       " WHERE removed = 1 AND serverid != 0 AND userid = ? AND recognized = 1 ORDER BY id");
-        stmt.bind(1, userID);
-        readAll(stmt, true, rows);
-        if (rows.empty()) return;
-        // A row whose push has no answer yet, removed or not, holds its song
-        // too: its push may land after a delete sent now.
-        SQLite::Statement shown(db, "SELECT id, result, recognized, removed, serverid, userid, time, path FROM " +
-                                        name + " WHERE (removed = 0 OR serverid = -2) AND userid = ? AND recognized = 1");
-        shown.bind(1, userID);
-        readAll(shown, true, kept);
-    });
+    SQLite::Statement stmt(db, "SELECT * FROM " + name +
+                                   " WHERE removed = 1 AND serverid != 0 AND userid = ? AND recognized = 1 ORDER BY id");
+    stmt.bind(1, userID);
+    readAll(stmt, true, rows);
+    if (rows.empty()) return removable;
+    // A row whose push has no answer yet, removed or not, holds its song
+    // too: its push may land after a delete sent now.
+    SQLite::Statement shown(db, "SELECT id, result, recognized, removed, serverid, userid, time, path FROM " + name +
+                                    " WHERE (removed = 0 OR serverid = -2) AND userid = ? AND recognized = 1");
+    shown.bind(1, userID);
+    readAll(shown, true, kept);
     // The service is told songs, not entries: naming a song drops every
     // entry of it the user has. While he keeps a recognition of the song
     // (pushed, pulled or on its way), or a push of one of the song's rows

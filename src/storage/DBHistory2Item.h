@@ -76,7 +76,13 @@ struct RemovableHistory {
 //
 // Where the moves run: the push's read of its rows and its 0 -> -2 (with a
 // settle's -2 -> 0 before it) are one transaction on the database's queue,
-// and the request goes from the main loop once it is kept. An answer's moves
+// and the request goes from the main loop once it is kept. The delete's
+// choice of rows (over every shown row of the user) is read on the queue
+// as well, before its look-up and again after it, and the request goes from
+// the main loop with what the second read found; the main thread itself
+// only asks whether any row removed here is known to the service. A user's
+// removal of several rows is one transaction (0 -> 1 for all or none),
+// handed to the queue without waiting. An answer's moves
 // (accepted -2 -> -1, refused -2 -> 0, a delete's 1 -> 2) are one
 // transaction handed to the queue without waiting; the list's operation
 // stays on its way until it is kept, and the next step (the delete that
@@ -125,6 +131,8 @@ struct DBHistory2Item : platform::Object {
 
     // Creates both tables, each only when missing.
     static void createTable(SQLite::Database& db);
+    // Its indexes, each only when missing; at every open.
+    static void createIndexes(SQLite::Database& db);
 
     // Inserts a row written on this device (no answer: a waiting recording).
     static bool insertToTable(std::string_view table, const std::string& time, const std::string& path,
@@ -161,9 +169,10 @@ struct DBHistory2Item : platform::Object {
                                    DatabaseQueue& queue);
     static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, DatabaseQueue& queue);
-    // The same inside a block of the queue (one answer's marks, handed over
-    // without waiting).
-    static void markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
+    // The same inside a block of the queue (one answer's marks, one user
+    // action's removals, handed over without waiting); false when a row was
+    // refused (the others are marked: the caller decides on the whole).
+    static bool markRemovedInTable(std::string_view table, const std::vector<std::int64_t>& ids,
                                    std::int32_t removed, SQLite::Database& db);
     // Marks a row never sent, or sent with its answer unknown, as pushed (-1);
     // a row a pull gave its id meanwhile keeps it.
@@ -190,6 +199,14 @@ struct DBHistory2Item : platform::Object {
     // entry of a song it is told.
     static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
                                                            DatabaseQueue& queue);
+    // The same inside a block of the queue: it reads and parses every shown
+    // row of the user, so the sync hands it to the queue without waiting.
+    static RemovableHistory getAllRemovableHistoryFromTable(std::string_view table, const std::string& userID,
+                                                           SQLite::Database& db);
+    // Whether a row of the user may owe its removal (removed here, known to
+    // the service): the cheap look made before the one above, over the
+    // removed rows alone.
+    static bool owesRemovalInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
 
     static std::vector<DBHistory2TrackItem> parseTracksFromResult(const std::optional<std::string>& result);
 

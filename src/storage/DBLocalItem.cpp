@@ -130,6 +130,18 @@ std::vector<std::shared_ptr<DBLocalItem>> DBLocalItem::getAllLocal(DatabaseQueue
     return items;
 }
 
+bool DBLocalItem::removeSongsFromLocal(const std::vector<std::optional<std::string>>& md5sums, SQLite::Database& db) {
+    SQLite::Statement stmt(db, "DELETE FROM local WHERE md5sum = ?");
+    bool every = true;
+    for (const auto& md5 : md5sums) {
+        if (!md5) continue;
+        stmt.tryReset();  // a refused row must not end the batch
+        stmt.bind(1, *md5);
+        every = SqlUtils::run(stmt) && every;
+    }
+    return every;
+}
+
 bool DBLocalItem::removeSongFromLocal(const std::optional<std::string>& md5sum, DatabaseQueue& queue) {
     if (!md5sum) return false;
     bool ok = false;

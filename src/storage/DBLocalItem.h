@@ -53,4 +53,7 @@ struct DBLocalItem : platform::Object {
     static std::int32_t getLocalCount(DatabaseQueue& queue);
     static std::vector<std::shared_ptr<DBLocalItem>> getAllLocal(DatabaseQueue& queue);
     static bool removeSongFromLocal(const std::optional<std::string>& md5sum, DatabaseQueue& queue);
+    // The same for several songs inside a block of the queue; false when a
+    // row was refused (the caller rolls back).
+    static bool removeSongsFromLocal(const std::vector<std::optional<std::string>>& md5sums, SQLite::Database& db);
 };

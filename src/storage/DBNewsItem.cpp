@@ -116,3 +116,14 @@ bool DBNewsItem::markNewsRead(const std::string& sortkey, DatabaseQueue& queue) 
 bool DBNewsItem::markNewsDelete(const std::string& sortkey, DatabaseQueue& queue) {
     return setFlag(queue, "UPDATE vlnews SET del = 1 WHERE sortkey = ?", sortkey);
 }
+
+bool DBNewsItem::markNewsDelete(const std::vector<std::string>& sortkeys, SQLite::Database& db) {
+    SQLite::Statement stmt(db, "UPDATE vlnews SET del = 1 WHERE sortkey = ?");
+    bool every = true;
+    for (const auto& sortkey : sortkeys) {
+        stmt.tryReset();  // a refused row must not end the batch
+        stmt.bind(1, sortkey);
+        every = SqlUtils::run(stmt) && every;
+    }
+    return every;
+}

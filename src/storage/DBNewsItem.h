@@ -46,4 +46,7 @@ struct DBNewsItem : platform::Object {
     static std::vector<std::shared_ptr<DBNewsItem>> getAllVLNews(DatabaseQueue& queue);
     static bool markNewsRead(const std::string& sortkey, DatabaseQueue& queue);
     static bool markNewsDelete(const std::string& sortkey, DatabaseQueue& queue);
+    // The same for several messages inside a block of the queue (one user
+    // action's); false when one was refused (the caller rolls back).
+    static bool markNewsDelete(const std::vector<std::string>& sortkeys, SQLite::Database& db);
 };

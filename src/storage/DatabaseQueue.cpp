@@ -116,7 +116,10 @@ public:
         if (fromMain_) changes_ = sqlite3_total_changes64(queue_.db_->getHandle());
     }
     void after() {
-        if (fromMain_ && sqlite3_total_changes64(queue_.db_->getHandle()) != changes_) ++queue_.mainThreadWrites_;
+        if (!fromMain_) return;
+        if (sqlite3_total_changes64(queue_.db_->getHandle()) != changes_) ++queue_.mainThreadWrites_;
+        const long long steps = queue_.budget_.checks * ForeignSchema::kStepsBetweenChecks;
+        if (steps > queue_.mainThreadMostSteps_.load()) queue_.mainThreadMostSteps_.store(steps);
     }
 
 private:

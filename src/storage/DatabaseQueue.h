@@ -30,8 +30,12 @@ class DispatchQueue;
 // a loop of writes: the marks an answer brings, a pulled page, a batch of
 // rows made at a start are one transaction handed over with
 // inTransactionAsync, and what must follow them runs in its done, or is
-// simply handed to the queue after them. mainThreadWrites() counts the
-// main thread's waits that changed rows, so a test can hold this.
+// simply handed to the queue after them. Nor does it wait on a read whose
+// work grows with the user's rows when the screen does not show them (the
+// sync's look for removals owed): that is read on the queue and handed back
+// through the main queue. mainThreadWrites() counts the main thread's waits
+// that changed rows, and mainThreadMostSteps() the largest work of one of
+// its waits, so a test can hold both.
 //
 // There is at most one open handle per file in the process: opening a path
 // that is already open hands back the same queue.
@@ -87,6 +91,10 @@ public:
     // How many blocks the main thread waited for changed rows (reads and
     // blocks handed over without waiting do not count).
     std::size_t mainThreadWrites() const { return mainThreadWrites_.load(); }
+    // The most of SQLite's steps (to the nearest ten) one block the main
+    // thread waited for took, since the queue opened or the last reset.
+    long long mainThreadMostSteps() const { return mainThreadMostSteps_.load(); }
+    void resetMainThreadMostSteps() { mainThreadMostSteps_.store(0); }
 
     // True when the calling thread is running a block of this queue. A block
     // must never submit to its own queue; doing so is a broken invariant.
@@ -110,4 +118,5 @@ private:
     ForeignSchema::WorkBudget budget_;
     std::shared_ptr<platform::DispatchQueue> executor_;
     std::atomic<std::size_t> mainThreadWrites_{0};
+    std::atomic<long long> mainThreadMostSteps_{0};
 };

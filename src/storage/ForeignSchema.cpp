@@ -10,10 +10,9 @@
 
 namespace {
 
-// Often enough that steps made dear by long values still meet the clock
-// within a few seconds.
-constexpr int kStepsBetweenChecks = 10;
-constexpr long long kMostChecksABlock = ForeignSchema::kMostStepsABlock / kStepsBetweenChecks;
+// Looked at often enough that steps made dear by long values still meet
+// the clock within a few seconds.
+constexpr long long kMostChecksABlock = ForeignSchema::kMostStepsABlock / ForeignSchema::kStepsBetweenChecks;
 
 int stopPastTheBudget(void* context) {
     auto* budget = static_cast<ForeignSchema::WorkBudget*>(context);
@@ -55,5 +54,5 @@ void ForeignSchema::remove(SQLite::Database& db, const std::filesystem::path& pa
 
 void ForeignSchema::boundWork(SQLite::Database& db, WorkBudget* budget) {
     sqlite3_limit(db.getHandle(), SQLITE_LIMIT_LENGTH, kLongestValueBytes);
-    sqlite3_progress_handler(db.getHandle(), kStepsBetweenChecks, stopPastTheBudget, budget);
+    sqlite3_progress_handler(db.getHandle(), ForeignSchema::kStepsBetweenChecks, stopPastTheBudget, budget);
 }

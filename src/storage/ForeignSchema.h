@@ -29,6 +29,8 @@ void remove(SQLite::Database& db, const std::filesystem::path& path);
 // seconds (SQLite runs 40 to 100 million steps a second). A statement still
 // running past it ends with SQLITE_INTERRUPT.
 inline constexpr long long kMostStepsABlock = 100'000'000;
+// How many steps pass between two looks at the budget.
+inline constexpr int kStepsBetweenChecks = 10;
 // A step can cost far more than its share: a function in a table's CHECK,
 // DEFAULT or index expression the file gives may build a text of a billion
 // bytes in one step, and a few of them ran a single insert for minutes

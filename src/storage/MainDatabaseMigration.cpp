@@ -158,6 +158,7 @@ void MainDatabaseMigration::run(DatabaseQueue& queue, const std::optional<std::s
         DBDownloadRemoval::createTable(db);
         DBSyncPulledMark::createTable(db);
         PulledHistoryRows::createIndexes(db);
+        DBHistory2Item::createIndexes(db);
     });
 
     // A file from before the pulls kept their positions gets the table once,

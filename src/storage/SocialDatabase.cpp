@@ -213,6 +213,26 @@ bool SocialDatabase::updateStatusByMD5sum(const std::string& md5sum, std::uint32
     });
 }
 
+void SocialDatabase::updateStatusesByMD5sum(std::vector<StatusChange> changes, std::uint32_t toStatus,
+                                            std::function<void(bool kept)> done) {
+    DatabaseQueue::inTransactionAsync(
+        queue_,
+        [changes = std::move(changes), toStatus, userID = userID_](SQLite::Database& db, bool&) {
+            SQLite::Statement stmt(db,
+                                   "UPDATE feedfavorite SET isCollected = ? WHERE md5sum = ? AND isCollected = ?");
+            // A refused row ends the block with its error: none is kept.
+            for (const auto& change : changes) {
+                stmt.reset();
+                stmt.bind(1, static_cast<std::int64_t>(toStatus));
+                stmt.bind(2, change.md5sum);
+                stmt.bind(3, static_cast<std::int64_t>(change.fromStatus));
+                stmt.exec();
+                if (!change.md5sum.empty()) FavoriteChangeLog::noteChange(userID, change.md5sum);
+            }
+        },
+        std::move(done));
+}
+
 bool SocialDatabase::removeFavorite(const std::optional<std::string>& md5sum, std::uint32_t status) {
     if (!md5sum) return false;
     return queue_->inDatabase([&](SQLite::Database& db) {

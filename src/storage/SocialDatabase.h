@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,16 @@ public:
     std::shared_ptr<FavoriteItem> getFirstPenddingFavorite(bool withSongID = false);
     bool updateStatusByMD5sum(const std::string& md5sum, std::uint32_t fromStatus, std::uint32_t toStatus);
     bool removeFavorite(const std::optional<std::string>& md5sum, std::uint32_t status);
+    // The same for several songs (each with its status now): one user
+    // action's changes, one transaction handed to the database's queue
+    // without waiting; all are kept or none. done runs on the main thread
+    // with whether they were kept.
+    struct StatusChange {
+        std::string md5sum;
+        std::uint32_t fromStatus = 0;
+    };
+    void updateStatusesByMD5sum(std::vector<StatusChange> changes, std::uint32_t toStatus,
+                                std::function<void(bool kept)> done);
 
 private:
     void createTables();

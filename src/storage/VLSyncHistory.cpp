@@ -2,6 +2,9 @@
 // and what its answer does to them (the row states are DBHistory2Item's).
 #include "storage/VLSyncUtils.h"
 
+#include <array>
+#include <atomic>
+#include <memory>
 #include <set>
 
 #include "storage/DBHistory2Item.h"
@@ -22,7 +25,19 @@ VLSyncUtils::Operation pushOf(VLSyncUtils::Operation removal) {
                                                            : VLSyncUtils::Operation::PushAuto;
 }
 
+// A push asked while its list's removal was on its way, by list (manual,
+// automatic); the removal's end that sends nothing pushes for it.
+std::array<std::atomic<bool>, 2> pushWaiting{};
+
+std::atomic<bool>& pushWaitingOf(VLSyncUtils::Operation push) {
+    return pushWaiting[push == VLSyncUtils::Operation::PushManual ? 0 : 1];
+}
+
 }  // namespace
+
+void VLSyncUtils::waitForRemoval(Operation push) { pushWaitingOf(push).store(true); }
+
+bool VLSyncUtils::pushWaitedForRemoval(Operation push) { return pushWaitingOf(push).exchange(false); }
 
 void VLSyncUtils::pushManualHistory() { pushHistory(DBHistory2Item::kManualTable, kManualType, Operation::PushManual); }
 void VLSyncUtils::pushAutoHistory() { pushHistory(DBHistory2Item::kAutoTable, kAutoType, Operation::PushAuto); }
@@ -35,8 +50,12 @@ void VLSyncUtils::pushHistory(const char* table, const char* type, Operation ope
     auto user = currentUser();
     // A removal on its way names songs: a recognition of one of them pushed
     // now might arrive first and be dropped with it. Its end pushes.
-    if (isInFlight(deleteOf(operation))) return;
+    if (isInFlight(deleteOf(operation))) {
+        waitForRemoval(operation);
+        return;
+    }
     if (!user || !begin(operation)) return;
+    pushWaitedForRemoval(operation);  // this push is the one that waited
     // Rows whose push lost its answer are looked for first: a push of the
     // list sent now would be the second copy of any that arrived. The push
     // flag stays set meanwhile, so no push of the list goes out after the
@@ -150,54 +169,92 @@ void VLSyncUtils::answerPush(const char* table, const char* type, Operation oper
 
 void VLSyncUtils::deleteIfOwed(const char* table, const char* type, Operation push) {
     auto user = currentUser();
-    if (!user || VelmoDatabase::getAllRemovableHistoryFromTable(table, user->userID).ids.empty()) return;
+    if (!user || !DBHistory2Item::owesRemovalInTable(table, user->userID, *VelmoDatabase::queue())) return;
     deleteHistory(table, type, deleteOf(push));
+}
+
+void VLSyncUtils::removableThen(const char* table, const std::string& userID,
+                                std::function<void(const RemovableHistory&)> then) {
+    // Which removals may go is decided over every shown row of the user: it
+    // is read and parsed on the database's queue, and the main thread hears
+    // the outcome through the main queue. Being a read handed to the serial
+    // queue, it sees every write handed over before it.
+    auto removable = std::make_shared<RemovableHistory>();
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [table, userID, removable](SQLite::Database& db, bool&) {
+            *removable = DBHistory2Item::getAllRemovableHistoryFromTable(table, userID, db);
+        },
+        [removable, then = std::move(then)](bool read) { then(read ? *removable : RemovableHistory{}); });
 }
 
 void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation operation) {
     auto user = currentUser();
     if (!user || !begin(operation)) return;
-    if (VelmoDatabase::getAllRemovableHistoryFromTable(table, user->userID).md5s.empty()) {
+    // The common case, nothing removed here that the service knows, ends
+    // at once.
+    if (!DBHistory2Item::owesRemovalInTable(table, user->userID, *VelmoDatabase::queue())) {
         end(operation);
         return;
     }
-    // The delete names songs and takes every entry of them: what the service
-    // holds is learnt first, so a recognition another computer pushed since
-    // the last pull becomes a kept row here and keeps its song.
-    lookUpHistory(table, type, [table, type, operation, userID = user->userID](bool readToNewest) {
-        auto now = currentUser();
-        if (!readToNewest || !now || now->userID != userID) {
+    removableThen(table, user->userID, [table, type, operation, userID = user->userID](const RemovableHistory& first) {
+        if (first.md5s.empty()) {
             end(operation);
+            // A push asked while this was worked out waited for it.
+            if (pushWaitedForRemoval(pushOf(operation))) pushHistory(table, type, pushOf(operation));
             return;
         }
-        auto removable = VelmoDatabase::getAllRemovableHistoryFromTable(table, userID);
-        if (removable.md5s.empty()) {
-            end(operation);
-            pushHistory(table, type, pushOf(operation));
-            return;
-        }
-        // Two removed rows of one song: the song is named once.
-        std::vector<std::string> md5s;
-        std::set<std::string> named;
-        for (const auto& md5 : removable.md5s)
-            if (named.insert(md5).second) md5s.push_back(md5);
-        post(kDeletePath, *now, {{"type", type}}, {{"data", VLSyncPayload::deleteData(md5s)}},
-             [table, type, ids = removable.ids, operation](const std::optional<std::string>& body) {
-                 auto then = [table, type, operation](bool) {
-                     end(operation);
-                     // A recognition of a named song made meanwhile went out only now.
-                     pushHistory(table, type, pushOf(operation));
-                 };
-                 if (!body || !VLSyncPayload::isAccepted(*body)) {
-                     then(false);
-                     return;
-                 }
-                 // The confirmations are one transaction on the database's
-                 // queue; the push that follows reads after them.
-                 DatabaseQueue::inTransactionAsync(
-                     VelmoDatabase::queue(),
-                     [table, ids](SQLite::Database& db, bool&) { DBHistory2Item::markRemovedInTable(table, ids, 2, db); },
-                     std::move(then));
-             });
+        // The delete names songs and takes every entry of them: what the
+        // service holds is learnt first, so a recognition another computer
+        // pushed since the last pull becomes a kept row here and keeps its
+        // song.
+        lookUpHistory(table, type, [table, type, operation, userID](bool readToNewest) {
+            auto now = currentUser();
+            if (!readToNewest || !now || now->userID != userID) {
+                end(operation);
+                return;
+            }
+            removableThen(table, userID, [table, type, operation, userID](const RemovableHistory& removable) {
+                sendDelete(table, type, operation, userID, removable);
+            });
+        });
     });
+}
+
+void VLSyncUtils::sendDelete(const char* table, const char* type, Operation operation, const std::string& userID,
+                             const RemovableHistory& removable) {
+    auto now = currentUser();
+    // The user left while the rows were read: nothing goes in his name.
+    if (!now || now->userID != userID) {
+        end(operation);
+        return;
+    }
+    if (removable.md5s.empty()) {
+        end(operation);
+        pushHistory(table, type, pushOf(operation));
+        return;
+    }
+    // Two removed rows of one song: the song is named once.
+    std::vector<std::string> md5s;
+    std::set<std::string> named;
+    for (const auto& md5 : removable.md5s)
+        if (named.insert(md5).second) md5s.push_back(md5);
+    post(kDeletePath, *now, {{"type", type}}, {{"data", VLSyncPayload::deleteData(md5s)}},
+         [table, type, ids = removable.ids, operation](const std::optional<std::string>& body) {
+             auto then = [table, type, operation](bool) {
+                 end(operation);
+                 // A recognition of a named song made meanwhile went out only now.
+                 pushHistory(table, type, pushOf(operation));
+             };
+             if (!body || !VLSyncPayload::isAccepted(*body)) {
+                 then(false);
+                 return;
+             }
+             // The confirmations are one transaction on the database's
+             // queue; the push that follows reads after them.
+             DatabaseQueue::inTransactionAsync(
+                 VelmoDatabase::queue(),
+                 [table, ids](SQLite::Database& db, bool&) { DBHistory2Item::markRemovedInTable(table, ids, 2, db); },
+                 std::move(then));
+         });
 }

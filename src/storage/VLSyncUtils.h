@@ -17,6 +17,7 @@
 #include "storage/VLSyncUser.h"
 
 struct DBDownloadItem;
+struct RemovableHistory;
 
 // Mirrors three local lists of the signed-in user with the user's account on
 // the service: manual history ("history2m"), automatic history ("history2a")
@@ -150,6 +151,18 @@ private:
     // A delete of the list when a removed row may go now.
     static void deleteIfOwed(const char* table, const char* type, Operation push);
     static void deleteHistory(const char* table, const char* type, Operation operation);
+    // Works out on the database's queue which removed rows may be named
+    // now; then runs on the main thread with them (none when the read
+    // failed).
+    static void removableThen(const char* table, const std::string& userID,
+                              std::function<void(const RemovableHistory&)> then);
+    // The delete of those rows, after a look-up read up to the newest entry.
+    static void sendDelete(const char* table, const char* type, Operation operation, const std::string& userID,
+                           const RemovableHistory& removable);
+    // A push asked while the list's removal was on its way is made by the
+    // removal's end when it sent nothing (its other ends push anyway).
+    static void waitForRemoval(Operation push);
+    static bool pushWaitedForRemoval(Operation push);
     // Runs on the main thread when a pull ends, told whether the list was
     // read to its end (a look-up: up to its newest entry).
     using PullDone = std::function<void(bool readToEnd)>;

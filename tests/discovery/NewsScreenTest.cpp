@@ -110,22 +110,28 @@ TEST_F(NewsScreenTest, EditModeMovesTheBarsAndSelectAllFollowsTheChecks) {
 // trigger) the cause is logged, the user hears it once, and the messages stay
 // listed and stored; that case leaves the store as it found it, so the next
 // one meets the same three messages, and once the store takes the change the
-// checked messages are gone for good.
+// checked messages are gone for good. One deletion is one write on the
+// database's queue: refused for one of its messages, none of them goes.
 TEST_F(NewsScreenTest, AConfirmedDeletionHidesTheCheckedMessagesUnlessTheStoreRefusesIt) {
     const struct {
         const char* name;
         bool storeRefuses;
+        const char* refusedRows;  // on OLD's columns; empty: every row
         std::vector<std::string> listed;  // the sort keys still on the screen
         size_t stored;
     } cases[] = {
-        {"the store refuses it", true, {"300", "200", "100"}, 3},
-        {"the store takes it", false, {"200"}, 1},
+        {"the store refuses it", true, "", {"300", "200", "100"}, 3},
+        {"the store refuses one of them part-way", true, "OLD.sortkey = '100'", {"300", "200", "100"}, 3},
+        {"the store takes it", false, "", {"200"}, 1},
     };
     store();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto screen = open();
-        if (c.storeRefuses) {
+        if (c.storeRefuses && *c.refusedRows) {
+            ASSERT_TRUE(
+                testsupport::refuseChangesOfRows(*VelmoDatabase::queue(), "BEFORE UPDATE", "vlnews", c.refusedRows));
+        } else if (c.storeRefuses) {
             ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE UPDATE", "vlnews"));
         }
         screen->clickNewsDeleteButton();
@@ -136,6 +142,11 @@ TEST_F(NewsScreenTest, AConfirmedDeletionHidesTheCheckedMessagesUnlessTheStoreRe
         ASSERT_TRUE(dialog);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(driver->tap(dialog->buttonAtIndex(dialog->firstOtherButtonIndex())));
+        // The deletion is kept, or refused, on the database's queue.
+        pumpUntil([&] {
+            return c.storeRefuses ? !overlayText(screen->view()).empty()
+                                  : VelmoDatabase::getAllVLNews().size() == c.stored;
+        });
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.find("disk is full") != std::string::npos, c.storeRefuses) << log;
         EXPECT_EQ(overlayText(screen->view()), c.storeRefuses ? discovery::text(NotKeptAlert::kChangeKey) : "");

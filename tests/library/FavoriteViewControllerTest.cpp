@@ -218,7 +218,8 @@ TEST_F(FavoriteViewControllerTest, EditModeDeletesTheChosenRows) {
     advance(1);
     EXPECT_FALSE(screen->isEditMode());
     EXPECT_EQ(md5s(screen->songs()), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(uploads, 1);
+    // The upload is asked for once the change is kept on the database's queue.
+    ASSERT_TRUE(pumpUntil([&] { return uploads == 1; }));
     EXPECT_EQ(screen->editButton()->currentTitle(), "Edit");
 }
 

@@ -751,9 +751,12 @@ TEST_F(VelmoDownloadManagerTest, RemovingFinishedDownloadsDeletesFilesAndLocalRo
     listener->changes.clear();
     manager->removeDownloaded(manager->downloadedEntrys());
     EXPECT_TRUE(manager->downloadedEntrys().empty());
+    // The rows, the local rows and then the files go once the database's
+    // queue has kept the removal.
+    ASSERT_TRUE(pumpUntil([&] { return !std::filesystem::exists(fileOf("One", "A")); }));
     EXPECT_EQ(listener->changes.size(), 1u);
     EXPECT_TRUE(posted.empty());
-    EXPECT_FALSE(std::filesystem::exists(fileOf("One", "A")));
+    EXPECT_FALSE(std::filesystem::exists(fileOf("Two", "A")));
     EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
 }
 
@@ -786,8 +789,9 @@ TEST_F(VelmoDownloadManagerTest, RefusedRecordsAreToldOnceAndRefusedRemovalsKeep
     listener->changes.clear();
     const auto localRows = VelmoDatabase::getLocalCount();
     manager->removeDownloaded({manager->entryFor(std::string("m1"))});
-    EXPECT_EQ(told(), 1);
-    EXPECT_EQ(listener->changes.size(), 1u) << "said once";
+    // Gone from the list at once; back once the store refused.
+    ASSERT_TRUE(pumpUntil([&] { return told() == 1; }));
+    EXPECT_EQ(listener->changes.size(), 2u) << "said once";
     EXPECT_TRUE(manager->entryFor(std::string("m1")));
     EXPECT_TRUE(std::filesystem::exists(fileOf("One", "A")));
     EXPECT_EQ(VelmoDatabase::getLocalCount(), localRows);
@@ -795,7 +799,7 @@ TEST_F(VelmoDownloadManagerTest, RefusedRecordsAreToldOnceAndRefusedRemovalsKeep
     EXPECT_EQ(told(), 2);
     EXPECT_TRUE(std::filesystem::exists(fileOf("One", "A")));
     manager->removeDownloading({unfinished});
-    EXPECT_EQ(told(), 3);
+    ASSERT_TRUE(pumpUntil([&] { return told() == 3; }));
     EXPECT_EQ(md5s(manager->downloadingEntrys()), std::vector<std::string>{"m3"});
 
     relaunch();

@@ -26,6 +26,17 @@ inline bool refuseChanges(DatabaseQueue& queue, const std::string& when, const s
     });
 }
 
+// The same for the rows that meet `condition` (on OLD's columns) alone: a
+// write of many rows that fails part-way, as a kill or a full disk leaves it.
+inline bool refuseChangesOfRows(DatabaseQueue& queue, const std::string& when, const std::string& table,
+                                const std::string& condition) {
+    return queue.inDatabase([&](SQLite::Database& db) {
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+        db.exec("CREATE TRIGGER refuse_" + table + " " + when + " ON " + table + " WHEN " + condition +
+                " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    });
+}
+
 // Lets the table take changes again (nothing to do when it took them).
 inline bool allowChanges(DatabaseQueue& queue, const std::string& table) {
     return queue.inDatabase([&](SQLite::Database& db) { db.exec("DROP TRIGGER IF EXISTS refuse_" + table); });

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "standin/HistorySyncService.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/VLSyncTest.h"
+
+namespace {
+
+using Op = VLSyncUtils::Operation;
+using standin::HistorySyncService;
+
+// The sync looks for the removals it owes at every start and after every
+// answer. Which removals may go is decided over every shown row of the user
+// (a song still kept holds its removal back), so that look is read and
+// parsed on the database's queue, never while the main thread waits: a
+// heavy user's history held the window for it. Only whether anything is
+// owed at all, a look at the few rows removed here, is the main thread's.
+class OwedRemovalLookTest : public synctest::VLSyncTest {
+protected:
+    // The rows of a heavy history: shown recognitions pushed from here (the
+    // service knows them), one song each, in one transaction.
+    void shownRows(int n) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                     "VALUES (?, '', ?, 1, 0, -1, 'u42')");
+            for (int i = 0; i < n; ++i) {
+                insert.reset();
+                insert.bind(1, std::to_string(1'500'000'000 + i) + ".000000");
+                insert.bind(2, oneSong("shown" + std::to_string(i)));
+                insert.exec();
+            }
+        }));
+    }
+    // A row removed here whose removal the service has not confirmed.
+    void removedRow(const std::string& song, std::int64_t serverID) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                     "VALUES ('1400000000.000000', '', ?, 1, 1, ?, 'u42')");
+            insert.bind(1, oneSong(song));
+            insert.bind(2, serverID);
+            insert.exec();
+        }));
+    }
+    long long mostSteps() { return VelmoDatabase::queue()->mainThreadMostSteps(); }
+};
+
+// A heavy history with a removal owed: the sync's start sends the delete
+// (or holds it back while the song is kept), and no wait of the main thread
+// on the database grows with the rows. Reading the 20,000 rows takes some
+// hundreds of thousands of SQLite's steps; the look at the removed rows a
+// few dozen.
+TEST_F(OwedRemovalLookTest, AHeavyHistorysOwedRemovalIsWorkedOutOffTheMainThread) {
+    constexpr int kShown = 20'000;
+    constexpr long long kMostStepsOfAScreenlessWait = 5'000;
+    shownRows(kShown);
+    struct Case {
+        const char* what;
+        std::string removedSong;
+        std::size_t deletes;
+    };
+    for (const auto& c : {Case{"a song no longer kept", "gone", 1u}, Case{"a song still kept", "shown7", 0u}}) {
+        SCOPED_TRACE(c.what);
+        resetServerPath(HistorySyncService::kDeletePath);
+        removedRow(c.removedSong, 0);
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+            db.exec("UPDATE history2m SET serverid = 900000 + id WHERE removed = 1 AND serverid = 0");
+        }));
+        VelmoDatabase::queue()->resetMainThreadMostSteps();
+        platform::RunLoop::main().resetLongestStep();
+        VLSyncUtils::sendWhatIsOwed();
+        waitUntilIdle(Op::DeleteManual);
+        waitUntilIdle(Op::PushManual);
+        settle();
+        EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), c.deletes);
+        EXPECT_LT(mostSteps(), kMostStepsOfAScreenlessWait)
+            << "the main thread waited for a read over every shown row";
+        std::printf("[ measure ] %d shown rows, %s: longest main-thread step %.1f ms, its largest database wait "
+                    "%lld steps\n",
+                    kShown, c.what, platform::toSeconds(platform::RunLoop::main().longestStep()) * 1000,
+                    mostSteps());
+    }
+}
+
+// Nothing owed, the common case at every start: no delete, no look-up.
+TEST_F(OwedRemovalLookTest, NothingOwedSendsNothing) {
+    shownRows(3);
+    removedRow("never-sent", 0);  // removed before its push: the service never knew it
+    VLSyncUtils::deleteManualHistory();
+    waitUntilIdle(Op::DeleteManual);
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kGetPath), 0u);
+}
+
+}  // namespace
