@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <filesystem>
 #include <map>
 
@@ -111,7 +112,9 @@ TEST_F(VLSyncUtilsAccountsTest, ASecondAccountsFirstPullAsksFromItsOwnHighestIdA
 // user's own highest id.
 TEST_F(VLSyncUtilsAccountsTest, AListLongerThanOnePageIsMarkedPulledOnlyOnceItWasReadToItsEnd) {
     signInAs(kUser);
-    std::atomic<bool> refuseNextPages = false;
+    // Shared with the stand-in's threads, which may still answer a request
+    // after this body has left (an assertion that ends it early).
+    auto refuseNextPages = std::make_shared<std::atomic<bool>>(false);
     for (const auto& list : lists()) {
         SCOPED_TRACE(list.type);
         // A fresh data root whose other lists were pulled: a start asks only this one.
@@ -126,14 +129,14 @@ TEST_F(VLSyncUtilsAccountsTest, AListLongerThanOnePageIsMarkedPulledOnlyOnceItWa
                                                         std::string(list.type) + "-" + std::to_string(i),
                                                         std::to_string(1600000000 + i)));
         // The first page is answered, the second refused.
-        refuseNextPages = true;
-        server.setAnswerMutator([&](const standin::LoggedRequest& request, standin::Answer answer) {
-            if (refuseNextPages && request.path == kGet && request.queryValue("max_id") != "0")
+        *refuseNextPages = true;
+        server.setAnswerMutator([refuseNextPages](const standin::LoggedRequest& request, standin::Answer answer) {
+            if (*refuseNextPages && request.path == kGet && request.queryValue("max_id") != "0")
                 return standin::Answer::refusal("busy");
             return answer;
         });
         pullAndWait(list.pull, 2);
-        refuseNextPages = false;
+        *refuseNextPages = false;
         EXPECT_EQ(maxIDsAsked(), (std::vector<std::string>{"0", std::to_string(ids[99])}));
         EXPECT_EQ(rowsOf(list.table, kUser), 100);
         EXPECT_FALSE(DBSyncPulledMark::isMarked(kUser, list.type)) << "half the list is not the list";
