@@ -38,7 +38,16 @@ inline constexpr int kStepsBetweenChecks = 10;
 // anything the program stores: a recognition answer is at most 1 MB), and
 // no block may run longer than kLongestBlock, whatever its steps.
 inline constexpr int kLongestValueBytes = 16 * 1024 * 1024;
-inline constexpr std::chrono::seconds kLongestBlock{20};
+// A sanitizer build runs every step several times slower (the factors its
+// test time-outs use), so its blocks are given the same share of work.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSlowBuildFactor = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSlowBuildFactor = 5;
+#else
+inline constexpr int kSlowBuildFactor = 1;
+#endif
+inline constexpr std::chrono::seconds kLongestBlock{20 * kSlowBuildFactor};
 
 // The work of the block running now on a connection.
 struct WorkBudget {
