@@ -7,6 +7,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "standin/HistorySyncService.h"
+#include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/VLSyncTest.h"
 
@@ -98,6 +99,59 @@ TEST_F(OwedRemovalLookTest, NothingOwedSendsNothing) {
     settle();
     EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
     EXPECT_EQ(server.requestCount(HistorySyncService::kGetPath), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows removed here that the service never knew (removed before their push,
+// or recordings that found no song) are never sent and never leave the
+// table: over the years they are most of what a heavy user removed. The
+// look whether anything is owed must not walk them on the main thread.
+class OwedRemovalAmongNeverKnownTest : public OwedRemovalLookTest {
+protected:
+    void neverKnownRemovedRows(int n) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                     "VALUES (?, '', ?, ?, 1, 0, 'u42')");
+            for (int i = 0; i < n; ++i) {
+                insert.reset();
+                insert.bind(1, std::to_string(1'500'000'000 + i) + ".000000");
+                // Half removed before their push, half recordings that found no song.
+                insert.bind(2, oneSong("unsent" + std::to_string(i)));
+                insert.bind(3, i % 2);
+                insert.exec();
+            }
+        }));
+    }
+};
+
+TEST_F(OwedRemovalAmongNeverKnownTest, TheLookAtRemovedRowsDoesNotWalkTheOnesTheServiceNeverKnew) {
+    constexpr int kNeverKnown = 20'000;
+    constexpr long long kMostStepsOfAScreenlessWait = 5'000;
+    neverKnownRemovedRows(kNeverKnown);
+    struct Case {
+        const char* what;
+        bool owed;
+    };
+    for (const auto& c : {Case{"nothing owed", false}, Case{"one removal owed", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.owed) removedRow("gone", 900'001);
+        VelmoDatabase::queue()->resetMainThreadMostSteps();
+        EXPECT_EQ(DBHistory2Item::owesRemovalInTable(kManual, kUser, *VelmoDatabase::queue()), c.owed);
+        EXPECT_LT(mostSteps(), kMostStepsOfAScreenlessWait)
+            << "the main thread's look walked every removed row the service never knew";
+        std::printf("[ measure ] %d removed rows never known, %s: the look took %lld steps\n", kNeverKnown, c.what,
+                    mostSteps());
+        VelmoDatabase::queue()->resetMainThreadMostSteps();
+        VLSyncUtils::sendWhatIsOwed();
+        waitUntilIdle(Op::DeleteManual);
+        waitUntilIdle(Op::PushManual);
+        settle();
+        EXPECT_LT(mostSteps(), kMostStepsOfAScreenlessWait);
+    }
 }
 
 }  // namespace
