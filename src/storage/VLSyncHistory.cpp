@@ -112,6 +112,12 @@ void VLSyncUtils::sendPush(const VLSyncUser& user, const char* table, const char
         [user, table, type, operation, settled, removalFirst, push](bool committed) {
             if (removalFirst) {
                 end(operation);
+                // The removal's end pushes for this one; a removal that
+                // ended meanwhile found it on its way and pushed nothing.
+                if (isInFlight(deleteOf(operation)))
+                    waitForRemoval(operation);
+                else
+                    pushHistory(table, type, operation);
                 return;
             }
             if (!committed || push->entries.empty()) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 
 #include <SQLiteCpp/Statement.h>
@@ -152,6 +155,65 @@ TEST_F(OwedRemovalAmongNeverKnownTest, TheLookAtRemovedRowsDoesNotWalkTheOnesThe
         settle();
         EXPECT_LT(mostSteps(), kMostStepsOfAScreenlessWait);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A push whose look-up ends while a removal of its list works out what it
+// may name steps aside for the removal: the removal's end must push for it,
+// even when it finds nothing it may name (its song still kept here).
+TEST_F(OwedRemovalLookTest, APushThatSteppedAsideForARemovalGoesOutWhenTheRemovalNamesNothing) {
+    VLSyncUtils::pullManualHistory();  // read to its end once: look-ups read above it
+    settle();
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        SQLite::Statement insert(db,
+                                 "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                 "VALUES (?, '', ?, 1, ?, ?, 'u42')");
+        struct Row {
+            const char* time;
+            std::string result;
+            int removed;
+            std::int64_t serverID;
+        };
+        for (const auto& row : {Row{"1500000001.000000", oneSong("unknown"), 0, -2},  // its push's answer was lost
+                                Row{"1500000002.000000", oneSong("kept"), 0, -1},     // the song is still kept ...
+                                Row{"1500000003.000000", oneSong("kept"), 1, 900001}}) {  // ... by this removal's other row
+            insert.reset();
+            insert.bind(1, row.time);
+            insert.bind(2, row.result);
+            insert.bind(3, row.removed);
+            insert.bind(4, row.serverID);
+            insert.exec();
+        }
+    }));
+    resetServerPath(HistorySyncService::kGetPath);
+    server.hold(HistorySyncService::kGetPath);
+    VLSyncUtils::pushManualHistory();  // looks up whether the lost push arrived
+    ASSERT_TRUE(heldWhileTurning(HistorySyncService::kGetPath));
+    // The database's queue is busy while the look-up's answer comes: its
+    // page is stored behind that work, and the removal's read behind it.
+    std::atomic<bool> busy{true};
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [&busy](SQLite::Database&, bool&) {
+            for (int i = 0; busy.load() && i < 10'000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [](bool) {});
+    server.release(HistorySyncService::kGetPath);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!platform::RunLoop::main().hasPendingTasks() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    platform::RunLoop::main().runOnce();  // the look-up's answer: its page goes to the queue
+    busy = false;
+    VLSyncUtils::deleteManualHistory();
+    waitUntilIdle(Op::DeleteManual);
+    waitUntilIdle(Op::PushManual);
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << "the push that stepped aside was lost";
+    EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE serverid = 0 AND removed = 0"), 0);
 }
 
 }  // namespace
