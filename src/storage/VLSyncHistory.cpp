@@ -218,6 +218,9 @@ void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation o
             auto now = currentUser();
             if (!readToNewest || !now || now->userID != userID) {
                 end(operation);
+                // Nothing was named: a push of the user's that waited goes now.
+                if (now && now->userID == userID && pushWaitedForRemoval(pushOf(operation)))
+                    pushHistory(table, type, pushOf(operation));
                 return;
             }
             removableThen(table, userID, [table, type, operation, userID](const RemovableHistory& removable) {

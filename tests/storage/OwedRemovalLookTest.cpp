@@ -217,3 +217,35 @@ TEST_F(OwedRemovalLookTest, APushThatSteppedAsideForARemovalGoesOutWhenTheRemova
 }
 
 }  // namespace
+
+namespace {
+
+// A recognition pushed while a removal of its list looks up what the
+// service holds waits for the removal; a look-up that fails ends the
+// removal, and the push goes then, not at the next start.
+TEST_F(OwedRemovalLookTest, APushThatWaitedForARemovalGoesOutWhenTheRemovalsLookUpFails) {
+    VLSyncUtils::pullManualHistory();
+    settle();
+    std::int64_t serverID = 900'000;
+    for (const auto& failure : failureCases()) {
+        SCOPED_TRACE(failure.what);
+        removedRow("gone-" + failure.what, ++serverID);  // owed: its song is kept nowhere
+        resetServerPath(HistorySyncService::kGetPath);
+        resetServerPath(HistorySyncService::kUpdatePath);
+        failure.apply(server, HistorySyncService::kGetPath);
+        server.hold(HistorySyncService::kGetPath);
+        VLSyncUtils::deleteManualHistory();
+        ASSERT_TRUE(heldWhileTurning(HistorySyncService::kGetPath));
+        VelmoDatabase::addToHistory(kManual, "", oneSong("new-" + failure.what));
+        VLSyncUtils::pushManualHistory();  // waits for the removal
+        server.release(HistorySyncService::kGetPath);
+        waitUntilIdle(Op::DeleteManual);
+        waitUntilIdle(Op::PushManual);
+        settle();
+        // The push's answer asks for the removal again, which then goes.
+        EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE serverid = 0 AND removed = 0"), 0)
+            << "the push that waited for the removal was lost";
+    }
+}
+
+}  // namespace
