@@ -86,10 +86,12 @@ void DBHistory2Item::createTable(SQLite::Database& db) {
 
 void DBHistory2Item::createIndexes(SQLite::Database& db) {
     // The rows whose removal may be owed, found without a walk over the
-    // shown ones: the sync looks for them at every start and answer.
+    // shown ones: the sync looks for them at every start and answer. Rows
+    // removed that the service never knew stay removed here for good, most
+    // of what a heavy user removed: the index leaves them out as well.
     for (const std::string table : {kManualTable, kAutoTable})
-        SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS " + table + "_removed_by_user ON " + table +
-                                      " (userid) WHERE removed = 1");
+        SqlUtils::execQuietly(db, "CREATE INDEX IF NOT EXISTS " + table + "_owed_removal_by_user ON " + table +
+                                      " (userid) WHERE removed = 1 AND serverid != 0 AND recognized = 1");
 }
 
 bool DBHistory2Item::insertToTable(std::string_view table, const std::string& time, const std::string& path,

@@ -111,31 +111,43 @@ std::size_t OldGenerationFile::importHistory(DatabaseQueue& mainQueue, const std
     return rows.size();
 }
 
-std::optional<std::vector<std::shared_ptr<FavoriteItem>>> OldGenerationFile::readFavorites() {
+bool OldGenerationFile::importFavorites(const StoreFavorites& store) {
     auto old = openOld();
-    if (!old) return std::nullopt;
+    if (!old) return false;
+    if (!SqlUtils::tableExists(*old, "favorites")) return true;
     std::vector<std::shared_ptr<FavoriteItem>> items;
-    if (!SqlUtils::tableExists(*old, "favorites")) return items;
+    // As the history: the songs leave the file in its own transaction,
+    // committed once they are stored. A file that cannot give them up now
+    // keeps them for a later start: imported at each start, a song the user
+    // removed meanwhile would come back.
+    std::optional<SQLite::Transaction> takenOut;
     try {
-        SQLite::Statement stmt(*old, "SELECT * FROM favorites ORDER BY datetime DESC");
-        while (stmt.executeStep()) {
-            auto item = std::make_shared<FavoriteItem>();
-            item->md5sum = std::to_string(SqlUtils::integer(stmt, "ID"));
-            item->name = SqlUtils::optionalText(stmt, "songtitle");
-            item->artist = SqlUtils::optionalText(stmt, "artist");
-            item->timeline = SqlUtils::optionalText(stmt, "datetime");
-            item->status = FavoriteItem::kStatusUploadPending;
-            items.push_back(item);
+        takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
+        {
+            SQLite::Statement stmt(*old, "SELECT * FROM favorites ORDER BY datetime DESC");
+            while (stmt.executeStep()) {
+                auto item = std::make_shared<FavoriteItem>();
+                item->md5sum = std::to_string(SqlUtils::integer(stmt, "ID"));
+                item->name = SqlUtils::optionalText(stmt, "songtitle");
+                item->artist = SqlUtils::optionalText(stmt, "artist");
+                item->timeline = SqlUtils::optionalText(stmt, "datetime");
+                item->status = FavoriteItem::kStatusUploadPending;
+                items.push_back(item);
+            }
         }
-    } catch (const SQLite::Exception&) {
-        return std::nullopt;
+        old->exec("DELETE FROM favorites");
+    } catch (const SQLite::Exception& e) {
+        std::fprintf(stderr, "previous-generation liked songs kept in %s: %s\n", kFileName, e.what());
+        return false;
     }
-    return items;
-}
-
-void OldGenerationFile::markFavoritesImported() {
-    if (auto old = openOld())
-        if (SqlUtils::tableExists(*old, "favorites")) SqlUtils::execQuietly(*old, "DELETE FROM favorites");
+    if (!items.empty() && !store(items)) return false;
+    try {
+        takenOut->commit();
+    } catch (const SQLite::Exception& e) {
+        std::fprintf(stderr, "previous-generation liked songs stored, but kept in %s: %s\n", kFileName, e.what());
+        return false;
+    }
+    return true;
 }
 
 void OldGenerationFile::removeIfConsumed() {

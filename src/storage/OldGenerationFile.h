@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +34,12 @@ public:
     // the main queue in one transaction. Returns the number of rows moved.
     static std::size_t importHistory(DatabaseQueue& mainQueue, const std::optional<std::string>& uid);
 
-    // The liked songs, newest first, as upload-pending favourites. Nothing
-    // when the file is missing or cannot be read.
-    static std::optional<std::vector<std::shared_ptr<FavoriteItem>>> readFavorites();
-    // Empties the liked-song table once its songs were stored elsewhere.
-    static void markFavoritesImported();
+    // Hands the liked songs, newest first, as upload-pending favourites to
+    // store, and empties the file's table once store kept them (both or
+    // neither). False when the file is missing, cannot be read or give them
+    // up now, or store refused them.
+    using StoreFavorites = std::function<bool(const std::vector<std::shared_ptr<FavoriteItem>>&)>;
+    static bool importFavorites(const StoreFavorites& store);
 
     // Deletes the file when neither table holds rows any more.
     static void removeIfConsumed();

@@ -107,10 +107,7 @@ void SocialDatabase::importOldFavorites() {
     // restored at launch this runs before the main database's import, so
     // move the history first: the file may go only once both are moved.
     OldGenerationFile::importHistory(*VelmoDatabase::queue(), userID_);
-    const auto favorites = OldGenerationFile::readFavorites();
-    if (!favorites) return;
-    if (!favorites->empty() && !addFavorites(*favorites)) return;
-    OldGenerationFile::markFavoritesImported();
+    if (!OldGenerationFile::importFavorites([this](const auto& favorites) { return addFavorites(favorites); })) return;
     OldGenerationFile::removeIfConsumed();
 }
 

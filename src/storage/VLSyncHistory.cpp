@@ -112,6 +112,12 @@ void VLSyncUtils::sendPush(const VLSyncUser& user, const char* table, const char
         [user, table, type, operation, settled, removalFirst, push](bool committed) {
             if (removalFirst) {
                 end(operation);
+                // The removal's end pushes for this one; a removal that
+                // ended meanwhile found it on its way and pushed nothing.
+                if (isInFlight(deleteOf(operation)))
+                    waitForRemoval(operation);
+                else
+                    pushHistory(table, type, operation);
                 return;
             }
             if (!committed || push->entries.empty()) {
@@ -212,6 +218,9 @@ void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation o
             auto now = currentUser();
             if (!readToNewest || !now || now->userID != userID) {
                 end(operation);
+                // Nothing was named: a push of the user's that waited goes now.
+                if (now && now->userID == userID && pushWaitedForRemoval(pushOf(operation)))
+                    pushHistory(table, type, pushOf(operation));
                 return;
             }
             removableThen(table, userID, [table, type, operation, userID](const RemovableHistory& removable) {

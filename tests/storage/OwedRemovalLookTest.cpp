@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 
 #include <SQLiteCpp/Statement.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "standin/HistorySyncService.h"
+#include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/VLSyncTest.h"
 
@@ -98,6 +102,150 @@ TEST_F(OwedRemovalLookTest, NothingOwedSendsNothing) {
     settle();
     EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
     EXPECT_EQ(server.requestCount(HistorySyncService::kGetPath), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows removed here that the service never knew (removed before their push,
+// or recordings that found no song) are never sent and never leave the
+// table: over the years they are most of what a heavy user removed. The
+// look whether anything is owed must not walk them on the main thread.
+class OwedRemovalAmongNeverKnownTest : public OwedRemovalLookTest {
+protected:
+    void neverKnownRemovedRows(int n) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                     "VALUES (?, '', ?, ?, 1, 0, 'u42')");
+            for (int i = 0; i < n; ++i) {
+                insert.reset();
+                insert.bind(1, std::to_string(1'500'000'000 + i) + ".000000");
+                // Half removed before their push, half recordings that found no song.
+                insert.bind(2, oneSong("unsent" + std::to_string(i)));
+                insert.bind(3, i % 2);
+                insert.exec();
+            }
+        }));
+    }
+};
+
+TEST_F(OwedRemovalAmongNeverKnownTest, TheLookAtRemovedRowsDoesNotWalkTheOnesTheServiceNeverKnew) {
+    constexpr int kNeverKnown = 20'000;
+    constexpr long long kMostStepsOfAScreenlessWait = 5'000;
+    neverKnownRemovedRows(kNeverKnown);
+    struct Case {
+        const char* what;
+        bool owed;
+    };
+    for (const auto& c : {Case{"nothing owed", false}, Case{"one removal owed", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.owed) removedRow("gone", 900'001);
+        VelmoDatabase::queue()->resetMainThreadMostSteps();
+        EXPECT_EQ(DBHistory2Item::owesRemovalInTable(kManual, kUser, *VelmoDatabase::queue()), c.owed);
+        EXPECT_LT(mostSteps(), kMostStepsOfAScreenlessWait)
+            << "the main thread's look walked every removed row the service never knew";
+        std::printf("[ measure ] %d removed rows never known, %s: the look took %lld steps\n", kNeverKnown, c.what,
+                    mostSteps());
+        VelmoDatabase::queue()->resetMainThreadMostSteps();
+        VLSyncUtils::sendWhatIsOwed();
+        waitUntilIdle(Op::DeleteManual);
+        waitUntilIdle(Op::PushManual);
+        settle();
+        EXPECT_LT(mostSteps(), kMostStepsOfAScreenlessWait);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A push whose look-up ends while a removal of its list works out what it
+// may name steps aside for the removal: the removal's end must push for it,
+// even when it finds nothing it may name (its song still kept here).
+TEST_F(OwedRemovalLookTest, APushThatSteppedAsideForARemovalGoesOutWhenTheRemovalNamesNothing) {
+    VLSyncUtils::pullManualHistory();  // read to its end once: look-ups read above it
+    settle();
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        SQLite::Statement insert(db,
+                                 "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                 "VALUES (?, '', ?, 1, ?, ?, 'u42')");
+        struct Row {
+            const char* time;
+            std::string result;
+            int removed;
+            std::int64_t serverID;
+        };
+        for (const auto& row : {Row{"1500000001.000000", oneSong("unknown"), 0, -2},  // its push's answer was lost
+                                Row{"1500000002.000000", oneSong("kept"), 0, -1},     // the song is still kept ...
+                                Row{"1500000003.000000", oneSong("kept"), 1, 900001}}) {  // ... by this removal's other row
+            insert.reset();
+            insert.bind(1, row.time);
+            insert.bind(2, row.result);
+            insert.bind(3, row.removed);
+            insert.bind(4, row.serverID);
+            insert.exec();
+        }
+    }));
+    resetServerPath(HistorySyncService::kGetPath);
+    server.hold(HistorySyncService::kGetPath);
+    VLSyncUtils::pushManualHistory();  // looks up whether the lost push arrived
+    ASSERT_TRUE(heldWhileTurning(HistorySyncService::kGetPath));
+    // The database's queue is busy while the look-up's answer comes: its
+    // page is stored behind that work, and the removal's read behind it.
+    std::atomic<bool> busy{true};
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [&busy](SQLite::Database&, bool&) {
+            for (int i = 0; busy.load() && i < 10'000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [](bool) {});
+    server.release(HistorySyncService::kGetPath);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!platform::RunLoop::main().hasPendingTasks() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    platform::RunLoop::main().runOnce();  // the look-up's answer: its page goes to the queue
+    busy = false;
+    VLSyncUtils::deleteManualHistory();
+    waitUntilIdle(Op::DeleteManual);
+    waitUntilIdle(Op::PushManual);
+    settle();
+    EXPECT_EQ(server.requestCount(HistorySyncService::kDeletePath), 0u);
+    EXPECT_EQ(server.requestCount(HistorySyncService::kUpdatePath), 1u) << "the push that stepped aside was lost";
+    EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE serverid = 0 AND removed = 0"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A recognition pushed while a removal of its list looks up what the
+// service holds waits for the removal; a look-up that fails ends the
+// removal, and the push goes then, not at the next start.
+TEST_F(OwedRemovalLookTest, APushThatWaitedForARemovalGoesOutWhenTheRemovalsLookUpFails) {
+    VLSyncUtils::pullManualHistory();
+    settle();
+    std::int64_t serverID = 900'000;
+    for (const auto& failure : failureCases()) {
+        SCOPED_TRACE(failure.what);
+        removedRow("gone-" + failure.what, ++serverID);  // owed: its song is kept nowhere
+        resetServerPath(HistorySyncService::kGetPath);
+        resetServerPath(HistorySyncService::kUpdatePath);
+        failure.apply(server, HistorySyncService::kGetPath);
+        server.hold(HistorySyncService::kGetPath);
+        VLSyncUtils::deleteManualHistory();
+        ASSERT_TRUE(heldWhileTurning(HistorySyncService::kGetPath));
+        VelmoDatabase::addToHistory(kManual, "", oneSong("new-" + failure.what));
+        VLSyncUtils::pushManualHistory();  // waits for the removal
+        server.release(HistorySyncService::kGetPath);
+        waitUntilIdle(Op::DeleteManual);
+        waitUntilIdle(Op::PushManual);
+        settle();
+        // The push's answer asks for the removal again, which then goes.
+        EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE serverid = 0 AND removed = 0"), 0)
+            << "the push that waited for the removal was lost";
+    }
 }
 
 }  // namespace

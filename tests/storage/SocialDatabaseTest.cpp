@@ -328,6 +328,60 @@ TEST_F(SocialDatabaseTest, AnOldFileThatCannotGiveUpItsRowsAtOneStartIsImportedO
     }
 }
 
+// The liked songs of an old file that cannot give them up at a start (held
+// by another program, read-only) stay in it for a later start: imported at
+// each start instead, a song the user removed meanwhile came back at the
+// next one.
+TEST_F(SocialDatabaseTest, AnOldFileThatCannotGiveUpItsFavouritesAtOneStartImportsThemOnce) {
+    namespace fs = std::filesystem;
+    const auto file = OldGenerationFile::path();
+    auto oldFavorites = [&]() -> std::int64_t {
+        if (!fs::exists(file)) return 0;
+        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM favorites").getInt64();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SQLite::Database>()> hold;
+    } cases[] = {
+        {"read by another program",
+         [&] {
+             auto other = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE);
+             other->exec("BEGIN");
+             other->execAndGet("SELECT count(*) FROM favorites");
+             return other;
+         }},
+        {"written by another program",
+         [&] {
+             auto other = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE);
+             other->exec("BEGIN IMMEDIATE");
+             return other;
+         }},
+        // Binds only a user without the right to write any file (not root).
+        {"read-only to its user",
+         [&] {
+             fs::permissions(file, fs::perms::owner_read);
+             return std::unique_ptr<SQLite::Database>();
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uid = "old" + std::to_string(++n);
+        writeFixture(file, "old_generation.sql");
+        {
+            const auto held = c.hold();
+            EXPECT_EQ(open(uid)->getAllFavoriteCount() + oldFavorites(), 2) << "each old song in one place";
+        }
+        // Root writes a read-only file: it was imported whole and went.
+        if (fs::exists(file)) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        open(uid);
+        EXPECT_EQ(open(uid)->getAllFavoriteCount(), 2) << "imported once, nothing lost";
+        EXPECT_EQ(oldFavorites(), 0);
+        fs::remove(file);
+    }
+}
+
 // The old rows are taken out of their file before the new table stores
 // them; when it refuses them (here a unique index; a full disk would do the
 // same) they are all still in the file, for the next start.
