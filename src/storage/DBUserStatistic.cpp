@@ -17,21 +17,29 @@ void DBUserStatistic::createTable(SQLite::Database& db) {
 
 bool DBUserStatistic::addUserStatistic(const std::string& method, const std::optional<std::string>& param,
                                        const std::string& uuid, const std::optional<std::string>& uid,
-                                       DatabaseQueue& queue) {
+                                       const std::shared_ptr<DatabaseQueue>& queue) {
+    if (!queue || !queue->isOpen()) return false;
     const double now = platform::RunLoop::main().clock()->secondsSince1970();
     char time[32];
     std::snprintf(time, sizeof time, "%llu", static_cast<unsigned long long>(now > 0 ? std::floor(now) : 0));
-    bool ok = false;
-    queue.inDatabase([&](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "INSERT INTO userstatistic (uuid, uid, param, method, time) VALUES (?, ?, ?, ?, ?)");
-        stmt.bind(1, uuid);
-        stmt.bind(2, uid.value_or("0"));
-        stmt.bind(3, param.value_or(""));
-        stmt.bind(4, method);
-        stmt.bind(5, std::string(time));
-        ok = SqlUtils::run(stmt);
-    });
-    return ok;
+    // Nothing on the screen waits for a usage event: a tap (play, next, a
+    // song opened) hands its row over and goes on, however long the write
+    // and its sync to the disk take. The queue is serial, so a later read
+    // or upload of the events sees it.
+    DatabaseQueue::inTransactionAsync(
+        queue,
+        [method, param, uuid, uid, time = std::string(time)](SQLite::Database& db, bool& rollback) {
+            SQLite::Statement stmt(db,
+                                   "INSERT INTO userstatistic (uuid, uid, param, method, time) VALUES (?, ?, ?, ?, ?)");
+            stmt.bind(1, uuid);
+            stmt.bind(2, uid.value_or("0"));
+            stmt.bind(3, param.value_or(""));
+            stmt.bind(4, method);
+            stmt.bind(5, time);
+            rollback = !SqlUtils::run(stmt);
+        },
+        nullptr);
+    return true;
 }
 
 std::vector<std::shared_ptr<DBUserStatistic>> DBUserStatistic::getUserStatistic(DatabaseQueue& queue) {

@@ -22,9 +22,12 @@ struct DBUserStatistic : platform::Object {
     std::string time;    // whole seconds since 1970
 
     static void createTable(SQLite::Database& db);
+    // Hands the event's row to the queue without waiting for its write
+    // (the main thread never waits on a write it does not show); false when
+    // the queue is unavailable. Blocks handed to the queue later see the row.
     static bool addUserStatistic(const std::string& method, const std::optional<std::string>& param,
                                  const std::string& uuid, const std::optional<std::string>& uid,
-                                 DatabaseQueue& queue);
+                                 const std::shared_ptr<DatabaseQueue>& queue);
     static std::vector<std::shared_ptr<DBUserStatistic>> getUserStatistic(DatabaseQueue& queue);
     static bool removeUserStatistic(const std::vector<std::shared_ptr<DBUserStatistic>>& events,
                                     DatabaseQueue& queue);

@@ -196,7 +196,7 @@ bool VelmoDatabase::removeSongFromLocal(const std::optional<std::string>& md5sum
 // --- usage events -----------------------------------------------------------------
 
 bool VelmoDatabase::addUserStatistic(const std::string& method, const std::optional<std::string>& param) {
-    return DBUserStatistic::addUserStatistic(method, param, deviceIdentifier(), currentUserID(), *queue());
+    return DBUserStatistic::addUserStatistic(method, param, deviceIdentifier(), currentUserID(), queue());
 }
 
 std::vector<std::shared_ptr<DBUserStatistic>> VelmoDatabase::getUserStatistic() {

@@ -88,6 +88,7 @@ public:
     static bool removeSongFromLocal(const std::optional<std::string>& md5sum);
 
     // --- usage events (table "userstatistic") ----------------------------------------
+    // Handed to the queue without waiting (DBUserStatistic::addUserStatistic).
     static bool addUserStatistic(const std::string& method, const std::optional<std::string>& param);
     static std::vector<std::shared_ptr<DBUserStatistic>> getUserStatistic();
     static bool removeUserStatistic(const std::vector<std::shared_ptr<DBUserStatistic>>& events);

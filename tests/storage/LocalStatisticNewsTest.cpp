@@ -61,9 +61,13 @@ TEST_F(LocalStatisticNewsTest, DownloadScanSkipsMissingFilesAndPathsFollowTheCac
 TEST_F(LocalStatisticNewsTest, UsageEventsQueueAndLeave) {
     VelmoDatabase::setDeviceIdentifierProvider([] { return std::string("dev-1"); });
     clock->setSecondsSince1970(1'700'000'123.9);
-    VelmoDatabase::addUserStatistic("6", std::nullopt);
+    // A tap records its event and goes on: the main thread never waits for the row's write.
+    const auto writesBefore = VelmoDatabase::queue()->mainThreadWrites();
+    EXPECT_TRUE(VelmoDatabase::addUserStatistic("6", std::nullopt));
     signIn("u9");
-    VelmoDatabase::addUserStatistic("13", std::string("md5x"));
+    EXPECT_TRUE(VelmoDatabase::addUserStatistic("13", std::string("md5x")));
+    EXPECT_EQ(VelmoDatabase::queue()->mainThreadWrites() - writesBefore, 0u) << "the main thread waited for a usage event";
+    // Read after them on the same queue: both are there, in order.
     auto events = VelmoDatabase::getUserStatistic();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]->uid, "0");
