@@ -8,6 +8,7 @@
 #include "platform/audio/StreamBufferFiles.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/EndSignals.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/RunLoop.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     bool headless = options.headless || !platform::SdlHost::displayAvailable();
     auto& loop = platform::RunLoop::main();
     loop.adoptCurrentThread();
+    // A terminating signal ends the program as a closed window does.
+    platform::EndSignals::install();
     // Headless runs step time themselves ("advance" in a script), so their
     // pictures do not depend on how fast the machine is.
     if (headless) {

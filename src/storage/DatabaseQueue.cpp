@@ -11,6 +11,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DamagedFile.h"
+#include "platform/foundation/FlushOnExit.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/ForeignSchema.h"
 #include "storage/StoreLog.h"
@@ -56,10 +57,86 @@ std::optional<std::string> unusable(const std::filesystem::path& path) {
 }
 
 
+// A block's done on its way to the main queue. It is run by the main
+// queue's task, or by the process's end when that comes first; whichever
+// takes it runs it, once. The hold on the queue goes with it.
+struct OwedDone {
+    std::function<void(bool committed)> done;
+    bool committed = false;
+    std::shared_ptr<DatabaseQueue> held;
+    std::atomic<bool> taken{false};
+};
+
+// The dones handed to the main queue and not yet run, in the order their
+// blocks ran. Only the main queue's task owns one: a loop reset for the
+// next test drops it, and the end finds it gone.
+struct OwedDones {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<OwedDone>> owed;
+};
+
+OwedDones& owedDones() {
+    static OwedDones instance;
+    return instance;
+}
+
+void runOwed(const std::shared_ptr<OwedDone>& owed) {
+    if (owed->taken.exchange(true)) return;
+    auto done = std::move(owed->done);
+    auto held = std::move(owed->held);
+    if (done) done(owed->committed);
+}
+
+void handToMain(std::shared_ptr<DatabaseQueue> held, std::function<void(bool)> done, bool committed) {
+    auto owed = std::make_shared<OwedDone>();
+    owed->done = std::move(done);
+    owed->committed = committed;
+    owed->held = std::move(held);
+    {
+        auto& all = owedDones();
+        std::lock_guard guard(all.mutex);
+        std::erase_if(all.owed, [](const std::weak_ptr<OwedDone>& entry) { return entry.expired(); });
+        all.owed.push_back(owed);
+    }
+    platform::DispatchQueue::main()->async([owed = std::move(owed)] { runOwed(owed); });
+}
+
+// Every open queue's blocks handed over so far have run when this returns.
+void runEveryOpenQueue() {
+    std::vector<std::shared_ptr<DatabaseQueue>> open;
+    {
+        auto& reg = registry();
+        std::lock_guard guard(reg.mutex);
+        for (auto& [key, weak] : reg.queues)
+            if (auto queue = weak.lock()) open.push_back(std::move(queue));
+    }
+    for (auto& queue : open)
+        if (!queue->isCurrent()) queue->inDatabase([](SQLite::Database&) {});
+}
+
 }  // namespace
+
+void DatabaseQueue::finishAll() {
+    runEveryOpenQueue();
+    if (!platform::RunLoop::main().isMainThread()) return;
+    std::vector<std::shared_ptr<OwedDone>> owed;
+    {
+        auto& all = owedDones();
+        std::lock_guard guard(all.mutex);
+        for (auto& weak : all.owed)
+            if (auto entry = weak.lock()) owed.push_back(std::move(entry));
+        all.owed.clear();
+    }
+    if (owed.empty()) return;
+    for (auto& entry : owed) runOwed(entry);
+    runEveryOpenQueue();
+}
 
 std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& path) {
     const auto key = registryKey(path);
+    // The process's end runs what the queues hold before the stores flush.
+    static const auto finishAtTheEnd = platform::FlushOnExit::add([] { finishAll(); },
+                                                                   platform::FlushOnExit::Stage::Queues);
     auto& reg = registry();
     std::lock_guard guard(reg.mutex);
     if (auto existing = reg.queues[key].lock()) return existing;
@@ -177,9 +254,7 @@ void DatabaseQueue::inTransactionAsync(const std::shared_ptr<DatabaseQueue>& que
     // queue must never end on its own thread, which its end waits for.
     queue->executor_->async([held = queue, block = std::move(block), done = std::move(done)]() mutable {
         const bool committed = held->transact(block);
-        platform::DispatchQueue::main()->async([held = std::move(held), done = std::move(done), committed] {
-            if (done) done(committed);
-        });
+        handToMain(std::move(held), std::move(done), committed);
     });
 }
 

@@ -88,6 +88,14 @@ public:
     static void inTransactionAsync(const std::shared_ptr<DatabaseQueue>& queue, TransactionBlock block,
                                    std::function<void(bool committed)> done);
 
+    // The process's end (run by endProcess through FlushOnExit): every block
+    // handed to an open queue so far runs, so what the user saw done is
+    // stored. From the main thread, the dones of the blocks that ran run
+    // then (a removed song's file goes once its row is kept), and the blocks
+    // those hand over run too; nothing later is waited for, so the end waits
+    // for at most the one step a long job has on a queue.
+    static void finishAll();
+
     // How many blocks the main thread waited for changed rows (reads and
     // blocks handed over without waiting do not count).
     std::size_t mainThreadWrites() const { return mainThreadWrites_.load(); }

@@ -11,6 +11,7 @@ namespace {
 struct Registered {
     std::weak_ptr<void> token;
     std::function<void()> flush;
+    FlushOnExit::Stage stage;
 };
 
 struct Registry {
@@ -25,12 +26,12 @@ Registry& registry() {
 
 }  // namespace
 
-FlushOnExit::Token FlushOnExit::add(std::function<void()> flush) {
+FlushOnExit::Token FlushOnExit::add(std::function<void()> flush, Stage stage) {
     auto token = std::make_shared<char>(0);
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     std::erase_if(r.flushes, [](const Registered& entry) { return entry.token.expired(); });
-    r.flushes.push_back({token, std::move(flush)});
+    r.flushes.push_back({token, std::move(flush), stage});
     return token;
 }
 
@@ -42,8 +43,10 @@ void FlushOnExit::runAll() {
         std::erase_if(r.flushes, [](const Registered& entry) { return entry.token.expired(); });
         live = r.flushes;
     }
-    for (auto& entry : live)
-        if (auto held = entry.token.lock()) entry.flush();
+    for (const Stage stage : {Stage::Queues, Stage::Stores})
+        for (auto& entry : live)
+            if (entry.stage == stage)
+                if (auto held = entry.token.lock()) entry.flush();
 }
 
 }  // namespace platform

@@ -21,3 +21,14 @@ TEST(FlushOnExitTest, RunsEachLiveFlushInOrderAndForgetsDroppedOnes) {
     FlushOnExit::runAll();
     EXPECT_TRUE(ran.empty());
 }
+
+// What a queue's blocks hand on when they have run may change a store, so
+// the queues are run before the stores write, whatever order they came in.
+TEST(FlushOnExitTest, QueuesRunBeforeTheStoresFlush) {
+    std::vector<std::string> ran;
+    auto store = FlushOnExit::add([&] { ran.push_back("store"); });
+    auto queue = FlushOnExit::add([&] { ran.push_back("queue"); }, FlushOnExit::Stage::Queues);
+    auto later = FlushOnExit::add([&] { ran.push_back("later store"); }, FlushOnExit::Stage::Stores);
+    FlushOnExit::runAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"queue", "store", "later store"}));
+}
