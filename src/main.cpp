@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/StreamBufferFiles.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/DataRootPrivacy.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/EndSignals.h"
 #include "platform/foundation/Localization.h"
@@ -94,9 +96,20 @@ int runHeadless(ZorvekAppDelegate& delegate, const ProgramOptions& options, cons
     return reportFrameCheck(frameCheck ? &frameCheck->check() : nullptr, status);
 }
 
+// Whether the data root is a folder the user chose and made himself: given
+// by --home or $ZORVEK_HOME and there before this start.
+bool rootChosenByUser(const ProgramOptions& options) {
+    const char* environment = std::getenv("ZORVEK_HOME");
+    const std::string chosen = options.home ? *options.home : environment ? environment : "";
+    std::error_code ec;
+    return !chosen.empty() && std::filesystem::is_directory(chosen, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Everything the program makes is its user's alone.
+    platform::DataRootPrivacy::makeNewFilesPrivate();
     auto options = ProgramOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
         std::fputs(ProgramOptions::usage().c_str(), stdout);
@@ -118,8 +131,10 @@ int main(int argc, char** argv) {
         platform::SteadyClock wall;
         loop.setClock(std::make_shared<platform::ManualClock>(wall.secondsSince1970()));
     }
+    const bool chosenRoot = rootChosenByUser(options);
     auto& directories = platform::Directories::standard();
     if (options.home) directories.setRoot(*options.home);
+    platform::DataRootPrivacy::tighten(directories.root(), chosenRoot);
     // What a killed run's streams left in the data root goes before anything plays.
     platform::StreamBufferFiles::clearLeftoversOnce();
 

@@ -1,6 +1,6 @@
 #include "platform/services/ProcessLauncher.h"
 
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <thread>
+
+#include "platform/foundation/DataRootPrivacy.h"
 
 extern char** environ;
 
@@ -40,14 +42,37 @@ bool ProcessLauncher::spawnDetached(const std::filesystem::path& program, const 
     std::vector<std::string> copies = arguments;
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
+    const std::string path = program.string();
+    // The program makes its own files for its user alone; what it starts (a
+    // browser for an address) makes files with the user's own mask. The
+    // child only calls what is safe after a fork in a threaded process, and
+    // tells through a pipe closed by a successful exec why it did not start.
+    const mode_t userMask = DataRootPrivacy::userMask();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (input >= 0 && input != STDIN_FILENO) ::dup2(input, STDIN_FILENO);
+        ::umask(userMask);
+        ::execve(path.c_str(), argv.data(), environ);
+        const int why = errno;
+        [[maybe_unused]] auto written = ::write(report[1], &why, sizeof why);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int why = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &why, sizeof why)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (pid < 0) return false;
+    if (got > 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
     // The thread holds nothing but the child's id, so it may outlive everything else.
     std::thread([pid] {
         int status = 0;
