@@ -7,6 +7,7 @@
 #include "common/NotKeptAlert.h"
 #include "library/HistoryViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/FlushOnExit.h"
 #include "platform/foundation/Localization.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/VLSyncUtils.h"
@@ -18,6 +19,15 @@ constexpr const char* kManual = DBHistory2Item::kManualTable;
 constexpr const char* kAuto = DBHistory2Item::kAutoTable;
 
 std::string localized(const char* key) { return platform::Localization::shared().string(key); }
+
+// The recordings of kept removals go on a queue of their own, which the
+// process's end runs out: a removal made just before the end leaves no
+// recording behind.
+std::shared_ptr<platform::DispatchQueue> recordingsQueue() {
+    static const auto queue = platform::DispatchQueue::serial("velmo.history.recordings");
+    static const auto runAtTheEnd = platform::FlushOnExit::add([] { queue->sync([] {}); });
+    return queue;
+}
 
 }  // namespace
 
@@ -42,7 +52,7 @@ void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
                 // The recordings go once their rows are kept removed; the
                 // files are the worker's, the service is told from here.
                 if (!automatic)
-                    platform::DispatchQueue::global()->async([removed] {
+                    recordingsQueue()->async([removed] {
                         for (const auto& item : removed) item->removeLocalFile();
                     });
                 if (automatic)
