@@ -44,8 +44,7 @@ TEST_F(DatabaseFilePrivacyTest, ADatabaseAndItsJournalsAreTheUsersAlone) {
             wal = modeOf(fs::path(file.string() + "-wal"));
         }));
         EXPECT_EQ(modeOf(file), 0600u);
-        if (std::string(mode) == "DELETE") EXPECT_EQ(journal, 0600u);
-        else EXPECT_EQ(wal, 0600u);
+        EXPECT_EQ(std::string(mode) == "DELETE" ? journal : wal, 0600u);
     }
     ::umask(usual);
 }
