@@ -9,6 +9,10 @@
 // waits for before it draws again); main_db_steps the most of SQLite's steps
 // in one block the main thread waited for; main_longest_ms the longest
 // main-thread step (CPU time) of the whole delete; whole_ms its wall time.
+// The main thread reads the database at every turn of its loop meanwhile
+// (a screen's read): main_wait_behind_ms is the most work (the queue
+// thread's CPU time) of other blocks one of those reads waited behind, and
+// longest_block_ms the most work of one block on the queue.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,6 +79,7 @@ void BM_OwedRemoval(benchmark::State& state) {
         DBSyncPulledMark::mark(kUser, "active_search");
         double call = 0, longest = 0, whole = 0;
         long long steps = 0;
+        double waitBehind = 0, longestBlock = 0;
         for (auto _ : state) {
             state.PauseTiming();
             VelmoDatabase::queue()->inDatabase(
@@ -82,13 +87,18 @@ void BM_OwedRemoval(benchmark::State& state) {
             server.clearLog();
             loop.resetLongestStep();
             VelmoDatabase::queue()->resetMainThreadMostSteps();
+            VelmoDatabase::queue()->resetLongestWork();
             state.ResumeTiming();
             const auto started = std::chrono::steady_clock::now();
             VLSyncUtils::deleteManualHistory();
             call = std::max(call, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                                       .count());
-            if (!loop.runUntil([] { return !VLSyncUtils::isInFlight(VLSyncUtils::Operation::DeleteManual); },
-                               platform::seconds(600))) {
+            if (!loop.runUntil(
+                    [] {
+                        VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) { db.exec("SELECT 1"); });
+                        return !VLSyncUtils::isInFlight(VLSyncUtils::Operation::DeleteManual);
+                    },
+                    platform::seconds(600))) {
                 state.SkipWithError("the delete did not end");
                 break;
             }
@@ -96,12 +106,16 @@ void BM_OwedRemoval(benchmark::State& state) {
                                         .count());
             longest = std::max(longest, platform::toSeconds(loop.longestStep()) * 1e3);
             steps = std::max(steps, VelmoDatabase::queue()->mainThreadMostSteps());
+            waitBehind = std::max(waitBehind, VelmoDatabase::queue()->mainThreadLongestWaitBehind().count() / 1e6);
+            longestBlock = std::max(longestBlock, VelmoDatabase::queue()->longestBlock().count() / 1e6);
             if (server.requestCount(standin::HistorySyncService::kDeletePath) != 1) state.SkipWithError("no delete sent");
         }
         state.counters["call_ms"] = call;
         state.counters["main_db_steps"] = double(steps);
         state.counters["main_longest_ms"] = longest;
         state.counters["whole_ms"] = whole;
+        state.counters["main_wait_behind_ms"] = waitBehind;
+        state.counters["longest_block_ms"] = longestBlock;
         VLSyncUtils::setCurrentUserProvider(nullptr);
         VelmoDatabase::setCurrentUserIDProvider(nullptr);
         VelmoDatabase::closeForRelaunch();

@@ -245,6 +245,26 @@ std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllPushableHisto
     return pushable;
 }
 
+std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getPushableHistoryFromTable(
+    std::string_view table, const std::string& userID, std::int64_t afterID, int limit, std::int64_t& lastID,
+    SQLite::Database& db) {
+    Items rows;
+    const auto name = tableName(table);
+    if (name.empty()) return rows;
+    SQLite::Statement stmt(db, "SELECT * FROM " + name +
+                                   " WHERE removed = 0 AND recognized = 1 AND serverid = 0 AND userid = ? AND id > ? "
+                                   "ORDER BY id LIMIT ?");
+    stmt.bind(1, userID);
+    stmt.bind(2, afterID);
+    stmt.bind(3, limit);
+    readAll(stmt, true, rows);
+    lastID = rows.empty() ? afterID : rows.back()->historyID;
+    Items pushable;
+    for (auto& row : rows)
+        if (row->tracks.size() == 1) pushable.push_back(row);
+    return pushable;
+}
+
 bool DBHistory2Item::updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue) {
     return runOn(queue, table, "UPDATE ",
                  " SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL",

@@ -185,6 +185,14 @@ struct DBHistory2Item : platform::Object {
     static std::vector<std::shared_ptr<DBHistory2Item>> getAllPushableHistoryFromTable(std::string_view table,
                                                                                        const std::string& userID,
                                                                                        SQLite::Database& db);
+    // The same a share at a time, for a push read in steps: at most limit
+    // rows never sent after the row afterID, by id; lastID is the last row
+    // read (whatever its songs), where the next share starts.
+    static std::vector<std::shared_ptr<DBHistory2Item>> getPushableHistoryFromTable(std::string_view table,
+                                                                                    const std::string& userID,
+                                                                                    std::int64_t afterID, int limit,
+                                                                                    std::int64_t& lastID,
+                                                                                    SQLite::Database& db);
     // Gives rows written while signed out (not removed, never sent) to userID.
     static bool updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
     // The highest serverid among the user's rows of the table as decimal

@@ -12,6 +12,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FlushOnExit.h"
+#include "platform/foundation/LongMainThreadWait.h"
 #include "platform/foundation/RunLoop.h"
 #include "storage/ForeignSchema.h"
 #include "storage/StoreLog.h"
@@ -187,10 +188,16 @@ class DatabaseQueue::MainThreadWriteCount {
 public:
     // Made on the waiting thread, before the block is handed over.
     explicit MainThreadWriteCount(DatabaseQueue& queue)
-        : queue_(queue), fromMain_(platform::RunLoop::main().isMainThread()) {}
+        : queue_(queue), fromMain_(platform::RunLoop::main().isMainThread()),
+          workBefore_(fromMain_ ? queue.workDoneNs_.load() : 0), blocksBefore_(fromMain_ ? queue.blocksDone_.load() : 0) {}
     // Both on the queue's thread, around the block.
     void before() {
-        if (fromMain_) changes_ = sqlite3_total_changes64(queue_.db_->getHandle());
+        if (!fromMain_) return;
+        changes_ = sqlite3_total_changes64(queue_.db_->getHandle());
+        // The blocks that ran since the wait began (the one running then
+        // counted whole).
+        workAhead_ = queue_.workDoneNs_.load() - workBefore_;
+        blocksAhead_ = queue_.blocksDone_.load() - blocksBefore_;
     }
     void after() {
         if (!fromMain_) return;
@@ -198,12 +205,35 @@ public:
         const long long steps = queue_.budget_.checks * ForeignSchema::kStepsBetweenChecks;
         if (steps > queue_.mainThreadMostSteps_.load()) queue_.mainThreadMostSteps_.store(steps);
     }
+    // On the waiting thread, once the block has run.
+    void waited() {
+        if (!fromMain_) return;
+        if (workAhead_ > queue_.mainThreadLongestWaitBehindNs_.load())
+            queue_.mainThreadLongestWaitBehindNs_.store(workAhead_);
+        if (std::chrono::nanoseconds(workAhead_) > kLongestStep)
+            platform::LongMainThreadWait::report(
+                "the main thread waited on database " + queue_.path_.filename().string() + " behind " +
+                std::to_string(workAhead_ / 1'000'000) + " ms of the work of " + std::to_string(blocksAhead_) + " other blocks, past the longest step (" +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(kLongestStep).count()) +
+                " ms): cut the long job into steps");
+    }
 
 private:
     DatabaseQueue& queue_;
     const bool fromMain_;
+    const long long workBefore_;
+    const long long blocksBefore_;
+    long long workAhead_ = 0;
+    long long blocksAhead_ = 0;
     sqlite3_int64 changes_ = 0;
 };
+
+void DatabaseQueue::blockEnded() {
+    const long long spent = budget_.spent().count();
+    workDoneNs_.fetch_add(spent);
+    blocksDone_.fetch_add(1);
+    if (spent > longestBlockNs_.load()) longestBlockNs_.store(spent);
+}
 
 void DatabaseQueue::runSync(const std::function<void()>& work) {
     if (executor_->isCurrent())
@@ -226,7 +256,9 @@ bool DatabaseQueue::inDatabase(const Block& block) {
             ok = false;
         }
         count.after();
+        blockEnded();
     });
+    count.waited();
     return ok;
 }
 
@@ -239,6 +271,7 @@ bool DatabaseQueue::inTransaction(const TransactionBlock& block) {
         committed = transact(block);
         count.after();
     });
+    count.waited();
     return committed;
 }
 
@@ -260,6 +293,12 @@ void DatabaseQueue::inTransactionAsync(const std::shared_ptr<DatabaseQueue>& que
 
 bool DatabaseQueue::transact(const TransactionBlock& block) {
     budget_.restart();
+    const bool committed = runTransaction(block);
+    blockEnded();
+    return committed;
+}
+
+bool DatabaseQueue::runTransaction(const TransactionBlock& block) {
     try {
         db_->exec("BEGIN");
     } catch (const SQLite::Exception& e) {

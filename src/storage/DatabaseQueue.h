@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,20 @@ class DispatchQueue;
 // that changed rows, and mainThreadMostSteps() the largest work of one of
 // its waits, so a test can hold both.
 //
+// The longest step: no block runs longer than kLongestStep of work (its
+// thread's CPU time, about 50 ms here), so a read the main thread makes
+// waits behind one short step at most. A long job (a heavy look over every
+// row, an import, a first poll, a heavy push's marks) is cut into steps
+// (DatabaseSteps): a chain of inTransactionAsync blocks, each bounded by
+// its work (a count of rows, well within the longest step), each its own
+// transaction unless the user's one action needs all or none, keeping the
+// position it resumes from (a rowid), the next one handed over only from
+// the previous one's done on the main queue. So at the program's end at
+// most one step is queued and nothing further starts. Each main-thread
+// wait measures the work of the blocks that ran ahead of it; one past
+// kLongestStep is reported (platform::LongMainThreadWait), which fails the
+// running test.
+//
 // There is at most one open handle per file in the process: opening a path
 // that is already open hands back the same queue.
 //
@@ -54,6 +69,10 @@ class DispatchQueue;
 // SQLite error, however the file makes its statements run.
 class DatabaseQueue {
 public:
+    // The most work (the queue thread's CPU time) a main-thread wait may
+    // find ahead of its own block; a sanitizer build's steps are slower.
+    static constexpr std::chrono::milliseconds kLongestStep{50 * ForeignSchema::kSlowBuildFactor};
+
     using Block = std::function<void(SQLite::Database& db)>;
     using TransactionBlock = std::function<void(SQLite::Database& db, bool& rollback)>;
 
@@ -103,6 +122,17 @@ public:
     // thread waited for took, since the queue opened or the last reset.
     long long mainThreadMostSteps() const { return mainThreadMostSteps_.load(); }
     void resetMainThreadMostSteps() { mainThreadMostSteps_.store(0); }
+    // The most work (CPU time) of the blocks one main-thread wait found
+    // ahead of its own, and the most work of any one block, since the queue
+    // opened or the last reset.
+    std::chrono::nanoseconds mainThreadLongestWaitBehind() const {
+        return std::chrono::nanoseconds(mainThreadLongestWaitBehindNs_.load());
+    }
+    std::chrono::nanoseconds longestBlock() const { return std::chrono::nanoseconds(longestBlockNs_.load()); }
+    void resetLongestWork() {
+        mainThreadLongestWaitBehindNs_.store(0);
+        longestBlockNs_.store(0);
+    }
 
     // True when the calling thread is running a block of this queue. A block
     // must never submit to its own queue; doing so is a broken invariant.
@@ -118,6 +148,9 @@ private:
     class MainThreadWriteCount;
     // BEGIN, block, COMMIT (or ROLLBACK); on the queue's thread.
     bool transact(const TransactionBlock& block);
+    bool runTransaction(const TransactionBlock& block);
+    // Adds the block's work to the queue's; on the queue's thread.
+    void blockEnded();
 
     std::filesystem::path path_;
     std::unique_ptr<SQLite::Database> db_;
@@ -127,4 +160,9 @@ private:
     std::shared_ptr<platform::DispatchQueue> executor_;
     std::atomic<std::size_t> mainThreadWrites_{0};
     std::atomic<long long> mainThreadMostSteps_{0};
+    // The CPU time of every block run, and the longest (nanoseconds).
+    std::atomic<long long> workDoneNs_{0};
+    std::atomic<long long> blocksDone_{0};
+    std::atomic<long long> longestBlockNs_{0};
+    std::atomic<long long> mainThreadLongestWaitBehindNs_{0};
 };

@@ -1,5 +1,7 @@
 #include "storage/ForeignSchema.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -10,14 +12,22 @@
 
 namespace {
 
-// Looked at often enough that steps made dear by long values still meet
-// the clock within a few seconds.
 constexpr long long kMostChecksABlock = ForeignSchema::kMostStepsABlock / ForeignSchema::kStepsBetweenChecks;
+// The CPU time is read every this many checks (ten thousand steps, a
+// fraction of a millisecond), or sooner once this long has passed since
+// the last read, so steps made dear by long values still meet the bound
+// within milliseconds of passing it. The steady clock only paces the reads
+// (it costs a few tens of nanoseconds); it never bounds anything.
+constexpr long long kChecksBetweenCpuLooks = 1000;
+constexpr std::chrono::milliseconds kLongestBetweenCpuLooks{5};
 
 int stopPastTheBudget(void* context) {
     auto* budget = static_cast<ForeignSchema::WorkBudget*>(context);
     if (++budget->checks > kMostChecksABlock) return 1;
-    return std::chrono::steady_clock::now() - budget->began > ForeignSchema::kLongestBlock ? 1 : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (budget->checks % kChecksBetweenCpuLooks != 0 && now - budget->lastLook < kLongestBetweenCpuLooks) return 0;
+    budget->lastLook = now;
+    return budget->spent() > budget->longest ? 1 : 0;
 }
 
 std::string quoted(const std::string& name) {
@@ -27,6 +37,12 @@ std::string quoted(const std::string& name) {
 }
 
 }  // namespace
+
+std::chrono::nanoseconds ForeignSchema::threadCpuTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 void ForeignSchema::neverRun(SQLite::Database& db) {
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);

@@ -36,7 +36,10 @@ inline constexpr int kStepsBetweenChecks = 10;
 // bytes in one step, and a few of them ran a single insert for minutes
 // without a step counted. So no value may be longer than this (far past
 // anything the program stores: a recognition answer is at most 1 MB), and
-// no block may run longer than kLongestBlock, whatever its steps.
+// no block may spend more than kLongestBlock of its thread's own CPU time,
+// whatever its steps. The thread's CPU time, never the wall clock: on a busy
+// machine a legitimate block waits for a core far longer than it runs, and
+// must not be refused for the machine's load.
 inline constexpr int kLongestValueBytes = 16 * 1024 * 1024;
 // A sanitizer build runs every step several times slower (the factors its
 // test time-outs use), so its blocks are given the same share of work.
@@ -49,19 +52,33 @@ inline constexpr int kSlowBuildFactor = 1;
 #endif
 inline constexpr std::chrono::seconds kLongestBlock{20 * kSlowBuildFactor};
 
-// The work of the block running now on a connection.
+// The CPU time the calling thread has spent running, since it began.
+std::chrono::nanoseconds threadCpuTime();
+
+// The work of the block running now on a connection. Made, restarted and
+// looked at only on the thread that runs the connection's block.
 struct WorkBudget {
     long long checks = 0;
-    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    // At each block's start.
+    // The thread's CPU time at the block's start, and the most the block
+    // may spend (kLongestBlock; a test gives a shorter one).
+    std::chrono::nanoseconds cpuBegan = threadCpuTime();
+    std::chrono::nanoseconds longest = kLongestBlock;
+    // When the CPU time was last read: reading it is a system call (about
+    // a microsecond), so it is read every so many checks, or once a few
+    // milliseconds have passed since the last read (a few dear steps).
+    std::chrono::steady_clock::time_point lastLook = std::chrono::steady_clock::now();
+    // At each block's start, on the thread that runs it.
     void restart() {
         checks = 0;
-        began = std::chrono::steady_clock::now();
+        cpuBegan = threadCpuTime();
+        lastLook = std::chrono::steady_clock::now();
     }
+    // The CPU time the block has spent so far (on its own thread).
+    std::chrono::nanoseconds spent() const { return threadCpuTime() - cpuBegan; }
 };
-// Bounds the work of this connection's statements, in steps, in time and in
-// the length of any value; budget is restarted by the caller at each
-// block's start and must outlive the connection.
+// Bounds the work of this connection's statements, in steps, in the
+// thread's CPU time and in the length of any value; budget is restarted by
+// the caller at each block's start and must outlive the connection.
 void boundWork(SQLite::Database& db, WorkBudget* budget);
 
 }  // namespace ForeignSchema

@@ -10,6 +10,8 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/HistoryPushMarks.h"
+#include "storage/HistoryPushSteps.h"
+#include "storage/RemovableHistoryLook.h"
 #include "storage/VLSyncPayload.h"
 #include "storage/VelmoDatabase.h"
 
@@ -73,7 +75,7 @@ void VLSyncUtils::pushHistory(const char* table, const char* type, Operation ope
             return;
         }
         // Read up to the newest entry, and not found: they never arrived;
-        // they go back to never sent in the push's own transaction.
+        // they go back to never sent in the push's own marking.
         sendPush(*now, table, type, operation, true);
     });
 }
@@ -82,34 +84,16 @@ void VLSyncUtils::sendPush(const VLSyncUser& user, const char* table, const char
                            bool settled) {
     // A removal begun while the look-up ran goes first; its end pushes.
     const bool removalFirst = isInFlight(deleteOf(operation));
-    // The rows are read and marked in one transaction on the database's
-    // queue, never on the main thread: a heavy user's first push is
-    // thousands of rows. Marked before they go: an answer lost on the way
-    // must not leave them looking never sent. The queue is serial, so any
-    // read handed to it later (a delete's, a look-up's) sees the marks.
-    struct Push {
-        std::vector<std::int64_t> ids;
-        std::vector<VLSyncPayload::PushEntry> entries;
-    };
-    auto push = std::make_shared<Push>();
-    DatabaseQueue::inTransactionAsync(
-        VelmoDatabase::queue(),
-        [table, userID = user.userID, settled, removalFirst, push](SQLite::Database& db, bool& rollback) {
-            // Settled: a look-up read up to the newest entry did not find
-            // the rows still "sent, answer unknown"; they never arrived.
-            if (settled && !HistoryPushMarks::markUnsent(table, HistoryPushMarks::answerUnknown(table, userID, db), db)) {
-                rollback = true;
-                return;
-            }
-            if (removalFirst) return;
-            for (const auto& row : DBHistory2Item::getAllPushableHistoryFromTable(table, userID, db)) {
-                if (row->tracks.size() != 1) continue;  // the store already narrows to one song; stay safe
-                push->ids.push_back(row->historyID);
-                push->entries.push_back({row->tracks.front().md5, row->time});
-            }
-            if (!push->ids.empty() && !HistoryPushMarks::markSending(table, push->ids, db)) rollback = true;
-        },
-        [user, table, type, operation, settled, removalFirst, push](bool committed) {
+    // The rows are read and marked on the database's queue, never on the
+    // main thread, in short steps: a heavy user's first push is thousands
+    // of rows. Marked before they go: an answer lost on the way must not
+    // leave them looking never sent. The queue is serial, so any read
+    // handed to it later (a delete's, a look-up's) sees the marks. Settled:
+    // a look-up read up to the newest entry did not find the rows still
+    // "sent, answer unknown"; they never arrived and go back to never sent.
+    HistoryPushSteps::markPush(
+        VelmoDatabase::queue(), table, user.userID, settled, !removalFirst,
+        [user, table, type, operation, settled, removalFirst](bool committed, const HistoryPushSteps::Marked& push) {
             if (removalFirst) {
                 end(operation);
                 // The removal's end pushes for this one; a removal that
@@ -120,26 +104,31 @@ void VLSyncUtils::sendPush(const VLSyncUser& user, const char* table, const char
                     pushHistory(table, type, operation);
                 return;
             }
-            if (!committed || push->entries.empty()) {
-                end(operation);
-                // Rows the look-up found may owe their removal.
-                if (settled) deleteIfOwed(table, type, operation);
+            // A marking refused does not go out: the rows its steps marked
+            // go back to never sent, and the push ends once they have.
+            if (!committed || push.entries.empty()) {
+                auto finish = [table, type, operation, settled](bool) {
+                    end(operation);
+                    // Rows the look-up found may owe their removal.
+                    if (settled) deleteIfOwed(table, type, operation);
+                };
+                if (push.ids.empty())
+                    finish(true);
+                else
+                    HistoryPushSteps::move(VelmoDatabase::queue(), table, push.ids, HistoryPushSteps::Move::Unsent,
+                                           std::move(finish));
                 return;
             }
             // The user left (signed out, or another signed in) while the rows
             // were read and marked: nothing goes out in his name, and his rows
-            // go back to never sent, in one transaction, before the push ends.
+            // go back to never sent before the push ends.
             if (auto now = currentUser(); !now || now->userID != user.userID) {
-                DatabaseQueue::inTransactionAsync(
-                    VelmoDatabase::queue(),
-                    [table, ids = push->ids](SQLite::Database& db, bool& rollback) {
-                        if (!HistoryPushMarks::markUnsent(table, ids, db)) rollback = true;
-                    },
-                    [operation](bool) { end(operation); });
+                HistoryPushSteps::move(VelmoDatabase::queue(), table, push.ids, HistoryPushSteps::Move::Unsent,
+                                       [operation](bool) { end(operation); });
                 return;
             }
-            post(kUpdatePath, user, {{"type", type}}, {{"data", VLSyncPayload::pushData(push->entries)}},
-                 [table, type, ids = std::move(push->ids), operation, settled](const std::optional<std::string>& body) {
+            post(kUpdatePath, user, {{"type", type}}, {{"data", VLSyncPayload::pushData(push.entries)}},
+                 [table, type, ids = push.ids, operation, settled](const std::optional<std::string>& body) {
                      answerPush(table, type, operation, settled, ids, body);
                  });
         });
@@ -160,17 +149,13 @@ void VLSyncUtils::answerPush(const char* table, const char* type, Operation oper
         then(true);
         return;
     }
-    // One answer's marks are one transaction on the database's queue; the
-    // main thread goes on, and the list's next operation starts once they
-    // are kept (the push stays on its way until then).
-    DatabaseQueue::inTransactionAsync(
-        VelmoDatabase::queue(),
-        [table, ids, accepted](SQLite::Database& db, bool& rollback) {
-            const bool marked = accepted ? HistoryPushMarks::markPushed(table, ids, db)
-                                         : HistoryPushMarks::markUnsent(table, ids, db);
-            if (!marked) rollback = true;
-        },
-        std::move(then));
+    // One answer's marks are made on the database's queue in short steps;
+    // the main thread goes on, and the list's next operation starts once
+    // they are kept (the push stays on its way until then). A step refused
+    // leaves the rest "sent, answer unknown", as a lost answer does.
+    HistoryPushSteps::move(VelmoDatabase::queue(), table, ids,
+                           accepted ? HistoryPushSteps::Move::Pushed : HistoryPushSteps::Move::Unsent,
+                           std::move(then));
 }
 
 void VLSyncUtils::deleteIfOwed(const char* table, const char* type, Operation push) {
@@ -182,16 +167,11 @@ void VLSyncUtils::deleteIfOwed(const char* table, const char* type, Operation pu
 void VLSyncUtils::removableThen(const char* table, const std::string& userID,
                                 std::function<void(const RemovableHistory&)> then) {
     // Which removals may go is decided over every shown row of the user: it
-    // is read and parsed on the database's queue, and the main thread hears
-    // the outcome through the main queue. Being a read handed to the serial
-    // queue, it sees every write handed over before it.
-    auto removable = std::make_shared<RemovableHistory>();
-    DatabaseQueue::inTransactionAsync(
-        VelmoDatabase::queue(),
-        [table, userID, removable](SQLite::Database& db, bool&) {
-            *removable = DBHistory2Item::getAllRemovableHistoryFromTable(table, userID, db);
-        },
-        [removable, then = std::move(then)](bool read) { then(read ? *removable : RemovableHistory{}); });
+    // is read and parsed on the database's queue in short steps, and the
+    // main thread hears the outcome through the main queue. Being reads
+    // handed to the serial queue, they see every write handed over before
+    // them.
+    RemovableHistoryLook::run(VelmoDatabase::queue(), table, userID, std::move(then));
 }
 
 void VLSyncUtils::deleteHistory(const char* table, const char* type, Operation operation) {

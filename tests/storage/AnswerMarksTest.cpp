@@ -11,6 +11,7 @@
 #include "standin/HistorySyncService.h"
 #include "storage/DBDownloadItem.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/HistoryPushSteps.h"
 #include "storage/VLSyncTest.h"
 #include "support/AnswersHandled.h"
 #include "support/RealTimeBound.h"
@@ -218,6 +219,40 @@ TEST_F(AnswerMarksTest, APushWhoseUserLeftBeforeItsMarksWereKeptSendsNothing) {
         EXPECT_EQ(server.requestCount(kUpdate), 0u) << "a push went out for a user who had left";
         EXPECT_EQ(rows("serverid = 0"), 3) << "rows never sent look sent";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A push's rows are marked "sent, answer unknown" in short steps before it
+// goes. A step the store refuses (here an index of the file's own that no
+// two rows on their way may share) sends nothing, whether it is the first
+// step or one after others were kept, and the rows the kept steps marked go
+// back to never sent, so the next push sends them without a look-up.
+TEST_F(AnswerMarksTest, APushWhoseMarkingWasRefusedSendsNothingAndPutsItsRowsBack) {
+    for (int before : {0, HistoryPushSteps::kRowsAStep}) {
+        SCOPED_TRACE(before);
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) { db.exec("DELETE FROM history2m"); }));
+        resetServerPath(kUpdate);
+        recognitionsNeverPushed(before, "s" + std::to_string(before) + "-");
+        ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+            db.exec("DROP INDEX IF EXISTS refuses_two_on_their_way");
+            db.exec("INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) VALUES "
+                    "('1700000000.000000', '', '" + oneSong("late0") + "', 1, 0, 0, 'u42'), "
+                    "('1700000001.000000', '', '" + oneSong("late1") + "', 1, 0, 0, 'u42')");
+            db.exec("CREATE UNIQUE INDEX refuses_two_on_their_way ON history2m (serverid) "
+                    "WHERE serverid = -2 AND time >= '17'");
+        }));
+        testing::internal::CaptureStderr();
+        VLSyncUtils::pushManualHistory();
+        waitUntilIdle(Op::PushManual);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(server.requestCount(kUpdate), 0u) << "a push whose marking was refused went out";
+        EXPECT_EQ(rows("serverid = 0"), before + 2) << "rows left marked though their push never went";
+    }
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase(
+        [](SQLite::Database& db) { db.exec("DROP INDEX refuses_two_on_their_way"); }));
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A statement of a few hundred thousand cheap steps (a few milliseconds).
+constexpr const char* kHundredThousandRows =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) SELECT count(*) FROM c";
+
 // A database file is the program's own, read back as outside input: between
 // two starts something may put in it what the program never made. What the
 // program did not make is never run; the user's rows in its tables stay.
@@ -188,12 +192,53 @@ TEST_F(HostileDatabaseFileTest, ABlockPastItsTimeIsEndedWhateverItsSteps) {
     ForeignSchema::WorkBudget budget;
     ForeignSchema::boundWork(db, &budget);
     EXPECT_EQ(db.execAndGet("SELECT length(hex(zeroblob(1000))) + length(hex(zeroblob(1000)))").getInt64(), 4000);
-    budget.began -= ForeignSchema::kLongestBlock + std::chrono::seconds(1);
-    EXPECT_THROW(db.execAndGet("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100) "
-                               "SELECT count(*) FROM c"),
-                 SQLite::Exception);
+    budget.cpuBegan -= ForeignSchema::kLongestBlock + std::chrono::seconds(1);
+    EXPECT_THROW(db.execAndGet(kHundredThousandRows), SQLite::Exception);
     budget.restart();
     EXPECT_EQ(db.execAndGet("SELECT 1").getInt64(), 1);
+}
+
+// A block's bound is the CPU time its thread spends on it: on a busy machine
+// a legitimate block waits for a core far longer than it runs, and a block
+// that has waited past its bound (here by sleeping, as a thread does that
+// the machine does not run) still does its work. The wall clock refused it.
+TEST_F(HostileDatabaseFileTest, ABlocksBoundIgnoresTheTimeItsThreadIsNotRunning) {
+    SQLite::Database db((documents() / "waited.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    ForeignSchema::WorkBudget budget;
+    budget.longest = std::chrono::milliseconds(50);
+    ForeignSchema::boundWork(db, &budget);
+    budget.restart();
+    const auto began = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - began < 4 * budget.longest)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(db.execAndGet(kHundredThousandRows).getInt64(), 100000);
+    EXPECT_LT(budget.spent(), budget.longest);
+}
+
+// A single statement whose steps are dear (a function computing for long in
+// each, as a file's CHECK or index expression can) is still ended once its
+// thread has spent the bound, long before its work would end.
+TEST_F(HostileDatabaseFileTest, AStatementOfDearStepsEndsOnceItsThreadSpentTheBound) {
+    SQLite::Database db((documents() / "dear.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Each call computes for 5 ms of the thread's CPU time: 1000 of them
+    // would be 5 s.
+    sqlite3_create_function(
+        db.getHandle(), "dear", 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            const auto began = ForeignSchema::threadCpuTime();
+            volatile long long sum = 0;
+            while (ForeignSchema::threadCpuTime() - began < std::chrono::milliseconds(5)) sum = sum + 1;
+            sqlite3_result_int64(context, 1);
+        },
+        nullptr, nullptr);
+    ForeignSchema::WorkBudget budget;
+    budget.longest = std::chrono::milliseconds(100);
+    ForeignSchema::boundWork(db, &budget);
+    budget.restart();
+    EXPECT_THROW(db.execAndGet("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+                               "SELECT sum(dear()) FROM c"),
+                 SQLite::Exception);
+    EXPECT_LT(budget.spent(), std::chrono::milliseconds(1000)) << "ended within a few of its dear steps";
 }
 
 // The files SQLite holds open with no name: its temporary files, seen

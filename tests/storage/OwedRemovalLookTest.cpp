@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <thread>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "standin/HistorySyncService.h"
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/RemovableHistoryLook.h"
 #include "storage/VLSyncTest.h"
 
 namespace {
@@ -54,6 +58,37 @@ protected:
         }));
     }
     long long mostSteps() { return VelmoDatabase::queue()->mainThreadMostSteps(); }
+    // Until the list's removal and push have both ended, no pull runs, and
+    // every block handed to the database before has run, with nothing
+    // started meanwhile: an answer starts the next operation of the list.
+    void untilQuiet() {
+        const auto quiet = [] {
+            return !VLSyncUtils::isInFlight(Op::DeleteManual) && !VLSyncUtils::isInFlight(Op::PushManual) &&
+                   !VLSyncUtils::isPulling();
+        };
+        for (int round = 0; round < 100; ++round) {
+            ASSERT_TRUE(pumpUntil(quiet));
+            bool drained = false;
+            DatabaseQueue::inTransactionAsync(
+                VelmoDatabase::queue(), [](SQLite::Database&, bool&) {}, [&drained](bool) { drained = true; });
+            ASSERT_TRUE(pumpUntil([&] { return drained; }));
+            if (quiet()) return;
+        }
+        FAIL() << "the list's operations never came to rest";
+    }
+    // The look cut into steps of rowsAStep rows; betweenSteps runs on the
+    // main thread once the first step has handed over the next.
+    RemovableHistory inSteps(int rowsAStep, std::function<void()> betweenSteps = {}) {
+        std::optional<RemovableHistory> found;
+        RemovableHistoryLook::run(
+            VelmoDatabase::queue(), kManual, "u42", [&](const RemovableHistory& r) { found = r; }, rowsAStep);
+        int looks = 0;
+        EXPECT_TRUE(pumpUntil([&] {
+            if (betweenSteps && ++looks > 1) std::exchange(betweenSteps, {})();
+            return found.has_value();
+        }));
+        return found.value_or(RemovableHistory{});
+    }
 };
 
 // A heavy history with a removal owed: the sync's start sends the delete
@@ -239,13 +274,74 @@ TEST_F(OwedRemovalLookTest, APushThatWaitedForARemovalGoesOutWhenTheRemovalsLook
         VelmoDatabase::addToHistory(kManual, "", oneSong("new-" + failure.what));
         VLSyncUtils::pushManualHistory();  // waits for the removal
         server.release(HistorySyncService::kGetPath);
-        waitUntilIdle(Op::DeleteManual);
-        waitUntilIdle(Op::PushManual);
-        settle();
+        // The push's answer asks for the removal again: the case ends once
+        // that has ended too and the database's queue has run what it was
+        // handed, never after a fixed time.
+        untilQuiet();
         // The push's answer asks for the removal again, which then goes.
         EXPECT_EQ(count(VelmoDatabase::path(), "SELECT count(*) FROM history2m WHERE serverid = 0 AND removed = 0"), 0)
             << "the push that waited for the removal was lost";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The look cut into steps names what the look over the whole table in one
+// block names, whatever the share of a step: songs kept by a shown row or a
+// push without its answer (removed or not) hold their removals back, rows
+// the service never knew and another account's rows are not named.
+TEST_F(OwedRemovalLookTest, TheLookInStepsNamesWhatTheWholeLookNames) {
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        SQLite::Statement insert(db,
+                                 "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
+                                 "VALUES ('1500000000.000000', '', ?, ?, ?, ?, ?)");
+        struct Row {
+            std::string song;
+            int recognized, removed;
+            std::int64_t serverID;
+            const char* user;
+        };
+        for (const auto& row : {Row{"a", 1, 1, 900001, "u42"}, Row{"a", 1, 0, -1, "u42"},  // kept by a shown row
+                                Row{"b", 1, 1, -1, "u42"},                                  // named
+                                Row{"c", 1, 1, 900002, "u42"}, Row{"c", 1, 1, -2, "u42"},  // a push without answer
+                                Row{"d", 1, 1, 0, "u42"},                                   // never known
+                                Row{"e", 1, 1, 900003, "u42"}, Row{"e", 1, 0, -1, "u7"},   // another's row
+                                Row{"f", 0, 1, 900004, "u42"},                              // found no song
+                                Row{"g", 1, 1, 900005, "u7"},                               // another's removal
+                                Row{"h", 1, 1, 900006, "u42"}, Row{"h", 1, 1, 900007, "u42"}}) {
+            insert.reset();
+            insert.bind(1, oneSong(row.song));
+            insert.bind(2, row.recognized);
+            insert.bind(3, row.removed);
+            insert.bind(4, row.serverID);
+            insert.bind(5, row.user);
+            insert.exec();
+        }
+    }));
+    RemovableHistory whole;
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        whole = DBHistory2Item::getAllRemovableHistoryFromTable(kManual, "u42", db);
+    }));
+    EXPECT_EQ(whole.md5s, (std::vector<std::string>{"b", "e", "h", "h"}));
+    for (int share : {1, 2, 5, 1000}) {
+        SCOPED_TRACE(share);
+        const auto stepped = inSteps(share);
+        EXPECT_EQ(stepped.ids, whole.ids);
+        EXPECT_EQ(stepped.md5s, whole.md5s);
+    }
+}
+
+// A recognition of a named song stored between two steps of the look (a
+// row behind the walk's position cannot be new: ids only grow) holds the
+// song's removal back.
+TEST_F(OwedRemovalLookTest, ARowOfTheSongStoredBetweenTwoStepsHoldsItsRemovalBack) {
+    shownRows(10);
+    removedRow("gone", 900001);
+    EXPECT_EQ(inSteps(2).md5s, (std::vector<std::string>{"gone"}));
+    const auto stepped = inSteps(2, [] { ASSERT_TRUE(VelmoDatabase::addToHistory(kManual, "", oneSong("gone"))); });
+    EXPECT_TRUE(stepped.md5s.empty()) << "the song named though a recognition of it is kept";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/LongMainThreadWait.h"
 #include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerSideMutex.h"
@@ -14,6 +15,10 @@ void failTheTest(const char* lockName) {
     ADD_FAILURE() << "the main thread would wait for " << lockName << ", held by another thread";
 }
 
+// Nor does it wait behind more than one short step of other work on a
+// database's queue: a long job is cut into steps.
+void failTheLongWait(const std::string& what) { ADD_FAILURE() << what; }
+
 }  // namespace
 
 // The tests' entry: as the program does, the process ends without tearing
@@ -25,5 +30,6 @@ int main(int argc, char** argv) {
     // The tests' own thread is the main one, as the program's is.
     platform::RunLoop::main();
     platform::WorkerSideMutex::setMainThreadWaitReporter(&failTheTest);
+    platform::LongMainThreadWait::setReporter(&failTheLongWait);
     platform::endProcess(RUN_ALL_TESTS());
 }

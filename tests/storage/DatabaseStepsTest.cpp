@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/LongMainThreadWait.h"
+#include "storage/DatabaseQueue.h"
+#include "storage/DatabaseSteps.h"
+#include "storage/ForeignSchema.h"
+#include "storage/StorageTest.h"
+
+namespace {
+
+// The main thread waits on a database's queue only for a read the screen
+// needs now, and never behind more than one short step of other work: a
+// long job is cut into steps, each its own transaction, the next handed
+// over from the previous one's end.
+class DatabaseStepsTest : public storagetest::StorageTest {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        queue = DatabaseQueue::open(documents() / "steps.db");
+        ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) { db.exec("CREATE TABLE t (v INTEGER)"); }));
+    }
+    bool pump(const std::function<bool()>& until) {
+        return platform::RunLoop::main().runUntil(until, std::chrono::seconds(120));
+    }
+    long long rows() {
+        long long n = 0;
+        queue->inDatabase([&](SQLite::Database& db) { n = db.execAndGet("SELECT count(*) FROM t").getInt64(); });
+        return n;
+    }
+    // Computes on the queue's thread for this much of its CPU time.
+    static void compute(std::chrono::nanoseconds howLong) {
+        const auto began = ForeignSchema::threadCpuTime();
+        volatile long long sum = 0;
+        while (ForeignSchema::threadCpuTime() - began < howLong) sum = sum + 1;
+    }
+    std::shared_ptr<DatabaseQueue> queue;
+};
+
+// What the check that fails a test heard.
+std::vector<std::string> heard;
+void hear(const std::string& what) { heard.push_back(what); }
+
+// Each wait of the main thread measures the work of the blocks that ran
+// ahead of its own; past the longest step it is reported (in the tests, a
+// failure of the running test). Its own block's work is not "behind".
+TEST_F(DatabaseStepsTest, AMainThreadWaitBehindMoreThanAStepOfOtherWorkIsReported) {
+    struct Case {
+        const char* what;
+        std::chrono::nanoseconds ahead;  // the block handed over without waiting
+        std::chrono::nanoseconds own;    // the main thread's own block
+        bool reported;
+    };
+    const auto step = DatabaseQueue::kLongestStep;
+    for (const auto& c : {Case{"behind a long block", 2 * step, {}, true},
+                          Case{"behind a short step", step / 10, {}, false},
+                          Case{"its own long read, nothing ahead", {}, 2 * step, false}}) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        queue->resetLongestWork();
+        bool ran = false;
+        if (c.ahead.count() > 0)
+            DatabaseQueue::inTransactionAsync(
+                queue, [ahead = c.ahead](SQLite::Database&, bool&) { compute(ahead); }, [&](bool) { ran = true; });
+        else
+            ran = true;
+        const auto before = platform::LongMainThreadWait::setReporter(&hear);
+        queue->inDatabase([own = c.own](SQLite::Database& db) {
+            compute(own);
+            db.exec("SELECT 1");
+        });
+        platform::LongMainThreadWait::setReporter(before);
+        EXPECT_EQ(!heard.empty(), c.reported);
+        EXPECT_EQ(queue->mainThreadLongestWaitBehind() >= c.ahead, true);
+        ASSERT_TRUE(pump([&] { return ran; }));
+    }
+}
+
+// A job of steps: each step its own transaction, the next one handed over
+// from the previous one's end, until a step says nothing is left; a step
+// refused ends the job there, what was committed before it kept.
+TEST_F(DatabaseStepsTest, AJobRunsStepByStepAndARefusedStepEndsItKeepingWhatWasCommitted) {
+    struct Case {
+        const char* what;
+        int refusedStep;  // 0: none
+        long long rowsKept;
+        bool finished;
+    };
+    for (const auto& c : {Case{"every step committed", 0, 5, true}, Case{"the third refused", 3, 2, false}}) {
+        SCOPED_TRACE(c.what);
+        queue->inDatabase([](SQLite::Database& db) { db.exec("DELETE FROM t"); });
+        auto steps = std::make_shared<int>(0);
+        std::optional<bool> finished;
+        DatabaseSteps::run(
+            queue,
+            [steps, refused = c.refusedStep](SQLite::Database& db, bool& rollback) {
+                ++*steps;
+                db.exec("INSERT INTO t VALUES (" + std::to_string(*steps) + ")");
+                if (*steps == refused) rollback = true;
+                return *steps < 5;
+            },
+            [&](bool done) { finished = done; });
+        ASSERT_TRUE(pump([&] { return finished.has_value(); }));
+        EXPECT_EQ(*finished, c.finished);
+        EXPECT_EQ(rows(), c.rowsKept);
+    }
+}
+
+// A read the main thread makes while a long job runs waits behind one of
+// its steps at most, however long the whole job.
+TEST_F(DatabaseStepsTest, AReadMadeWhileALongJobRunsWaitsForOneStepAtMost) {
+    constexpr int kSteps = 40;
+    const auto share = DatabaseQueue::kLongestStep / 5;
+    auto steps = std::make_shared<int>(0);
+    bool finished = false;
+    DatabaseSteps::run(
+        queue,
+        [steps, share](SQLite::Database& db, bool&) {
+            compute(share);
+            db.exec("INSERT INTO t VALUES (1)");
+            return ++*steps < kSteps;
+        },
+        [&](bool) { finished = true; });
+    queue->resetLongestWork();
+    int reads = 0;
+    ASSERT_TRUE(pump([&] {
+        ++reads;
+        rows();
+        return finished;
+    }));
+    EXPECT_EQ(rows(), kSteps);
+    EXPECT_GT(reads, 1);
+    EXPECT_LT(queue->mainThreadLongestWaitBehind(), 2 * share) << "a read waited behind more than one step";
+}
+
+}  // namespace
