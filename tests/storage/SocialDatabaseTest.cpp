@@ -14,6 +14,7 @@
 #include "storage/FavoriteChangeLog.h"
 #include "storage/OldGenerationFile.h"
 #include "storage/SocialDatabase.h"
+#include "storage/SocialDatabaseSchema.h"
 #include "storage/StorageTest.h"
 #include "storage/VelmoDatabase.h"
 
@@ -397,6 +398,30 @@ TEST_F(SocialDatabaseTest, OldRowsTheNewTableRefusesStayInTheirFile) {
     refuseASecondRow("DROP INDEX one_row");
     EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
+}
+
+// The liked songs leave the old file only once the new store kept them:
+// when it refuses them (here a unique index; a full disk would do the same)
+// they all stay in the file for a later start, which imports them once.
+TEST_F(SocialDatabaseTest, LikedSongsTheNewStoreRefusesStayInTheOldFile) {
+    auto oldFavorites = [] {
+        SQLite::Database db(OldGenerationFile::path().string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM favorites").getInt64();
+    };
+    writeFixture(OldGenerationFile::path(), "old_generation.sql");
+    EXPECT_FALSE(OldGenerationFile::importFavorites([](const auto&) { return false; }));
+    EXPECT_EQ(oldFavorites(), 2) << "a store that refused them lost them";
+
+    // Both old songs are by one singer: a second row is refused.
+    const auto queue = SocialDatabase::openQueueForUser("me");
+    SocialDatabaseSchema::createTables(*queue);
+    ASSERT_TRUE(queue->inDatabase(
+        [](SQLite::Database& db) { db.exec("CREATE UNIQUE INDEX one_song_a_singer ON feedfavorite (artist)"); }));
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 0);
+    EXPECT_EQ(oldFavorites(), 2) << "refused by the new store, and taken out of the old file anyway";
+    ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) { db.exec("DROP INDEX one_song_a_singer"); }));
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 2);
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 2) << "imported once";
 }
 
 // The program never made the old file's triggers, so they never run: not
