@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/OldHistoryImport.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/PlatformTest.h"
@@ -36,6 +38,22 @@ protected:
     // The per-user database of "me", opened as the program opens it.
     static std::shared_ptr<SocialDatabase> social() {
         return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
+    }
+
+    // The previous generation's history moved as at a start, its steps run
+    // to the end; the rows this import moved.
+    std::size_t importOldHistory() {
+        std::optional<std::size_t> moved;
+        VelmoDatabase::loadOldDB([&](std::size_t n) { moved = n; });
+        if (!pumpUntil([&] { return moved.has_value(); }, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
+            throw std::runtime_error("the old history's import never ended");
+        return *moved;
+    }
+    // Every import of the old history started (a sign-in starts one) run to its end.
+    void finishOldHistoryImports() {
+        if (!pumpUntil([] { return OldHistoryImport::running() == 0; },
+                       testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
+            throw std::runtime_error("an old history's import never ended");
     }
 
     void signIn(const std::string& uid) {
