@@ -24,6 +24,11 @@ constexpr const char* kMarkName = "history";
 
 struct Chain;
 
+std::size_t& endedSteps() {
+    static std::size_t count = 0;
+    return count;
+}
+
 // The imports started and not finished (main thread). A chain whose steps
 // were dropped with the main queue (a test's loop that ended) is gone.
 std::vector<std::weak_ptr<Chain>>& runningChains() {
@@ -170,6 +175,7 @@ struct Chain : std::enable_shared_from_this<Chain> {
                 step(db, rollback, uid, after, *outcome);
             },
             [self = shared_from_this(), outcome](bool committed) {
+                ++endedSteps();
                 if (committed) {
                     self->stored += outcome->stored;
                     self->after = outcome->lastID;
@@ -207,3 +213,5 @@ int OldHistoryImport::running() {
     std::erase_if(chains, [](const auto& chain) { return chain.expired(); });
     return static_cast<int>(chains.size());
 }
+
+std::size_t OldHistoryImport::stepsEnded() { return endedSteps(); }

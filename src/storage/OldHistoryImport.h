@@ -45,4 +45,7 @@ public:
 
     // Imports started and not yet finished (main thread).
     static int running();
+    // Steps ended since the program started (main thread): a wait for a
+    // long import can wait for each step instead of for all of them.
+    static std::size_t stepsEnded();
 };

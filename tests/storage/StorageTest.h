@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,19 +42,24 @@ protected:
     }
 
     // The previous generation's history moved as at a start, its steps run
-    // to the end; the rows this import moved.
+    // to the end; the rows this import moved. Each step is waited for on
+    // its own: a heavy import on a busy machine takes long, and goes on.
     std::size_t importOldHistory() {
         std::optional<std::size_t> moved;
         VelmoDatabase::loadOldDB([&](std::size_t n) { moved = n; });
-        if (!pumpUntil([&] { return moved.has_value(); }, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
-            throw std::runtime_error("the old history's import never ended");
+        waitForEachStep([&] { return moved.has_value(); });
         return *moved;
     }
     // Every import of the old history started (a sign-in starts one) run to its end.
     void finishOldHistoryImports() {
-        if (!pumpUntil([] { return OldHistoryImport::running() == 0; },
-                       testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
-            throw std::runtime_error("an old history's import never ended");
+        waitForEachStep([] { return OldHistoryImport::running() == 0; });
+    }
+    void waitForEachStep(const std::function<bool()>& ended) {
+        while (!ended()) {
+            const auto steps = OldHistoryImport::stepsEnded();
+            if (!pumpUntil([&] { return ended() || OldHistoryImport::stepsEnded() != steps; }))
+                throw std::runtime_error("a step of the old history's import never ended");
+        }
     }
 
     void signIn(const std::string& uid) {
