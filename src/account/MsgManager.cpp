@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/DBMsgTable.h"
+#include "account/LetterStoreSteps.h"
 #include "services/UserManager.h"
 #include "common/ApiAnswer.h"
 #include "common/AppSettings.h"
@@ -157,20 +158,14 @@ void MsgManager::refreshMsg() {
                 self->endPullMsg(false, read);
                 return;
             }
-            // A first poll may bring thousands of letters: they are one
-            // transaction on the database's queue, and the poll ends once
-            // they are kept (a screen that reloads then reads them).
-            auto stored = std::make_shared<int>(0);
-            DatabaseQueue::inTransactionAsync(
-                database->queue(),
-                [letters = std::move(letters), stored](SQLite::Database& db, bool&) {
-                    *stored = DBMsgTable::addMsgItem(letters, db);
-                },
-                [weak, stored, read](bool committed) {
-                    // The same letters come back after a cautious poll; only
-                    // a letter not stored before is news for the screens.
-                    if (auto self = weak.lock()) self->endPullMsg(committed && *stored > 0, read);
-                });
+            // A first poll may bring thousands of letters: they are stored
+            // in steps on the database's queue, and the poll ends once they
+            // are kept (a screen that reloads then reads them).
+            LetterStoreSteps::store(database->queue(), std::move(letters), [weak, read](int stored, bool) {
+                // The same letters come back after a cautious poll; only a
+                // letter not stored before is news for the screens.
+                if (auto self = weak.lock()) self->endPullMsg(stored > 0, read);
+            });
         },
         [weak](const platform::Error&) {
             if (auto self = weak.lock()) self->endPullMsg(false, false);

@@ -8,19 +8,11 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "platform/foundation/Directories.h"
-#include "storage/DBHistory2Item.h"
-#include "storage/DatabaseQueue.h"
 #include "storage/ForeignSchema.h"
-#include "storage/LegacyTime.h"
 #include "storage/SqlUtils.h"
 #include "storage/TemporaryFilesVfs.h"
 
 namespace {
-
-struct OldRow {
-    std::string time;
-    std::string result;
-};
 
 // The old file, or nothing (with one clear line) when it cannot be read.
 std::unique_ptr<SQLite::Database> openOld() {
@@ -63,55 +55,8 @@ bool OldGenerationFile::exists() {
     return std::filesystem::is_regular_file(path(), ec);
 }
 
-std::size_t OldGenerationFile::importHistory(DatabaseQueue& mainQueue, const std::optional<std::string>& uid) {
-    auto old = openOld();
-    if (!old || !SqlUtils::tableExists(*old, "history")) return 0;
-    std::vector<OldRow> rows;
-    // The old rows are taken out of the file before they are stored in the
-    // new table, in the file's own transaction, which commits only once they
-    // stand there. A file that cannot give them up now (read-only, or held
-    // by another program) is kept for a later start, never imported at each.
-    // Exclusive from the start, so no reader that comes while the rows are
-    // stored can keep the commit from being made.
-    std::optional<SQLite::Transaction> takenOut;
-    try {
-        takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
-        {
-            SQLite::Statement stmt(*old,
-                                   "SELECT resultStr, date, datetime FROM history WHERE searchtype != ? "
-                                   "ORDER BY date DESC, datetime DESC");
-            stmt.bind(1, kUnrecognizedSearchType);
-            while (stmt.executeStep())
-                rows.push_back({LegacyTime::secondsTextFromDate(SqlUtils::text(stmt, "date"),
-                                                                SqlUtils::text(stmt, "datetime")),
-                                SqlUtils::text(stmt, "resultStr")});
-        }
-        old->exec("DELETE FROM history");
-    } catch (const SQLite::Exception& e) {
-        // An old schema we cannot read, or a file we cannot write: leave its rows where they are.
-        std::fprintf(stderr, "previous-generation history kept in %s: %s\n", kFileName, e.what());
-        return 0;
-    }
-    const bool stored = rows.empty() || mainQueue.inTransaction([&](SQLite::Database& db, bool& rollback) {
-        for (const auto& row : rows)
-            if (!DBHistory2Item::insertToTable(DBHistory2Item::kManualTable, row.time, "", row.result, uid, db)) {
-                rollback = true;
-                return;
-            }
-    });
-    if (!stored) return 0;
-    try {
-        takenOut->commit();
-    } catch (const SQLite::Exception& e) {
-        std::fprintf(stderr, "previous-generation history stored, but kept in %s: %s\n", kFileName, e.what());
-    }
-    takenOut.reset();
-    old.reset();
-    removeIfConsumed();
-    return rows.size();
-}
-
 bool OldGenerationFile::importFavorites(const StoreFavorites& store) {
+    const auto access = lockAccess();
     auto old = openOld();
     if (!old) return false;
     if (!SqlUtils::tableExists(*old, "favorites")) return true;
@@ -150,7 +95,15 @@ bool OldGenerationFile::importFavorites(const StoreFavorites& store) {
     return true;
 }
 
+std::unique_ptr<SQLite::Database> OldGenerationFile::openForImport() { return openOld(); }
+
+std::unique_lock<std::mutex> OldGenerationFile::lockAccess() {
+    static std::mutex access;
+    return std::unique_lock(access);
+}
+
 void OldGenerationFile::removeIfConsumed() {
+    const auto access = lockAccess();
     bool consumed = false;
     if (auto old = openOld()) consumed = !hasRows(*old, "history") && !hasRows(*old, "favorites");
     if (!consumed) return;

@@ -13,6 +13,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/FavoriteChangeLog.h"
 #include "storage/OldGenerationFile.h"
+#include "storage/OldHistoryImport.h"
 #include "storage/SocialDatabaseSchema.h"
 #include "storage/SqlUtils.h"
 #include "storage/VelmoDatabase.h"
@@ -105,8 +106,9 @@ void SocialDatabase::importOldFavorites() {
     if (!queue_->isOpen() || !OldGenerationFile::exists()) return;
     // The old file also holds history for the main database. When a user is
     // restored at launch this runs before the main database's import, so
-    // move the history first: the file may go only once both are moved.
-    OldGenerationFile::importHistory(*VelmoDatabase::queue(), userID_);
+    // the history's move starts here too, with this user's id; the file
+    // goes when the last of the two finds both tables empty.
+    OldHistoryImport::start(VelmoDatabase::queue(), userID_, nullptr);
     if (!OldGenerationFile::importFavorites([this](const auto& favorites) { return addFavorites(favorites); })) return;
     OldGenerationFile::removeIfConsumed();
 }

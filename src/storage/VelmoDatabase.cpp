@@ -13,7 +13,7 @@
 #include "storage/DBUserStatistic.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/MainDatabaseMigration.h"
-#include "storage/OldGenerationFile.h"
+#include "storage/OldHistoryImport.h"
 #include "storage/PulledHistoryRows.h"
 
 namespace {
@@ -167,7 +167,9 @@ void VelmoDatabase::updateUserID(const std::string& userID) {
 
 void VelmoDatabase::createTables(DatabaseQueue& queue) { MainDatabaseMigration::run(queue, currentUserID()); }
 
-std::size_t VelmoDatabase::loadOldDB() { return OldGenerationFile::importHistory(*queue(), currentUserID()); }
+void VelmoDatabase::loadOldDB(std::function<void(std::size_t)> done) {
+    OldHistoryImport::start(queue(), currentUserID(), std::move(done));
+}
 
 // --- local songs ----------------------------------------------------------------
 

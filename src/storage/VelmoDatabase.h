@@ -72,10 +72,11 @@ public:
     // Gives rows written while signed out to userID: both history tables, then the download list.
     static void updateUserID(const std::string& userID);
 
-    // Moves the previous generation's history rows into "history2m"; runs at
-    // every launch and does nothing once they were moved. Returns the number
-    // of rows moved.
-    static std::size_t loadOldDB();
+    // Moves the previous generation's history rows into "history2m", in
+    // steps on the database's queue (OldHistoryImport); runs at every launch
+    // and does nothing once they were moved. done, when given, runs on the
+    // main queue with the number of rows moved.
+    static void loadOldDB(std::function<void(std::size_t moved)> done = nullptr);
 
     // --- local songs (table "local") -------------------------------------------------
     static void addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "account/AccountTestSupport.h"
 #include "account/DBMsgTable.h"
+#include "account/LetterStoreSteps.h"
 #include "account/MsgManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "standin/ServiceClock.h"
@@ -473,3 +475,42 @@ TEST_F(MsgManagerTest, APollsLettersAreKeptWithoutTheMainThreadWriting) {
     EXPECT_EQ(DBMsgTable::getConversation("7", *database->queue()).size(), std::size_t(kLetters));
     EXPECT_EQ(updates, 1);
 }
+
+namespace {
+
+// The thousands of letters of a first poll are stored in steps: a read the
+// screen makes while they are stored (the letter list reloading) waits for
+// one step at most, and they are all kept, oldest first, so a store cut off
+// keeps everything up to some time and the next poll asks from there.
+TEST_F(MsgManagerTest, AReadWhileAPollsLettersAreStoredWaitsForOneStepAtMost) {
+    signInAnn();
+    constexpr int kLetters = 5'000;
+    for (int i = 0; i < kLetters; ++i)
+        server.account().addLetter(
+            {"s" + std::to_string(i), "7", "101", "letter " + std::to_string(i), std::to_string(1400000000 + i), true});
+    auto queue = UserManager::currentUser()->socialDatabase()->queue();
+    auto stored = [&] {
+        long long n = 0;
+        queue->inDatabase([&](SQLite::Database& db) { n = db.execAndGet("SELECT count(*) FROM msg").getInt64(); });
+        return n;
+    };
+    poller->UICountIncrement();
+    advance(0);
+    long long seen = 0;
+    int readsWhileStoring = 0;
+    const auto bound = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(60));
+    while (seen < kLetters || poller->isPullingMsg()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the letters were never all kept";
+        const long long before = seen;
+        seen = stored();
+        ASSERT_LE(seen - before, static_cast<long long>(LetterStoreSteps::kLettersAStep))
+            << "a read waited for more than one step";
+        if (seen > 0 && seen < kLetters) ++readsWhileStoring;
+        loop().runOnce();
+    }
+    EXPECT_GE(readsWhileStoring, kLetters / static_cast<int>(LetterStoreSteps::kLettersAStep) - 1);
+    EXPECT_EQ(DBMsgTable::getConversation("7", *queue).size(), std::size_t(kLetters));
+    EXPECT_EQ(updates, 1);
+}
+
+}  // namespace

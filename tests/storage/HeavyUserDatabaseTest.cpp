@@ -49,7 +49,7 @@ TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
                                "printf('%02d:%02d:%02d.000', i / 3600 % 24, i / 60 % 60, i % 60), '音乐'"));
 
     auto began = std::chrono::steady_clock::now();
-    ASSERT_EQ(VelmoDatabase::loadOldDB(), std::size_t(kHistoryRows));
+    ASSERT_EQ(importOldHistory(), std::size_t(kHistoryRows));
     std::printf("[ measure ] %d old rows imported in %.1f s\n", kHistoryRows, secondsSince(began));
     EXPECT_FALSE(OldGenerationFile::exists()) << "the old rows are removed once they stand in the new table";
 

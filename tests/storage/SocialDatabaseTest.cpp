@@ -14,6 +14,7 @@
 #include "storage/FavoriteChangeLog.h"
 #include "storage/OldGenerationFile.h"
 #include "storage/SocialDatabase.h"
+#include "storage/SocialDatabaseSchema.h"
 #include "storage/StorageTest.h"
 #include "storage/VelmoDatabase.h"
 
@@ -21,8 +22,11 @@ namespace {
 
 class SocialDatabaseTest : public storagetest::StorageTest {
 protected:
+    // As at a sign-in, with the old history's import it starts run to its end.
     std::shared_ptr<SocialDatabase> open(const std::string& uid) {
-        return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser(uid), uid);
+        auto db = std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser(uid), uid);
+        finishOldHistoryImports();
+        return db;
     }
     // The old file's rows an import moves, read without changing the file.
     static std::int64_t oldRows() {
@@ -251,7 +255,7 @@ TEST_F(SocialDatabaseTest, RestoredUserAtLaunchLosesNoOldHistory) {
     EXPECT_EQ(*favorites[0]->md5sum, "1002");  // newest first
     EXPECT_EQ(*favorites[0]->name, "Liked Two");
     EXPECT_EQ(favorites[0]->status, FavoriteItem::kStatusUploadPending);
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);  // already moved
+    EXPECT_EQ(importOldHistory(), 0u);  // already moved
     auto history = VelmoDatabase::getAllDisplayableHistorys("history2m");
     ASSERT_EQ(history.size(), 2u);  // the unrecognised row is never imported
     EXPECT_EQ(history[0]->tracks.at(0).title, "Second");
@@ -263,8 +267,8 @@ TEST_F(SocialDatabaseTest, RestoredUserAtLaunchLosesNoOldHistory) {
 
 TEST_F(SocialDatabaseTest, HistoryFirstThenFavouritesAtFirstLogin) {
     writeFixture(OldGenerationFile::path(), "old_generation.sql");
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);  // second launch imports nothing
+    EXPECT_EQ(importOldHistory(), 2u);
+    EXPECT_EQ(importOldHistory(), 0u);  // second launch imports nothing
     EXPECT_TRUE(OldGenerationFile::exists());    // favourites still waiting for a user
     auto history = VelmoDatabase::getAllDisplayableHistorys("history2m");
     ASSERT_EQ(history.size(), 2u);
@@ -314,14 +318,14 @@ TEST_F(SocialDatabaseTest, AnOldFileThatCannotGiveUpItsRowsAtOneStartIsImportedO
         writeFixture(file, "old_generation.sql");
         {
             const auto held = c.hold();
-            VelmoDatabase::loadOldDB();
+            importOldHistory();
             EXPECT_EQ(imported() + oldRows(), 2) << "each old row in one place";
         }
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
         VelmoDatabase::closeForRelaunch();
-        VelmoDatabase::loadOldDB();
+        importOldHistory();
         VelmoDatabase::closeForRelaunch();
-        VelmoDatabase::loadOldDB();
+        importOldHistory();
         EXPECT_EQ(imported(), 2) << "imported once, nothing lost";
         EXPECT_EQ(oldRows(), 0);
         fs::remove(file);
@@ -391,12 +395,36 @@ TEST_F(SocialDatabaseTest, OldRowsTheNewTableRefusesStayInTheirFile) {
         ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) { db.exec(sql); }));
     };
     refuseASecondRow("CREATE UNIQUE INDEX one_row ON history2m (path)");
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_EQ(importOldHistory(), 0u);
     EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
     EXPECT_EQ(oldRows(), 2) << "nothing lost";
     refuseASecondRow("DROP INDEX one_row");
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
+    EXPECT_EQ(importOldHistory(), 2u);
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
+}
+
+// The liked songs leave the old file only once the new store kept them:
+// when it refuses them (here a unique index; a full disk would do the same)
+// they all stay in the file for a later start, which imports them once.
+TEST_F(SocialDatabaseTest, LikedSongsTheNewStoreRefusesStayInTheOldFile) {
+    auto oldFavorites = [] {
+        SQLite::Database db(OldGenerationFile::path().string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM favorites").getInt64();
+    };
+    writeFixture(OldGenerationFile::path(), "old_generation.sql");
+    EXPECT_FALSE(OldGenerationFile::importFavorites([](const auto&) { return false; }));
+    EXPECT_EQ(oldFavorites(), 2) << "a store that refused them lost them";
+
+    // Both old songs are by one singer: a second row is refused.
+    const auto queue = SocialDatabase::openQueueForUser("me");
+    SocialDatabaseSchema::createTables(*queue);
+    ASSERT_TRUE(queue->inDatabase(
+        [](SQLite::Database& db) { db.exec("CREATE UNIQUE INDEX one_song_a_singer ON feedfavorite (artist)"); }));
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 0);
+    EXPECT_EQ(oldFavorites(), 2) << "refused by the new store, and taken out of the old file anyway";
+    ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) { db.exec("DROP INDEX one_song_a_singer"); }));
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 2);
+    EXPECT_EQ(open("me")->getAllFavoriteCount(), 2) << "imported once";
 }
 
 // The program never made the old file's triggers, so they never run: not
@@ -407,21 +435,21 @@ TEST_F(SocialDatabaseTest, AnOldFilesOwnTriggersNeverRunAtItsImport) {
                   "CREATE TRIGGER refuse BEFORE DELETE ON history WHEN old.ID = 1 BEGIN SELECT RAISE(ABORT, 'kept'); END;"
                   "CREATE TRIGGER putBack AFTER DELETE ON history BEGIN INSERT INTO history (resultStr, date, datetime, "
                   "searchtype) VALUES (old.resultStr, old.date, old.datetime, old.searchtype); END;");
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 2u);
+    EXPECT_EQ(importOldHistory(), 2u);
     EXPECT_EQ(oldRows(), 0);
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_EQ(importOldHistory(), 0u);
     EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), 2u);
 }
 
 TEST_F(SocialDatabaseTest, DamagedOldFileIsKeptAndImportsNothing) {
     { std::ofstream(OldGenerationFile::path()) << std::string(2048, 'q'); }
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_EQ(importOldHistory(), 0u);
     EXPECT_EQ(open("me")->getAllFavoriteCount(), 0);
     EXPECT_TRUE(OldGenerationFile::exists());
 }
 
 TEST_F(SocialDatabaseTest, WithoutOldFileTheImportDoesNothing) {
-    EXPECT_EQ(VelmoDatabase::loadOldDB(), 0u);
+    EXPECT_EQ(importOldHistory(), 0u);
     EXPECT_TRUE(VelmoDatabase::getAllDisplayableHistorys("history2m").empty());
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +11,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "storage/DatabaseQueue.h"
+#include "storage/OldHistoryImport.h"
 #include "storage/SocialDatabase.h"
 #include "storage/VelmoDatabase.h"
 #include "support/PlatformTest.h"
@@ -36,6 +39,27 @@ protected:
     // The per-user database of "me", opened as the program opens it.
     static std::shared_ptr<SocialDatabase> social() {
         return std::make_shared<SocialDatabase>(SocialDatabase::openQueueForUser("me"), "me");
+    }
+
+    // The previous generation's history moved as at a start, its steps run
+    // to the end; the rows this import moved. Each step is waited for on
+    // its own: a heavy import on a busy machine takes long, and goes on.
+    std::size_t importOldHistory() {
+        std::optional<std::size_t> moved;
+        VelmoDatabase::loadOldDB([&](std::size_t n) { moved = n; });
+        waitForEachStep([&] { return moved.has_value(); });
+        return *moved;
+    }
+    // Every import of the old history started (a sign-in starts one) run to its end.
+    void finishOldHistoryImports() {
+        waitForEachStep([] { return OldHistoryImport::running() == 0; });
+    }
+    void waitForEachStep(const std::function<bool()>& ended) {
+        while (!ended()) {
+            const auto steps = OldHistoryImport::stepsEnded();
+            if (!pumpUntil([&] { return ended() || OldHistoryImport::stepsEnded() != steps; }))
+                throw std::runtime_error("a step of the old history's import never ended");
+        }
     }
 
     void signIn(const std::string& uid) {
