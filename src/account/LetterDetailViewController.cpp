@@ -214,7 +214,7 @@ void LetterDetailViewController::sendLetter(const std::string& text) {
             if (!root.contains("status") || !root["status"].is_number_integer() || integerForKey(root, "status") != 1)
                 return;
             page->sentText_.answeredArrived();
-            page->postTextField_->setText("");
+            page->clearSentWords();
             MsgManager::sharedInstance()->reqRefreshMsg(0);
         },
         [weak](const platform::Error& error) {
@@ -238,8 +238,13 @@ void LetterDetailViewController::readConversationAgain() {
         page->sendGuard_.listRead(read);
         // The letter is there: the send ends as if its answer had said so,
         // and its words are not offered to be sent again.
-        if (arrived) page->postTextField_->setText("");
+        if (arrived) page->clearSentWords();
     });
+}
+
+void LetterDetailViewController::clearSentWords() {
+    // Words typed since the send are the next letter: they stay.
+    if (sentText_.carried(postTextField_->text())) postTextField_->setText("");
 }
 
 std::size_t LetterDetailViewController::ownLettersSaying(const std::string& text) const {

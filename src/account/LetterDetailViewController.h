@@ -65,6 +65,8 @@ private:
     void sendLetter(const std::string& text);
     // After a lost answer: the next poll shows whether the letter arrived.
     void readConversationAgain();
+    // Empties the field when it still holds the words the send carried.
+    void clearSentWords();
     // The user's letters in the conversation shown that say `text`.
     std::size_t ownLettersSaying(const std::string& text) const;
 

@@ -19,6 +19,10 @@ public:
     // The send's answer said it arrived.
     void answeredArrived();
     const std::string& text() const { return text_; }
+    // Whether `words` (the field's, as a send would carry them) are the words
+    // this send carried. Only then does its end empty the field: words the
+    // user typed since are the next send, whatever this one's answer says.
+    bool carried(const std::string& words) const { return words == text_; }
     // Whether a list in which `listed` of the user's entries say the text
     // shows that this send arrived.
     bool arrivedIn(std::size_t listed) const { return listed > alreadyListed_; }

@@ -159,6 +159,12 @@ void CommentViewController::listArrived() {
 
 void CommentViewController::commentAdded() {
     if (auto delegate = delegate_.lock()) delegate->commentCompleteWithIndexPath(indexpath_);
+    if (!sentText_.carried(CommentRequests::trimmed(editField_->text()))) {
+        // The field holds words typed since: the next comment, which closing
+        // the screen would lose. It stays, saying this one was sent.
+        HttpUtils::ShowAlertWithText(localized("label_success_comment"), view());
+        return;
+    }
     std::weak_ptr<CommentViewController> weak = self();
     HttpUtils::ShowAlertWithText(localized("label_success_comment"), view(), [weak] {
         if (auto s = weak.lock()) s->clickCommentBackButton();

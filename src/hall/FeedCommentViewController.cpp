@@ -366,7 +366,7 @@ void FeedCommentViewController::listArrived() {
 void FeedCommentViewController::commentAdded() {
     feed_->totalComments += 1;
     toast(localized("label_success_comment"));
-    editText_->setText("");
+    if (sentText_.carried(CommentRequests::trimmed(editText_->text()))) editText_->setText("");
 }
 
 CommentExchanges::Handlers FeedCommentViewController::exchangeHandlers() {

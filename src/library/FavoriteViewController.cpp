@@ -113,7 +113,23 @@ void FavoriteViewController::viewWillDisappear(bool animated) {
 
 void FavoriteViewController::readRows() {
     auto db = database();
-    songs_ = db ? db->getFavorites() : std::vector<std::shared_ptr<FavoriteItem>>{};
+    if (!db) {
+        songs_.clear();
+        return;
+    }
+    // A refused read leaves the list as it was: it says nothing of the rows.
+    if (auto read = db->readFavorites()) songs_ = std::move(*read);
+}
+
+void FavoriteViewController::putBack(const std::vector<Placed>& taken) {
+    for (const auto& placed : taken) {
+        placed.item->deleteChecked = false;
+        // A song listed again meanwhile (a re-read) is not doubled.
+        bool listed = std::any_of(songs_.begin(), songs_.end(),
+                                  [&](const auto& song) { return song->md5sum == placed.item->md5sum; });
+        if (listed) continue;
+        songs_.insert(songs_.begin() + std::ptrdiff_t(std::min(placed.index, songs_.size())), placed.item);
+    }
 }
 
 void FavoriteViewController::fetchFromService() {
@@ -312,6 +328,9 @@ void FavoriteViewController::onDeleteButtonClicked(VLDeleteMenu&) {
     // The rows go from the list at once; their changes are one transaction
     // on the database's queue, all kept or none, which the main thread does
     // not wait for.
+    std::vector<Placed> taken;
+    for (size_t i = 0; i < songs_.size(); ++i)
+        if (songs_[i]->deleteChecked) taken.push_back({i, songs_[i]});
     songs_.erase(std::remove_if(songs_.begin(), songs_.end(), [](const auto& item) { return item->deleteChecked; }),
                  songs_.end());
     allTableView_->reloadData();
@@ -319,7 +338,7 @@ void FavoriteViewController::onDeleteButtonClicked(VLDeleteMenu&) {
     auto db = database();
     if (!db) return;
     std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(shared_from_this());
-    db->updateStatusesByMD5sum(std::move(changes), 0, [weak](bool kept) {
+    db->updateStatusesByMD5sum(std::move(changes), 0, [weak, taken = std::move(taken)](bool kept) {
         // The upload reads the rows: it is asked for once they are kept.
         if (kept) {
             platform::NotificationCenter::defaultCenter().post(kUploadFavoriteNotification);
@@ -327,9 +346,11 @@ void FavoriteViewController::onDeleteButtonClicked(VLDeleteMenu&) {
         }
         auto screen = weak.lock();
         if (!screen) return;
-        // Said once for the lot; the list shows what is stored again.
+        // Said once for the lot. The rows go back where they were from
+        // memory: a re-read now may be refused as well (a file another
+        // program holds), and a refused read is no news that none is kept.
         NotKeptAlert::change(screen->view());
-        screen->readRows();
+        screen->putBack(taken);
         screen->allTableView_->reloadData();
     });
 }

@@ -76,7 +76,13 @@ public:
 
 private:
     std::shared_ptr<SocialDatabase> database() const;
+    // A song taken from the list and the place it had there.
+    struct Placed {
+        std::size_t index;
+        std::shared_ptr<FavoriteItem> item;
+    };
     void readRows();
+    void putBack(const std::vector<Placed>& taken);
     void fetchFromService();
     void refreshDeleteCount();
     void leaveEditMode();

@@ -31,7 +31,17 @@ std::shared_ptr<platform::DispatchQueue> recordingsQueue() {
 
 }  // namespace
 
-void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
+void HistoryViewController::putBack(bool automatic, const std::vector<Placed>& taken) {
+    auto& rows = rowsOf(automatic);
+    for (const auto& placed : taken) {
+        placed.item->checked = false;
+        // A row already listed again (a re-read meanwhile) is not doubled.
+        if (std::find(rows.begin(), rows.end(), placed.item) != rows.end()) continue;
+        rows.insert(rows.begin() + std::ptrdiff_t(std::min(placed.index, rows.size())), placed.item);
+    }
+}
+
+void HistoryViewController::removeInBackground(bool automatic, Rows removed, std::vector<Placed> taken) {
     // The list changed on the main queue first, so the synchronisation that
     // runs last finds every row marked. One action's rows are marked in one
     // transaction on the database's queue: all of them are removed or none
@@ -47,7 +57,7 @@ void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
         [table, ids = std::move(ids)](SQLite::Database& db, bool& rollback) {
             if (!DBHistory2Item::markRemovedInTable(table, ids, 1, db)) rollback = true;
         },
-        [weak, automatic, table, removed = std::move(removed)](bool committed) {
+        [weak, automatic, removed = std::move(removed), taken = std::move(taken)](bool committed) {
             if (committed) {
                 // The recordings go once their rows are kept removed; the
                 // files are the worker's, the service is told from here.
@@ -63,10 +73,12 @@ void HistoryViewController::removeInBackground(bool automatic, Rows removed) {
             auto screen = weak.lock();
             if (!screen) return;
             --screen->removalsUnderway_;
-            // Refused: no row went, and each keeps its recording; the list
-            // shows what is stored again.
+            // Refused: no row went, and each keeps its recording. The rows
+            // go back where they were from memory: a re-read now may be
+            // refused as well (a file another program holds), and a refused
+            // read is no news that the list is empty.
             if (committed || !screen->isViewLoaded()) return;
-            screen->rowsOf(automatic) = VelmoDatabase::getAllDisplayableHistorys(table);
+            screen->putBack(automatic, taken);
             screen->table(automatic)->reloadData();
             screen->setEmptyViews();
             NotKeptAlert::change(screen->view());
@@ -83,7 +95,7 @@ void HistoryViewController::commitEditingStyle(platform::TableView& table, platf
     rows.erase(rows.begin() + path.row);
     table.reloadData();
     setEmptyViews();
-    removeInBackground(automatic, {item});
+    removeInBackground(automatic, {item}, {{size_t(path.row), item}});
 }
 
 void HistoryViewController::refreshDeleteCount() {
@@ -167,11 +179,17 @@ void HistoryViewController::clickedButtonAtIndex(platform::AlertView&, int index
     bool automatic = shownList() == 1;
     auto& rows = rowsOf(automatic);
     Rows removed;
-    for (const auto& row : rows)
-        if (row->checked) removed.push_back(row);
+    std::vector<Placed> taken;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->checked) {
+            removed.push_back(rows[i]);
+            // Each row's place in the whole list: put back in this order,
+            // every row lands where it was.
+            taken.push_back({i, rows[i]});
+        }
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }), rows.end());
     table(automatic)->reloadData();
     setEmptyViews();
-    removeInBackground(automatic, removed);
+    removeInBackground(automatic, removed, std::move(taken));
     leaveEditMode();
 }

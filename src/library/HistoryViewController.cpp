@@ -152,13 +152,13 @@ void HistoryViewController::viewDidLoad() {
     loading_ = true;
     indicator_->startAnimating();
     platform::DispatchQueue::global()->async([weak] {
-        auto manual = VelmoDatabase::getAllDisplayableHistorys(kManual);
-        auto automatic = VelmoDatabase::getAllDisplayableHistorys(kAuto);
+        auto manual = VelmoDatabase::readDisplayableHistorys(kManual);
+        auto automatic = VelmoDatabase::readDisplayableHistorys(kAuto);
         platform::DispatchQueue::main()->async([weak, manual, automatic] {
             auto screen = weak.lock();
             if (!screen) return;
-            screen->normalHistorys_ = manual;
-            screen->autoHistorys_ = automatic;
+            screen->showRead(false, manual);
+            screen->showRead(true, automatic);
             screen->loading_ = false;
             screen->indicator_->stopAnimating();
             screen->normalTable_->reloadData();
@@ -178,19 +178,26 @@ void HistoryViewController::viewDidDisappear(bool animated) {
     AnalyticsUtils::endPage(kPageName);
 }
 
+void HistoryViewController::showRead(bool automatic, const std::optional<Rows>& read) {
+    // A refused read leaves the list as it was, and says nothing of what is
+    // stored: the "no history" page waits for a read that answered.
+    if (read) rowsOf(automatic) = *read;
+    (automatic ? autoUnread_ : normalUnread_) = !read && rowsOf(automatic).empty();
+}
+
 void HistoryViewController::setEmptyViews() {
-    normalEmpty_->setHidden(!normalHistorys_.empty());
-    autoEmpty_->setHidden(!autoHistorys_.empty());
+    normalEmpty_->setHidden(!normalHistorys_.empty() || normalUnread_);
+    autoEmpty_->setHidden(!autoHistorys_.empty() || autoUnread_);
 }
 
 void HistoryViewController::readManualList() {
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
     platform::DispatchQueue::global()->async([weak] {
-        auto manual = VelmoDatabase::getAllDisplayableHistorys(kManual);
+        auto manual = VelmoDatabase::readDisplayableHistorys(kManual);
         platform::DispatchQueue::main()->async([weak, manual] {
             auto screen = weak.lock();
             if (!screen) return;
-            screen->normalHistorys_ = manual;
+            screen->showRead(false, manual);
             screen->normalTable_->reloadData();
             screen->setEmptyViews();
         });

@@ -93,13 +93,20 @@ private:
     using Rows = std::vector<std::shared_ptr<DBHistory2Item>>;
     Rows& rowsOf(bool automatic) { return automatic ? autoHistorys_ : normalHistorys_; }
     bool isAutoTable(const platform::TableView& table) const { return &table == autoTable_.get(); }
+    void showRead(bool automatic, const std::optional<Rows>& read);
     void setEmptyViews();
     void refreshDeleteCount();
     void leaveEditMode();
     void readManualList();
     void onNewAutoResults();
     void recognizeAgain(int row);
-    void removeInBackground(bool automatic, Rows removed);
+    // A row taken from a list and the place it had there.
+    struct Placed {
+        std::size_t index;
+        std::shared_ptr<DBHistory2Item> item;
+    };
+    void removeInBackground(bool automatic, Rows removed, std::vector<Placed> taken);
+    void putBack(bool automatic, const std::vector<Placed>& taken);
     std::optional<double> lastRunStart() const;
 
     bool showAutoFirst_ = false;
@@ -118,6 +125,8 @@ private:
     std::shared_ptr<platform::Overlay> progress_;
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
     int curIndex_ = -1;
+    // A list whose read was refused and that holds no row: not shown as empty.
+    bool normalUnread_ = false, autoUnread_ = false;
     bool editing_ = false;
     bool loading_ = false;
     bool recognizing_ = false;

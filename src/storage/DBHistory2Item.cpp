@@ -147,10 +147,15 @@ bool DBHistory2Item::storePulledInTable(std::string_view table, const std::strin
 
 std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllDisplayableHistoryFromTable(
     std::string_view table, DatabaseQueue& queue) {
+    return readDisplayableHistoryFromTable(table, queue).value_or(Items{});
+}
+
+std::optional<std::vector<std::shared_ptr<DBHistory2Item>>> DBHistory2Item::readDisplayableHistoryFromTable(
+    std::string_view table, DatabaseQueue& queue) {
     Items items;
     const auto name = tableName(table);
     if (name.empty()) return items;
-    queue.inTransaction([&](SQLite::Database& db, bool&) {
+    bool read = queue.inTransaction([&](SQLite::Database& db, bool&) {
         // Columns named explicitly: the waiting rows never read their result.
         SQLite::Statement waiting(db, "SELECT id, time, path, recognized, removed, serverid, userid FROM " + name +
                                           " WHERE removed = 0 AND recognized = 0 ORDER BY time DESC");
@@ -159,6 +164,7 @@ std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getAllDisplayableHi
                                            name + " WHERE removed = 0 AND recognized = 1 ORDER BY time DESC");
         readAll(answered, true, items);
     });
+    if (!read) return std::nullopt;
     return items;
 }
 

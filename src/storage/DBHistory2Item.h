@@ -158,6 +158,10 @@ struct DBHistory2Item : platform::Object {
     // Visible rows: waiting recordings first, then answered runs, each newest first.
     static std::vector<std::shared_ptr<DBHistory2Item>> getAllDisplayableHistoryFromTable(std::string_view table,
                                                                                            DatabaseQueue& queue);
+    // The same, or nothing when the store refused the read (a file held by
+    // another program): a refusal is not an empty history.
+    static std::optional<std::vector<std::shared_ptr<DBHistory2Item>>> readDisplayableHistoryFromTable(
+        std::string_view table, DatabaseQueue& queue);
     // Visible answered rows with an id above afterID, newest first.
     static std::vector<std::shared_ptr<DBHistory2Item>> getMoreDisplayableHistoryFromTable(
         std::string_view table, std::int64_t afterID, DatabaseQueue& queue);

@@ -141,12 +141,17 @@ bool SocialDatabase::addFavorites(const std::vector<std::shared_ptr<FavoriteItem
 }
 
 std::vector<std::shared_ptr<FavoriteItem>> SocialDatabase::getFavorites() {
+    return readFavorites().value_or(std::vector<std::shared_ptr<FavoriteItem>>{});
+}
+
+std::optional<std::vector<std::shared_ptr<FavoriteItem>>> SocialDatabase::readFavorites() {
     std::vector<std::shared_ptr<FavoriteItem>> items;
-    queue_->inDatabase([&](SQLite::Database& db) {
+    bool read = queue_->inDatabase([&](SQLite::Database& db) {
         SQLite::Statement stmt(db,
                                "SELECT * FROM feedfavorite WHERE " + firstOfItsSong("isCollected > 0") + " ORDER BY ID");
         while (stmt.executeStep()) items.push_back(readFavorite(stmt));
     });
+    if (!read) return std::nullopt;
     return items;
 }
 

@@ -50,6 +50,9 @@ public:
     bool addFavorites(const std::vector<std::shared_ptr<FavoriteItem>>& items,
                       std::optional<std::uint64_t> askedAt = std::nullopt);
     std::vector<std::shared_ptr<FavoriteItem>> getFavorites();
+    // The same, or nothing when the store refused the read (a file held by
+    // another program): a refusal is not an empty list.
+    std::optional<std::vector<std::shared_ptr<FavoriteItem>>> readFavorites();
     std::int32_t getFavoriteCount();
     std::int32_t getAllFavoriteCount();
     bool isFavorite(const std::optional<std::string>& md5sum);

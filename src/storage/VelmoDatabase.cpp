@@ -123,6 +123,11 @@ std::vector<std::shared_ptr<DBHistory2Item>> VelmoDatabase::getAllDisplayableHis
     return DBHistory2Item::getAllDisplayableHistoryFromTable(table, *queue());
 }
 
+std::optional<std::vector<std::shared_ptr<DBHistory2Item>>> VelmoDatabase::readDisplayableHistorys(
+    const std::string& table) {
+    return DBHistory2Item::readDisplayableHistoryFromTable(table, *queue());
+}
+
 std::vector<std::shared_ptr<DBHistory2Item>> VelmoDatabase::getMoreDisplayableHistorys(const std::string& table,
                                                                                        std::int64_t afterID) {
     return DBHistory2Item::getMoreDisplayableHistoryFromTable(table, afterID, *queue());

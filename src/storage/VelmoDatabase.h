@@ -58,6 +58,9 @@ public:
                                        const std::string& time, const std::optional<std::string>& userID,
                                        std::int64_t serverID);
     static std::vector<std::shared_ptr<DBHistory2Item>> getAllDisplayableHistorys(const std::string& table);
+    // Nothing when the store refused the read.
+    static std::optional<std::vector<std::shared_ptr<DBHistory2Item>>> readDisplayableHistorys(
+        const std::string& table);
     static std::vector<std::shared_ptr<DBHistory2Item>> getMoreDisplayableHistorys(const std::string& table,
                                                                                    std::int64_t afterID);
     static bool updateHistoryResultInTable(const std::string& table, std::int64_t id, const std::string& result);

@@ -195,6 +195,57 @@ TEST_F(LetterScreenTest, ALetterKeptAfterItsRequestGaveUpEndsTheSendWhenThePollS
     EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
 }
 
+// The user changes the field while a lost letter is unsure (while the poll
+// runs, or tapping again once it did not answer); the poll then shows the
+// first words arrived. That send ends for those words alone: the field keeps
+// the new ones and the next tap sends them.
+class LetterScreenEditedSendTest : public LetterScreenTest {
+protected:
+    void editAfterALostSend(bool tapWhileUnsure) {
+        signInAsMe();
+        server.account().setUserFacts("200", "Her", "http://127.0.0.1:9/img/200.jpg");
+        auto screen = open();
+        settle(0.5);
+        const auto pollsBefore = server.requestCount(MsgManager::kListPath);
+        type(screen, "first words");
+        server.fail(SocialGraphService::kSendLetterPath, standin::Failure::DropAfterWork, 1);
+        if (tapWhileUnsure)
+            server.fail(MsgManager::kListPath, standin::Failure::Drop, 1);
+        else
+            server.hold(MsgManager::kListPath);
+        ASSERT_TRUE(driver->tap(screen->postBtn()).ok);
+        if (tapWhileUnsure) {
+            ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Unsure; }));
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return server.requestCount(MsgManager::kListPath) > pollsBefore; }));
+            ASSERT_TRUE(server.waitUntilHeld(MsgManager::kListPath));
+        }
+        screen->postTextField()->setText("");
+        type(screen, "second words");
+        if (tapWhileUnsure)
+            ASSERT_TRUE(driver->tap(screen->postBtn()).ok);
+        else
+            server.release(MsgManager::kListPath);
+        ASSERT_TRUE(pumpUntil([&] { return screen->sendState() == SendGuard::State::Ready && !screen->commentArr().empty(); }));
+        EXPECT_EQ(screen->commentArr().back()->content, "first words") << "the first words arrived";
+        EXPECT_EQ(screen->postTextField()->text(), "second words") << "the words typed since are kept";
+        EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 1u);
+        settle(2);  // a message about the lost answer fades
+        ASSERT_TRUE(driver->tap(screen->postBtn()).ok);
+        ASSERT_TRUE(pumpUntil([&] { return server.account().letters().size() == 2; })) << "the next tap sends them";
+        EXPECT_EQ(server.requestCount(SocialGraphService::kSendLetterPath), 2u);
+        ASSERT_TRUE(pumpUntil([&] { return screen->postTextField()->text().empty(); })) << "sent, they leave the field";
+    }
+};
+
+TEST_F(LetterScreenEditedSendTest, WordsEditedWhileThePollRunsStayAndTheNextTapSendsThem) {
+    editAfterALostSend(false);
+}
+
+TEST_F(LetterScreenEditedSendTest, WordsEditedAndTappedWhileUnsureStayAndTheNextTapSendsThem) {
+    editAfterALostSend(true);
+}
+
 // The same words sent twice on purpose: the first's answer said it arrived,
 // but no poll has brought it back yet when the second's answer is lost and
 // the second never arrived. The first, shown by the poll, is no proof of the

@@ -374,6 +374,55 @@ TEST_F(FeedPageSendTest, ACommentTypedWithSpacesCountsAsItsTrimmedWordsAgainstAL
     EXPECT_EQ(feed->totalComments, 2);
 }
 
+// The user changes the field while a lost send is unsure (while the list is
+// read again, or tapping again once it did not come); the list then shows
+// the first words arrived. That send ends for those words alone: the field
+// keeps the new ones and the next tap sends them.
+class FeedPageEditedSendTest : public FeedPageSendTest {
+protected:
+    void editAfterALostSend(bool tapWhileUnsure) {
+        openReady();
+        server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);
+        if (tapWhileUnsure)
+            server->fail(HallService::kCommentListPath, standin::Failure::Drop, 1);
+        else
+            server->hold(HallService::kCommentListPath);
+        ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+        if (tapWhileUnsure)
+            ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Unsure; }));
+        else
+            ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }) &&
+                        server->waitUntilHeld(HallService::kCommentListPath));
+        page->editText()->setText("");
+        ASSERT_TRUE(driver->typeText(page->editText(), "a second thought"));
+        if (tapWhileUnsure)
+            ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+        else
+            server->release(HallService::kCommentListPath);
+        ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 1; })) << "the first words arrived";
+        ASSERT_TRUE(waitFor([&] { return page->sendState() == SendGuard::State::Ready; }));
+        EXPECT_EQ(feed->totalComments, 1);
+        EXPECT_EQ(page->editText()->text(), "a second thought") << "the words typed since are kept";
+        EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
+        settle(2);  // the message that it was sent fades
+        ASSERT_TRUE(driver->tapTag(FeedCommentViewController::kSendButtonTag));
+        ASSERT_TRUE(waitFor([&] { return page->commentArr().size() == 2; })) << "the next tap sends them";
+        const auto kept = hall->comments("feed", "f1");
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(page->commentArr().front()->commentContent, "a second thought");
+        EXPECT_EQ(page->editText()->text(), "") << "sent, they leave the field";
+        EXPECT_EQ(feed->totalComments, 2);
+    }
+};
+
+TEST_F(FeedPageEditedSendTest, WordsEditedWhileTheListIsReadAgainStayAndTheNextTapSendsThem) {
+    editAfterALostSend(false);
+}
+
+TEST_F(FeedPageEditedSendTest, WordsEditedAndTappedWhileUnsureStayAndTheNextTapSendsThem) {
+    editAfterALostSend(true);
+}
+
 TEST_F(FeedPageSendTest, AListThatDoesNotComeLeavesTheButtonAskingForItAgain) {
     openReady();
     server->fail(HallService::kCommentAddPath, standin::Failure::Drop, 1);

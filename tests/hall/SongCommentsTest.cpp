@@ -175,6 +175,59 @@ TEST_F(SongCommentsTest, ASignOutDuringALostSendLeavesTheButtonToReadTheList) {
 // after the program had given up on it; the list read again shows it. The
 // send ends as a known answer ends it: the opener is told, the screen says so
 // and closes, and nothing is sent again.
+// The user changes the field while a lost comment is unsure (while the list
+// is read again, or tapping again once it did not come); the list then shows
+// the first words arrived. The screen says so but stays open with the new
+// words, and the next tap sends them (and then closes).
+class SongCommentsEditedSendTest : public SongCommentsTest {
+protected:
+    void editAfterALostSend(bool tapWhileUnsure) {
+        signIn();
+        open();
+        ASSERT_TRUE(waitFor([&] { return testsupport::answersHandled(*server, HallService::kCommentListPath); }));
+        ASSERT_TRUE(driver->typeText(screen->editField(), "first words"));
+        server->fail(HallService::kCommentAddPath, standin::Failure::DropAfterWork, 1);
+        if (tapWhileUnsure)
+            server->fail(HallService::kCommentListPath, standin::Failure::Drop, 1);
+        else
+            server->hold(HallService::kCommentListPath);
+        ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+        if (tapWhileUnsure)
+            ASSERT_TRUE(waitFor([&] { return screen->sendState() == SendGuard::State::Unsure; }));
+        else
+            ASSERT_TRUE(waitFor([&] { return server->requestCount(HallService::kCommentListPath) == 2; }) &&
+                        server->waitUntilHeld(HallService::kCommentListPath));
+        screen->editField()->setText("");
+        ASSERT_TRUE(driver->typeText(screen->editField(), "second words"));
+        if (tapWhileUnsure)
+            ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+        else
+            server->release(HallService::kCommentListPath);
+        ASSERT_TRUE(waitFor([&] { return screen->commentArr().size() == 1; })) << "the first words arrived";
+        ASSERT_TRUE(waitFor([&] { return screen->sendState() == SendGuard::State::Ready; }));
+        EXPECT_EQ(recorder->told, 1);
+        EXPECT_TRUE(showsMessage(text("label_success_comment")));
+        settle(1.6);
+        EXPECT_EQ(top(), screen) << "closing would lose the words typed since";
+        EXPECT_EQ(screen->editField()->text(), "second words");
+        EXPECT_EQ(server->requestCount(HallService::kCommentAddPath), 1u);
+        ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
+        ASSERT_TRUE(waitFor([&] { return hall->comments("song", "md5x").size() == 2; })) << "the next tap sends them";
+        EXPECT_EQ(hall->comments("song", "md5x").back()["contents"], "second words");
+        EXPECT_EQ(recorder->told, 2);
+        settle(1.6);
+        EXPECT_NE(top(), screen) << "sent, the screen closes as before";
+    }
+};
+
+TEST_F(SongCommentsEditedSendTest, WordsEditedWhileTheListIsReadAgainStayAndTheNextTapSendsThem) {
+    editAfterALostSend(false);
+}
+
+TEST_F(SongCommentsEditedSendTest, WordsEditedAndTappedWhileUnsureStayAndTheNextTapSendsThem) {
+    editAfterALostSend(true);
+}
+
 TEST_F(SongCommentsTest, ACommentKeptAfterItsRequestGaveUpEndsTheSendWhenTheListShowsIt) {
     signIn();
     open();

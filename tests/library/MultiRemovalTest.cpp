@@ -225,4 +225,105 @@ TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
     }
 }
 
+// The store is held by another program's writer: the removal is refused
+// as a whole and said once, and so is any read made meanwhile. The list
+// keeps showing the rows it had (never "no rows" while rows are stored),
+// and once the store is free the same removal goes through.
+TEST_F(MultiRemovalTest, ARemovalRefusedByAStoreHeldElsewhereKeepsItsRowsShown) {
+    constexpr int kRows = 3;
+    for (const auto& list : lists()) {
+        SCOPED_TRACE(list.what);
+        const auto table = std::string(list.table);
+        ASSERT_TRUE(list.store().inDatabase([&](SQLite::Database& db) { db.exec("DELETE FROM " + table); }));
+        list.seed(kRows);
+        ASSERT_EQ(list.open(), std::size_t(kRows));
+        {
+            SQLite::Database holder(list.store().path().string(), SQLite::OPEN_READWRITE);
+            holder.exec("BEGIN EXCLUSIVE");
+            testing::internal::CaptureStderr();
+            list.deleteAll();
+            EXPECT_EQ(timesSaid(), 1u);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(list.shown(), std::size_t(kRows)) << "the rows stored are shown";
+            advance(1);
+            for (const char* empty : {"label_no_history", "label_list_empty"}) {
+                const auto text = platform::Localization::shared().string(empty);
+                for (const auto& view : driver->findAll([&](const platform::View& v) {
+                         return v.accessibilityText() == text;
+                     }))
+                    EXPECT_FALSE(driver->isVisible(*view)) << "the screen says the list is empty";
+            }
+            holder.exec("ROLLBACK");
+        }
+        EXPECT_EQ(list.removedInStore(), 0);
+        EXPECT_EQ(list.shown(), std::size_t(kRows)) << "the list shows what is stored";
+        list.deleteAll();
+        ASSERT_TRUE(pumpUntil([&] { return list.removedInStore() == kRows; })) << "the store is free again";
+        EXPECT_EQ(list.shown(), 0u);
+        nav->popToRootViewController(false);
+        advance(2);
+    }
+}
+
+// A list read while the store is held elsewhere says nothing of what is
+// stored: the history opened then does not say "no history", the
+// favourites read again (a pull kept songs) keep the rows they show; once
+// the store answers, the rows are there.
+TEST_F(MultiRemovalTest, AReadTheStoreRefusesIsNotShownAsAnEmptyList) {
+    struct Case {
+        const char* what;
+        std::size_t listIndex;
+        std::function<void()> readAgain;
+        std::size_t shownWhileHeld;
+        const char* emptyKey;
+    };
+    const std::vector<Case> cases = {
+        {"history opened", 0,
+         [this] {
+             nav->popToRootViewController(false);
+             advance(2);
+             history = HistoryViewController::goToHistory(false, std::make_shared<NoResults>());
+             advance(1);
+             EXPECT_TRUE(pumpUntil([&] { return !history->isLoading(); }));
+         },
+         0, "label_no_history"},
+        {"favourites read again", 3,
+         [] { platform::NotificationCenter::defaultCenter().post(FavoriteViewController::kUpdateFavoriteNotification); },
+         3, "label_list_empty"},
+    };
+    auto all = lists();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& list = all[c.listIndex];
+        ASSERT_TRUE(list.store().inDatabase(
+            [&](SQLite::Database& db) { db.exec(std::string("DELETE FROM ") + list.table); }));
+        list.seed(3);
+        ASSERT_EQ(list.open(), 3u);
+        const auto text = platform::Localization::shared().string(c.emptyKey);
+        auto saysEmpty = [&] {
+            for (const auto& view :
+                 driver->findAll([&](const platform::View& v) { return v.accessibilityText() == text; }))
+                if (driver->isVisible(*view)) return true;
+            return false;
+        };
+        {
+            SQLite::Database holder(list.store().path().string(), SQLite::OPEN_READWRITE);
+            holder.exec("BEGIN EXCLUSIVE");
+            testing::internal::CaptureStderr();
+            c.readAgain();
+            advance(1);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(list.shown(), c.shownWhileHeld);
+            EXPECT_FALSE(saysEmpty()) << "a refused read is shown as an empty list";
+            holder.exec("ROLLBACK");
+        }
+        c.readAgain();
+        advance(1);
+        EXPECT_EQ(list.shown(), 3u);
+        EXPECT_FALSE(saysEmpty());
+        nav->popToRootViewController(false);
+        advance(2);
+    }
+}
+
 }  // namespace
