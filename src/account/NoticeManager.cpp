@@ -111,11 +111,15 @@ void NoticeManager::fetchNotice() {
             }
             // Many ids are one transaction on the database's queue; the
             // drain reads them once they are kept.
+            ++self->idsBeingStored_;
             DatabaseQueue::inTransactionAsync(
                 database->queue(),
                 [ids = std::move(ids)](SQLite::Database& db, bool&) { DBNoticeTable::addNoticeID(ids, db); },
                 [weak, uid, epoch](bool) {
-                    if (auto self = weak.lock(); self && self->epoch_ == epoch) self->drainAfterIds(uid);
+                    if (auto self = weak.lock(); self && self->epoch_ == epoch) {
+                        --self->idsBeingStored_;
+                        self->drainAfterIds(uid);
+                    }
                 });
         },
         [weak, uid, epoch = epoch_](const platform::Error&) {
@@ -142,6 +146,7 @@ void NoticeManager::resetForTesting() {
     ++epoch_;
     pulling_ = false;
     idRequestsOnTheirWay_.clear();
+    idsBeingStored_ = 0;
     settledUserID_.clear();
     drainAwaitedBy_.clear();
 }

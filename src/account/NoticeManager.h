@@ -38,6 +38,9 @@ public:
     void pullNotice();
 
     bool isPulling() const { return pulling_; }
+    // Whether an id request is on its way or its ids are being stored: the
+    // drain it leads to has not begun yet.
+    bool isTakingIds() const { return !idRequestsOnTheirWay_.empty() || idsBeingStored_ > 0; }
     // Whether a first id request for this user has ended since the process started.
     bool hasSettled(const std::string& userID) const { return !userID.empty() && settledUserID_ == userID; }
     // Each test starts the process's poller afresh, as at a launch: what an
@@ -67,6 +70,8 @@ private:
     std::string drainAwaitedBy_;
     // The users whose id request is on its way.
     std::set<std::string> idRequestsOnTheirWay_;
+    // Id answers whose ids are in a transaction on the database's queue.
+    int idsBeingStored_ = 0;
     // Moved on by resetForTesting, so answers to the rounds before it are dropped.
     std::uint64_t epoch_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/SocialDatabase.h"
 #include "support/AnswersHandled.h"
+#include "support/RealTimeBound.h"
 #include "support/RefusingStore.h"
 
 using accounttest::AccountTest;
@@ -49,10 +50,14 @@ protected:
         }
         settle();
     }
-    // Lets every answer arrive and the drain finish.
+    // Until every id answer has arrived and been stored and the drain it led
+    // to has finished. The answers and the database's transactions come in
+    // real time, slow on a busy machine: the bound only ends a poller that
+    // hangs.
     void settle() {
-        for (int i = 0; i < 40; ++i) pumpUntil([] { return false; }, 0.02);
-        pumpUntil([this] { return !poller->isPulling(); });
+        EXPECT_TRUE(pumpUntil([this] { return !poller->isTakingIds() && !poller->isPulling(); },
+                              testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)))
+            << "the poller is still " << (poller->isPulling() ? "draining" : "taking ids");
     }
     std::vector<std::string> askedIds() const {
         std::vector<std::string> ids;
@@ -239,8 +244,8 @@ TEST_F(NoticeManagerTest, IdAnswersThatAreRefusedOrMalformedStoreNothingPending)
         server.setJsonAnswer(idsPath, c.answer);
         server.hold(std::string("/") + NoticeManager::kEntityPath);  // keeps pending rows pending
         poller->fetchNotice();
-        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, 1); }));
-        for (int i = 0; i < 20; ++i) pumpUntil([] { return false; }, 0.02);
+        ASSERT_TRUE(pumpUntil([&] { return testsupport::answersHandled(server, idsPath, 1) && !poller->isTakingIds(); },
+                              testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
         EXPECT_EQ(DBNoticeTable::getTop10PenddingNoticeIDs(*user->socialDatabase()->queue()), c.pending);
         server.clearAnswer(idsPath);
         server.release(std::string("/") + NoticeManager::kEntityPath);

@@ -169,7 +169,9 @@ TEST_F(PixwellImageLoaderTest, PicturesPastTheBudgetFailAndKeepThePlaceholder) {
         auto view = std::make_shared<ImageView>();
         Loaded out;
         load(view, server.url(path), out);
-        ASSERT_TRUE(waitFor(out));
+        // The longer case sends a picture's limit of bytes through the
+        // stand-in before it is refused: large work on a busy machine.
+        ASSERT_TRUE(waitFor(out, testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
         EXPECT_FALSE(out.image);
         EXPECT_TRUE(out.error);
         EXPECT_EQ(view->image(), placeholder);

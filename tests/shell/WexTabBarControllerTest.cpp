@@ -12,6 +12,7 @@
 #include "shell/ShellTestSupport.h"
 #include "support/MprisClient.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RealTimeBound.h"
 
 using shelltest::ShellTest;
 
@@ -23,6 +24,11 @@ protected:
     std::shared_ptr<BaseNavigationViewController> tabStack(std::size_t i) const {
         return std::dynamic_pointer_cast<BaseNavigationViewController>(shell()->viewControllers()[i]);
     }
+    // A desktop command and the status it changes cross a bus daemon of
+    // their own, a process that waits for the processor with every other on
+    // a busy machine, and the song's address comes from the stand-in: the
+    // bound only ends a command that never arrives.
+    static constexpr double kBusWait = testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds);
     platform::DriverResult tapItem(std::size_t i) { return driver->tapTag(WexTabBarController::kItemTagBase + int(i)); }
     // Launches the shell with a player of its own, on streams that stand in
     // for the network.
@@ -213,7 +219,7 @@ TEST_F(WexTabBarControllerTest, TheDesktopsPlayPauseCommandPausesThePlayingSong)
     ASSERT_TRUE(bus.running());
     testsupport::MprisClient widget(bus.address());
     auto player = launchWithAPlayer();
-    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
+    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }, kBusWait));
     player->setPlaylist({Track::create("a", "artist", std::string("a"), server.url("songs/a.mp3"), std::nullopt, 0,
                                        std::string("src_history"), std::nullopt, true)},
                         0);
@@ -221,13 +227,13 @@ TEST_F(WexTabBarControllerTest, TheDesktopsPlayPauseCommandPausesThePlayingSong)
     ASSERT_TRUE(pumpUntil([&] {
         widget.iterate();
         return player->isPlaying() && !widget.statuses.empty() && widget.statuses.back() == "Playing";
-    }));
+    }, kBusWait));
 
     ASSERT_TRUE(widget.call("PlayPause"));
     ASSERT_TRUE(pumpUntil([&] {
         widget.iterate();
         return player->isPause() && widget.statuses.back() == "Paused";
-    }));
+    }, kBusWait));
     player->stop();
 }
 
@@ -238,14 +244,14 @@ TEST_F(WexTabBarControllerTest, TheDesktopsCommandsReachTheSongStartedOnAPushedS
     ASSERT_TRUE(bus.running());
     testsupport::MprisClient widget(bus.address());
     auto player = launchWithAPlayer();
-    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }));
+    ASSERT_TRUE(pumpUntil([&] { return widget.playerOnBus(); }, kBusWait));
     VLController::sharedInstance().pushViewController(std::make_shared<PlaceholderViewController>(), false);
     loop().runOnce();
     player->setPlaylist({Track::create("a", "artist", std::string("a"), server.url("songs/a.mp3"), std::nullopt, 0,
                                        std::string("src_hall_1"), std::string("f1"), true)},
                         0);
     player->play();
-    ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }));
+    ASSERT_TRUE(pumpUntil([&] { return player->isPlaying(); }, kBusWait));
     struct Case {
         const char* command;
         int state;
@@ -258,7 +264,7 @@ TEST_F(WexTabBarControllerTest, TheDesktopsCommandsReachTheSongStartedOnAPushedS
         EXPECT_TRUE(pumpUntil([&] {
             widget.iterate();
             return player->playState() == c.state && !widget.statuses.empty() && widget.statuses.back() == c.status;
-        }));
+        }, kBusWait));
     }
 }
 

@@ -182,7 +182,8 @@ public:
     // The pipeline's worker hands the states over after the command returned.
     bool waitForStates(size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(10)),
+        return changed_.wait_for(lock,
+                                 testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds)),
                                  [&] { return requests_.size() >= count; });
     }
     std::vector<int> states() const {

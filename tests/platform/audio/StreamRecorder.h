@@ -25,8 +25,11 @@ public:
     }
     ~StreamRecorder() { stream_.setObserver(nullptr); }
 
+    // A real pipeline's start, over HTTP or from a file, is large work on a
+    // busy machine: the default bound only ends a stream that hangs.
     bool waitFor(platform::StreamStatus status,
-                 std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10))) {
+                 std::chrono::milliseconds timeout = testsupport::realTimeBound(
+                     std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds))) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
             for (auto s : statuses_)

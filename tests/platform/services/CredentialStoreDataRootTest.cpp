@@ -129,6 +129,35 @@ TEST_F(CredentialStoreDataRootTest, AnItemKeyedByTheRootsPathIsTakenOverOnceAndS
                      "moved signs out: done; moved: none; b: path of b; b signs out: done; items left: 0; ");
 }
 
+// A sign-out takes the previous version's items of the accounts its own
+// root holds, and only those: another root's item keyed by its path names
+// an account this root does not hold, whose previous version's item a root
+// not started since the upgrade still signs in with.
+TEST_F(CredentialStoreDataRootTest, ASignOutLeavesThePreviousVersionsItemOfAnAccountOnlyAnotherRootsPathNames) {
+    auto walk = [this] {
+        DesktopKeyring desktop(dataRoot / "desktop");
+        if (!desktop.ready()) return std::string("no keyring");
+        std::filesystem::create_directories(dataRoot / "b");
+        if (!storeSharedItem("svc", "2", "earlier two")) return std::string("no earlier item");
+        if (!storePathKeyedItem("svc", "2", dataRoot / "b", "path of b")) return std::string("no path item");
+        auto store = desktopStore();
+        Walk w(dataRoot);
+        w.in("a");
+        w.note("a signs in", store.setSecret("svc", "1", "token of a"));
+        w.note("a signs out", store.removeAll("svc"));
+        w.note("a", store.secret("svc", "1"));
+        w.note("b's path item left", int(pathKeyedItemLeft("svc", "2", dataRoot / "b")));
+        w.in("c");
+        w.note("c", store.secret("svc", "2"));
+        w.in("b");
+        w.note("b", store.secret("svc", "2"));
+        return w.report();
+    };
+    EXPECT_WALK_SEES(walk,
+                     "a signs in: done; a signs out: done; a: none; b's path item left: 1; c: earlier two; "
+                     "b: path of b; ");
+}
+
 // Without a session bus the secrets sit in a file inside the root, so they
 // move with it as the keyring's items do, and each root signs out alone.
 TEST_F(CredentialStoreDataRootTest, TheFileFallbackMovesWithItsRootAndSignsOutOnlyItsRoot) {
