@@ -80,15 +80,13 @@ std::optional<double> OggLinkSpan::keepInside(double asked, double position, dou
                                               const std::optional<Span>& link) {
     if (!link) return asked;
     if (link->opening) return std::nullopt;
-    const bool endKnown = link->end > link->begin;
     // The end unknown, nothing is known of other links: as asked.
-    if (!endKnown) return asked;
+    if (link->end <= link->begin) return asked;
     const bool lastLink = duration > 0 && link->end >= duration - kSameEndSeconds;
-    if (position < link->begin || (position >= link->end && !lastLink)) return std::nullopt;
-    const double lowest = link->begin > 0 ? link->begin + kStartEdgeSeconds : 0;
-    const double highest = lastLink ? std::max(duration, link->end) : link->end - kEndEdgeSeconds;
-    if (lowest > highest) return std::nullopt;  // a link too short to seek in
-    const double target = std::clamp(asked, lowest, highest);
+    if (link->begin <= 0 && lastLink) return asked;  // a song of one link
+    // Only the last link, while it is heard, has no next link to lose.
+    if (!lastLink || position < link->begin) return std::nullopt;
+    const double target = std::clamp(asked, link->begin + kStartEdgeSeconds, std::max(duration, link->end));
     if (target == asked) return asked;
     // Kept inside, the seek would go against the listener's wish.
     if ((asked >= position && target < position) || (asked < position && target > position)) return std::nullopt;

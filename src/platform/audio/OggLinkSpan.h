@@ -10,11 +10,14 @@ namespace platform {
 
 // Where the link the Ogg demuxer is reading lies in the song, in seconds of
 // the song's time. A chained file (a radio recording, an album in one file)
-// is links one after another; the demuxer of this GStreamer seeks well
-// inside the link it reads, but a flushing seek that makes it change links
-// leaves the pipeline without a way to preroll (the new link's pads are
-// never linked, the sinks wait for good) or fails it outright. A seek is
-// therefore kept inside the link the demuxer reads (keepInside).
+// is links one after another. After a flushing seek, GStreamer's Ogg
+// demuxer (pulling, as it does from a file and from a stream's download
+// buffer) never goes on to the next link: the song stands still at the
+// link's end, said to play. A seek that makes it change links is worse:
+// the pipeline cannot preroll at all (the new link's pads are never
+// linked) or fails. So in a chained file a seek is made only inside the
+// last link, while it is heard; any other is not made and the song plays
+// on where it is (keepInside).
 //
 // Threads: the demuxer's streaming thread records each link as its pad
 // tells its segment; the pipeline's worker reads the span before a seek.
@@ -33,18 +36,14 @@ public:
 
     // GStreamer's Ogg demuxer starts a seek's decoding up to about half a
     // second before the asked place: a seek closer than this to a link's
-    // start reads the link before it. One this close to a link's end stays
-    // inside it.
+    // start reads the link before it.
     static constexpr double kStartEdgeSeconds = 1.0;
-    static constexpr double kEndEdgeSeconds = 0.25;
 
     // The place a seek to `asked` goes to while the listener hears
     // `position` of a song of `duration` (0 unknown) and the demuxer reads
-    // `link`: the asked place inside the link, else the link's nearest
-    // safe place. None when there is no such place in the asked direction,
-    // or when the demuxer reads another link than the one heard (it reads
-    // ahead near a link's end, or has opened the next link): the seek is
-    // not made and the song plays on where it is.
+    // `link`: as asked in a song of one link (or one whose links are not
+    // known); in a chained song, inside its last link while it is heard,
+    // else none: the seek is not made and the song plays on where it is.
     static std::optional<double> keepInside(double asked, double position, double duration,
                                             const std::optional<Span>& link);
 

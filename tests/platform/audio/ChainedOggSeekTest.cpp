@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,10 +27,10 @@ using platform::GstRuntime;
 using platform::GstStreamingPlayer;
 using platform::StreamStatus;
 
-// Each link lasts three seconds, as long as the demuxer reads ahead and
-// more: a seek into the middle of link k asks for (k + 0.5) * 3 s.
+// Each link lasts a second: a seek into the middle of link k asks for
+// k + 0.5 s, and a song that plays on crosses into its next link soon.
 constexpr int kLinks = 20;
-constexpr double kLinkSeconds = 3.0;
+constexpr double kLinkSeconds = 1.0;
 
 // A song encoded by GStreamer into a file of its own: tenths of a second of
 // tone through the encoder and, when given, a muxer. Empty when it could not be made.
@@ -64,15 +65,17 @@ std::string encodedSong(const std::filesystem::path& path, const std::string& en
 struct SeekOutcome {
     bool paused = false;    // the pause after the seek was reported
     double landed = -1;     // where the song stood once paused
-    bool playsOn = false;   // played again, its position moving on from there
+    bool playsOn = false;   // played again, on into the next link (or to its end)
 };
 
 // Plays the song, seeks to `asked` once it plays, then pauses and plays it
 // again, as a listener who taps the bar and then the button does. The
 // commands run one after another on the stream's worker, so the pause
 // reaches a pipeline that has made the seek: one left unable to preroll
-// never reports it.
-SeekOutcome seekWhilePlaying(const std::string& address, double asked) {
+// never reports it. Played again, the song must move on past the end of
+// the link it landed in (links of `linkSeconds`; 0: a song of one link,
+// 0.3 s on), where a demuxer that cannot go on to the next link stops.
+SeekOutcome seekWhilePlaying(const std::string& address, double asked, double linkSeconds = 0) {
     SeekOutcome outcome;
     GstStreamingPlayer stream(address, GstRuntime::Output::Null);
     audiotest::StreamRecorder recorder(stream);
@@ -90,10 +93,12 @@ SeekOutcome seekWhilePlaying(const std::string& address, double asked) {
         return outcome;
     }
     outcome.landed = stream.currentTime();
+    const double onTo = linkSeconds > 0 ? (std::floor(outcome.landed / linkSeconds) + 1) * linkSeconds + 0.3
+                                        : outcome.landed + 0.3;
     stream.play();
     const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline && stream.status() != StreamStatus::Error) {
-        if (stream.currentTime() >= outcome.landed + 0.3 || stream.status() == StreamStatus::Finished) {
+        if (stream.currentTime() >= onTo || stream.status() == StreamStatus::Finished) {
             outcome.playsOn = true;
             break;
         }
@@ -136,10 +141,11 @@ struct ChainCase {
 class ChainedOggSeekEachLinkTest : public ChainedOggSeekTest, public ::testing::WithParamInterface<ChainCase> {};
 
 // A seek into any link of a chained file, Vorbis or Opus, streamed or a
-// local file, ends where the song plays on: GStreamer's Ogg demuxer cannot
-// preroll after a flushing seek that changes its link (the song stood
-// still at the tapped place, said to play, and pause and play did nothing),
-// so the seek is kept inside the link the demuxer reads.
+// local file, ends where the song plays on into its next links: GStreamer's
+// Ogg demuxer cannot preroll after a flushing seek that changes its link
+// (the song stood still at the tapped place, said to play, and pause and
+// play did nothing), nor go on to the next link after any flushing seek,
+// so no such seek is made.
 TEST_P(ChainedOggSeekEachLinkTest, ASeekIntoEachLinkEndsWhereTheSongPlaysOn) {
     const ChainCase& c = GetParam();
     const std::string link = audiotest::encodedOggSong(dataRoot / "link.ogg", c.encoder, int(kLinkSeconds * 10));
@@ -154,11 +160,11 @@ TEST_P(ChainedOggSeekEachLinkTest, ASeekIntoEachLinkEndsWhereTheSongPlaysOn) {
     for (int k = 0; k < kLinks; ++k) {
         SCOPED_TRACE("a seek into link " + std::to_string(k + 1));
         const double asked = (k + 0.5) * kLinkSeconds;
-        const SeekOutcome outcome = seekWhilePlaying(address, asked);
+        const SeekOutcome outcome = seekWhilePlaying(address, asked, kLinkSeconds);
         ASSERT_TRUE(outcome.paused) << "the seek left the pipeline unable to preroll: pause did nothing";
         EXPECT_GE(outcome.landed, 0);
         EXPECT_LE(outcome.landed, kLinks * kLinkSeconds);
-        EXPECT_TRUE(outcome.playsOn) << "landed at " << outcome.landed << " and stood still there";
+        EXPECT_TRUE(outcome.playsOn) << "landed at " << outcome.landed << " and never reached the next link";
     }
     std::cout << "[ figures ] " << c.encoder << (c.streamed ? ", streamed" : ", local") << ": 20 seeks in "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n";
@@ -172,18 +178,19 @@ INSTANTIATE_TEST_SUITE_P(Chains, ChainedOggSeekEachLinkTest,
                                     (info.param.streamed ? "Streamed" : "Local");
                          });
 
-// Once the listener hears a later link, a seek inside it lands where it is
-// asked, and one back into an earlier link goes back as far as this link
-// allows.
-TEST_F(ChainedOggSeekTest, ASeekInsideTheLinkHeardLandsWhereAsked) {
+// Once the listener hears the last link, which has no next link to lose, a
+// seek inside it lands where it is asked, and one back into an earlier
+// link goes back as far as this link allows.
+TEST_F(ChainedOggSeekTest, ASeekInsideTheLastLinkHeardLandsWhereAsked) {
+    constexpr double kLinkSeconds = 3.0;
     const std::string link = audiotest::encodedOggSong(dataRoot / "link.ogg", "vorbisenc", int(kLinkSeconds * 10));
     ASSERT_FALSE(link.empty());
-    const std::string path = writeFile("chain.ogg", audiotest::chainOf(link, 3));
+    const std::string path = writeFile("chain.ogg", audiotest::chainOf(link, 2));
     GstStreamingPlayer stream(GstStreamingPlayer::uriFor(path), GstRuntime::Output::Null);
     audiotest::StreamRecorder recorder(stream);
     stream.play();
     ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
-    // Into the second link, before the demuxer reads ahead into the third.
+    // Into the second and last link.
     const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(20));
     while (stream.currentTime() < kLinkSeconds + 0.8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

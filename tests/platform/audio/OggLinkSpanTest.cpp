@@ -11,9 +11,8 @@ using Span = OggLinkSpan::Span;
 
 // Where a seek goes, as a table: the song is 60 s of three 20 s links
 // unless a case says otherwise.
-TEST(OggLinkSpanTest, ASeekIsKeptInsideTheLinkTheDemuxerReads) {
+TEST(OggLinkSpanTest, ASeekInAChainedSongIsMadeOnlyInsideItsLastLinkHeard) {
     constexpr double kStart = OggLinkSpan::kStartEdgeSeconds;
-    constexpr double kEnd = OggLinkSpan::kEndEdgeSeconds;
     struct Case {
         const char* what;
         double asked, position, duration;
@@ -23,23 +22,21 @@ TEST(OggLinkSpanTest, ASeekIsKeptInsideTheLinkTheDemuxerReads) {
         {"no Ogg demuxer: as asked", 50, 5, 60, std::nullopt, 50},
         {"one link: anywhere", 59.9, 1, 60, Span{0, 60}, 59.9},
         {"one link, back to the start", 0, 30, 60, Span{0, 60}, 0},
-        {"inside the first link", 12, 5, 60, Span{0, 20}, 12},
-        {"inside a middle link", 30, 25, 60, Span{20, 40}, 30},
-        {"the last link to its end", 59.9, 45, 60, Span{40, 60}, 59.9},
-        {"a later link: short of the link's end", 50, 5, 60, Span{0, 20}, 20 - kEnd},
-        {"an earlier link: past the link's start", 5, 30, 60, Span{20, 40}, 20 + kStart},
-        {"the link's own start: past it", 20.2, 30, 60, Span{20, 40}, 20 + kStart},
-        {"the length unknown: the end of a known link holds", 50, 5, 0, Span{0, 20}, 20 - kEnd},
         {"the link's end unknown: as asked", 50, 5, 0, Span{0, -1}, 50},
-        // The demuxer reads ahead of the listener near a link's end, or has
-        // opened the next link: no seek is safe until the listener is there.
-        {"the demuxer reads the next link", 30, 19, 60, Span{20, 40}, std::nullopt},
-        {"the demuxer reads the next link, back", 2, 19, 60, Span{20, 40}, std::nullopt},
+        {"the last link heard: as asked", 50, 45, 60, Span{40, 60}, 50},
+        {"the last link to its end", 59.9, 45, 60, Span{40, 60}, 59.9},
+        {"back from the last link: past its start", 5, 45, 60, Span{40, 60}, 40 + kStart},
+        {"the last link's own start: past it", 40.2, 50, 60, Span{40, 60}, 40 + kStart},
+        // Any other seek in a chained song leaves the demuxer unable to go
+        // on to the next link, or to preroll at all: none is made.
+        {"inside the first link of a chain", 12, 5, 60, Span{0, 20}, std::nullopt},
+        {"into a later link", 50, 5, 60, Span{0, 20}, std::nullopt},
+        {"inside a middle link", 30, 25, 60, Span{20, 40}, std::nullopt},
+        {"back into an earlier link", 5, 30, 60, Span{20, 40}, std::nullopt},
+        {"the length unknown", 10, 5, 0, Span{0, 20}, std::nullopt},
+        {"the demuxer reads the last link ahead of the listener", 50, 39, 60, Span{40, 60}, std::nullopt},
         {"the demuxer opened the next link", 50, 15, 60, Span{20, -1, true}, std::nullopt},
-        {"a link too short to seek in", 9, 2.1, 10, Span{2, 2.8}, std::nullopt},
-        // Kept inside, the seek would go against the wish: nothing is made.
-        {"forward, the link's end behind", 50, 19.9, 60, Span{0, 20}, std::nullopt},
-        {"back, the link's start ahead", 5, 20.5, 60, Span{20, 40}, std::nullopt},
+        {"back, the last link's start ahead of the listener", 5, 40.5, 60, Span{40, 60}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
