@@ -435,8 +435,8 @@ double GstStreamPipeline::currentTime() const {
 }
 
 // A flushing seek waits for the demuxer's streaming thread: the worker makes
-// it. In a chained Ogg file it stays inside the link the demuxer reads
-// (OggLinkSpan says why); one that cannot is not made, and the position
+// it. In a chained Ogg file it is made only inside the last link while it
+// is heard (OggLinkSpan says why); another is not made, and the position
 // goes back to where the song plays on.
 void GstStreamPipeline::setCurrentTime(double seconds) {
     const double at = seconds > 0 ? seconds : 0;

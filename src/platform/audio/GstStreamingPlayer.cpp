@@ -77,7 +77,7 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
     pipeline_ = std::make_shared<GstStreamPipeline>(pipeline ? GST_ELEMENT(gst_object_ref_sink(pipeline)) : nullptr,
                                                     network, maxStreamBytes, links);
     if (!pipeline) return;
-    // A seek in a chained Ogg file stays inside the link its demuxer reads.
+    // Which link of a chained Ogg file the demuxer reads, for the seeks it can take.
     g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(watchOggLinks),
                           std::make_unique<std::shared_ptr<OggLinkSpan>>(links).release(),
                           [](gpointer held, GClosure*) {
