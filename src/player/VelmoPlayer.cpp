@@ -103,14 +103,15 @@ void VelmoPlayer::recordPlayStatistic() {
     if (usageRecorder_ && current) usageRecorder_(kPlayStatisticCode, current->md5sum().value_or(""));
 }
 
-// The desktop's media controls show the state: a song that loads is on its
-// way to playing. A stopped player is at the start of nothing.
+// The desktop's media controls show the state: a song that loads plays
+// nothing yet, and waits as a paused one does. A stopped player is at the
+// start of nothing.
 void VelmoPlayer::setPlayState(PlayState state) {
     playState_.store(state);
     auto& nowPlaying = platform::NowPlayingInfoCenter::defaultCenter();
-    auto shown = state == Playing || state == Loading ? platform::PlaybackState::Playing
-                 : state == Paused                    ? platform::PlaybackState::Paused
-                                                      : platform::PlaybackState::Stopped;
+    auto shown = state == Playing                     ? platform::PlaybackState::Playing
+                 : state == Paused || state == Loading ? platform::PlaybackState::Paused
+                                                       : platform::PlaybackState::Stopped;
     if (state == Idle) nowPlaying.setPlaybackTime(0, 0);
     nowPlaying.setPlaybackState(shown);
     // Posted also when the state stays (a failure while idle): a view that
@@ -293,6 +294,8 @@ void VelmoPlayer::startCurrentTrack(double from) {
     if (from > 0) resumeAt_ = from;
     auto current = track();
     if (!current) return;
+    // The song that opens is where it will start, as long as its answer said.
+    platform::NowPlayingInfoCenter::defaultCenter().setPlaybackTime(from, current->length());
     if (auto d = delegate()) d->onVelmoPlayerTrackChanged(current);
     NowPlayingUpdater::refresh(current, weak_from_this());
     post(kTrackChangedNotification, current);

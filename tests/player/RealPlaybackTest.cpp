@@ -256,3 +256,54 @@ TEST_F(RealPlaybackTest, AChainedSongOfManyLinksPlaysToItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tap on the bar inside a later link of a chained song, streamed or a
+// local file, then pause and play, as a listener does: the song pauses,
+// plays again and moves on into its next link. GStreamer's Ogg demuxer
+// cannot preroll after a seek that makes it change links, nor go on to the
+// next link after any seek: with the seek made, the song stood still, said
+// to play, and pause did nothing.
+TEST_F(RealPlaybackTest, ASeekIntoALaterLinkOfAChainedSongLeavesItPlaying) {
+    const std::string link = audiotest::encodedOggSong(dataRoot / "link.ogg", "vorbisenc", 30);
+    ASSERT_FALSE(link.empty());
+    const std::string chain = audiotest::chainOf(link, 4);
+    server->route("GET", "/audio/chain.ogg",
+                  [chain](const standin::LoggedRequest&) { return standin::Answer::text(chain, "audio/ogg"); });
+    const auto local = dataRoot / "chain.ogg";
+    std::ofstream(local, std::ios::binary) << chain;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Track> track;
+    };
+    const Case cases[] = {
+        {"a song streamed from the stand-in", song("chain", server->url("audio/chain.ogg"))},
+        {"a song of the local music folder",
+         Track::create("Chain", "Links", "m", AudioAddress::fileURLWithPath(local.string()), std::nullopt, 0,
+                       "src_local", "", false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto follower = std::make_shared<FollowingDelegate>(LyricItem());
+        player->setDelegate(follower);
+        player->setPlaylist({c.track}, 0);
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return player->isPlaying() && player->position() >= 0.2; },
+                              testsupport::realTimeBound(30)));
+        player->seekTo(7.5);  // inside the third link
+        player->pause();
+        EXPECT_TRUE(pumpUntil([&] { return player->isPause(); }, testsupport::realTimeBound(10)))
+            << "pause did nothing after the seek";
+        player->resume();
+        // On past the end of the first link (3 s).
+        EXPECT_TRUE(pumpUntil([&] { return player->isPlaying() && player->position() >= 3.3; },
+                              testsupport::realTimeBound(15)))
+            << "the song stood still at " << player->position();
+        EXPECT_TRUE(follower->errors.empty());
+        player->stop();
+        platform::waitForPipelineTeardowns();
+    }
+}
+
+}  // namespace

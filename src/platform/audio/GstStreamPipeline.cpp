@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/audio/GstStreamingPlayer.h"
+#include "platform/audio/OggLinkSpan.h"
 #include "platform/audio/PipelineTeardown.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -18,9 +19,11 @@ double toSecondsFromNs(gint64 ns) { return ns <= 0 ? 0 : double(ns) / double(GST
 
 }  // namespace
 
-GstStreamPipeline::GstStreamPipeline(GstElement* pipeline, bool network, std::int64_t maxStreamBytes)
+GstStreamPipeline::GstStreamPipeline(GstElement* pipeline, bool network, std::int64_t maxStreamBytes,
+                                     std::shared_ptr<OggLinkSpan> links)
     : network_(network),
       maxStreamBytes_(maxStreamBytes),
+      links_(std::move(links)),
       pipeline_(pipeline),
       worker_(DispatchQueue::serial("audio.stream-pipeline")) {
     if (pipeline_) return;
@@ -431,24 +434,43 @@ double GstStreamPipeline::currentTime() const {
     return lastPosition_;
 }
 
-// A flushing seek waits for the demuxer's streaming thread: the worker makes it.
+// A flushing seek waits for the demuxer's streaming thread: the worker makes
+// it. In a chained Ogg file it is made only inside the last link while it
+// is heard (OggLinkSpan says why); another is not made, and the position
+// goes back to where the song plays on.
 void GstStreamPipeline::setCurrentTime(double seconds) {
     const double at = seconds > 0 ? seconds : 0;
+    double before = 0;
     {
         std::lock_guard guard(mutex_);
         if (stopped_ || !pipeline_) return;
+        before = lastPosition_;
         lastPosition_ = at;
     }
-    worker_->async([self = shared_from_this(), at] {
+    worker_->async([self = shared_from_this(), at, before] {
         std::lock_guard change(self->stateLock_);
         GstElement* pipeline = nullptr;
+        double duration = 0;
         {
             std::lock_guard guard(self->mutex_);
             if (self->stopped_ || self->refused_ || !self->pipeline_) return;
             pipeline = GST_ELEMENT(gst_object_ref(self->pipeline_));
+            duration = self->duration_;
         }
-        gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                                gint64(at * double(GST_SECOND)));
+        gint64 ns = 0;
+        const double heard =
+            gst_element_query_position(pipeline, GST_FORMAT_TIME, &ns) && ns >= 0 ? toSecondsFromNs(ns) : before;
+        const auto target = OggLinkSpan::keepInside(at, heard, duration,
+                                                    self->links_ ? self->links_->current() : std::nullopt);
+
+        if (!target || *target != at) {
+            std::lock_guard guard(self->mutex_);
+            self->lastPosition_ = target.value_or(heard);
+        }
+        if (target)
+            gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                                    gint64(*target * double(GST_SECOND)));
         gst_object_unref(pipeline);
     });
 }

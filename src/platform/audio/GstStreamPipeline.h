@@ -18,6 +18,7 @@ typedef struct _GstMessage GstMessage;
 namespace platform {
 
 class DispatchQueue;
+class OggLinkSpan;
 
 // What a GstStreamingPlayer drives: one playbin, the thread that reads its
 // bus and the worker that hands it its states. It is shared (the player,
@@ -50,7 +51,9 @@ public:
     };
 
     // Takes the caller's reference to pipeline (nullptr: it could not be made).
-    GstStreamPipeline(GstElement* pipeline, bool network, std::int64_t maxStreamBytes);
+    // links: where the Ogg demuxer's link lies, so a seek stays inside it.
+    GstStreamPipeline(GstElement* pipeline, bool network, std::int64_t maxStreamBytes,
+                      std::shared_ptr<OggLinkSpan> links = nullptr);
     ~GstStreamPipeline();
     GstStreamPipeline(const GstStreamPipeline&) = delete;
     GstStreamPipeline& operator=(const GstStreamPipeline&) = delete;
@@ -96,6 +99,7 @@ private:
 
     const bool network_;
     const std::int64_t maxStreamBytes_;
+    const std::shared_ptr<OggLinkSpan> links_;  // written by the demuxer's thread, read by the worker
     GstElement* pipeline_;  // owned; let go by tearDown, read under mutex_ after start
     std::shared_ptr<DispatchQueue> worker_;
     std::thread busThread_;

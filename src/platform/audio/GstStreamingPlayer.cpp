@@ -6,6 +6,7 @@
 
 #include <glib/gstdio.h>
 
+#include "platform/audio/OggLinkSpan.h"
 #include "platform/audio/StreamBufferFiles.h"
 
 namespace platform {
@@ -49,6 +50,10 @@ void keepBufferFileInTheDataRoot(GstBin*, GstBin*, GstElement* element, gpointer
     g_signal_connect(element, "notify::temp-location", G_CALLBACK(dropBufferFileName), nullptr);
 }
 
+void watchOggLinks(GstBin*, GstBin*, GstElement* element, gpointer links) {
+    OggLinkSpan::watchDemuxer(element, *static_cast<std::shared_ptr<OggLinkSpan>*>(links));
+}
+
 }  // namespace
 
 std::string GstStreamingPlayer::uriFor(const std::string& url) {
@@ -68,9 +73,18 @@ GstStreamingPlayer::GstStreamingPlayer(std::string url, GstRuntime::Output outpu
     GstRuntime& runtime = GstRuntime::shared();
     const bool network = isNetworkAddress(url_);
     GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+    auto links = std::make_shared<OggLinkSpan>();
     pipeline_ = std::make_shared<GstStreamPipeline>(pipeline ? GST_ELEMENT(gst_object_ref_sink(pipeline)) : nullptr,
-                                                    network, maxStreamBytes);
+                                                    network, maxStreamBytes, links);
     if (!pipeline) return;
+    // Which link of a chained Ogg file the demuxer reads, for the seeks it can take.
+    g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(watchOggLinks),
+                          std::make_unique<std::shared_ptr<OggLinkSpan>>(links).release(),
+                          [](gpointer held, GClosure*) {
+                              std::unique_ptr<std::shared_ptr<OggLinkSpan>> last(
+                                  static_cast<std::shared_ptr<OggLinkSpan>*>(held));
+                          },
+                          GConnectFlags(0));
     guint flags = 0;
     g_object_get(pipeline, "flags", &flags, nullptr);
     flags &= ~(kPlayFlagVideo | kPlayFlagText);

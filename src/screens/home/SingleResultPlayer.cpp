@@ -64,7 +64,9 @@ void SingleResultViewController::showPlayerState() {
         startLoading();
     else
         stopLoading();
-    setupPlayBtnState(state != VelmoPlayer::Playing && state != VelmoPlayer::Loading);
+    // A song that opens plays nothing yet: the spinner says it waits, and
+    // the button is not a playing song's.
+    setupPlayBtnState(state != VelmoPlayer::Playing);
 }
 
 void SingleResultViewController::showSongPosition() {
@@ -82,6 +84,11 @@ void SingleResultViewController::showSongPosition() {
 
 void SingleResultViewController::showTrackLength() {
     if (totalTimeLabel_) totalTimeLabel_->setText(timeText(curTrack_ ? curTrack_->length() : 0));
+}
+
+void SingleResultViewController::showOpeningPosition() {
+    if (playSlider_ && !thumbTouched_) playSlider_->setValue(0);
+    showSeekPosition(0);
 }
 
 void SingleResultViewController::showSeekPosition(double seconds) {
@@ -127,9 +134,19 @@ void SingleResultViewController::onNextButtonClicked() {
 
 void SingleResultViewController::remoteControlReceivedWithEvent(platform::RemoteControlEvent event) {
     switch (event) {
-        case platform::RemoteControlEvent::Play:
+        // The desktop shows a song that opens as not playing: its Play
+        // leaves the opening be, as its Pause leaves a paused song.
+        case platform::RemoteControlEvent::Play: {
+            auto player = this->player();
+            if (!player || !player->isOnItsWayToPlay()) onPlayButtonClicked();
+            break;
+        }
         case platform::RemoteControlEvent::Pause:
-        case platform::RemoteControlEvent::Stop:
+        case platform::RemoteControlEvent::Stop: {
+            auto player = this->player();
+            if (player && player->isOnItsWayToPlay()) onPlayButtonClicked();
+            break;
+        }
         case platform::RemoteControlEvent::TogglePlayPause: onPlayButtonClicked(); break;
         case platform::RemoteControlEvent::NextTrack: onNextButtonClicked(); break;
         case platform::RemoteControlEvent::PreviousTrack: onPrevButtonClicked(); break;
@@ -194,6 +211,7 @@ void SingleResultViewController::onVelmoPlayerTrackChanged(const std::shared_ptr
     stopLyricTimer();
     refreshTrackUI();
     refreshBufferingRatio(0);
+    showOpeningPosition();
 }
 
 void SingleResultViewController::onVelmoPlayerPlaying() {
@@ -202,7 +220,7 @@ void SingleResultViewController::onVelmoPlayerPlaying() {
 }
 
 void SingleResultViewController::onVelmoPlayerLoading() {
-    setupPlayBtnState(false);
+    setupPlayBtnState(true);
     startLoading();
 }
 

@@ -169,7 +169,8 @@ public:
     void setUpMediaPlayer();
     void setupPlayBtnState(bool showPlay);
     // The play button and the spinner as the player's state is now: playing
-    // (or loading) this screen's song, or not.
+    // this screen's song, opening it (the spinner, not a playing song's
+    // button), or not.
     void showPlayerState();
     // Where the player's song stands and how long it is, when it is this
     // screen's song: a paused song sends no progress to show it.
@@ -179,6 +180,8 @@ public:
     void showTrackLength();
     // A seek moves the time and the lyric at once, not at the next report.
     void showSeekPosition(double seconds);
+    // A song that opens is at its start: the previous song's place goes.
+    void showOpeningPosition();
     void refreshBufferingRatio(double ratio);
     void startLoading();
     void stopLoading();

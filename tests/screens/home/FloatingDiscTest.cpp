@@ -225,7 +225,11 @@ TEST_F(FloatingDiscTest, EveryViewOfThePlayerShowsWhatItDoesWhoeverChangedIt) {
         settle();
     };
     const Look playing{true, false, true, false, "Playing"};
-    const Look loading{true, true, true, true, "Playing"};
+    // A song that waits for its stream plays nothing: the screen's spinner
+    // says it waits and its button is not a playing song's, the desktop
+    // hears it waiting as a paused song; the card and the disc stay on the
+    // way to play (a tap on them pauses it).
+    const Look loading{false, true, true, true, "Paused"};
     const Look paused{false, false, false, false, "Paused"};
     const Look stopped{false, false, false, false, "Stopped"};
 

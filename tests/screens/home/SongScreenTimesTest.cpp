@@ -11,6 +11,7 @@
 #include "ResultScreenTestSupport.h"
 #include "account/LoginViewController.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/services/NowPlayingInfoCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "screens/home/SingleFeedView.h"
@@ -161,6 +162,60 @@ TEST_F(SongScreenTimesTest, ADragLetGoBesideTheSliderStillSeeksAndProgressShowsA
     EXPECT_EQ(stream->seeks().size(), 1u) << "a cancelled drag sought";
     ASSERT_GT(player->position(), before + 1);
     EXPECT_GE(shownSeconds(), int(before) + 1) << "the time stopped after a cancelled drag";
+}
+
+// The next song opens slowly (its file or its server is slow): until it
+// plays, the screen and the desktop's media controls show that song's own
+// start and length, waiting, not the previous song's place, its length of
+// nothing, or a playing song's pause button; once it plays, they follow it.
+TEST_F(SongScreenTimesTest, ASongStillOpeningShowsItsOwnStartAndLengthAndNothingPlaying) {
+    setLanguage("zh-Hans");
+    server->music().setStreamAddress("md5x", server->url("audio/md5x.mp3"));
+    server->music().setStreamAddress("md5h1", server->url("audio/md5h1.mp3"));
+    auto second = song("md5h1", "Hot 1");
+    second->setLength(185);
+    auto list = std::make_shared<TrackList>();
+    list->setTracks({song("md5x"), second});
+    list->setTrackIndex(0);
+    SingleResultViewController::presentSingleWithTrackList(root, list, false);  // a list song on Wi-Fi plays at once
+    settle();
+    auto nav = std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto screen = std::dynamic_pointer_cast<SingleResultViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(screen);
+    auto& center = platform::NowPlayingInfoCenter::defaultCenter();
+    auto playing = testsupport::awaitStream(*streams);
+    playing->reportDuration(40);
+    playing->report(platform::StreamStatus::Playing);
+    settle(19);
+    ASSERT_TRUE(player->isPlaying());
+    ASSERT_EQ(screen->currentTimeLabel()->text(), "00:19");
+    const auto pauseIcon = screen->playButton()->currentImage()->name();
+
+    ASSERT_TRUE(driver->tap(screen->nextButton()).ok);
+    auto opening = testsupport::awaitStream(*streams, 2);
+    opening->report(platform::StreamStatus::Buffering);  // as a real stream says while it opens
+    settle(5);
+    ASSERT_EQ(screen->curTrack()->md5sum(), "md5h1");
+    EXPECT_EQ(screen->currentTimeLabel()->text(), "00:00") << "the previous song's place";
+    EXPECT_EQ(screen->totalTimeLabel()->text(), "03:05") << "the opening song's length, as its answer said";
+    EXPECT_EQ(screen->playSlider()->value(), 0) << "the knob stays where the previous song was";
+    EXPECT_NE(screen->playButton()->currentImage()->name(), pauseIcon) << "a playing song's pause button";
+    EXPECT_FALSE(screen->loadingImageView()->isHidden()) << "the screen shows no wait";
+    EXPECT_NE(center.playbackState(), platform::PlaybackState::Playing) << "the desktop hears a song play";
+    EXPECT_EQ(center.elapsedSeconds(), 0);
+    EXPECT_EQ(center.durationSeconds(), 185);
+
+    opening->reportDuration(190);
+    opening->report(platform::StreamStatus::Playing);
+    settle(3);
+    EXPECT_EQ(screen->playButton()->currentImage()->name(), pauseIcon);
+    EXPECT_TRUE(screen->loadingImageView()->isHidden());
+    EXPECT_EQ(screen->totalTimeLabel()->text(), "03:10");
+    EXPECT_NE(screen->currentTimeLabel()->text(), "00:00") << "the time follows the song once it plays";
+    EXPECT_GT(screen->playSlider()->value(), 0);
+    EXPECT_EQ(center.playbackState(), platform::PlaybackState::Playing);
+    EXPECT_GT(center.elapsedSeconds(), 0);
 }
 
 // The lyric of a live result lies over the cover; the report and collect
