@@ -200,12 +200,18 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
                 }
                 ++at;
             } else {
+                const std::size_t from = at;
                 ++at;  // ":", "*" and the letters of a pseudo-class
                 while (at < compound.size() && std::string_view(".#[:(").find(compound[at]) == std::string_view::npos)
                     ++at;
+                // Only outside brackets: ":not(:hover)" matches all the others.
+                const std::string pseudo = lower(compound.substr(from, at - from));
+                if (pseudo == ":hover" || pseudo == ":active") rule.tapped = true;
             }
         }
         if (any) rule.subject = {};
+        // An escape may hide a ":" in a name: such a rule is counted for every element.
+        if (compound.find('\\') != std::string_view::npos) rule.tapped = false;
         if (table) tableSubjects_.push_back(rule.subject);
         if (named && (rule.before || rule.after)) rules_.push_back(std::move(rule));
     }
@@ -300,11 +306,12 @@ bool HtmlGeneratedContent::mayBeTable(const std::string& name, const Attributes&
                        [&](const Subject& subject) { return matches(subject, name, words); });
 }
 
-std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
-                                           const std::vector<std::string>& ancestorStyles) const {
-    if (rules_.empty()) return 0;
+HtmlGeneratedContent::Boxes HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
+                                                           const std::vector<std::string>& ancestorStyles) const {
+    if (rules_.empty()) return {};
     const ElementWords words = elementWords(attributes);
-    std::size_t before = 0, after = 0;
+    // Without a tap, and with one on the element (every rule may match).
+    std::size_t before = 0, after = 0, tappedBefore = 0, tappedAfter = 0;
     // Many selectors may share one content: each content is read once for
     // the element, so the count costs the sheet's length, not its length
     // times its selectors.
@@ -323,10 +330,13 @@ std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attrib
                 boxes = inherited;
             }
         }
+        if (rule.before) tappedBefore = std::max(tappedBefore, boxes);
+        if (rule.after) tappedAfter = std::max(tappedAfter, boxes);
+        if (rule.tapped) continue;
         if (rule.before) before = std::max(before, boxes);
         if (rule.after) after = std::max(after, boxes);
     }
-    return before + after;
+    return {before + after, tappedBefore + tappedAfter - before - after};
 }
 
 }  // namespace platform

@@ -16,9 +16,12 @@ namespace platform {
 //
 // What it counts is never less than what the renderer builds: a rule is
 // taken to match every element its last compound selector's name, id and
-// classes allow (its pseudo-classes, attribute tests, ancestors and media
-// are not looked at, so the rules a tap or a new width brings in are
-// counted from the start); an element's generated text is the largest of
+// classes allow (its attribute tests, ancestors and media are not looked
+// at, so the rules a new width brings in are counted from the start). A
+// rule whose last compound asks for :hover or :active matches only the
+// element under the pointer or the press and the elements around it: a tap
+// builds its content along that one chain, so it is told apart and counted
+// for the chain, not for every element. An element's generated text is the largest of
 // the contents of the rules that may match it; a content the renderer takes
 // from the parent ("inherit") is the largest content any rule or style
 // attribute of the element and its ancestors names. Only the page's own
@@ -34,10 +37,15 @@ public:
 
     // The boxes the renderer may build for the ::before and ::after of an
     // element of this name with these attributes (values as the renderer
-    // gets them). ancestorStyles are the style attributes of the element's
-    // ancestors that may name a content.
-    std::size_t boxesFor(const std::string& name, const Attributes& attributes,
-                         const std::vector<std::string>& ancestorStyles) const;
+    // gets them): always, and at most this many more while a tap's pointer
+    // or press is on the element or inside it. ancestorStyles are the style
+    // attributes of the element's ancestors that may name a content.
+    struct Boxes {
+        std::size_t always = 0;
+        std::size_t whenTapped = 0;
+    };
+    Boxes boxesFor(const std::string& name, const Attributes& attributes,
+                   const std::vector<std::string>& ancestorStyles) const;
 
     bool empty() const { return rules_.empty(); }
 
@@ -69,6 +77,7 @@ private:
         Subject subject;
         bool before = false;  // the selector names ::before
         bool after = false;   // the selector names ::after
+        bool tapped = false;  // its last compound asks for :hover or :active
         std::size_t content;  // index into contents_
     };
 
