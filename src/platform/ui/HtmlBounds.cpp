@@ -269,7 +269,7 @@ private:
     // than the limits allow.
     bool overBudget() const {
         const double parseCost = tagCost_ * (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
-        return parseCost > limits_.maxTagCost ||
+        return parseCost > limits_.maxTagCost || styleMatches_ > limits_.maxStyleMatches ||
                layoutCost_ > double(limits_.maxElements) * kHtmlLayoutCostPerElement;
     }
 
@@ -284,7 +284,11 @@ private:
         bool table = generated_ != nullptr && generated_->mayBeTable(name, writtenAttributes(attributes));
         for (const auto& [key, value] : attributes)
             if (key == "style" && mentionsTable(value)) table = true;
-        tagCost_ += (1 + double(stack_.size()) / kHtmlDepthPerTagUnit) * (table ? kHtmlStyledTableTagFactor : 1);
+        const double depthFactor = 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
+        tagCost_ += depthFactor * (table ? kHtmlStyledTableTagFactor : 1);
+        // Each rule the element may use is matched again at every tap, the
+        // deeper the element the longer a rule looking at ancestors walks.
+        if (generated_ != nullptr) styleMatches_ += depthFactor * double(1 + generated_->rulesFor(name, attributes));
         if (cut_) return false;
         const std::size_t emptyPlaces = placeInTable(name, attributes);
         if (!spend(1 + emptyPlaces)) return false;
@@ -712,6 +716,7 @@ private:
     std::size_t mostTapped_ = 0;
     std::size_t elements_ = 0;
     double tagCost_ = 0;
+    double styleMatches_ = 0;
     double layoutCost_ = 0;
     // The open tables, innermost last: each multiplies what an element
     // inside weighs in layout, and each builds a grid of its own.
@@ -733,9 +738,10 @@ private:
 BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
     Builder builder(limits, html.size(), nullptr);
     builder.run(html);
-    if (builder.sheets().empty() && !builder.sheets().hasTables()) return builder.result();
+    if (!builder.sheets().hasRules()) return builder.result();
     // The page's sheets make the renderer build text of its own, or tables
-    // of elements: bounded again, counting them. The sheets this pass writes are those of the
+    // of elements, and give elements rules to match at each tap: bounded
+    // again, counting them. The sheets this pass writes are those of the
     // first or fewer (it may be cut sooner), so none is left uncounted.
     const HtmlGeneratedContent& generated = builder.sheets();
     Builder counted(limits, html.size(), &generated);

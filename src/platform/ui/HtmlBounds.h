@@ -46,13 +46,18 @@ struct HtmlLimits {
     // What the parser may spend on elements (words and spaces aside): each
     // element's style is matched against every rule, and rules that look
     // at ancestors walk up the tree, so an element costs one unit, more
-    // the deeper it sits and the longer the page's style sheets are. Parsing
-    // runs on the page's own thread; a tap restyles on the main thread,
-    // matching each element's rules again: the budget keeps that under half
-    // a second for the longest sheet of rules every element uses (8 KB of
-    // "*:hover" rules), and a few tens of milliseconds for a page's usual
-    // sheets, while a list of 5 000 items or a table of 1 000 rows fits.
+    // the deeper it sits and the longer the page's style sheets are.
+    // Parsing runs on the page's own thread: the budget keeps it to about
+    // a second there, while a list of 5 000 items or a table of 1 000 rows
+    // fits.
     double maxTagCost = 8000;
+    // A tap restyles on the main thread: the renderer matches again every
+    // rule of the page's sheets each element uses (about 0.3 us each here,
+    // more for an element deep down), so the elements and the rules each
+    // may use are counted, an element one more for its own. A list of
+    // 5 000 items each using a dozen rules fits; 8 KB of "*:hover" rules,
+    // which every element uses, leave room for a few hundred elements.
+    double maxStyleMatches = 200000;
 };
 
 struct BoundedHtml {

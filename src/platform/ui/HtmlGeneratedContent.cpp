@@ -135,7 +135,6 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
     // table or a part of one: the renderer wraps such an element in boxes
     // of its own.
     const bool table = lower(block).find("table") != std::string::npos;
-    if (!named && !table) return;
     for (std::string_view part : split(selectors, ',')) {
         const std::string_view selector = trimmed(part);
         const std::string text = lower(selector);
@@ -143,7 +142,6 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         rule.before = text.find(":before") != std::string::npos;
         rule.after = text.find(":after") != std::string::npos;
         rule.content = content;
-        if (!rule.before && !rule.after && !table) continue;
         // The last compound: after the last space or combinator outside
         // brackets and quotes.
         std::size_t start = 0;
@@ -212,6 +210,14 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         if (any) rule.subject = {};
         // An escape may hide a ":" in a name: such a rule is counted for every element.
         if (compound.find('\\') != std::string_view::npos) rule.tapped = false;
+        // Filed under one thing an element must have to use it.
+        ++everyRule_;
+        const Subject& subject = rule.subject;
+        if (!subject.ids.empty()) ++rulesById_[subject.ids.front()];
+        else if (!subject.classes.empty()) ++rulesByClass_[subject.classes.front()];
+        else if (!subject.name.empty()) ++rulesByName_[subject.name];
+        else ++rulesForAny_;
+        if (!rule.before && !rule.after && !table) continue;
         if (table) tableSubjects_.push_back(rule.subject);
         if (named && (rule.before || rule.after)) rules_.push_back(std::move(rule));
     }
@@ -297,6 +303,22 @@ HtmlGeneratedContent::ElementWords HtmlGeneratedContent::elementWords(const Attr
         return value != nullptr && value->find('&') != std::string::npos;
     };
     return {wordsOf("id"), wordsOf("class"), referenced("id") || referenced("class")};
+}
+
+std::size_t HtmlGeneratedContent::rulesFor(const std::string& name, const Attributes& attributes) const {
+    ElementWords words = elementWords(attributes);
+    if (words.referenced) return everyRule_;
+    const auto filed = [](const std::unordered_map<std::string, std::size_t>& rules, const std::string& key) {
+        const auto found = rules.find(key);
+        return found == rules.end() ? std::size_t(0) : found->second;
+    };
+    std::size_t rules = rulesForAny_ + filed(rulesByName_, name);
+    for (auto* keys : {&words.ids, &words.classes}) {
+        std::sort(keys->begin(), keys->end());
+        keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+        for (const std::string& key : *keys) rules += filed(keys == &words.ids ? rulesById_ : rulesByClass_, key);
+    }
+    return rules;
 }
 
 bool HtmlGeneratedContent::mayBeTable(const std::string& name, const Attributes& attributes) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,15 @@ public:
                    const std::vector<std::string>& ancestorStyles) const;
 
     bool empty() const { return rules_.empty(); }
+
+    // How many of the sheets' rules (each selector of a list apart) an
+    // element of this name with these attributes may use, matched as
+    // boxesFor matches (whatever the pseudo-classes, attribute tests,
+    // ancestors or media): the renderer keeps each such rule with the
+    // element and matches it again at every tap, on the main thread.
+    std::size_t rulesFor(const std::string& name, const Attributes& attributes) const;
+    // Whether the sheets hold any rule.
+    bool hasRules() const { return everyRule_ > 0; }
 
     // Whether a rule of the sheets may make an element of this name with
     // these attributes, or its ::before or ::after, a table or a part of
@@ -96,6 +106,13 @@ private:
     std::vector<Rule> rules_;
     std::vector<Subject> tableSubjects_;  // of the rules that may make what they match tables
     std::vector<std::string> contents_;  // every content a rule of the sheets names, pseudo-element or not
+    // Every rule, filed under its last compound's first id, else its first
+    // class, else its name, else under none (it may match any element).
+    std::size_t everyRule_ = 0;
+    std::size_t rulesForAny_ = 0;
+    std::unordered_map<std::string, std::size_t> rulesById_;
+    std::unordered_map<std::string, std::size_t> rulesByClass_;
+    std::unordered_map<std::string, std::size_t> rulesByName_;
 };
 
 }  // namespace platform

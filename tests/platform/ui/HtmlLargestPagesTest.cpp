@@ -45,8 +45,12 @@ std::string iconList() {
     return html + "</ul>";
 }
 
+// With a sheet of a dozen rules each item uses.
 std::string numberedList() {
-    std::string html = "<ol>\n";
+    std::string html = "<style>li { color: #222 } ol li { margin: 2px } li:hover { color: red } li:active { color: blue }\n"
+                       "ol > li { padding: 1px } li + li { border-top: 1px solid #eee } li:first-child { font-weight: bold }\n"
+                       "li:last-child { font-style: italic } body li { line-height: 1.4 } html li { font-size: 15px }\n"
+                       "li[class] { color: green } li:not(.done) { text-decoration: none }</style>\n<ol>\n";
     for (int i = 0; i < 5000; ++i) html += "<li>Track " + std::to_string(i) + " fades out</li>\n";
     return html + "</ol>";
 }

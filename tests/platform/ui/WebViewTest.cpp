@@ -737,6 +737,10 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
         {"tables by a rule on every element's ::after",
          "<style>div::after { content: \"\"; display: table }</style>" + repeated("<div>x</div>", 5000), "<div",
          std::size_t(limits.maxTagCost) / 4 + 1},
+        // Every element uses every rule, which a tap matches again on the main thread.
+        {"rules every element uses", "<style>" + repeated("*:hover { color: red }\n", 300) + "</style>" +
+                                         repeated("<div>x</div>", 5000),
+         "<div", std::size_t(limits.maxStyleMatches) / 301},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
