@@ -57,7 +57,7 @@ struct HtmlLimits {
     // may use are counted, an element one more for its own. A list of
     // 5 000 items each using a dozen rules fits; 8 KB of "*:hover" rules,
     // which every element uses, leave room for a few hundred elements.
-    double maxStyleMatches = 200000;
+    double maxStyleMatches = 120000;
 };
 
 struct BoundedHtml {
