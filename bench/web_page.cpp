@@ -24,9 +24,16 @@
 // attribute's value (1,500 divisions titled with 900 words, each title
 // generated four times after its division), 18 five hundred selectors
 // sharing one generated content of 3,900 letters over 600 paragraphs (each
-// paragraph's count reads the content once, not once a selector). Target: under 50 ms each (and for each step on its
+// paragraph's count reads the content once, not once a selector), 19 a
+// style sheet of 8 KB of "*:hover" rules over divisions (every element
+// uses every rule, and a tap matches them all again on the main thread),
+// 20 a list of 60 000 numbered items (the renderer asks for every item's
+// number at every frame), 21 divisions each with a note on :hover nested
+// as deep as the limit allows (the chain a tap restyles). Target: under 50 ms each (and for each step on its
 // own too). peak_mb is how far the process's resident memory rose while one
-// page was made, laid out and drawn (in a child process of its own).
+// page was made, laid out, drawn and tapped (in a child process of its own);
+// tap_ms is the main thread's tap on the page's first element (the
+// renderer applies the :hover and :active rules again).
 //
 // BM_HostileWebView/N: the same pages shown by a web view, as the web page
 // screen and the text composer's example pages show them: loadHTMLString,
@@ -162,6 +169,15 @@ std::string hostilePage(int kind) {
             return "<style>" + selectors + "{content:" + std::string(3900, 'x') + "}</style>" +
                    repeated("<p>a</p>", 600 * 8);
         }
+        case 19:
+            return "<style>" + repeated("*:hover { color: red }\n", 8 * 1024) + "</style>" +
+                   repeated("<div>x</div>", kLimit);
+        case 20: return "<ol>" + repeated("<li>x</li>\n", 60000 * 11) + "</ol>";
+        case 21: {
+            const std::string title = repeated("w ", 900 * 2);
+            return "<style>div:hover::after { content: attr(title) attr(title) attr(title) attr(title) }</style>" +
+                   repeated("<div title=\"" + title + "\">x", 300 * (title.size() + 18));
+        }
         default:
             return "<style>" + repeated("div div div p span { color: red }\n", 200 * 1024) + "</style>" +
                    repeated("<div><p>a <span>b</span></p></div>", kLimit);
@@ -182,7 +198,7 @@ void BM_HostilePage(benchmark::State& state) {
     std::size_t elements = 0;
     // Each step is a turn of the main thread of its own; the scroll redraw
     // (a frame halfway down the page) is timed apart from the total.
-    double parse = 0, layout = 0, firstFrame = 0, scrolledFrame = 0;
+    double parse = 0, layout = 0, firstFrame = 0, scrolledFrame = 0, tap = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         platform::HtmlPage page(html, "", 1, {});
@@ -198,6 +214,9 @@ void BM_HostilePage(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         page.draw(painter, platform::Rect(0, height / 2, 320, 504));
         scrolledFrame += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        page.tap({20, 12});
+        tap += millisecondsSince(start);
         cut = page.cut();
         elements = page.shape().elements;
         state.ResumeTiming();
@@ -209,6 +228,9 @@ void BM_HostilePage(benchmark::State& state) {
         platform::CairoPainter painter(cr);
         page.draw(painter, platform::Rect(0, 0, 320, 504));
         page.draw(painter, platform::Rect(0, pageHeight / 2, 320, 504));
+        page.tap({20, 12});
+        page.layout(320, {320, 504});
+        page.draw(painter, platform::Rect(0, 0, 320, 504));
         return 0L;
     });
     cairo_destroy(cr);
@@ -219,12 +241,13 @@ void BM_HostilePage(benchmark::State& state) {
     state.counters["layout_ms"] = layout / runs;
     state.counters["frame_ms"] = firstFrame / runs;
     state.counters["scrolled_frame_ms"] = scrolledFrame / runs;
+    state.counters["tap_ms"] = tap / runs;
     state.counters["elements"] = double(elements);
     state.counters["document_height"] = height;
     state.counters["cut"] = cut;
     state.counters["page_bytes"] = double(html.size());
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostilePage)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double threadCpuMilliseconds() {
     timespec t{};
@@ -275,6 +298,6 @@ void BM_HostileWebView(benchmark::State& state) {
     state.counters["pump_ms"] = pump;
     state.counters["document_height"] = height;
 }
-BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 18)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileWebView)->DenseRange(0, 7)->DenseRange(9, 21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

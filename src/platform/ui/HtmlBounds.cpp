@@ -181,7 +181,7 @@ public:
     void run(std::string_view html) {
         out_ = "<!DOCTYPE html>";
         // The parser makes the document's html, head and body itself.
-        for (const char* implicit : {"html", "head", "body"}) spend(generatedBoxes(implicit, {}));
+        for (const char* implicit : {"html", "head", "body"}) spend(generated(implicit, {}));
         HtmlTokenizer tokenizer(html);
         while (!cut_) {
             HtmlToken token = tokenizer.next();
@@ -234,6 +234,7 @@ private:
         out_ += '>';
         if (stack_.back() == "table") tables_.pop_back();
         stack_.pop_back();
+        tappedChains_.pop_back();
         if (!contentStyleDepths_.empty() && contentStyleDepths_.back() > stack_.size()) {
             contentStyleDepths_.pop_back();
             contentStyles_.pop_back();
@@ -268,7 +269,7 @@ private:
     // than the limits allow.
     bool overBudget() const {
         const double parseCost = tagCost_ * (1 + double(styleBytes_) / kHtmlStyleBytesPerTagUnit);
-        return parseCost > limits_.maxTagCost ||
+        return parseCost > limits_.maxTagCost || styleMatches_ > limits_.maxStyleMatches ||
                layoutCost_ > double(limits_.maxElements) * kHtmlLayoutCostPerElement;
     }
 
@@ -283,13 +284,21 @@ private:
         bool table = generated_ != nullptr && generated_->mayBeTable(name, writtenAttributes(attributes));
         for (const auto& [key, value] : attributes)
             if (key == "style" && mentionsTable(value)) table = true;
-        tagCost_ += (1 + double(stack_.size()) / kHtmlDepthPerTagUnit) * (table ? kHtmlStyledTableTagFactor : 1);
+        const double depthFactor = 1 + double(stack_.size()) / kHtmlDepthPerTagUnit;
+        tagCost_ += depthFactor * (table ? kHtmlStyledTableTagFactor : 1);
+        // Each rule the element may use is matched again at every tap, the
+        // deeper the element the longer a rule looking at ancestors walks.
+        if (generated_ != nullptr) styleMatches_ += depthFactor * double(1 + generated_->rulesFor(name, attributes));
         if (cut_) return false;
         const std::size_t emptyPlaces = placeInTable(name, attributes);
-        if (!spend(1 + emptyPlaces + generatedBoxes(name, attributes))) return false;
+        if (!spend(1 + emptyPlaces)) return false;
+        const std::size_t chain = tappedChains_.empty() ? tappedRoot_ : tappedChains_.back();
+        std::size_t tapped = 0;
+        if (!spend(generated(name, attributes, &tapped))) return false;
         writeTag(name, attributes);
         if (!isVoidElement) {
             stack_.push_back(name);
+            tappedChains_.push_back(chain + tapped);
             keepContentStyle(attributes, stack_.size());
         }
         if (name == "table") tables_.emplace_back();
@@ -317,11 +326,28 @@ private:
     }
 
     // The boxes the renderer builds of the page's generated content (its
-    // ::before and ::after) for an element written with these attributes.
-    std::size_t generatedBoxes(const std::string& name,
-                               const std::vector<std::pair<std::string, std::string>>& attributes) const {
+    // ::before and ::after) for an element written with these attributes,
+    // with those a tap may add along the chain it sits in (its :hover and
+    // :active rules match only the element under the pointer or the press
+    // and its ancestors). Those are spent only as far as this chain passes
+    // the most any chain so far may add: a tap restyles one chain at a time.
+    // tapped (when given) gets what the element itself adds to its chain.
+    std::size_t generated(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes,
+                          std::size_t* tapped = nullptr) {
         if (generated_ == nullptr || generated_->empty()) return 0;
-        return generated_->boxesFor(name, writtenAttributes(attributes), contentStyles_);
+        const HtmlGeneratedContent::Boxes boxes = generated_->boxesFor(name, writtenAttributes(attributes), contentStyles_);
+        std::size_t chain = boxes.whenTapped;
+        if (tapped != nullptr) {
+            *tapped = boxes.whenTapped;
+            chain += tappedChains_.empty() ? tappedRoot_ : tappedChains_.back();
+        } else {
+            // The document's own elements (html, head, body): on every chain.
+            tappedRoot_ += boxes.whenTapped;
+            chain = tappedRoot_;
+        }
+        const std::size_t more = chain > mostTapped_ ? chain - mostTapped_ : 0;
+        mostTapped_ = std::max(mostTapped_, chain);
+        return boxes.always + more;
     }
 
     // Attributes as writeTag writes them, which the renderer gets.
@@ -517,7 +543,7 @@ private:
             return;  // its content arrives as raw text
         }
         if (name == "body") {
-            if (stack_.empty() && !bodySeen_ && spend(1 + generatedBoxes("body", token.attributes))) {
+            if (stack_.empty() && !bodySeen_ && spend(1 + generated("body", token.attributes))) {
                 bodySeen_ = true;
                 writeTag("body", token.attributes);
                 keepContentStyle(token.attributes, 0);
@@ -682,8 +708,15 @@ private:
     std::vector<std::size_t> contentStyleDepths_;
     std::string out_;
     std::vector<std::string> stack_;
+    // For each open element, the boxes a tap's :hover and :active rules may
+    // add along the chain from the document down to it; those of the
+    // document's own elements; and the most any chain written may add.
+    std::vector<std::size_t> tappedChains_;
+    std::size_t tappedRoot_ = 0;
+    std::size_t mostTapped_ = 0;
     std::size_t elements_ = 0;
     double tagCost_ = 0;
+    double styleMatches_ = 0;
     double layoutCost_ = 0;
     // The open tables, innermost last: each multiplies what an element
     // inside weighs in layout, and each builds a grid of its own.
@@ -705,9 +738,10 @@ private:
 BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
     Builder builder(limits, html.size(), nullptr);
     builder.run(html);
-    if (builder.sheets().empty() && !builder.sheets().hasTables()) return builder.result();
+    if (!builder.sheets().hasRules()) return builder.result();
     // The page's sheets make the renderer build text of its own, or tables
-    // of elements: bounded again, counting them. The sheets this pass writes are those of the
+    // of elements, and give elements rules to match at each tap: bounded
+    // again, counting them. The sheets this pass writes are those of the
     // first or fewer (it may be cut sooner), so none is left uncounted.
     const HtmlGeneratedContent& generated = builder.sheets();
     Builder counted(limits, html.size(), &generated);

@@ -30,17 +30,34 @@ inline constexpr double kHtmlLayoutCostPerElement = 3;
 inline constexpr std::size_t kHtmlWordBytesPerBox = 32;
 inline constexpr std::size_t kHtmlMaxWordBytes = 2048;
 
-// What one page may hold once it is parsed.
+// What one page may hold once it is parsed, set from what the renderer's
+// boxes cost on this machine (litehtml's heap per node of a laid-out page:
+// about 0.33 KB a word or space, 1.0-1.6 KB an element, 0.8 KB a table's
+// part) and from the main thread's work a page costs at each frame and tap
+// (the renderer walks every box to draw a frame, about 0.2 us each, and
+// every element and the rules it uses to restyle after a tap).
 struct HtmlLimits {
-    std::size_t maxDepth = 256;       // elements nested in one another
-    std::size_t maxElements = 12000;  // elements, words and spaces (each is a box to lay out)
+    std::size_t maxDepth = 256;  // elements nested in one another
+    // Elements, words and spaces, the generated content's words and spaces
+    // and a table's empty places (each is a box to lay out): at most about
+    // 30 MB of the renderer's tree and 15 ms of a frame. A list of 5 000
+    // numbered items or 600 paragraphs of nested quotes fits whole.
+    std::size_t maxElements = 64000;
     // What the parser may spend on elements (words and spaces aside): each
     // element's style is matched against every rule, and rules that look
     // at ancestors walk up the tree, so an element costs one unit, more
-    // the deeper it sits and the longer the page's style sheets are. The
-    // budget keeps parsing a page to a few tens of milliseconds of the
-    // main thread, while an article of several hundred paragraphs fits.
-    double maxTagCost = 1500;
+    // the deeper it sits and the longer the page's style sheets are.
+    // Parsing runs on the page's own thread: the budget keeps it to about
+    // a second there, while a list of 5 000 items or a table of 1 000 rows
+    // fits.
+    double maxTagCost = 8000;
+    // A tap restyles on the main thread: the renderer matches again every
+    // rule of the page's sheets each element uses (about 0.3 us each here,
+    // more for an element deep down), so the elements and the rules each
+    // may use are counted, an element one more for its own. A list of
+    // 5 000 items each using a dozen rules fits; 8 KB of "*:hover" rules,
+    // which every element uses, leave room for a few hundred elements.
+    double maxStyleMatches = 120000;
 };
 
 struct BoundedHtml {

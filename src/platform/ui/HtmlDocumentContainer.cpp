@@ -176,6 +176,11 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr, const char* text, lite
     if (!f || !text) return;
     const double baseline = bottomOf(pos) - std::lround(f->metrics.descent);
     const double top = baseline - f->metrics.ascent;
+    // litehtml writes each numbered list item's marker here at every frame,
+    // wherever the item lies: a text a line or more off the visible area is
+    // not shaped.
+    const double reach = f->metrics.height();
+    if (baseline + reach < visible_.minY() || top - reach > visible_.maxY()) return;
     const std::string_view whole = boundedRun(text);
     const std::string run(whole.substr(0, shownBytes(whole, pos.width, visible_.maxX() - pos.x, f->style)));
     Color c = toColor(color);
@@ -198,6 +203,11 @@ const char* HtmlDocumentContainer::get_default_font_name() const { return "sans-
 void HtmlDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
     Rect box = toRect(marker.pos);
     Color c = toColor(marker.color);
+    // litehtml asks for every item's marker at every frame, wherever the
+    // item lies: only those level with the visible area are drawn.
+    const FontEntry* markerFont = font(marker.font);
+    const double reach = markerFont ? markerFont->metrics.height() : 0;
+    if (box.maxY() + reach < visible_.minY() || box.minY() - reach > visible_.maxY()) return;
     switch (marker.marker_type) {
         case litehtml::list_style_type_none: return;
         case litehtml::list_style_type_circle:

@@ -91,7 +91,7 @@ private:
     double textSizeFactor_;
     Size viewport_;
     Painter* painter_ = nullptr;
-    Rect visible_{-1e9, -1e9, 2e9, 2e9};
+    Rect visible_{-1e12, -1e12, 2e12, 2e12};  // everything, until a draw gives its area
     std::string caption_;
     std::vector<std::unique_ptr<FontEntry>> fonts_;  // a handle is index + 1
     std::map<std::string, std::shared_ptr<Image>> images_;  // nullptr while wanted

@@ -135,7 +135,6 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
     // table or a part of one: the renderer wraps such an element in boxes
     // of its own.
     const bool table = lower(block).find("table") != std::string::npos;
-    if (!named && !table) return;
     for (std::string_view part : split(selectors, ',')) {
         const std::string_view selector = trimmed(part);
         const std::string text = lower(selector);
@@ -143,7 +142,6 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
         rule.before = text.find(":before") != std::string::npos;
         rule.after = text.find(":after") != std::string::npos;
         rule.content = content;
-        if (!rule.before && !rule.after && !table) continue;
         // The last compound: after the last space or combinator outside
         // brackets and quotes.
         std::size_t start = 0;
@@ -200,12 +198,26 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
                 }
                 ++at;
             } else {
+                const std::size_t from = at;
                 ++at;  // ":", "*" and the letters of a pseudo-class
                 while (at < compound.size() && std::string_view(".#[:(").find(compound[at]) == std::string_view::npos)
                     ++at;
+                // Only outside brackets: ":not(:hover)" matches all the others.
+                const std::string pseudo = lower(compound.substr(from, at - from));
+                if (pseudo == ":hover" || pseudo == ":active") rule.tapped = true;
             }
         }
         if (any) rule.subject = {};
+        // An escape may hide a ":" in a name: such a rule is counted for every element.
+        if (compound.find('\\') != std::string_view::npos) rule.tapped = false;
+        // Filed under one thing an element must have to use it.
+        ++everyRule_;
+        const Subject& subject = rule.subject;
+        if (!subject.ids.empty()) ++rulesById_[subject.ids.front()];
+        else if (!subject.classes.empty()) ++rulesByClass_[subject.classes.front()];
+        else if (!subject.name.empty()) ++rulesByName_[subject.name];
+        else ++rulesForAny_;
+        if (!rule.before && !rule.after && !table) continue;
         if (table) tableSubjects_.push_back(rule.subject);
         if (named && (rule.before || rule.after)) rules_.push_back(std::move(rule));
     }
@@ -293,6 +305,22 @@ HtmlGeneratedContent::ElementWords HtmlGeneratedContent::elementWords(const Attr
     return {wordsOf("id"), wordsOf("class"), referenced("id") || referenced("class")};
 }
 
+std::size_t HtmlGeneratedContent::rulesFor(const std::string& name, const Attributes& attributes) const {
+    ElementWords words = elementWords(attributes);
+    if (words.referenced) return everyRule_;
+    const auto filed = [](const std::unordered_map<std::string, std::size_t>& rules, const std::string& key) {
+        const auto found = rules.find(key);
+        return found == rules.end() ? std::size_t(0) : found->second;
+    };
+    std::size_t rules = rulesForAny_ + filed(rulesByName_, name);
+    for (auto* keys : {&words.ids, &words.classes}) {
+        std::sort(keys->begin(), keys->end());
+        keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+        for (const std::string& key : *keys) rules += filed(keys == &words.ids ? rulesById_ : rulesByClass_, key);
+    }
+    return rules;
+}
+
 bool HtmlGeneratedContent::mayBeTable(const std::string& name, const Attributes& attributes) const {
     if (tableSubjects_.empty()) return false;
     const ElementWords words = elementWords(attributes);
@@ -300,11 +328,12 @@ bool HtmlGeneratedContent::mayBeTable(const std::string& name, const Attributes&
                        [&](const Subject& subject) { return matches(subject, name, words); });
 }
 
-std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
-                                           const std::vector<std::string>& ancestorStyles) const {
-    if (rules_.empty()) return 0;
+HtmlGeneratedContent::Boxes HtmlGeneratedContent::boxesFor(const std::string& name, const Attributes& attributes,
+                                                           const std::vector<std::string>& ancestorStyles) const {
+    if (rules_.empty()) return {};
     const ElementWords words = elementWords(attributes);
-    std::size_t before = 0, after = 0;
+    // Without a tap, and with one on the element (every rule may match).
+    std::size_t before = 0, after = 0, tappedBefore = 0, tappedAfter = 0;
     // Many selectors may share one content: each content is read once for
     // the element, so the count costs the sheet's length, not its length
     // times its selectors.
@@ -323,10 +352,13 @@ std::size_t HtmlGeneratedContent::boxesFor(const std::string& name, const Attrib
                 boxes = inherited;
             }
         }
+        if (rule.before) tappedBefore = std::max(tappedBefore, boxes);
+        if (rule.after) tappedAfter = std::max(tappedAfter, boxes);
+        if (rule.tapped) continue;
         if (rule.before) before = std::max(before, boxes);
         if (rule.after) after = std::max(after, boxes);
     }
-    return before + after;
+    return {before + after, tappedBefore + tappedAfter - before - after};
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,12 @@ namespace platform {
 //
 // What it counts is never less than what the renderer builds: a rule is
 // taken to match every element its last compound selector's name, id and
-// classes allow (its pseudo-classes, attribute tests, ancestors and media
-// are not looked at, so the rules a tap or a new width brings in are
-// counted from the start); an element's generated text is the largest of
+// classes allow (its attribute tests, ancestors and media are not looked
+// at, so the rules a new width brings in are counted from the start). A
+// rule whose last compound asks for :hover or :active matches only the
+// element under the pointer or the press and the elements around it: a tap
+// builds its content along that one chain, so it is told apart and counted
+// for the chain, not for every element. An element's generated text is the largest of
 // the contents of the rules that may match it; a content the renderer takes
 // from the parent ("inherit") is the largest content any rule or style
 // attribute of the element and its ancestors names. Only the page's own
@@ -34,12 +38,26 @@ public:
 
     // The boxes the renderer may build for the ::before and ::after of an
     // element of this name with these attributes (values as the renderer
-    // gets them). ancestorStyles are the style attributes of the element's
-    // ancestors that may name a content.
-    std::size_t boxesFor(const std::string& name, const Attributes& attributes,
-                         const std::vector<std::string>& ancestorStyles) const;
+    // gets them): always, and at most this many more while a tap's pointer
+    // or press is on the element or inside it. ancestorStyles are the style
+    // attributes of the element's ancestors that may name a content.
+    struct Boxes {
+        std::size_t always = 0;
+        std::size_t whenTapped = 0;
+    };
+    Boxes boxesFor(const std::string& name, const Attributes& attributes,
+                   const std::vector<std::string>& ancestorStyles) const;
 
     bool empty() const { return rules_.empty(); }
+
+    // How many of the sheets' rules (each selector of a list apart) an
+    // element of this name with these attributes may use, matched as
+    // boxesFor matches (whatever the pseudo-classes, attribute tests,
+    // ancestors or media): the renderer keeps each such rule with the
+    // element and matches it again at every tap, on the main thread.
+    std::size_t rulesFor(const std::string& name, const Attributes& attributes) const;
+    // Whether the sheets hold any rule.
+    bool hasRules() const { return everyRule_ > 0; }
 
     // Whether a rule of the sheets may make an element of this name with
     // these attributes, or its ::before or ::after, a table or a part of
@@ -69,6 +87,7 @@ private:
         Subject subject;
         bool before = false;  // the selector names ::before
         bool after = false;   // the selector names ::after
+        bool tapped = false;  // its last compound asks for :hover or :active
         std::size_t content;  // index into contents_
     };
 
@@ -87,6 +106,13 @@ private:
     std::vector<Rule> rules_;
     std::vector<Subject> tableSubjects_;  // of the rules that may make what they match tables
     std::vector<std::string> contents_;  // every content a rule of the sheets names, pseudo-element or not
+    // Every rule, filed under its last compound's first id, else its first
+    // class, else its name, else under none (it may match any element).
+    std::size_t everyRule_ = 0;
+    std::size_t rulesForAny_ = 0;
+    std::unordered_map<std::string, std::size_t> rulesById_;
+    std::unordered_map<std::string, std::size_t> rulesByClass_;
+    std::unordered_map<std::string, std::size_t> rulesByName_;
 };
 
 }  // namespace platform

@@ -54,6 +54,12 @@ TEST(HtmlGeneratedContentTest, AStylesGeneratedTextCostsItsBoxesAndIsCutAtTheEle
                                      repeated(titled, 60)},
         {"only when hovered", "<style>div::after { content: \"\" } body:hover div::after { content: " + copies +
                                   " }</style>" + repeated(titled, 60)},
+        // A rule on the hovered element itself matches the tapped chain:
+        // nested, the chain is every element.
+        {"on each element of a hovered chain", "<style>div:hover::after { content: " + copies + " }</style>" +
+                                                  repeated("<div title=\"" + title(900) + "\">x", 60)},
+        {"on each element of a pressed chain", "<style>div:ACTIVE:after { content: " + copies + " }</style>" +
+                                                   repeated("<div title=\"" + title(900) + "\">x", 60)},
         {"taken from an ancestor's style",
          "<style>div::after { content: inherit } div { content: inherit }</style><section style=\"content: " +
              copies + "\">" + repeated(titled, 60) + "</section>"},
@@ -140,7 +146,7 @@ TEST(HtmlGeneratedContentTest, ARealPagesGeneratedContentShowsWhole) {
         SCOPED_TRACE(e.name);
         HtmlPage one(style + e.markup, "", 1, {}, limits);
         const std::size_t built = one.shape().generated;
-        const std::size_t counted = sheets.boxesFor(e.tag, e.attributes, {});
+        const std::size_t counted = sheets.boxesFor(e.tag, e.attributes, {}).always;
         EXPECT_GE(counted, built);
         EXPECT_LE(counted, built + 3);
     }
@@ -161,4 +167,38 @@ TEST(HtmlGeneratedContentTest, TextBoxesAreCountedAsThePagesWordsAre) {
         {"a&#32;b", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(HtmlGeneratedContent::textBoxes(c.text), c.boxes) << c.text;
+}
+
+// A :hover or :active rule on the element itself matches only along the
+// chain a tap restyles: its content is counted for that one chain, the
+// longest the page has, not for every element it names. A page whose
+// notes would pass the bound if every term had one shows whole; the same
+// notes on a rule without the pointer's state are cut.
+TEST(HtmlGeneratedContentTest, AHoverRulesContentIsCountedForTheTappedChainOnly) {
+    HtmlLimits limits;
+    limits.maxElements = 2000;
+    std::string terms;
+    for (int i = 0; i < 100; ++i)
+        terms += "<p><span class=\"tip\" data-tip=\"" + title(40) + "\">Term " + std::to_string(i) + "</span></p>";
+    const struct {
+        const char* rule;
+        bool cut;
+    } cases[] = {
+        {".tip:hover::after { content: attr(data-tip) }", false},
+        {"p :active:before { content: attr(data-tip) }", false},
+        {".tip::after { content: attr(data-tip) }", true},
+        {".tip:not(:hover)::after { content: attr(data-tip) }", true},
+        {"p:hover .tip::after { content: attr(data-tip) }", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string html = std::string("<style>") + c.rule + "</style>" + terms;
+        EXPECT_EQ(boundHtml(html, limits).cut, c.cut);
+        HtmlPage page(html, "", 1, {}, limits);
+        expectBoundedOnEveryPath(page, limits);
+    }
+    // Nested, the chain holds every term's note.
+    std::string nested = "<style>.tip:hover::after { content: attr(data-tip) }</style>";
+    for (int i = 0; i < 100; ++i) nested += "<span class=\"tip\" data-tip=\"" + title(40) + "\">Term " + std::to_string(i);
+    EXPECT_TRUE(boundHtml(nested, limits).cut);
 }

@@ -737,6 +737,10 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
         {"tables by a rule on every element's ::after",
          "<style>div::after { content: \"\"; display: table }</style>" + repeated("<div>x</div>", 5000), "<div",
          std::size_t(limits.maxTagCost) / 4 + 1},
+        // Every element uses every rule, which a tap matches again on the main thread.
+        {"rules every element uses", "<style>" + repeated("*:hover { color: red }\n", 300) + "</style>" +
+                                         repeated("<div>x</div>", 5000),
+         "<div", std::size_t(limits.maxStyleMatches) / 301},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -757,8 +761,8 @@ TEST(HtmlBoundsTest, ElementsCostTheirParsingAndLayoutAndLongStyleSheetsAreTrimm
     EXPECT_EQ(styled.html[styled.html.find("</style>") - 1], '}');  // trimmed at a rule's end
 }
 
-// The largest page the bounds let through whole: an article of three
-// hundred paragraphs, nearly the element bound in words and spaces, opening
+// The largest page the bounds let through whole: an article of some
+// fifteen hundred paragraphs, nearly the element bound in words and spaces, opening
 // with a link whose address is as long as an attribute may be. It shows to
 // its last word and the link leads to its whole address.
 TEST(HtmlBoundsTest, ALongArticleWithinTheBoundsShowsWhole) {
@@ -766,14 +770,15 @@ TEST(HtmlBoundsTest, ALongArticleWithinTheBoundsShowsWhole) {
     const std::string address = "http://pages.test/" + std::string(8 * 1024 - 18, 'a');
     std::string html = "<p><a href=\"" + address + "\">link</a></p>";
     const std::string sentence = "the quick brown fox jumps over the lazy dog while the band plays one more song ";
-    for (int i = 0; i < 300; ++i) html += "<p>" + std::to_string(i) + " " + sentence + "</p>\n";
+    const std::size_t paragraphs = limits.maxElements / 40;
+    for (std::size_t i = 0; i < paragraphs; ++i) html += "<p>" + std::to_string(i) + " " + sentence + "</p>\n";
     std::vector<std::string> activated;
     HtmlPage::Callbacks callbacks;
     callbacks.linkActivated = [&](const std::string& url) { activated.push_back(url); };
     HtmlPage page(html, "", 1, callbacks, limits);
     EXPECT_FALSE(page.cut());
     EXPECT_GT(page.shape().elements, limits.maxElements * 8 / 10);
-    EXPECT_NE(page.text().find("299 the quick"), std::string::npos);
+    EXPECT_NE(page.text().find(std::to_string(paragraphs - 1) + " the quick"), std::string::npos);
     page.layout(320, {320, 480});
     page.tap({12, 16});
     EXPECT_EQ(activated, std::vector<std::string>{address});
@@ -1002,9 +1007,11 @@ TEST(HtmlBoundsTest, TextCostsItsBytesAndALongWordReachesTheRendererInPieces) {
         {"a long word of four-byte letters", "<p>" + repeated("\xF0\x9F\x8E\xB5", 1000000), true, budgetBytes, 0},
         // Each becomes a replacement character of three bytes.
         {"a long word of bytes that are not UTF-8", "<p>" + repeated("\x80", 3900000), true, budgetBytes / 3, 0},
-        {"words of two-byte letters cost as other words", "<p>" + repeated("\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE ", 7000),
-         true, limits.maxElements / 2 * 11, 0},
-        {"references that may be ideographs", "<p>" + repeated("&#x4E00;", 20000), true, limits.maxElements * 8, 0},
+        {"words of two-byte letters cost as other words",
+         "<p>" + repeated("\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE ", limits.maxElements * 7 / 12), true,
+         limits.maxElements / 2 * 11, 0},
+        {"references that may be ideographs", "<p>" + repeated("&#x4E00;", limits.maxElements * 5 / 3), true,
+         limits.maxElements * 8, 0},
         {"a long word in a text area", "<textarea>" + repeated("a", 100000) + "</textarea>", true, kHtmlMaxWordBytes, 0},
         {"ordinary words", "<p>Ordinary words, and one of " + repeated("x", 1500) + " letters</p>", false, 2000, 0},
         {"a word just past the longest", "<p>" + repeated("y", 3000) + "</p>", false, 3000, 1},
