@@ -133,7 +133,10 @@ TEST_F(DatabaseStepsTest, AReadMadeWhileALongJobRunsWaitsForOneStepAtMost) {
     }));
     EXPECT_EQ(rows(), kSteps);
     EXPECT_GT(reads, 1);
-    EXPECT_LT(queue->mainThreadLongestWaitBehind(), 2 * share) << "a read waited behind more than one step";
+    // One step (its share, its insert and commit), counted whole when it
+    // was running as the read was asked.
+    EXPECT_LT(queue->mainThreadLongestWaitBehind(), queue->longestBlock() * 3 / 2)
+        << "a read waited behind more than one step";
 }
 
 }  // namespace

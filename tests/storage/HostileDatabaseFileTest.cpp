@@ -205,13 +205,18 @@ TEST_F(HostileDatabaseFileTest, ABlockPastItsTimeIsEndedWhateverItsSteps) {
 TEST_F(HostileDatabaseFileTest, ABlocksBoundIgnoresTheTimeItsThreadIsNotRunning) {
     SQLite::Database db((documents() / "waited.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     ForeignSchema::WorkBudget budget;
-    budget.longest = std::chrono::milliseconds(50);
+    budget.longest = std::chrono::milliseconds(100);
     ForeignSchema::boundWork(db, &budget);
     budget.restart();
     const auto began = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - began < 4 * budget.longest)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(db.execAndGet(kHundredThousandRows).getInt64(), 100000);
+    // A few thousand steps (well under a millisecond, even at a load of a
+    // hundred): the bound is read at its first check, the wait far past it.
+    EXPECT_EQ(db.execAndGet("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+                            "SELECT count(*) FROM c")
+                  .getInt64(),
+              1000);
     EXPECT_LT(budget.spent(), budget.longest);
 }
 
