@@ -327,7 +327,10 @@ TEST_F(OggStreamBoundTest, AFileOfMoreLinksThanAPullingDemuxerMayHoldIsRefused) 
         GstStreamingPlayer stream(address, GstRuntime::Output::Null);
         audiotest::StreamRecorder recorder(stream);
         stream.play();
-        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(120))))
+        // Thousands of links scanned on a streaming thread for each: at a
+        // load of 90 on eight cores the file's case took longer than 120 s
+        // (35 s at 60, under 8 s of the process's CPU).
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(300))))
             << "the chain played on, its links' streams all kept";
         ASSERT_TRUE(stream.error());
         EXPECT_NE(stream.error()->localizedDescription.find("streams"), std::string::npos);
