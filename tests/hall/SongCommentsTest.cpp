@@ -214,7 +214,8 @@ protected:
         ASSERT_TRUE(driver->tapTag(CommentViewController::kSendButtonTag));
         ASSERT_TRUE(waitFor([&] { return hall->comments("song", "md5x").size() == 2; })) << "the next tap sends them";
         EXPECT_EQ(hall->comments("song", "md5x").back()["contents"], "second words");
-        EXPECT_EQ(recorder->told, 2);
+        // The service holds the words before its answer reaches the screen.
+        EXPECT_TRUE(waitFor([&] { return recorder->told == 2; })) << "the second send is told once";
         settle(1.6);
         EXPECT_NE(top(), screen) << "sent, the screen closes as before";
     }
