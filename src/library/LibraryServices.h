@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ class RecorderDelegate;
 struct LibraryServices {
     using Screen = std::shared_ptr<platform::ViewController>;
 
-    // The device music library's songs query (every collection it answers).
-    std::function<std::vector<LocalMediaCollection>()> deviceSongs;
+    // The device music library's songs query (every collection it answers);
+    // a stop requested ends it at once.
+    std::function<std::vector<LocalMediaCollection>(std::stop_token)> deviceSongs;
     // Recognises a stored recording; blocks, and hands the answer to the
     // delegate's onResult on the main thread before returning.
     std::function<void(const std::string& path, std::weak_ptr<RecorderDelegate> delegate)> recognizeLocalData;

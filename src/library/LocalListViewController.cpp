@@ -253,7 +253,8 @@ void LocalListViewController::onScanButtonClicked() {
 }
 
 void LocalListViewController::startImport() {
-    scanCancel_ = false;
+    scanStop_ = std::stop_source();
+    const std::stop_token stop = scanStop_.get_token();
     scanCount_ = 0;
     importing_ = true;
     setScanState(kScanImporting);
@@ -266,28 +267,27 @@ void LocalListViewController::startImport() {
     std::weak_ptr<LocalListViewController> weak = std::static_pointer_cast<LocalListViewController>(shared_from_this());
     auto songsQuery = LibraryServices::shared().deviceSongs;
     auto queue = platform::DispatchQueue::serial("scan");
-    queue->async([weak, songsQuery] {
-        auto counted = [weak] {
+    queue->async([weak, songsQuery, stop] {
+        auto counted = [weak, stop] {
             auto screen = weak.lock();
-            if (!screen) return;
+            if (!screen || stop.stop_requested()) return;
             int count = ++screen->scanCount_;
             platform::DispatchQueue::main()->async([weak, count] {
                 if (auto s = weak.lock()) s->setCountLine(count);
             });
         };
-        auto collections = songsQuery ? songsQuery() : std::vector<LocalMediaCollection>{};
+        auto collections = songsQuery ? songsQuery(stop) : std::vector<LocalMediaCollection>{};
+        // A scan cancelled while its query ran stores nothing of it; one
+        // cancelled after keeps what it stored.
+        if (stop.stop_requested()) return;
         VelmoDatabase::addtoLocalWithItems(collections, counted);
         VelmoDatabase::scanDownloadedItemInLocal(counted);
-        platform::DispatchQueue::main()->async([weak] {
+        platform::DispatchQueue::main()->async([weak, stop] {
             auto screen = weak.lock();
-            if (!screen) return;
+            // A cancelled scan gave the screen back when it was cancelled.
+            if (!screen || stop.stop_requested()) return;
             screen->importing_ = false;
             screen->spinner_->removeAnimation("spin");
-            if (screen->scanCancel_) {
-                screen->setScanState(kScanStopped);
-                screen->setCountLine(0);
-                return;
-            }
             screen->readSongs();
             screen->setScanState(kScanFinished);
         });
@@ -297,7 +297,13 @@ void LocalListViewController::startImport() {
 void LocalListViewController::onPanelButtonClicked() {
     switch (scanState_) {
     case kScanImporting:
-        scanCancel_ = true;  // the import runs to its end and keeps what it stored
+        // The scan ends at once, and the user has the screen back.
+        scanStop_.request_stop();
+        importing_ = false;
+        spinner_->removeAnimation("spin");
+        setScanState(kScanStopped);
+        setCountLine(0);
+        closePanel();
         break;
     case kScanReady:
     case kScanStopped:

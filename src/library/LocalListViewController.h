@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "common/VLDeleteMenu.h"
@@ -120,7 +121,11 @@ private:
     std::shared_ptr<platform::ObserverToken> localObserver_;
     int scanState_ = kScanReady;
     std::atomic<int> scanCount_{0};
-    std::atomic<bool> scanCancel_{false};
+    // The running scan's stop: a cancel ends the scan's query at once (the
+    // tag reader's file included) and the screen is the user's again; what
+    // the scan stored before it stays. Main thread only; the scan's worker
+    // holds its token.
+    std::stop_source scanStop_;
     bool importing_ = false;
     bool editing_ = false;
 };

@@ -157,9 +157,9 @@ TaskServices AreaWiring::taskServices() {
 LibraryServices AreaWiring::libraryServices() {
     using Screen = LibraryServices::Screen;
     LibraryServices s;
-    s.deviceSongs = [] {
+    s.deviceSongs = [](std::stop_token stop) {
         std::vector<LocalMediaCollection> collections;
-        for (const auto& found : platform::DeviceMediaLibrary::shared().songsQuery()) {
+        for (const auto& found : platform::DeviceMediaLibrary::shared().songsQuery(stop)) {
             LocalMediaCollection collection;
             for (const auto& song : found)
                 collection.push_back({song.persistentID, song.title, song.artist, song.albumTitle, song.assetURL});

@@ -1,12 +1,17 @@
 #include "library/LibraryScreenTest.h"
 
 #include "library/CheckCircles.h"
+#include <atomic>
 #include <future>
+#include <stop_token>
 
 #include "library/LocalListViewController.h"
 #include "library/LocalTableViewCell.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/DeviceMediaLibrary.h"
+#include "platform/audio/MatroskaTracks.h"
+#include "platform/audio/Mp4Boxes.h"
+#include "platform/services/TaggedAudio.h"
 #include "player/Track.h"
 
 namespace {
@@ -77,29 +82,71 @@ TEST_F(LocalListViewControllerTest, ImportStoresDeviceSongsAndFinishedDownloadsO
     EXPECT_TRUE(reported("beginPage", "local_music"));
 }
 
-TEST_F(LocalListViewControllerTest, AStopAskedDuringTheImportKeepsTheSongsButNotTheList) {
+// A cancel ends the scan at once, however long its query would take (a
+// file whose examination would go on), and gives the user the screen back:
+// the mask goes, the back button is reachable again; the query's worker is
+// told to stop and stores nothing of a query it did not finish. Before, the
+// cancel only set a flag the scan read at its end, and the mask kept the
+// back button and the tabs from the user until then.
+TEST_F(LocalListViewControllerTest, ACancelEndsTheScanAtOnceAndGivesTheScreenBack) {
     writeFile(music / "A - One.mp3", "x");
-    std::promise<void> gate;
-    auto opened = gate.get_future().share();
-    library->deviceSongs = [opened, wired = library.original().deviceSongs] {
-        opened.wait();
-        return wired();
+    std::atomic<bool> queryEnded{false};
+    library->deviceSongs = [&queryEnded, wired = library.original().deviceSongs](std::stop_token stop) {
+        // A query that would never end but for the stop.
+        std::promise<void> stopped;
+        std::stop_callback onStop(stop, [&] { stopped.set_value(); });
+        stopped.get_future().wait();
+        auto songs = wired(stop);
+        queryEnded = true;
+        return songs;
     };
     auto screen = open();
     ASSERT_TRUE(driver->tap(screen->scanButton()).ok);
     EXPECT_EQ(screen->scanState(), LocalListViewController::kScanImporting);
     ASSERT_TRUE(driver->tapAt({10, 100}).ok);  // no closing while importing
     EXPECT_TRUE(screen->isPanelShown());
+    EXPECT_FALSE(driver->tap(screen->backButton()).ok) << "the mask covers the back button while importing";
     auto stop = driver->tap(screen->panelButton());
-    gate.set_value();
     ASSERT_TRUE(stop.ok) << stop.error;
-    ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); }));
-    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanStopped);
-    EXPECT_EQ(screen->countLabel()->text(), "0 songs found");
-    EXPECT_TRUE(screen->songs().empty());
-    EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
-    ASSERT_TRUE(driver->tapAt({10, 100}).ok);
+    // At once, without waiting for the scan's worker.
+    EXPECT_FALSE(screen->isImporting());
     EXPECT_FALSE(screen->isPanelShown());
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanStopped);
+    ASSERT_TRUE(pumpUntil([&] { return queryEnded.load(); }));
+    advance(1);
+    EXPECT_TRUE(screen->songs().empty());
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 0);
+    EXPECT_FALSE(screen->isPanelShown());
+    // A scan asked again runs to its end.
+    library->deviceSongs = library.original().deviceSongs;
+    scan(screen);
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanFinished);
+    EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
+    ASSERT_TRUE(driver->tap(screen->panelButton()).ok);
+    EXPECT_TRUE(driver->tap(screen->backButton()).ok);
+}
+
+// A music folder holding hostile files among real songs, each under a name
+// the scan lists: a Matroska file of 100 000 tracks and an MP4 of 100 000
+// `trak` boxes. The tag reader refuses them at the read that declares one
+// track past a song's bound, leaves them out, and the scan ends with the
+// real songs. Before, its discoverer built every track (a pad and a queue
+// thread each: thousands of threads) and the scan never ended.
+TEST_F(LocalListViewControllerTest, AHostileFileInTheMusicFolderIsLeftOutAndTheScanEnds) {
+    std::filesystem::create_directories(music);
+    ASSERT_TRUE(servicestest::writeOggVorbis(music / "real.ogg", {"Lantern Harbour", "The Paper Kites", "Night"}));
+    writeFile(music / "A - One.mp3", "x");
+    writeFile(music / "Many - Tracks.ogg", audiotest::matroskaWithTracks(100000));
+    writeFile(music / "Many - Boxes.m4a", audiotest::mp4WithTracks(100000));
+    auto screen = open();
+    ASSERT_TRUE(driver->tap(screen->scanButton()).ok);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); }));
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanFinished);
+    EXPECT_EQ(screen->scanCount(), 2);
+    std::vector<std::string> titles;
+    for (const auto& song : screen->songs()) titles.push_back(song->title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Lantern Harbour", "One"}));
 }
 
 TEST_F(LocalListViewControllerTest, PlayingTakesThePlayableRowsAndAMissingFileOffersADownload) {

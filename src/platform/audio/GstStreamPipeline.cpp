@@ -94,6 +94,8 @@ void GstStreamPipeline::handle(GstMessage* message) {
             if (gst_message_has_name(message, GstStreamingPlayer::kReadPastLimitMessage)) refuse(tooLarge());
             if (gst_message_has_name(message, GstStreamingPlayer::kTooManyStreamsMessage))
                 refuse(Error{kErrorDomain, -1, "The song holds more streams than a song has"});
+            if (gst_message_has_name(message, GstStreamingPlayer::kFormatNotPlayedMessage))
+                refuse(Error{kErrorDomain, -1, "The song is in a format this player does not play"});
             break;
         case GST_MESSAGE_DURATION_CHANGED:
             refreshDuration();

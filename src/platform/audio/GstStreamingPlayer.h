@@ -91,8 +91,11 @@ public:
     // The application messages the probes post for the bus thread.
     static constexpr const char* kReadPastLimitMessage = "zorvek-stream-read-past-limit";
     static constexpr const char* kTooManyStreamsMessage = "zorvek-stream-too-many-streams";
+    static constexpr const char* kFormatNotPlayedMessage = "zorvek-stream-format-not-played";
 
 private:
+    // Another pipeline reading songs (the tag reader's) gets the same bounds.
+    friend void boundPipelineReads(GstElement* playbin, PipelineWatch* watch, bool countSourceBytes);
     // playbin's source-setup: every byte the source reads is counted.
     static void countWhatTheSourceReads(GstElement* playbin, GstElement* source, void* watch);
     // playbin's deep-element-added: an Ogg demuxer's reads are counted.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/foundation/Crypto.h"
@@ -57,7 +58,7 @@ bool DeviceMediaLibrary::isAudioFile(const std::filesystem::path& path) {
     return false;
 }
 
-std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery() {
+std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery(std::stop_token stop) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++queries_;
@@ -68,6 +69,7 @@ std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery() {
     auto options = std::filesystem::directory_options::skip_permission_denied;
     for (std::filesystem::recursive_directory_iterator it(root, options, ec), end; !ec && it != end;
          it.increment(ec)) {
+        if (stop.stop_requested()) return {};
         if (it->is_regular_file(ec) && isAudioFile(it->path())) files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
@@ -75,6 +77,12 @@ std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery() {
     if (files.empty()) return collections;
     AudioTagReader tags;
     for (const auto& file : files) {
+        const AudioTagReading reading = tags.examine(file, stop);
+        if (reading.outcome == AudioTagReading::Outcome::Stopped || stop.stop_requested()) break;
+        if (reading.outcome == AudioTagReading::Outcome::Refused) {
+            std::fprintf(stderr, "music folder: %s is past what a song may hold; left out\n", file.c_str());
+            continue;
+        }
         Item item;
         item.persistentID = stableID(file.string());
         std::string stem = file.stem().string();
@@ -86,7 +94,8 @@ std::vector<DeviceMediaLibrary::Collection> DeviceMediaLibrary::songsQuery() {
             item.title = stem;
         }
         if (file.parent_path() != root) item.albumTitle = file.parent_path().filename().string();
-        if (auto found = tags.read(file)) {
+        if (reading.outcome == AudioTagReading::Outcome::Read) {
+            const AudioTags* found = &reading.tags;
             if (found->title) item.title = found->title;
             if (found->artist) item.artist = found->artist;
             if (found->album) item.albumTitle = found->album;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ public:
     // The songs query: one collection per song, as the platform's query gives
     // them, sorted by file path so the order is stable. It reads every file's
     // tags, which takes a while for a large folder: call it on a worker queue.
-    std::vector<Collection> songsQuery();
+    // A file the tag reader refuses (past a song's bounds) is no song: it is
+    // left out, its name logged. A stop requested ends the query at once
+    // with the songs read so far.
+    std::vector<Collection> songsQuery(std::stop_token stop = {});
     int queryCount() const;
 
     static bool isAudioFile(const std::filesystem::path& path);

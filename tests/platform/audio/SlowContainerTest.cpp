@@ -2,7 +2,9 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -29,7 +31,8 @@ using platform::StreamStatus;
 
 // Holds the next Matroska demuxer in the middle of its tracks, once it has
 // added `holdAt` pads, until this goes: the demuxer is still building what
-// it read, as one of a hundred thousand tracks is for minutes.
+// it read, as a slow machine's is, or one reading a slow source. It also
+// notes the most pads any Matroska demuxer made meanwhile.
 class DemuxerHeldInItsTracks {
 public:
     explicit DemuxerHeldInItsTracks(int holdAt) : state_(std::make_unique<State>()) {
@@ -62,6 +65,10 @@ public:
         return state_->changed.wait_for(lock, testsupport::realTimeBound(std::chrono::seconds(30)),
                                         [&] { return state_->held; });
     }
+    int mostPadsMade() {
+        std::lock_guard guard(state_->mutex);
+        return state_->mostPads;
+    }
 
 private:
     struct State {
@@ -69,6 +76,7 @@ private:
         std::condition_variable changed;
         int holdAt = 0;
         int inHook = 0;
+        int mostPads = 0;
         bool held = false;
         bool released = false;
     };
@@ -79,6 +87,7 @@ private:
         GstElementFactory* factory = gst_element_get_factory(element);
         if (!factory || g_strcmp0(GST_OBJECT_NAME(factory), "matroskademux") != 0) return TRUE;
         std::unique_lock lock(state->mutex);
+        state->mostPads = std::max(state->mostPads, int(element->numsrcpads));
         if (state->held || state->released || element->numsrcpads < state->holdAt) return TRUE;
         state->held = true;
         ++state->inHook;
@@ -114,54 +123,71 @@ protected:
     }
 };
 
-// A Matroska song of thousands of tracks: its demuxer builds a pad for each
-// (a hundred thousand take minutes of CPU), long after the bound on pads
-// was passed. The refusal is said while the demuxer still builds, and every
-// call the main thread makes meanwhile (a tap's pause and play, a seek,
-// stop, letting the stream go) returns without waiting for it: no state is
+// A demuxer still building a song's tracks holds its pipeline's streaming
+// thread, and a refused song's pipeline has still to be let go. Every call
+// the main thread makes meanwhile (a tap's pause and play, a seek, stop,
+// letting the stream go) returns without waiting for either: no state is
 // handed to the pipeline on the caller's thread, and the caller never
-// waits for the state lock. Its work ends on the worker once the demuxer
-// lets go, as a stream and as a downloaded song.
-TEST_F(SlowContainerTest, ASongWhoseDemuxerKeepsBuildingIsRefusedAndNoCallWaitsForIt) {
-    constexpr int kTracks = 2000;
-    constexpr int kHeldAt = 40;  // past the bound of 16 open streams
-    const std::string hostile = audiotest::matroskaWithTracks(kTracks);
+// waits for the state lock. The busy demuxer is one of as many tracks as
+// a song may have, held at its last pad (a song declaring one more is
+// refused before its demuxer makes any pad, so it cannot be caught
+// building); the refused song is one of thousands of tracks, and its
+// demuxer makes no pad at all. As a stream and as a downloaded song.
+TEST_F(SlowContainerTest, NoCallWaitsForADemuxerStillBuildingItsTracksNorForARefusedSong) {
+    const int kBound = int(GstStreamingPlayer::kMaxOggStreams);
+    struct Song {
+        const char* what;
+        std::string bytes;
+        int holdAt;  // INT_MAX: never held, only watched
+        bool refused;
+    };
+    const Song songs[] = {
+        {"a demuxer held at its last track", audiotest::matroskaWithTracks(kBound), kBound, false},
+        {"a song of thousands of tracks", audiotest::matroskaWithTracks(2000), INT_MAX, true},
+    };
     struct Case {
         const char* what;
         bool downloaded;
     };
-    for (const Case& c : {Case{"streamed", false}, Case{"a downloaded song", true}}) {
-        SCOPED_TRACE(c.what);
-        standin::StandinServer server;
-        const std::string address = addressOf(server, hostile, c.downloaded);
-        const std::size_t waitsBefore = platform::WorkerSideMutex::mainThreadWaits();
-        const auto caller = std::this_thread::get_id();
-        std::atomic<int> statesOnTheCaller{0};
-        auto stream = std::make_unique<GstStreamingPlayer>(address, GstRuntime::Output::Null);
-        stream->setStateRequestObserver([&](GstStreamingPlayer::StateRequest) {
-            if (std::this_thread::get_id() == caller) ++statesOnTheCaller;
-        });
-        auto recorder = std::make_unique<audiotest::StreamRecorder>(*stream);
-        {
-            // Let go before the stream on every way out: the demuxer goes on then.
-            DemuxerHeldInItsTracks held(kHeldAt);
-            stream->play();
-            ASSERT_TRUE(held.waitUntilHeld());
-            ASSERT_TRUE(recorder->waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(30))))
-                << "the refusal waited for the demuxer";
-            ASSERT_TRUE(stream->error());
-            EXPECT_NE(stream->error()->localizedDescription.find("streams"), std::string::npos);
-            stream->pause();
-            stream->play();
-            stream->setCurrentTime(1.0);
-            stream->stop();
-            EXPECT_EQ(stream->status(), StreamStatus::Idle);
-            recorder.reset();
-            stream.reset();
-            EXPECT_EQ(statesOnTheCaller.load(), 0) << "a state was handed to the pipeline on the caller's thread";
-            EXPECT_EQ(platform::WorkerSideMutex::mainThreadWaits(), waitsBefore);
+    for (const Song& song : songs) {
+        for (const Case& c : {Case{"streamed", false}, Case{"a downloaded song", true}}) {
+            SCOPED_TRACE(std::string(song.what) + ", " + c.what);
+            standin::StandinServer server;
+            const std::string address = addressOf(server, song.bytes, c.downloaded);
+            const std::size_t waitsBefore = platform::WorkerSideMutex::mainThreadWaits();
+            const auto caller = std::this_thread::get_id();
+            std::atomic<int> statesOnTheCaller{0};
+            auto stream = std::make_unique<GstStreamingPlayer>(address, GstRuntime::Output::Null);
+            stream->setStateRequestObserver([&](GstStreamingPlayer::StateRequest) {
+                if (std::this_thread::get_id() == caller) ++statesOnTheCaller;
+            });
+            auto recorder = std::make_unique<audiotest::StreamRecorder>(*stream);
+            {
+                // Let go before the stream on every way out: the demuxer goes on then.
+                DemuxerHeldInItsTracks held(song.holdAt);
+                stream->play();
+                if (song.refused) {
+                    ASSERT_TRUE(
+                        recorder->waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(30))));
+                    ASSERT_TRUE(stream->error());
+                    EXPECT_NE(stream->error()->localizedDescription.find("streams"), std::string::npos);
+                    EXPECT_EQ(held.mostPadsMade(), 0) << "the demuxer built tracks before the refusal";
+                } else {
+                    ASSERT_TRUE(held.waitUntilHeld());
+                    EXPECT_FALSE(stream->error()) << "a song of as many tracks as the bound takes was refused";
+                }
+                stream->pause();
+                stream->play();
+                stream->setCurrentTime(1.0);
+                stream->stop();
+                EXPECT_EQ(stream->status(), StreamStatus::Idle);
+                recorder.reset();
+                stream.reset();
+                EXPECT_EQ(statesOnTheCaller.load(), 0) << "a state was handed to the pipeline on the caller's thread";
+                EXPECT_EQ(platform::WorkerSideMutex::mainThreadWaits(), waitsBefore);
+            }
+            platform::waitForPipelineTeardowns();
         }
-        platform::waitForPipelineTeardowns();
     }
 }
 
@@ -176,23 +202,25 @@ bool fileIsOpen(const std::filesystem::path& path) {
     return false;
 }
 
-// A refused song whose demuxer still builds its tracks holds its own
-// pipeline's worker, and nothing else: the next song, played and stopped
-// meanwhile (the user taps next), ends at once, its file let go, rather
-// than playing on behind the first one's teardown for as long as that
-// demuxer builds.
-TEST_F(SlowContainerTest, ASongStoppedWhileARefusedOnesDemuxerStillBuildsEndsAtOnce) {
-    const std::string hostile = writeFile("hostile.mkv", audiotest::matroskaWithTracks(2000));
+// A song whose demuxer still builds its tracks, stopped (the user taps
+// next), holds its own pipeline's worker in the teardown, and nothing else:
+// the next song, played and stopped meanwhile, ends at once, its file let
+// go, rather than playing on behind the first one's teardown for as long
+// as that demuxer builds. The first song has as many tracks as a song may
+// have, held at its last pad: one track more is refused before its
+// demuxer makes a pad, and so never keeps it busy.
+TEST_F(SlowContainerTest, ASongStoppedWhileAnEarlierOnesDemuxerStillBuildsEndsAtOnce) {
+    const int kBound = int(GstStreamingPlayer::kMaxOggStreams);
+    const std::string busy = writeFile("busy.mkv", audiotest::matroskaWithTracks(kBound));
     const std::filesystem::path next = dataRoot / "next.ogg";
     ASSERT_FALSE(audiotest::encodedOggSong(next, "vorbisenc", 50).empty());
-    auto held = std::make_unique<DemuxerHeldInItsTracks>(40);
+    auto held = std::make_unique<DemuxerHeldInItsTracks>(kBound);
     {
-        GstStreamingPlayer refused(hostile, GstRuntime::Output::Null);
-        audiotest::StreamRecorder recorder(refused);
-        refused.play();
+        GstStreamingPlayer first(busy, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(first);
+        first.play();
         ASSERT_TRUE(held->waitUntilHeld());
-        ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(30))));
-        refused.stop();
+        first.stop();
     }
     {
         GstStreamingPlayer song(next.string(), GstRuntime::Output::Null);
@@ -205,7 +233,7 @@ TEST_F(SlowContainerTest, ASongStoppedWhileARefusedOnesDemuxerStillBuildsEndsAtO
     const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(30));
     while (fileIsOpen(next) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(fileIsOpen(next)) << "the stopped song plays on behind the refused one's teardown";
+    EXPECT_FALSE(fileIsOpen(next)) << "the stopped song plays on behind the earlier one's teardown";
     held.reset();
     platform::waitForPipelineTeardowns();
 }

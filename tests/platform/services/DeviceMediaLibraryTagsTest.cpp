@@ -1,5 +1,11 @@
 #include <filesystem>
+#include <stop_token>
 #include <string>
+
+#include "platform/audio/ChainedOgg.h"
+#include "platform/audio/EncodedSong.h"
+#include "platform/audio/MatroskaTracks.h"
+#include "platform/audio/Mp4Boxes.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
@@ -105,3 +111,65 @@ TEST(XdgUserDirectoryTest, ReadsTheNamedFolderAsTheDesktopWritesIt) {
     };
     for (const auto& c : cases) EXPECT_EQ(platform::parseXdgUserDirectory(c.text, "MUSIC", home), c.music) << c.text;
 }
+
+namespace {
+
+// The tag reader has the player's bounds at the same stage: real songs of
+// every format the player plays are read with their length, the largest a
+// song may be (16 tracks) included; a container of more tracks, or one
+// whose demuxing is not bounded, is refused from its bytes before its
+// demuxer builds anything. Before, the discoverer had none of these bounds:
+// a Matroska file of 100 000 tracks gave a pad and a queue thread a track.
+TEST_F(DeviceMediaLibraryTagsTest, TheTagReaderTakesRealSongsAndRefusesWhatIsPastASongsBounds) {
+    using Outcome = platform::AudioTagReading::Outcome;
+    const auto made = [&](const char* muxer, const char* encoder, int tracks = 1) {
+        return audiotest::encodedSong(dataRoot / "made", muxer, encoder, 10, tracks);
+    };
+    const std::string opus = audiotest::encodedOggSong(dataRoot / "link.ogg", "opusenc", 5);
+    struct Case {
+        const char* name;  // under a name the scan lists
+        std::string bytes;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"song.mp3", made("identity", "lamemp3enc"), Outcome::Read},
+        {"vorbis.ogg", made("oggmux", "vorbisenc"), Outcome::Read},
+        {"chain.ogg", audiotest::chainOf(opus, 20), Outcome::Read},
+        {"song.flac", made("identity", "flacenc"), Outcome::Read},
+        {"song.wav", made("identity", "wavenc"), Outcome::Read},
+        {"song.m4a", made("mp4mux", "lamemp3enc"), Outcome::Read},
+        {"webm.ogg", made("webmmux", "opusenc"), Outcome::Read},
+        {"most.m4a", made("mp4mux", "lamemp3enc", 16), Outcome::Read},
+        {"most.ogg", made("matroskamux", "vorbisenc", 16), Outcome::Read},
+        {"more.m4a", made("mp4mux", "lamemp3enc", 17), Outcome::Refused},
+        {"more.ogg", made("matroskamux", "vorbisenc", 17), Outcome::Refused},
+        {"many.ogg", audiotest::matroskaWithTracks(100000), Outcome::Refused},
+        {"many.m4a", audiotest::mp4WithTracks(100000), Outcome::Refused},
+        {"video.mp3", made("avimux", "lamemp3enc"), Outcome::Refused},
+    };
+    platform::AudioTagReader reader;
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        ASSERT_TRUE(platform::writeFileAtomically(folder / c.name, c.bytes));
+        const auto reading = reader.examine(folder / c.name);
+        EXPECT_EQ(int(reading.outcome), int(c.outcome)) << c.name;
+        if (c.outcome == Outcome::Read) {
+            // A bare MP3's parser may not know its length by the first frame.
+            EXPECT_TRUE(reading.tags.duration || std::string(c.name) == "song.mp3") << c.name;
+            if (reading.tags.duration) EXPECT_GT(*reading.tags.duration, 0.4) << c.name;
+        }
+    }
+}
+
+// A stop asked while a file is examined ends it at once.
+TEST_F(DeviceMediaLibraryTagsTest, AStopEndsTheExaminationAtOnce) {
+    ASSERT_TRUE(servicestest::writeOggVorbis(folder / "song.ogg", {"A", "B", "C"}));
+    std::stop_source stop;
+    stop.request_stop();
+    platform::AudioTagReader reader;
+    EXPECT_EQ(int(reader.examine(folder / "song.ogg", stop.get_token()).outcome),
+              int(platform::AudioTagReading::Outcome::Stopped));
+    EXPECT_TRUE(DeviceMediaLibrary::shared().songsQuery(stop.get_token()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "EncodedSong.h"
+#include "MatroskaTracks.h"
+#include "Mp4Boxes.h"
+#include "platform/audio/GstStreamingPlayer.h"
+#include "platform/audio/PipelineTeardown.h"
+#include "platform/audio/StreamRecorder.h"
+#include "standin/StandinServer.h"
+#include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
+
+namespace {
+
+using platform::GstRuntime;
+using platform::GstStreamingPlayer;
+using platform::StreamStatus;
+
+std::size_t threadsNow() {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++count;
+    return count;
+}
+
+// The CPU time the whole process has spent, every thread's.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class ContainerTrackBoundTest : public testsupport::PlatformTest {
+protected:
+    std::string writeFile(const std::string& name, const std::string& bytes) {
+        auto path = dataRoot / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    // Plays the address until it ends or is refused: the error, if any.
+    std::optional<platform::Error> play(const std::string& address) {
+        GstStreamingPlayer stream(address, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(60));
+        while (!recorder.waitFor(StreamStatus::Finished, std::chrono::milliseconds(10)) &&
+               stream.status() != StreamStatus::Error && std::chrono::steady_clock::now() < deadline) {
+        }
+        EXPECT_TRUE(stream.status() == StreamStatus::Finished || stream.status() == StreamStatus::Error) << address;
+        auto error = stream.error();
+        stream.stop();
+        return error;
+    }
+};
+
+// A Matroska or MP4 song declaring 100 000 tracks (a few MB of repeated
+// track headers) is refused in the read that declares one track more than
+// a song may have: its demuxer never builds the list, so the song costs
+// nothing once refused, however often it is tried. Without the count the
+// demuxer built every track after the refusal (its pads were only left
+// unlinked): tens of seconds of CPU a try, memory rising, its thread still
+// running when the user had left.
+TEST_F(ContainerTrackBoundTest, ASongDeclaringThousandsOfTracksIsRefusedBeforeTheDemuxerBuildsThem) {
+    constexpr int kTracks = 100000;
+    const std::string matroska = audiotest::matroskaWithTracks(kTracks);
+    const std::string mp4 = audiotest::mp4WithTracks(kTracks);
+    standin::StandinServer server;
+    server.route("GET", "/audio/many.mkv",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(matroska, "video/x-matroska"); });
+    server.route("GET", "/audio/many.m4a",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(mp4, "audio/mp4"); });
+    const std::pair<const char*, std::string> songs[] = {
+        {"Matroska, a file", writeFile("many.mkv", matroska)},
+        {"Matroska, streamed", server.url("audio/many.mkv")},
+        {"MP4, a file", writeFile("many.m4a", mp4)},
+        {"MP4, streamed", server.url("audio/many.m4a")},
+    };
+    platform::waitForPipelineTeardowns();
+    const std::size_t threadsBefore = threadsNow();
+    for (const auto& [what, address] : songs) {
+        SCOPED_TRACE(what);
+        const double cpuBefore = processCpuSeconds();
+        std::size_t threadsAfterOne = 0;
+        for (int tries = 0; tries < 5; ++tries) {
+            auto error = play(address);
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->localizedDescription.find("streams"), std::string::npos)
+                << error->localizedDescription;
+            platform::waitForPipelineTeardowns();
+            if (tries == 0) threadsAfterOne = threadsNow();
+        }
+        const double cpu = processCpuSeconds() - cpuBefore;
+        std::cout << "[ figures ] " << what << ", " << kTracks << " tracks, 5 tries: " << cpu
+                  << " s of CPU, threads after " << threadsNow() << " (before " << threadsBefore << ")\n";
+        // A demuxer building the list spent some 35 s of CPU a try.
+        EXPECT_LT(cpu, 5.0 * testsupport::kSlowBuildFactor);
+        // Nothing is left running by a try: the threads after five are
+        // those after one (the stand-in's and GStreamer's pools kept).
+        EXPECT_LE(threadsNow(), threadsAfterOne + 1);
+        EXPECT_LE(threadsNow(), threadsBefore + 16);
+    }
+}
+
+// The largest legitimate songs: real encoders' Matroska, WebM and M4A files
+// of one track and of as many tracks as a song may have play to their end,
+// from a file and streamed; one track more is refused.
+TEST_F(ContainerTrackBoundTest, RealEncodersSongsOfUpToTheBoundsTracksPlay) {
+    constexpr int kMost = int(GstStreamingPlayer::kMaxOggStreams);
+    struct Case {
+        const char* what;
+        const char* muxer;
+        const char* encoder;
+        int tracks;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"WebM, Opus", "webmmux", "opusenc", 1, true},
+        {"WebM, Vorbis", "webmmux", "vorbisenc", 1, true},
+        {"Matroska, MP3", "matroskamux", "lamemp3enc", 1, true},
+        {"M4A, MP3", "mp4mux", "lamemp3enc", 1, true},
+        {"Matroska of the most tracks", "matroskamux", "vorbisenc", kMost, true},
+        {"M4A of the most tracks", "mp4mux", "lamemp3enc", kMost, true},
+        {"Matroska of one track more", "matroskamux", "vorbisenc", kMost + 1, false},
+        {"M4A of one track more", "mp4mux", "lamemp3enc", kMost + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string song = audiotest::encodedSong(dataRoot / "made", c.muxer, c.encoder, 5, c.tracks);
+        ASSERT_FALSE(song.empty());
+        standin::StandinServer server;
+        server.route("GET", "/audio/song",
+                     [&](const standin::LoggedRequest&) { return standin::Answer::text(song, "audio/mp4"); });
+        for (const std::string& address : {writeFile("song", song), server.url("audio/song")}) {
+            auto error = play(address);
+            EXPECT_EQ(bool(error), !c.plays) << address << ": " << (error ? error->localizedDescription : "");
+        }
+    }
+}
+
+// A container whose demuxer's work is not bounded (a video container, a
+// multipart stream) is refused before its demuxer reads a byte, recognised
+// by its bytes whatever its name: an AVI file of one sound track.
+TEST_F(ContainerTrackBoundTest, AContainerWhoseWorkIsNotBoundedIsRefusedUnread) {
+    const std::string avi = audiotest::encodedSong(dataRoot / "made.avi", "avimux", "lamemp3enc", 5);
+    ASSERT_FALSE(avi.empty());
+    auto error = play(writeFile("song.mp3", avi));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription.find("format"), std::string::npos) << error->localizedDescription;
+}
+
+}  // namespace

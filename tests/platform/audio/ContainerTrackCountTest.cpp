@@ -1,0 +1,151 @@
+#include "platform/audio/ContainerTrackCount.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MatroskaTracks.h"
+#include "Mp4Boxes.h"
+
+namespace {
+
+using audiotest::matroskaElement;
+using audiotest::matroskaWithTracks;
+using audiotest::mp4Box;
+using audiotest::mp4BoxHeader;
+using audiotest::mp4WithTracks;
+using platform::ContainerTrackCount;
+using Format = ContainerTrackCount::Format;
+
+constexpr std::size_t kBound = 16;
+
+const std::uint8_t* bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
+// The song read in sequence, in reads of `cut` bytes (0: at once), as a
+// pushed demuxer sees it: the verdict.
+bool taken(Format format, const std::string& song, std::size_t cut,
+           std::uint64_t maxMoov = ContainerTrackCount::kMaxMoovBytes) {
+    ContainerTrackCount count(format, kBound, maxMoov);
+    if (cut == 0) cut = song.size();
+    bool within = true;
+    for (std::size_t at = 0; at < song.size() && within; at += cut)
+        within = count.read(bytes(song) + at, std::min(cut, song.size() - at), at);
+    return within;
+}
+
+// An EBML element of unknown size: its ID and a size of all ones.
+std::string unknownSize(std::uint32_t id) {
+    std::string out;
+    for (int i = 3; i >= 0; --i) out += char((id >> (8 * i)) & 0xff);
+    return out + char(0x01) + std::string(7, char(0xff));
+}
+
+std::string ebmlHeader() { return matroskaElement(0x1A45DFA3, matroskaElement(0x4282, "webm")); }
+
+std::string trackEntries(int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) out += matroskaElement(0xAE, audiotest::matroskaUnsigned(0xD7, i));
+    return out;
+}
+
+// A block of audio whose bytes happen to read as a Tracks element of many
+// entries: the demuxer never looks inside a block for one, nor does the count.
+std::string blockLookingLikeTracks() {
+    return matroskaElement(0xA3, std::string("\x81\0\0\x80", 4) + matroskaElement(0x1654AE6B, trackEntries(40)));
+}
+
+// A live stream: a Segment and Clusters of unknown size.
+std::string liveWebm(int tracks, int clusters) {
+    std::string out = ebmlHeader() + unknownSize(0x18538067) + matroskaElement(0x1654AE6B, trackEntries(tracks));
+    for (int i = 0; i < clusters; ++i)
+        out += unknownSize(0x1F43B675) + matroskaElement(0xE7, std::string(1, char(i))) + blockLookingLikeTracks();
+    return out;
+}
+
+// Each song as a demuxer pushed it would read it, whole and cut into reads
+// of every length from 1 to 9 bytes and of 4 KiB: a header cut between two
+// reads is taken whole, bytes inside an element's body (a block, media
+// data) are never taken for a header, and the most tracks a song may have
+// are taken where one more is refused.
+TEST(ContainerTrackCountTest, CountsTheTracksASongDeclaresWhereverTheReadsAreCut) {
+    struct Case {
+        const char* name;
+        Format format;
+        std::string song;
+        bool taken;
+    };
+    const std::string fakeMoov = mp4BoxHeader("moov", 0x7fffffff) + mp4Box("trak", "") + mp4Box("trak", "");
+    const Case cases[] = {
+        {"Matroska of one track", Format::Matroska, matroskaWithTracks(1), true},
+        {"Matroska of the most tracks", Format::Matroska, matroskaWithTracks(int(kBound)), true},
+        {"Matroska of one track more", Format::Matroska, matroskaWithTracks(int(kBound) + 1), false},
+        {"Matroska of 5 000 tracks", Format::Matroska, matroskaWithTracks(5000), false},
+        {"a live WebM: unknown sizes, blocks that read as tracks", Format::Matroska, liveWebm(2, 30), true},
+        {"a live WebM of one track more", Format::Matroska, liveWebm(int(kBound) + 1, 1), false},
+        {"a stream of Segments of the most tracks each", Format::Matroska,
+         ebmlHeader() + unknownSize(0x18538067) + matroskaElement(0x1654AE6B, trackEntries(int(kBound))) +
+             ebmlHeader() + unknownSize(0x18538067) + matroskaElement(0x1654AE6B, trackEntries(int(kBound))),
+         true},
+        {"two Tracks in one Segment, one track more together", Format::Matroska,
+         ebmlHeader() + unknownSize(0x18538067) + matroskaElement(0x1654AE6B, trackEntries(8)) +
+             matroskaElement(0x1654AE6B, trackEntries(9)),
+         false},
+        {"a Tracks of unknown size ended by a Cluster", Format::Matroska,
+         ebmlHeader() + unknownSize(0x18538067) + unknownSize(0x1654AE6B) + trackEntries(3) +
+             unknownSize(0x1F43B675) + blockLookingLikeTracks(),
+         true},
+        {"MP4 of one track", Format::Mp4, mp4WithTracks(1), true},
+        {"MP4 of the most tracks", Format::Mp4, mp4WithTracks(int(kBound)), true},
+        {"MP4 of one track more", Format::Mp4, mp4WithTracks(int(kBound) + 1), false},
+        {"MP4 whose media data holds a moov's bytes", Format::Mp4, mp4WithTracks(2, fakeMoov + fakeMoov), true},
+        {"MP4 of a compressed header", Format::Mp4,
+         mp4Box("ftyp", "qt  ") + mp4Box("moov", mp4Box("cmov", mp4Box("dcom", "zlib"))), false},
+        {"MP4 of a header running to the file's end", Format::Mp4, mp4Box("ftyp", "qt  ") + mp4BoxHeader("moov", 0),
+         false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5),
+                                std::size_t(7), std::size_t(9), std::size_t(4096)})
+            EXPECT_EQ(taken(c.format, c.song, cut), c.taken) << c.name << ", reads of " << cut;
+    }
+}
+
+// A header larger than a song's can be is refused from its box header, the
+// largest a song's may be taken.
+TEST(ContainerTrackCountTest, AnMp4HeaderIsTakenUpToTheLargestASongHas) {
+    const auto largest = std::uint32_t(ContainerTrackCount::kMaxMoovBytes);
+    const std::string ftyp = mp4Box("ftyp", "M4A ");
+    EXPECT_TRUE(taken(Format::Mp4, ftyp + mp4BoxHeader("moov", largest) + mp4Box("trak", ""), 0));
+    EXPECT_FALSE(taken(Format::Mp4, ftyp + mp4BoxHeader("moov", largest + 1), 0));
+    // A 64-bit size says the same.
+    std::string large = std::string("\0\0\0\1moov", 8);
+    for (int i = 7; i >= 0; --i) large += char(((std::uint64_t(largest) + 1) >> (8 * i)) & 0xff);
+    EXPECT_FALSE(taken(Format::Mp4, ftyp + large, 0));
+}
+
+// A demuxer that pulls reads the headers in turn, looks at the file's end
+// and skips bodies: the count waits for the read that holds the place it
+// has reached, and a header read twice (peeked, then pulled with its
+// element) counts once.
+TEST(ContainerTrackCountTest, PulledReadsAreWalkedFromThePlaceTheCountReached) {
+    for (int tracks : {int(kBound), int(kBound) + 1}) {
+        const std::string song = matroskaWithTracks(tracks);
+        const std::size_t tracksAt = song.find(std::string("\x16\x54\xAE\x6B", 4));
+        ASSERT_NE(tracksAt, std::string::npos);
+        ContainerTrackCount count(Format::Matroska, kBound);
+        // The headers before the tracks, each read twice and overlapping,
+        // with a look at the file's end between them.
+        for (std::size_t at = 0; at < tracksAt; at += 7) {
+            EXPECT_TRUE(count.read(bytes(song) + at, std::min<std::size_t>(10, tracksAt - at), at));
+            EXPECT_TRUE(count.read(bytes(song) + at, std::min<std::size_t>(7, tracksAt - at), at));
+            EXPECT_TRUE(count.read(bytes(song) + song.size() - 100, 100, song.size() - 100));
+        }
+        // The Tracks element pulled whole at its place, twice.
+        bool within = count.read(bytes(song) + tracksAt, song.size() - tracksAt, tracksAt);
+        within = count.read(bytes(song) + tracksAt, song.size() - tracksAt, tracksAt) && within;
+        EXPECT_EQ(within, tracks <= int(kBound)) << tracks;
+        EXPECT_EQ(count.tracks(), std::size_t(tracks)) << tracks;
+    }
+}
+
+}  // namespace
