@@ -52,8 +52,11 @@ bool ProcessLauncher::spawnDetached(const std::filesystem::path& program, const 
     if (::pipe2(report, O_CLOEXEC) != 0) return false;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int input = ::open("/dev/null", O_RDONLY);
+        // Close-on-exec: its copy on the input (dup2 clears the flag there)
+        // is all the started program keeps of it.
+        const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (input >= 0 && input != STDIN_FILENO) ::dup2(input, STDIN_FILENO);
+        else if (input == STDIN_FILENO) ::fcntl(input, F_SETFD, 0);
         ::umask(userMask);
         ::execve(path.c_str(), argv.data(), environ);
         const int why = errno;

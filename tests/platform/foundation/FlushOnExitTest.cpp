@@ -32,3 +32,19 @@ TEST(FlushOnExitTest, QueuesRunBeforeTheStoresFlush) {
     FlushOnExit::runAll();
     EXPECT_EQ(ran, (std::vector<std::string>{"queue", "store", "later store"}));
 }
+
+// A queue's block run at the end may be what first makes a store (a kept
+// removal's done making the queue its recordings go on): that store's flush
+// is added during the queues' stage and still runs before the process ends.
+TEST(FlushOnExitTest, AFlushAddedWhileTheQueuesRunStillRuns) {
+    std::vector<std::string> ran;
+    FlushOnExit::Token madeAtTheEnd;
+    auto queue = FlushOnExit::add(
+        [&] {
+            ran.push_back("queue");
+            if (!madeAtTheEnd) madeAtTheEnd = FlushOnExit::add([&] { ran.push_back("made at the end"); });
+        },
+        FlushOnExit::Stage::Queues);
+    FlushOnExit::runAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"queue", "made at the end"}));
+}
