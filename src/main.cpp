@@ -8,6 +8,7 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/StreamBufferFiles.h"
 #include "platform/foundation/Device.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DataRootPrivacy.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/EndSignals.h"
@@ -134,7 +135,11 @@ int main(int argc, char** argv) {
     const bool chosenRoot = rootChosenByUser(options);
     auto& directories = platform::Directories::standard();
     if (options.home) directories.setRoot(*options.home);
-    platform::DataRootPrivacy::tighten(directories.root(), chosenRoot);
+    // A root an earlier version left open may hold thousands of files: the
+    // walk that closes them runs beside the start, not before the first
+    // frame (what the program makes meanwhile is private already).
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::Background)
+        ->async([root = directories.root(), chosenRoot] { platform::DataRootPrivacy::tighten(root, chosenRoot); });
     // What a killed run's streams left in the data root goes before anything plays.
     platform::StreamBufferFiles::clearLeftoversOnce();
 
