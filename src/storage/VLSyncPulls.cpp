@@ -44,9 +44,10 @@ struct VLSyncUtils::PullRun {
     // A look-up's answers read above what it has yet to reach: kept only
     // with the page that reaches it. Stored at once, they would raise the
     // highest id held over entries not read yet, and a look-up that stopped
-    // there would leave those below every later one. Touched by one step of
-    // the run at a time.
-    std::vector<std::string> unkept;
+    // there would leave those below every later one. Kept read, with the
+    // bytes of their answers counted. Touched by one step of the run at a
+    // time.
+    std::vector<VLSyncUtils::PageWrite> unkept;
     std::size_t unkeptBytes = 0;
 };
 
@@ -97,8 +98,8 @@ void VLSyncUtils::pullManualHistory() { pullHistory(DBHistory2Item::kManualTable
 void VLSyncUtils::pullAutoHistory() { pullHistory(DBHistory2Item::kAutoTable, kAutoType); }
 
 VLSyncUtils::PageStore VLSyncUtils::historyStore(const std::string& table) {
-    return [table](const std::string& body, const std::string& userID, SQLite::Database& db) {
-        return storePulledHistory(table, body, userID, db);
+    return [table](const std::string& body, const std::string& userID) {
+        return preparePulledHistory(table, body, userID);
     };
 }
 
@@ -144,20 +145,23 @@ void VLSyncUtils::lookUpHistory(const char* table, const char* type, LookedUp th
         [then](bool readToEnd) { then(readToEnd); });
 }
 
-std::optional<VLSyncUtils::StoredPage> VLSyncUtils::storePulledHistory(const std::string& table,
-                                                                       const std::string& body,
-                                                                       const std::string& userID,
-                                                                       SQLite::Database& db) {
-    auto page = VLSyncPayload::pulledHistoryEntries(body);
-    if (!page) return std::nullopt;
-    StoredPage stored{true, page->listed, {}, {}};
-    for (const auto& entry : page->entries) {
-        stored.ids.push_back(entry.id);
-        if (!PulledHistoryRows::store(db, table, entry.timestamp, entry.id, entry.md5sum,
-                                      PulledHistoryRows::answerFor(entry.md5sum, entry.title, entry.artist), userID))
-            stored.allKept = false;
-    }
-    return stored;
+std::optional<VLSyncUtils::PageWrite> VLSyncUtils::preparePulledHistory(const std::string& table,
+                                                                        const std::string& body,
+                                                                        const std::string& userID) {
+    auto read = VLSyncPayload::pulledHistoryEntries(body);
+    if (!read) return std::nullopt;
+    auto page = std::make_shared<const VLSyncPayload::PulledPage>(std::move(*read));
+    return [table, userID, page](SQLite::Database& db) {
+        StoredPage stored{true, page->listed, {}, {}};
+        for (const auto& entry : page->entries) {
+            stored.ids.push_back(entry.id);
+            if (!PulledHistoryRows::store(db, table, entry.timestamp, entry.id, entry.md5sum,
+                                          PulledHistoryRows::answerFor(entry.md5sum, entry.title, entry.artist),
+                                          userID))
+                stored.allKept = false;
+        }
+        return stored;
+    };
 }
 
 // --- the walk ------------------------------------------------------------------------
@@ -184,87 +188,98 @@ void VLSyncUtils::pullPages(const VLSyncUser& user, const std::string& type, Wal
                  finishPull(run, false);
                  return;
              }
-             // Stored on the database's own thread, with the walk's position,
-             // in one transaction: a page is kept whole or not at all.
-             struct Outcome {
-                 Walk walk;
-                 std::optional<PullWalk::Step> step;
-                 std::vector<std::shared_ptr<DBDownloadItem>> downloads;
-                 bool unkept = false;  // a look-up's page held back, rolled back on purpose
-             };
-             auto outcome = std::make_shared<Outcome>(Outcome{walk, std::nullopt, {}, false});
-             DatabaseQueue::inTransactionAsync(
-                 VelmoDatabase::queue(),
-                 [outcome, user, type, store, run, body = *body](SQLite::Database& db, bool& rollback) {
-                     auto page = store(body, user.userID, db);
-                     if (!page || !page->allKept) {
-                         rollback = true;
-                         return;
-                     }
-                     outcome->step = std::visit(
-                         [&](auto& w) { return w.take(page->ids, page->listed, VLSyncPayload::kMostPulled); },
-                         outcome->walk);
-                     outcome->downloads = std::move(page->downloads);
-                     // Only a pull keeps its position and marks its list; a
-                     // look-up reads above what is held and leaves both.
-                     if (auto* pull = std::get_if<PullWalk>(&outcome->walk)) {
-                         DBSyncPullPosition::save(user.userID, type, *pull, db);
-                         // A page shorter than asked ends the list, and so does
-                         // one that did not move past what was read: the rest
-                         // cannot be reached by asking again.
-                         if (*outcome->step == PullWalk::Step::Ended) DBSyncPulledMark::mark(user.userID, type, db);
-                     } else if (const auto* lookUp = std::get_if<RecentEntriesWalk>(&outcome->walk)) {
-                         // Going up from what is held, each page joins it;
-                         // else the pages wait for the one that ends.
-                         if (*outcome->step == PullWalk::Step::Next && lookUp->side() != PullWalk::Side::After) {
-                             // Real pages are tens of kilobytes; answers that
-                             // would hold more end the look-up unread.
-                             if (run->unkeptBytes + body.size() > kMostUnkeptBytes) {
-                                 outcome->step.reset();
-                                 rollback = true;
-                                 return;
-                             }
-                             run->unkeptBytes += body.size();
-                             run->unkept.push_back(body);
-                             outcome->unkept = true;
-                             rollback = true;
-                             return;
-                         }
-                         for (const auto& earlier : run->unkept) {
-                             auto again = store(earlier, user.userID, db);
-                             if (!again || !again->allKept) {
-                                 outcome->step.reset();
-                                 rollback = true;
-                                 return;
-                             }
-                         }
-                     }
-                 },
-                 [outcome, user, type, run, pagesLeft, store](bool committed) {
-                     if (committed) {
-                         run->unkept.clear();
-                         run->unkeptBytes = 0;
-                     }
-                     if ((!committed && !outcome->unkept) || !outcome->step) {
-                         finishPull(run, false);
-                         return;
-                     }
-                     handOver(outcome->downloads);
-                     if (*outcome->step == PullWalk::Step::Ended) {
-                         finishPull(run, true);
-                         return;
-                     }
-                     // The list goes on past the page, for the same user only;
-                     // one page too many is left to the next start, which goes
-                     // on from the position kept.
-                     auto now = currentUser();
-                     if (!now || now->userID != user.userID || pagesLeft <= 1) {
-                         finishPull(run, false);
-                         return;
-                     }
-                     pullPages(*now, type, outcome->walk, run, pagesLeft - 1, store);
-                 });
+             // The answer arrives on the main thread; it is read on a worker,
+             // so the database's queue only stores what was read.
+             platform::DispatchQueue::global()->async([user, type, walk, run, pagesLeft, store, body = *body] {
+                 storePage(user, type, walk, run, pagesLeft, store, store(body, user.userID), body.size());
+             });
          });
+}
+
+void VLSyncUtils::storePage(const VLSyncUser& user, const std::string& type, Walk walk, std::shared_ptr<PullRun> run,
+                            int pagesLeft, PageStore store, std::optional<PageWrite> write, std::size_t bodyBytes) {
+    if (!write) {
+        platform::DispatchQueue::main()->async([run] { finishPull(run, false); });
+        return;
+    }
+    // Stored on the database's own thread, with the walk's position, in one
+    // transaction: a page is kept whole or not at all.
+    struct Outcome {
+        Walk walk;
+        std::optional<PullWalk::Step> step;
+        std::vector<std::shared_ptr<DBDownloadItem>> downloads;
+        bool unkept = false;  // a look-up's page held back, rolled back on purpose
+    };
+    auto outcome = std::make_shared<Outcome>(Outcome{std::move(walk), std::nullopt, {}, false});
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [outcome, user, type, run, bodyBytes, write = std::move(*write)](SQLite::Database& db, bool& rollback) {
+            auto page = write(db);
+            if (!page.allKept) {
+                rollback = true;
+                return;
+            }
+            outcome->step = std::visit(
+                [&](auto& w) { return w.take(page.ids, page.listed, VLSyncPayload::kMostPulled); }, outcome->walk);
+            outcome->downloads = std::move(page.downloads);
+            // Only a pull keeps its position and marks its list; a look-up
+            // reads above what is held and leaves both.
+            if (auto* pull = std::get_if<PullWalk>(&outcome->walk)) {
+                DBSyncPullPosition::save(user.userID, type, *pull, db);
+                // A page shorter than asked ends the list, and so does one
+                // that did not move past what was read: the rest cannot be
+                // reached by asking again.
+                if (*outcome->step == PullWalk::Step::Ended) DBSyncPulledMark::mark(user.userID, type, db);
+            } else if (const auto* lookUp = std::get_if<RecentEntriesWalk>(&outcome->walk)) {
+                // Going up from what is held, each page joins it; else the
+                // pages wait for the one that ends.
+                if (*outcome->step == PullWalk::Step::Next && lookUp->side() != PullWalk::Side::After) {
+                    // Real pages are tens of kilobytes; answers that would
+                    // hold more end the look-up unread.
+                    if (run->unkeptBytes + bodyBytes > kMostUnkeptBytes) {
+                        outcome->step.reset();
+                        rollback = true;
+                        return;
+                    }
+                    run->unkeptBytes += bodyBytes;
+                    run->unkept.push_back(write);
+                    outcome->unkept = true;
+                    rollback = true;
+                    return;
+                }
+                for (const auto& earlier : run->unkept) {
+                    if (!earlier(db).allKept) {
+                        outcome->step.reset();
+                        rollback = true;
+                        return;
+                    }
+                }
+            }
+        },
+        [outcome, user, type, run, pagesLeft, store](bool committed) {
+            if (committed) {
+                run->unkept.clear();
+                run->unkeptBytes = 0;
+            }
+            if ((!committed && !outcome->unkept) || !outcome->step) {
+                finishPull(run, false);
+                return;
+            }
+            handOver(outcome->downloads);
+            if (*outcome->step == PullWalk::Step::Ended) {
+                finishPull(run, true);
+                return;
+            }
+            // The list goes on past the page, for the same user only; one
+            // page too many is left to the next start, which goes on from
+            // the position kept.
+            auto now = currentUser();
+            if (!now || now->userID != user.userID || pagesLeft <= 1) {
+                finishPull(run, false);
+                return;
+            }
+            pullPages(*now, type, outcome->walk, run, pagesLeft - 1, store);
+        });
 }
 
 void VLSyncUtils::pullListsNotYetPulled() {
@@ -286,37 +301,39 @@ void VLSyncUtils::pullDownload() {
             return DBSyncPullPosition::load(userID, kDownloadType)
                 .value_or(PullWalk::from(std::stoll(DBDownloadItem::getDownloadMaxServerIDwithUserID(userID))));
         },
-        &VLSyncUtils::storePulledDownloads, nullptr, nullptr);
+        &VLSyncUtils::preparePulledDownloads, nullptr, nullptr);
 }
 
-std::optional<VLSyncUtils::StoredPage> VLSyncUtils::storePulledDownloads(const std::string& body,
-                                                                         const std::string& userID,
-                                                                         SQLite::Database& db) {
-    auto page = VLSyncPayload::pulledEntries(body);
-    if (!page) return std::nullopt;
-    StoredPage stored{true, page->listed, {}, {}};
-    for (const auto& entry : page->entries) {
-        // The download record keeps a 32-bit id; a larger one would wrap into
-        // the markers for "never sent" and "pushed from here".
-        if (entry.id > std::numeric_limits<std::int32_t>::max()) continue;
-        stored.ids.push_back(entry.id);
-        auto item = std::make_shared<DBDownloadItem>();
-        item->serverID = static_cast<std::int32_t>(entry.id);
-        item->md5sum = entry.md5sum;
-        item->title = entry.title;
-        item->artist = entry.artist;
-        item->time = entry.timestamp;
-        item->removed = 0;
-        item->userID = userID;
-        item->state = DBDownloadItem::kStateDownloaded;
-        // A song already in the table stays as it is; any other refusal loses the page.
-        if (!DBDownloadItem::storePulled(*item, db)) stored.allKept = false;
-        // Listed as local music only when the file is on this device.
-        DBLocalItem::addToLocalWithMD5(entry.md5sum, entry.title, "", entry.artist,
-                                       DownloadFileLocation::pathForDownloadedFileWithTitle(item->title, item->artist)
-                                           .string(),
-                                       db);
-        stored.downloads.push_back(std::move(item));
-    }
-    return stored;
+std::optional<VLSyncUtils::PageWrite> VLSyncUtils::preparePulledDownloads(const std::string& body,
+                                                                          const std::string& userID) {
+    auto read = VLSyncPayload::pulledEntries(body);
+    if (!read) return std::nullopt;
+    auto page = std::make_shared<const VLSyncPayload::PulledPage>(std::move(*read));
+    return [userID, page](SQLite::Database& db) {
+        StoredPage stored{true, page->listed, {}, {}};
+        for (const auto& entry : page->entries) {
+            // The download record keeps a 32-bit id; a larger one would wrap
+            // into the markers for "never sent" and "pushed from here".
+            if (entry.id > std::numeric_limits<std::int32_t>::max()) continue;
+            stored.ids.push_back(entry.id);
+            auto item = std::make_shared<DBDownloadItem>();
+            item->serverID = static_cast<std::int32_t>(entry.id);
+            item->md5sum = entry.md5sum;
+            item->title = entry.title;
+            item->artist = entry.artist;
+            item->time = entry.timestamp;
+            item->removed = 0;
+            item->userID = userID;
+            item->state = DBDownloadItem::kStateDownloaded;
+            // A song already in the table stays as it is; any other refusal
+            // loses the page.
+            if (!DBDownloadItem::storePulled(*item, db)) stored.allKept = false;
+            // Listed as local music only when the file is on this device.
+            DBLocalItem::addToLocalWithMD5(
+                entry.md5sum, entry.title, "", entry.artist,
+                DownloadFileLocation::pathForDownloadedFileWithTitle(item->title, item->artist).string(), db);
+            stored.downloads.push_back(std::move(item));
+        }
+        return stored;
+    };
 }

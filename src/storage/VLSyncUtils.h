@@ -184,10 +184,14 @@ private:
         std::vector<long long> ids;
         std::vector<std::shared_ptr<DBDownloadItem>> downloads;
     };
-    // Stores an answer's entries for the user inside a block of the main
-    // database's queue; nullopt when the answer was not accepted.
-    using PageStore =
-        std::function<std::optional<StoredPage>(const std::string& body, const std::string& userID, SQLite::Database& db)>;
+    // Stores a page's entries, already read, for the user inside a block of
+    // the main database's queue.
+    using PageWrite = std::function<StoredPage(SQLite::Database& db)>;
+    // Reads an answer on a worker, never on the main thread nor in a block
+    // of the database's queue (a page of several megabytes takes far longer
+    // than one short step), and gives the store of its entries for the
+    // user; nullopt when the answer was not accepted.
+    using PageStore = std::function<std::optional<PageWrite>(const std::string& body, const std::string& userID)>;
     // The most pages one pull asks for in a row; a longer list goes on at the next start.
     static constexpr int kMostPages = 100;
     // The most bytes of answers a look-up reading down holds before the page
@@ -204,19 +208,22 @@ private:
     // Starts the walk walkFrom gives (read off the main thread).
     static void startPull(const VLSyncUser& user, const std::string& type, std::function<Walk()> walkFrom,
                           PageStore store, PullDone ifRunning, PullDone ifNew);
-    // Asks the page the walk is at; the answer is stored off the main thread
-    // (with a pull's new position), and a page that moved on is followed by
-    // the next one.
+    // Asks the page the walk is at; the answer is read on a worker and
+    // stored on the database's queue (with a pull's new position), and a
+    // page that moved on is followed by the next one.
     static void pullPages(const VLSyncUser& user, const std::string& type, Walk walk, std::shared_ptr<PullRun> run,
                           int pagesLeft, PageStore store);
     static void finishPull(const std::shared_ptr<PullRun>& run, bool readToEnd);
     static PageStore historyStore(const std::string& table);
     static void handOver(const std::vector<std::shared_ptr<DBDownloadItem>>& items);
     static SyncDownloadedHandler downloadedHandler();
-    static std::optional<StoredPage> storePulledHistory(const std::string& table, const std::string& body,
-                                                        const std::string& userID, SQLite::Database& db);
-    static std::optional<StoredPage> storePulledDownloads(const std::string& body, const std::string& userID,
-                                                          SQLite::Database& db);
+    static std::optional<PageWrite> preparePulledHistory(const std::string& table, const std::string& body,
+                                                         const std::string& userID);
+    static std::optional<PageWrite> preparePulledDownloads(const std::string& body, const std::string& userID);
+    // Stores a page read on a worker (write nullopt: not accepted), with the
+    // walk's position, in one transaction on the database's queue.
+    static void storePage(const VLSyncUser& user, const std::string& type, Walk walk, std::shared_ptr<PullRun> run,
+                          int pagesLeft, PageStore store, std::optional<PageWrite> write, std::size_t bodyBytes);
     static void pushDownloadStep(bool removalsFirst);
     static void deleteDownloadStep(bool thenPush);
     static bool beginDownloadList(Operation operation, bool thenPush = false);

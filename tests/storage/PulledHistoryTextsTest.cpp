@@ -7,6 +7,7 @@
 #include "standin/HistorySyncService.h"
 #include "common/DictionaryAccessors.h"
 #include "storage/DBSyncPulledMark.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/VLSyncTest.h"
 #include "support/HeapMeasure.h"
 #include "support/HeapPeakSampler.h"
@@ -63,6 +64,7 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
         server.historySync().addEntry(kUser, "active_search", song, std::to_string(1'600'000'000 + i));
     }
     const auto before = bytesOnDisk(VelmoDatabase::path());
+    VelmoDatabase::queue()->resetLongestWork();
 
     VLSyncUtils::pullManualHistory();
     // Nearly 8 MiB served, read and stored: large work, whose time grows
@@ -71,6 +73,11 @@ TEST_F(PulledHistoryTextsTest, APageOfLongTitlesIsStoredAndOpenedWithinTheNameBo
                           testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds)));
     settle();
     const auto written = bytesOnDisk(VelmoDatabase::path()) - before;
+    // The page is read on a worker: the database's queue only stores its
+    // rows, one short step however long the answer was.
+    const auto longestBlock = VelmoDatabase::queue()->longestBlock();
+    std::printf("[ measure ] longest block on the database's queue: %.1f ms\n", longestBlock.count() / 1e6);
+    EXPECT_LT(longestBlock, DatabaseQueue::kLongestStep) << "a block of the database's queue read the page";
     // Four names a row at most (the title and artist, and again in the
     // stored answer), each ≤ 1 KiB, and the row's own columns. Kept whole,
     // the page took 7.8 MB.
