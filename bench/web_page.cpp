@@ -26,14 +26,15 @@
 // sharing one generated content of 3,900 letters over 600 paragraphs (each
 // paragraph's count reads the content once, not once a selector), 19 a
 // style sheet of 8 KB of "*:hover" rules over divisions (every element
-// uses every rule, and a tap matches them all again on the main thread),
+// uses every rule, which the renderer's press would match again on the
+// main thread; a tap now only finds its link),
 // 20 a list of 60 000 numbered items (the renderer asks for every item's
 // number at every frame), 21 divisions each with a note on :hover nested
-// as deep as the limit allows (the chain a tap restyles). Target: under 50 ms each (and for each step on its
+// as deep as the limit allows (the chain a press would restyle). Target: under 50 ms each (and for each step on its
 // own too). peak_mb is how far the process's resident memory rose while one
 // page was made, laid out, drawn and tapped (in a child process of its own);
-// tap_ms is the main thread's tap on the page's first element (the
-// renderer applies the :hover and :active rules again).
+// tap_ms is the main thread's tap on the page's first element (the link
+// under it looked for in the laid-out tree; no style applied again).
 //
 // BM_HostileWebView/N: the same pages shown by a web view, as the web page
 // screen and the text composer's example pages show them: loadHTMLString,

@@ -179,20 +179,34 @@ void HtmlPage::draw(Painter& painter, Rect visible) {
 }
 
 void HtmlPage::tap(Point point) {
-    litehtml::position::vector redraw;
     int x = int(std::lround(point.x)), y = int(std::lround(point.y));
     guarded([&] {
-        document_->on_lbutton_down(x, y, x, y, redraw);
-        document_->on_lbutton_up(x, y, x, y, redraw);
-        // The pointer now over an element, and the press, match :hover and
-        // :active rules: litehtml applied the styles again, with no layout.
-        stylesApplied();
+        // The renderer's own press and release would make :hover and
+        // :active match the tapped chain and match every element's style
+        // again, which on a long list costs seconds of the main thread for
+        // nothing it draws: the tap only looks for the link under it.
+        const auto root = document_->root();
+        if (!root) return;
+        if (const auto anchor = nearestAnchor(root->get_element_by_point(x, y, x, y))) {
+            // As the renderer's click does: the nearest anchor takes the
+            // click, and one without an address ends it.
+            if (const char* href = anchor->get_attr("href")) container_.on_anchor_click(href, anchor);
+        }
     });
 }
 
-// Whatever applied the styles (the first layout, a new width or media, a
-// tap's :hover and :active), they may have put a roman style back on a list
-// item numbered past it: the rule is applied again before the next draw.
+litehtml::element::ptr HtmlPage::nearestAnchor(litehtml::element::ptr element) {
+    // The tree's depth is bounded before it is parsed.
+    for (; element; element = element->parent()) {
+        const char* tag = element->get_tagName();
+        if (tag && std::string_view(tag) == "a") return element;
+    }
+    return nullptr;
+}
+
+// Whatever applied the styles (the first layout, a new width or media),
+// they may have put a roman style back on a list item numbered past it:
+// the rule is applied again before the next draw.
 void HtmlPage::stylesApplied() { writeListNumbersOutsideTheirStyleInDecimal(document_); }
 
 std::string HtmlPage::text() const {

@@ -69,6 +69,8 @@ private:
     void guarded(Work work);
     // After each call into litehtml that may apply the page's styles again.
     void stylesApplied();
+    // The element itself or its nearest ancestor that is an anchor, if any.
+    static litehtml::element::ptr nearestAnchor(litehtml::element::ptr element);
 
     HtmlDocumentContainer container_;
     std::shared_ptr<litehtml::document> document_;

@@ -20,9 +20,9 @@ std::string repeated(const std::string& piece, std::size_t times) {
 // A title of so many one-letter words.
 std::string title(std::size_t words) { return repeated("w ", words - 1) + "w"; }
 
-// Lays the page out and taps it, which makes :hover and :active rules match
-// and the renderer apply the styles again: what either builds stays within
-// the page's element bound.
+// Lays the page out and taps it (a tap that let the renderer's press make
+// :hover and :active rules match would apply the styles again): what each
+// builds stays within the page's element bound.
 void expectBoundedOnEveryPath(HtmlPage& page, const HtmlLimits& limits) {
     EXPECT_LE(page.shape().elements, limits.maxElements + 8) << "when parsed";
     page.layout(320, {320, 480});

@@ -141,3 +141,41 @@ TEST(HtmlLargestPagesTest, AFrameDrawsOnlyTheListMarkersItShows) {
     EXPECT_LT(markers, 100u);
     EXPECT_FALSE(painter.drew("5000."));
 }
+
+// A tap only looks for the link under it: the renderer's own press would
+// make the list's :hover and :active rules match and match every item's
+// style again, each first-child, last-child and sibling rule walking the
+// list's 5 000 items, a second of the main thread per tap. The tapped item
+// keeps the colour it had (its :hover rule would make it red), and a link
+// in the same list is still followed.
+TEST(HtmlLargestPagesTest, ATapOnALongListLeavesItsStylesAsTheyWere) {
+    struct ColourRecorder : IdlePainter {
+        std::vector<std::pair<std::string, Color>> runs;
+        void drawTextRun(const std::string& text, Point, const TextStyle&, Color color) override {
+            runs.emplace_back(text, color);
+        }
+    };
+    const auto frame = [](HtmlPage& page) {
+        ColourRecorder painter;
+        page.draw(painter, Rect(0, 0, 320, 504));
+        return painter.runs;
+    };
+    std::vector<std::string> activated;
+    HtmlPage::Callbacks callbacks;
+    callbacks.linkActivated = [&](const std::string& url) { activated.push_back(url); };
+    HtmlPage page(numberedList(), "http://pages.test/", 1, callbacks);
+    ASSERT_FALSE(page.cut());
+    page.layout(320, {320, 504});
+    const auto before = frame(page);
+    ASSERT_FALSE(before.empty());
+    page.tap({56, 34});
+    EXPECT_EQ(frame(page), before) << "the tapped item was styled again";
+    EXPECT_TRUE(activated.empty());
+
+    std::string linked = numberedList();
+    linked.insert(linked.find("Track 0 "), "<a href=\"first.html\"><b>Play</b></a> ");
+    HtmlPage linkedPage(linked, "http://pages.test/", 1, callbacks);
+    linkedPage.layout(320, {320, 504});
+    linkedPage.tap({56, 34});
+    EXPECT_EQ(activated, std::vector<std::string>{"http://pages.test/first.html"});
+}
