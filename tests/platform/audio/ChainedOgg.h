@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "EncodedSong.h"
 #include "OggPages.h"
 #include "platform/audio/GstSupport.h"
 
@@ -26,27 +27,7 @@ inline std::string encodedOggSong(const std::filesystem::path& path, const std::
         description += " audiotestsrc num-buffers=" + std::to_string(tenths) +
                        " samplesperbuffer=4800 ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! " + encoder +
                        " ! mux.";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (!pipeline) {
-        if (error) g_error_free(error);
-        return {};
-    }
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    g_object_set(out, "location", path.c_str(), nullptr);
-    gst_object_unref(out);
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* done = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                                  static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
-    if (done) gst_message_unref(done);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    if (!ok) return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return encodedByGst(path, description, 20);
 }
 
 // The song's pages with every serial number made the given one, their

@@ -36,29 +36,10 @@ constexpr double kLinkSeconds = 1.0;
 // tone through the encoder and, when given, a muxer. Empty when it could not be made.
 std::string encodedSong(const std::filesystem::path& path, const std::string& encoder, const std::string& muxer,
                         int tenths) {
-    platform::gst::ensureInitialized();
     std::string description = "audiotestsrc num-buffers=" + std::to_string(tenths) +
                               " samplesperbuffer=4800 ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! " +
                               encoder + (muxer.empty() ? "" : " ! " + muxer) + " ! filesink name=out";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) g_error_free(error);
-    if (!pipeline) return {};
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    g_object_set(out, "location", path.c_str(), nullptr);
-    gst_object_unref(out);
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* done = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                                  static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
-    if (done) gst_message_unref(done);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    if (!ok) return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return audiotest::encodedByGst(path, description, 20);
 }
 
 // What became of a seek made while the song played.

@@ -11,17 +11,11 @@
 
 namespace audiotest {
 
-// A short song made by GStreamer's own encoders and muxer: `streams`
-// tracks of tenths of a second of tone each, e.g. ("webmmux", "opusenc"),
-// ("mp4mux", "lamemp3enc"). Empty when it could not be made.
-inline std::string encodedSong(const std::filesystem::path& path, const std::string& muxer,
-                               const std::string& encoder, int tenths, int streams = 1) {
+// Runs a GStreamer description whose sink is "filesink name=out" into the
+// file at path and gives back the file's bytes; empty when it could not be made.
+inline std::string encodedByGst(const std::filesystem::path& path, const std::string& description,
+                                int timeoutSeconds) {
     platform::gst::ensureInitialized();
-    std::string description = muxer + " name=mux ! filesink name=out";
-    for (int i = 0; i < streams; ++i)
-        description += " audiotestsrc num-buffers=" + std::to_string(tenths) +
-                       " samplesperbuffer=4800 ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! " + encoder +
-                       " ! mux.";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (error) g_error_free(error);
@@ -31,7 +25,7 @@ inline std::string encodedSong(const std::filesystem::path& path, const std::str
     gst_object_unref(out);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* done = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+    GstMessage* done = gst_bus_timed_pop_filtered(bus, GstClockTime(timeoutSeconds) * GST_SECOND,
                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool ok = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
     if (done) gst_message_unref(done);
@@ -41,6 +35,19 @@ inline std::string encodedSong(const std::filesystem::path& path, const std::str
     if (!ok) return {};
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A short song made by GStreamer's own encoders and muxer: `streams`
+// tracks of tenths of a second of tone each, e.g. ("webmmux", "opusenc"),
+// ("mp4mux", "lamemp3enc"). Empty when it could not be made.
+inline std::string encodedSong(const std::filesystem::path& path, const std::string& muxer,
+                               const std::string& encoder, int tenths, int streams = 1) {
+    std::string description = muxer + " name=mux ! filesink name=out";
+    for (int i = 0; i < streams; ++i)
+        description += " audiotestsrc num-buffers=" + std::to_string(tenths) +
+                       " samplesperbuffer=4800 ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! " + encoder +
+                       " ! mux.";
+    return encodedByGst(path, description, 60);
 }
 
 }  // namespace audiotest
