@@ -86,7 +86,10 @@ std::optional<double> OggLinkSpan::keepInside(double asked, double position, dou
     if (link->begin <= 0 && lastLink) return asked;  // a song of one link
     // Only the last link, while it is heard, has no next link to lose.
     if (!lastLink || position < link->begin) return std::nullopt;
-    const double target = std::clamp(asked, link->begin + kStartEdgeSeconds, std::max(duration, link->end));
+    const double lowest = link->begin + kStartEdgeSeconds, highest = std::max(duration, link->end);
+    // A last link shorter than the edge has no place far enough from its start.
+    if (lowest > highest) return std::nullopt;
+    const double target = std::clamp(asked, lowest, highest);
     if (target == asked) return asked;
     // Kept inside, the seek would go against the listener's wish.
     if ((asked >= position && target < position) || (asked < position && target > position)) return std::nullopt;

@@ -152,8 +152,10 @@ void SingleResultViewController::buildChineseControlPanel(platform::View& conten
     onTap(nextButton_, weak, &SingleResultViewController::onNextButtonClicked);
     shareButton_ = imageButton(Rect(262, buttonsY, 48, 48), "music_share1@2x", "music_share2@2x", kShareTag);
     onTap(shareButton_, weak, &SingleResultViewController::onCNShareButtonClicked);
-    for (const auto& v : std::vector<std::shared_ptr<platform::View>>{downloadButton_, prevButton_, loadingImageView_,
-                                                                       playButton_, nextButton_, shareButton_})
+    // The spinner is a ring drawn round the play button: over it, or the
+    // button hides it; it takes no touches, so the button still answers.
+    for (const auto& v : std::vector<std::shared_ptr<platform::View>>{downloadButton_, prevButton_, playButton_,
+                                                                       loadingImageView_, nextButton_, shareButton_})
         content.addSubview(v);
 }
 

@@ -37,6 +37,8 @@ TEST(OggLinkSpanTest, ASeekInAChainedSongIsMadeOnlyInsideItsLastLinkHeard) {
         {"the demuxer reads the last link ahead of the listener", 50, 39, 60, Span{40, 60}, std::nullopt},
         {"the demuxer opened the next link", 50, 15, 60, Span{20, -1, true}, std::nullopt},
         {"back, the last link's start ahead of the listener", 5, 40.5, 60, Span{40, 60}, std::nullopt},
+        {"inside a last link shorter than its start's edge", 59.8, 59.7, 60, Span{59.5, 60}, std::nullopt},
+        {"back into a last link shorter than its start's edge", 10, 59.7, 60, Span{59.5, 60}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

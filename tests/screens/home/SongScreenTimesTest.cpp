@@ -202,6 +202,19 @@ TEST_F(SongScreenTimesTest, ASongStillOpeningShowsItsOwnStartAndLengthAndNothing
     EXPECT_EQ(screen->playSlider()->value(), 0) << "the knob stays where the previous song was";
     EXPECT_NE(screen->playButton()->currentImage()->name(), pauseIcon) << "a playing song's pause button";
     EXPECT_FALSE(screen->loadingImageView()->isHidden()) << "the screen shows no wait";
+    {
+        // The ring is seen only over the button it surrounds.
+        const auto& siblings = screen->playButton()->superview()->subviews();
+        const auto at = [&](const std::shared_ptr<platform::View>& view) {
+            return std::find(siblings.begin(), siblings.end(), view) - siblings.begin();
+        };
+        EXPECT_EQ(screen->loadingImageView()->superview(), screen->playButton()->superview());
+        EXPECT_GT(at(screen->loadingImageView()), at(screen->playButton())) << "the play button hides the spinner";
+        const auto frame = screen->playButton()->frame();
+        const platform::Point middle{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+        EXPECT_EQ(screen->playButton()->superview()->hitTest(middle), screen->playButton())
+            << "the spinner takes the button's taps";
+    }
     EXPECT_NE(center.playbackState(), platform::PlaybackState::Playing) << "the desktop hears a song play";
     EXPECT_EQ(center.elapsedSeconds(), 0);
     EXPECT_EQ(center.durationSeconds(), 185);
