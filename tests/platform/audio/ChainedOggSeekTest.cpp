@@ -63,12 +63,12 @@ SeekOutcome seekWhilePlaying(const std::string& address, double asked, double li
     stream.play();
     if (!recorder.waitFor(StreamStatus::Playing)) return outcome;
     // A listener taps the bar of a song that has started to move.
-    const auto started = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
+    const auto started = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(int(testsupport::kLargeWorkWaitSeconds)));
     while (stream.currentTime() < 0.2 && std::chrono::steady_clock::now() < started)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stream.setCurrentTime(asked);
     stream.pause();
-    outcome.paused = recorder.waitFor(StreamStatus::Paused, testsupport::realTimeBound(std::chrono::seconds(8)));
+    outcome.paused = recorder.waitFor(StreamStatus::Paused, testsupport::realTimeBound(std::chrono::seconds(int(testsupport::kLargeWorkWaitSeconds))));
     if (!outcome.paused) {
         stream.stop();
         return outcome;
@@ -77,7 +77,7 @@ SeekOutcome seekWhilePlaying(const std::string& address, double asked, double li
     const double onTo = linkSeconds > 0 ? (std::floor(outcome.landed / linkSeconds) + 1) * linkSeconds + 0.3
                                         : outcome.landed + 0.3;
     stream.play();
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(int(testsupport::kLargeWorkWaitSeconds)));
     while (std::chrono::steady_clock::now() < deadline && stream.status() != StreamStatus::Error) {
         if (stream.currentTime() >= onTo || stream.status() == StreamStatus::Finished) {
             outcome.playsOn = true;
@@ -96,7 +96,7 @@ std::size_t reportsOf(audiotest::StreamRecorder& recorder, StreamStatus status) 
 
 // Waits for one more report of the status than there were.
 bool waitForAnother(audiotest::StreamRecorder& recorder, StreamStatus status, std::size_t before) {
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(8));
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(int(testsupport::kLargeWorkWaitSeconds)));
     while (reportsOf(recorder, status) <= before) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         recorder.waitFor(status, std::chrono::milliseconds(10));
@@ -172,7 +172,7 @@ TEST_F(ChainedOggSeekTest, ASeekInsideTheLastLinkHeardLandsWhereAsked) {
     stream.play();
     ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
     // Into the second and last link.
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(int(testsupport::kLargeWorkWaitSeconds)));
     while (stream.currentTime() < kLinkSeconds + 0.8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     struct Step {
