@@ -106,7 +106,10 @@ void ContainerTrackCount::takeMatroska(std::uint32_t id, std::uint64_t bodySize,
     const Kind* in = open_.empty() ? nullptr : &open_.back().kind;
     if (!in && id == kSegment) {
         tracks_ = 0;  // a new Segment plays with its own tracks
-        open_.push_back({Kind::Segment, end});
+        // The demuxer reads on past the size a Segment declares, taking
+        // what follows as the Segment's own elements (its tracks too) until
+        // a new stream begins: so does the count.
+        open_.push_back({Kind::Segment, kUnknownOffset});
         return;
     }
     if (in && *in == Kind::Segment && id == kTracks) {

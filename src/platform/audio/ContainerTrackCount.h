@@ -17,8 +17,9 @@ namespace platform {
 // The container is walked as the demuxer walks it, element by element from
 // the file's start, the body of every element not looked into passed over
 // by its size (so bytes of audio are never taken for a header): Matroska's
-// EBML header and its Segment (of a known size or not, one after another in
-// a stream), the Segment's Tracks and their TrackEntry elements, a Cluster
+// EBML header and its Segment (of a known size or not, read on past the
+// size it declares as the demuxer reads it, one after another in a
+// stream), the Segment's Tracks and their TrackEntry elements, a Cluster
 // of unknown size ended by the next element of the Segment's own; MP4's
 // top-level boxes and the `trak` boxes of its `moov`. A `moov` larger than
 // a song's header can be, or one compressed (`cmov`, which the demuxer

@@ -94,6 +94,15 @@ TEST(ContainerTrackCountTest, CountsTheTracksASongDeclaresWhereverTheReadsAreCut
          ebmlHeader() + unknownSize(0x18538067) + unknownSize(0x1654AE6B) + trackEntries(3) +
              unknownSize(0x1F43B675) + blockLookingLikeTracks(),
          true},
+        // The demuxer reads on past a Segment's declared size, taking what
+        // follows as the Segment's own elements.
+        {"a Tracks past the end its Segment declares", Format::Matroska,
+         ebmlHeader() + matroskaElement(0x18538067, "") + matroskaElement(0x1654AE6B, trackEntries(int(kBound) + 1)),
+         false},
+        {"a Segment of known size, then one more of the most tracks", Format::Matroska,
+         matroskaWithTracks(int(kBound)) + ebmlHeader() +
+             matroskaElement(0x18538067, matroskaElement(0x1654AE6B, trackEntries(int(kBound)))),
+         true},
         {"MP4 of one track", Format::Mp4, mp4WithTracks(1), true},
         {"MP4 of the most tracks", Format::Mp4, mp4WithTracks(int(kBound)), true},
         {"MP4 of one track more", Format::Mp4, mp4WithTracks(int(kBound) + 1), false},
