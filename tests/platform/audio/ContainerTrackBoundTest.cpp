@@ -10,6 +10,7 @@
 #include "EncodedSong.h"
 #include "MatroskaTracks.h"
 #include "Mp4Boxes.h"
+#include "ProcessThreads.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/PipelineTeardown.h"
 #include "platform/audio/StreamRecorder.h"
@@ -23,14 +24,7 @@ using platform::GstRuntime;
 using platform::GstStreamingPlayer;
 using platform::StreamStatus;
 
-std::size_t threadsNow() {
-    std::size_t count = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++count;
-    return count;
-}
+using audiotest::threadsNow;
 
 // The CPU time the whole process has spent, every thread's.
 double processCpuSeconds() {

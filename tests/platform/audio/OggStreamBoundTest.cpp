@@ -15,6 +15,7 @@
 #include "ChainedOgg.h"
 #include "MatroskaTracks.h"
 #include "OggPages.h"
+#include "ProcessThreads.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/PipelineTeardown.h"
 #include "platform/audio/StreamRecorder.h"
@@ -30,14 +31,7 @@ using platform::GstRuntime;
 using platform::GstStreamingPlayer;
 using platform::StreamStatus;
 
-std::size_t threadsNow() {
-    std::size_t count = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++count;
-    return count;
-}
+using audiotest::threadsNow;
 
 // The most threads the process ran at once while it lives, sampled every millisecond.
 class ThreadPeakSampler {
