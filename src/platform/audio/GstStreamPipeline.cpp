@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/audio/BufferingReport.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/OggLinkSpan.h"
 #include "platform/audio/PipelineTeardown.h"
@@ -84,12 +85,9 @@ void GstStreamPipeline::handle(GstMessage* message) {
             if (pending == GST_STATE_VOID_PENDING) onAsyncSettled();
             break;
         }
-        case GST_MESSAGE_BUFFERING: {
-            gint percent = 0;
-            gst_message_parse_buffering(message, &percent);
-            onBuffering(percent);
+        case GST_MESSAGE_BUFFERING:
+            onBuffering(bufferingPercentNow(message));
             break;
-        }
         case GST_MESSAGE_APPLICATION:
             if (gst_message_has_name(message, GstStreamingPlayer::kReadPastLimitMessage)) refuse(tooLarge());
             if (gst_message_has_name(message, GstStreamingPlayer::kTooManyStreamsMessage))

@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "platform/audio/GstStreamingPlayer.h"
+#include "platform/audio/GstSupport.h"
 #include "platform/audio/StreamRecorder.h"
 #include "standin/MusicService.h"
 #include "standin/StandinServer.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -95,6 +97,83 @@ TEST_F(GstStreamingPlayerTest, PlaysAnHttpStreamToItsEndWithItsBufferingRatio) {
         EXPECT_LE(r, 1.0);
     }
     EXPECT_GE(server.requestCount("/audio/song1.wav"), 1u);
+}
+
+// A download buffer that has taken a whole song, as a stream's own buffer
+// has once the song's last byte arrived; kept until the test ends.
+class FullDownloadBuffer {
+public:
+    FullDownloadBuffer(const std::string& song, const std::filesystem::path& folder) {
+        platform::gst::ensureInitialized();
+        GError* error = nullptr;
+        const std::string description = "filesrc location=\"" + song +
+                                        "\" ! downloadbuffer name=buffer temp-template=\"" +
+                                        (folder / "whole-XXXXXX").string() + "\" ! fakesink sync=false";
+        pipeline_ = gst_parse_launch(description.c_str(), &error);
+        if (error) g_error_free(error);
+        if (!pipeline_) return;
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        // The buffer says when the whole file is in it, and then that it is full.
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        const auto timeout = GstClockTime(testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds) * double(GST_SECOND));
+        bool complete = false;
+        while (!full_) {
+            GstMessage* message = gst_bus_timed_pop_filtered(
+                bus, timeout, GstMessageType(GST_MESSAGE_ELEMENT | GST_MESSAGE_BUFFERING | GST_MESSAGE_ERROR));
+            if (!message || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                if (message) gst_message_unref(message);
+                break;
+            }
+            if (gst_message_has_name(message, "GstCacheDownloadComplete")) complete = true;
+            gint percent = 0;
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_BUFFERING) gst_message_parse_buffering(message, &percent);
+            full_ = complete && percent == 100;
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+    }
+    ~FullDownloadBuffer() {
+        if (!pipeline_) return;
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    FullDownloadBuffer(const FullDownloadBuffer&) = delete;
+    FullDownloadBuffer& operator=(const FullDownloadBuffer&) = delete;
+
+    bool holdsTheWholeSong() const { return full_; }
+    // A report from the buffer, as its threads post them.
+    GstMessage* reportOf(int percent) const {
+        GstElement* buffer = gst_bin_get_by_name(GST_BIN(pipeline_), "buffer");
+        GstMessage* report = gst_message_new_buffering(GST_OBJECT(buffer), percent);
+        gst_object_unref(buffer);
+        return report;
+    }
+
+private:
+    GstElement* pipeline_ = nullptr;
+    bool full_ = false;
+};
+
+// A buffer's threads post their figures in any order: "2 %", made before
+// the song's last byte arrived, can reach the bus after "100 %", and no
+// report follows it. The song plays on to its end instead of waiting for
+// good, said to be buffering.
+TEST_F(GstStreamingPlayerTest, ALateLowReportFromABufferHoldingTheWholeSongDoesNotStopIt) {
+    const std::string song = standin::MusicService::makeWav(3.0);
+    const FullDownloadBuffer full(writeFile("whole.wav", song), dataRoot);
+    ASSERT_TRUE(full.holdsTheWholeSong());
+    standin::StandinServer server;
+    server.music().addSong("song1", song);
+    GstStreamingPlayer stream(server.music().audioUrl("song1.wav"), GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(stream);
+    stream.play();
+    ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+
+    GstMessage* late = full.reportOf(2);
+    stream.handleBusMessage(late);
+    gst_message_unref(late);
+    ASSERT_NE(stream.status(), StreamStatus::Buffering);
+    EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished));
 }
 
 TEST_F(GstStreamingPlayerTest, PausesResumesAndSeeks) {
