@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <vector>
 
 #include "EncodedSong.h"
 #include "MatroskaTracks.h"
@@ -116,14 +115,13 @@ TEST_F(ContainerTrackBoundTest, RealEncodersSongsOfUpToTheBoundsTracksPlay) {
         const char* encoder;
         int tracks;
         bool plays;
-        bool localOnly = false;
     };
     const Case cases[] = {
         {"WebM, Opus", "webmmux", "opusenc", 1, true},
         {"WebM, Vorbis", "webmmux", "vorbisenc", 1, true},
         {"Matroska, MP3", "matroskamux", "lamemp3enc", 1, true},
         {"M4A, MP3", "mp4mux", "lamemp3enc", 1, true},
-        {"Matroska of the most tracks", "matroskamux", "vorbisenc", kMost, true, true},
+        {"Matroska of the most tracks", "matroskamux", "vorbisenc", kMost, true},
         {"M4A of the most tracks", "mp4mux", "lamemp3enc", kMost, true},
         {"Matroska of one track more", "matroskamux", "vorbisenc", kMost + 1, false},
         {"M4A of one track more", "mp4mux", "lamemp3enc", kMost + 1, false},
@@ -135,12 +133,7 @@ TEST_F(ContainerTrackBoundTest, RealEncodersSongsOfUpToTheBoundsTracksPlay) {
         standin::StandinServer server;
         server.route("GET", "/audio/song",
                      [&](const standin::LoggedRequest&) { return standin::Answer::text(song, "audio/mp4"); });
-        std::vector<std::string> addresses{writeFile("song", song)};
-        // Streamed, a Matroska song of the most tracks stalled now and then
-        // on a loaded machine (neither played nor refused within the wait):
-        // its local play holds the bound's largest legitimate song.
-        if (!c.localOnly) addresses.push_back(server.url("audio/song"));
-        for (const std::string& address : addresses) {
+        for (const std::string& address : {writeFile("song", song), server.url("audio/song")}) {
             auto error = play(address);
             EXPECT_EQ(bool(error), !c.plays) << address << ": " << (error ? error->localizedDescription : "");
         }
