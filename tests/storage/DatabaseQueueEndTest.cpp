@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,7 @@ constexpr int kRows = 2000;
 constexpr int kFiles = 3;
 
 enum class Queue { Idle, BusyOnALongBlock };
-enum class End { ProcessExit, Sigterm };
+enum class End { ProcessExit, Sigterm, SigintTwice };
 
 fs::path makeFolder() {
     std::string pattern = (fs::temp_directory_path() / "zorvek-end-XXXXXX").string();
@@ -71,8 +72,16 @@ fs::path makeFolder() {
     }
     DatabaseQueue::inTransactionAsync(
         queue, [](SQLite::Database& db, bool&) { db.exec("DELETE FROM t WHERE what = 'row'"); },
-        [folder, queue](bool committed) {
+        [folder, queue, end](bool committed) {
             if (!committed) return;
+            if (end == End::SigintTwice) {
+                // The user presses ^C again while the first one's end runs
+                // this done: that end must still finish it.
+                ::kill(::getpid(), SIGINT);
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (platform::endsWaitingForTheEndUnderWay() == 0 && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+            }
             // What follows a kept removal: its files go, and what it hands
             // over is kept too.
             for (int i = 0; i < kFiles; ++i) fs::remove(folder / ("file-" + std::to_string(i)));
@@ -82,7 +91,7 @@ fs::path makeFolder() {
         });
     if (end == End::ProcessExit) platform::endProcess(0);
     platform::EndSignals::install();
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), end == End::SigintTwice ? SIGINT : SIGTERM);
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::hours(1));
     std::_Exit(4);
 }
@@ -130,4 +139,8 @@ TEST(DatabaseQueueEndTest, ARemovalBehindALongBlockIsKeptWhenTheProcessEndsAtOnc
 
 TEST(DatabaseQueueEndTest, ASigtermEndsTheProcessAsItsNormalEnd) {
     endAtOnceAfterARemoval(Queue::BusyOnALongBlock, End::Sigterm, 128 + SIGTERM);
+}
+
+TEST(DatabaseQueueEndTest, ASecondInterruptDuringTheEndLetsItFinishTheRemovalsFiles) {
+    endAtOnceAfterARemoval(Queue::BusyOnALongBlock, End::SigintTwice, 128 + SIGINT);
 }
