@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "EncodedSong.h"
+#include "ProcessThreads.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/StreamRecorder.h"
 #include "standin/MusicService.h"
@@ -103,5 +105,46 @@ INSTANTIATE_TEST_SUITE_P(Servers, StreamStallTest,
                                            StallCase{"MatroskaWithItsLength", "matroskamux", false, false},
                                            StallCase{"MatroskaWithoutALength", "matroskamux", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stream stopped while it waits for a stalled server, its buffer asked
+// how full it is at each report, lets its threads go, and the song plays
+// whole in a stream after it.
+TEST_F(StreamStallTest, AStreamStoppedWhileItWaitsForItsServerEndsAndTheNextPlays) {
+    const std::string song = standin::MusicService::makeWav(kSongSeconds, 44100);
+    const std::string path = "/audio/song1.wav";
+    standin::StandinServer server;
+    server.music().addSong("song1", song);
+    server.meter(path, std::size_t(double(song.size()) * kPartSent));
+    server.music().addSong("warm", standin::MusicService::makeWav(0.5));
+    {
+        // The threads GStreamer and the stand-in keep from one stream to the next.
+        GstStreamingPlayer warm(server.music().audioUrl("warm.wav"), GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(warm);
+        warm.play();
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Finished));
+    }
+    const std::size_t threadsBefore = audiotest::threadsNow();
+    {
+        GstStreamingPlayer stream(server.music().audioUrl("song1.wav"), GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        ASSERT_TRUE(recorder.waitFor(StreamStatus::Playing));
+        ASSERT_TRUE(recorder.waitForFrom(lastIndexOf(recorder.statuses(), StreamStatus::Playing) + 1,
+                                         StreamStatus::Buffering));
+        stream.stop();
+        EXPECT_EQ(stream.status(), StreamStatus::Idle);
+    }
+    // The teardown runs on the stream's worker: its threads go once it ends.
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::realTimeBound(std::chrono::seconds(30));
+    while (audiotest::threadsNow() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LE(audiotest::threadsNow(), threadsBefore) << "the stopped stream's threads stayed";
+
+    server.letGo(path, song.size());
+    GstStreamingPlayer next(server.music().audioUrl("song1.wav"), GstRuntime::Output::Null);
+    audiotest::StreamRecorder recorder(next);
+    next.play();
+    EXPECT_TRUE(recorder.waitFor(StreamStatus::Finished));
+}
 
 }  // namespace
