@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -191,6 +192,81 @@ void StandinServer::release(const std::string& path) {
     changed_.notify_all();
 }
 
+void StandinServer::meter(const std::string& path, std::size_t bytes, bool withoutLength) {
+    {
+        std::lock_guard guard(mutex_);
+        auto& rules = rules_[normalise(path)];
+        rules.metered = bytes;
+        rules.meteredWithoutLength = withoutLength;
+    }
+    changed_.notify_all();
+}
+
+void StandinServer::letGo(const std::string& path, std::size_t bytes) {
+    {
+        std::lock_guard guard(mutex_);
+        auto& rules = rules_[normalise(path)];
+        rules.metered = std::max(rules.metered.value_or(0), bytes);
+    }
+    changed_.notify_all();
+}
+
+bool StandinServer::waitUntilSent(const std::string& path, std::size_t bytes, std::chrono::milliseconds timeout) {
+    std::string key = normalise(path);
+    return waitFor([&] { return rules_[key].meteredSent >= bytes; }, timeout);
+}
+
+// Each piece waits, on the answer's own thread, until the test lets it go.
+void StandinServer::writeMeteredAnswer(const std::string& path, const Answer& answer,
+                                       const httplib::Request& request, httplib::Response& response) {
+    auto body = std::make_shared<const std::string>(answer.body);
+    bool withoutLength = false;
+    {
+        std::lock_guard guard(mutex_);
+        withoutLength = rules_[path].meteredWithoutLength;
+    }
+    // Sends body[offset, end) as far as it may go; false once the server stops.
+    auto send = [this, path, body](std::size_t offset, std::size_t end, httplib::DataSink& sink) {
+        constexpr std::size_t kPiece = 4096;
+        while (offset < end) {
+            std::size_t upTo = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || rules_[path].metered.value_or(0) > offset; });
+                if (stopping_) return false;
+                upTo = std::min({end, offset + kPiece, *rules_[path].metered});
+            }
+            if (!sink.write(body->data() + offset, upTo - offset)) return false;
+            offset = upTo;
+            {
+                std::lock_guard guard(mutex_);
+                auto& sent = rules_[path].meteredSent;
+                sent = std::max(sent, offset);
+            }
+            changed_.notify_all();
+        }
+        return true;
+    };
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (withoutLength) {
+        response.set_chunked_content_provider(answer.contentType, [send, body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+                sink.done();
+                return true;
+            }
+            return send(offset, body->size(), sink);
+        });
+        return;
+    }
+    // The library cuts the body to the asked range and says so.
+    if (answer.status == 200 && !request.ranges.empty()) response.status = 206;
+    response.set_content_provider(body->size(), answer.contentType,
+                                  [send](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      return send(offset, offset + length, sink);
+                                  });
+}
+
 bool StandinServer::waitUntilHeld(const std::string& path, size_t count, std::chrono::milliseconds timeout) {
     std::string key = normalise(path);
     return waitFor([&] { return rules_[key].held >= count; }, timeout);
@@ -357,6 +433,15 @@ void StandinServer::serve(LoggedRequest logged, const httplib::Request& request,
     }
     if (writeRangeReachingPastTheEnd(request, answer, response)) {
         response.set_header("Date", httpDate(serviceSecondsNow()));
+        return;
+    }
+    bool metered = false;
+    {
+        std::lock_guard guard(mutex_);
+        metered = rules_[path].metered.has_value();
+    }
+    if (metered) {
+        writeMeteredAnswer(path, answer, request, response);
         return;
     }
     // The library cuts the body to the asked range; the status has to say so.

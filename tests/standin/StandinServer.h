@@ -109,6 +109,18 @@ public:
     // Requests to a held path wait, logged, until release() (or the server stops).
     void hold(const std::string& path);
     void release(const std::string& path);
+    // The body of each answer on path goes out only as far as the test lets
+    // it: its first `bytes` bytes (counted from the start of the whole body,
+    // whatever range was asked), the rest once more is let go (or the server
+    // stops), as from a server that sends a little and then stalls. Without
+    // a length: sent chunked, without Content-Length, the whole body whatever
+    // range was asked.
+    void meter(const std::string& path, std::size_t bytes, bool withoutLength = false);
+    void letGo(const std::string& path, std::size_t bytes);  // raises what may go
+    // Waits in real time until some answer on a metered path has sent bytes.
+    bool waitUntilSent(const std::string& path, std::size_t bytes,
+                       std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10)));
+
     // Waits in real time until count requests to path are being held.
     bool waitUntilHeld(const std::string& path, size_t count = 1,
                        std::chrono::milliseconds timeout = testsupport::realTimeBound(std::chrono::seconds(10)));
@@ -180,6 +192,9 @@ private:
         std::chrono::milliseconds delay{0};
         bool holding = false;
         size_t held = 0;
+        std::optional<std::size_t> metered;  // bytes of a body that may go
+        bool meteredWithoutLength = false;
+        std::size_t meteredSent = 0;  // the farthest any answer on the path reached
     };
 
     static std::string normalise(const std::string& path);
@@ -189,6 +204,8 @@ private:
     bool writeLargeAnswerCompressed(const Answer& answer, const httplib::Request& request,
                                     httplib::Response& response);
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+    void writeMeteredAnswer(const std::string& path, const Answer& answer, const httplib::Request& request,
+                            httplib::Response& response);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -106,29 +106,37 @@ public:
     FullDownloadBuffer(const std::string& song, const std::filesystem::path& folder) {
         platform::gst::ensureInitialized();
         GError* error = nullptr;
+        // The buffer's file is kept where the test can see how much it holds.
         const std::string description = "filesrc location=\"" + song +
-                                        "\" ! downloadbuffer name=buffer temp-template=\"" +
+                                        "\" ! downloadbuffer name=buffer temp-remove=false temp-template=\"" +
                                         (folder / "whole-XXXXXX").string() + "\" ! fakesink sync=false";
         pipeline_ = gst_parse_launch(description.c_str(), &error);
         if (error) g_error_free(error);
         if (!pipeline_) return;
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-        // The buffer says when the whole file is in it, and then that it is full.
+        // Full: its file holds every byte of the song and it has said so. Its
+        // threads post in any order, and under load the word that the
+        // download is complete may come before the last figure, after it,
+        // or not at all: neither is waited for in a given order.
         GstBus* bus = gst_element_get_bus(pipeline_);
-        const auto timeout = GstClockTime(testsupport::realTimeBound(testsupport::kLargeWorkWaitSeconds) * double(GST_SECOND));
-        bool complete = false;
-        while (!full_) {
+        const auto deadline =
+            std::chrono::steady_clock::now() +
+            testsupport::realTimeBound(std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds));
+        bool saidFull = false;
+        while (!full_ && std::chrono::steady_clock::now() < deadline) {
             GstMessage* message = gst_bus_timed_pop_filtered(
-                bus, timeout, GstMessageType(GST_MESSAGE_ELEMENT | GST_MESSAGE_BUFFERING | GST_MESSAGE_ERROR));
-            if (!message || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                if (message) gst_message_unref(message);
+                bus, GST_SECOND / 10, GstMessageType(GST_MESSAGE_BUFFERING | GST_MESSAGE_ERROR));
+            if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                gst_message_unref(message);
                 break;
             }
-            if (gst_message_has_name(message, "GstCacheDownloadComplete")) complete = true;
-            gint percent = 0;
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_BUFFERING) gst_message_parse_buffering(message, &percent);
-            full_ = complete && percent == 100;
-            gst_message_unref(message);
+            if (message) {
+                gint percent = 0;
+                gst_message_parse_buffering(message, &percent);
+                saidFull = saidFull || percent == 100;
+                gst_message_unref(message);
+            }
+            full_ = saidFull && bytesHeldIn(folder) >= std::filesystem::file_size(song);
         }
         gst_object_unref(bus);
     }
@@ -150,6 +158,13 @@ public:
     }
 
 private:
+    static std::uintmax_t bytesHeldIn(const std::filesystem::path& folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().filename().string().rfind("whole-", 0) == 0) return entry.file_size(error);
+        return 0;
+    }
+
     GstElement* pipeline_ = nullptr;
     bool full_ = false;
 };

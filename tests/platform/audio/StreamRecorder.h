@@ -37,6 +37,17 @@ public:
             return false;
         });
     }
+    // Waits for the status to be reported as the from-th report or later.
+    bool waitForFrom(std::size_t from, platform::StreamStatus status,
+                     std::chrono::milliseconds timeout = testsupport::realTimeBound(
+                         std::chrono::duration<double>(testsupport::kLargeWorkWaitSeconds))) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] {
+            for (std::size_t i = from; i < statuses_.size(); ++i)
+                if (statuses_[i] == status) return true;
+            return false;
+        });
+    }
     std::vector<platform::StreamStatus> statuses() {
         std::lock_guard guard(mutex_);
         return statuses_;
