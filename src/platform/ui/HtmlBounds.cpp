@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/ui/HtmlGeneratedContent.h"
+#include "platform/ui/HtmlMasterStyle.h"
+#include "platform/ui/HtmlSelectorWork.h"
 #include "platform/ui/HtmlTableGrid.h"
 #include "platform/ui/HtmlTokenizer.h"
 
@@ -181,7 +183,13 @@ public:
     void run(std::string_view html) {
         out_ = "<!DOCTYPE html>";
         // The parser makes the document's html, head and body itself.
-        for (const char* implicit : {"html", "head", "body"}) spend(generated(implicit, {}));
+        for (const char* implicit : {"html", "head", "body"}) {
+            const std::size_t boxes = generated(implicit, {});
+            spend(boxes);
+            const long index = tree_.add(std::string_view(implicit) == "html" ? -1 : 0, implicit, "", "");
+            if (boxes > 0) addGeneratedElements(index, boxes);
+        }
+        body_ = 2;
         HtmlTokenizer tokenizer(html);
         while (!cut_) {
             HtmlToken token = tokenizer.next();
@@ -207,6 +215,15 @@ public:
     }
 
     BoundedHtml result() { return {std::move(out_), cut_ || trimmed_}; }
+    // The elements written, as the renderer will hold them, and where the
+    // page's sheets stand in the markup.
+    const HtmlElementTree& tree() const { return tree_; }
+    struct SheetSpan {
+        std::size_t at = 0, length = 0;
+    };
+    const std::vector<SheetSpan>& sheetSpans() const { return sheetSpans_; }
+    std::string& markup() { return out_; }
+    void setTrimmed() { trimmed_ = true; }
     // The sheets written, as the renderer will read them.
     const HtmlGeneratedContent& sheets() const { return sheets_; }
 
@@ -233,7 +250,10 @@ private:
         out_ += stack_.back();
         out_ += '>';
         if (stack_.back() == "table") tables_.pop_back();
+        if (afterPending_.back()) tree_.add(treeIndex_.back(), "::after", "", "");
         stack_.pop_back();
+        treeIndex_.pop_back();
+        afterPending_.pop_back();
         tappedChains_.pop_back();
         if (!contentStyleDepths_.empty() && contentStyleDepths_.back() > stack_.size()) {
             contentStyleDepths_.pop_back();
@@ -294,15 +314,59 @@ private:
         if (!spend(1 + emptyPlaces)) return false;
         const std::size_t chain = tappedChains_.empty() ? tappedRoot_ : tappedChains_.back();
         std::size_t tapped = 0;
-        if (!spend(generated(name, attributes, &tapped))) return false;
+        const std::size_t generatedBoxes = generated(name, attributes, &tapped);
+        if (!spend(generatedBoxes)) return false;
         writeTag(name, attributes);
+        const long index = addToTree(name, attributes);
+        const bool pseudoElements = generatedBoxes + tapped > 0;
+        if (pseudoElements) addGeneratedElements(index, generatedBoxes + tapped, !isVoidElement);
         if (!isVoidElement) {
+            treeIndex_.push_back(index);
+            afterPending_.push_back(pseudoElements);
             stack_.push_back(name);
             tappedChains_.push_back(chain + tapped);
             keepContentStyle(attributes, stack_.size());
         }
         if (name == "table") tables_.emplace_back();
         return true;
+    }
+
+    // Words, spaces and raw text written inside the open element: children
+    // the renderer walks past to find an element's siblings.
+    bool spendText(std::size_t boxes) {
+        if (!spend(boxes)) return false;
+        tree_.addChildren(treeIndex_.empty() ? body_ : treeIndex_.back(), boxes);
+        return true;
+    }
+
+    // The id and class attributes as written (the parser keeps the first of each).
+    static std::pair<std::string, std::string> treeWords(const std::vector<std::pair<std::string, std::string>>& attributes) {
+        std::pair<std::string, std::string> words;
+        bool id = false, classes = false;
+        for (const auto& [key, value] : attributes) {
+            if (!validAttributeName(key)) continue;
+            if (key == "id" && !id) {
+                words.first = value.substr(0, kMaxAttributeBytes);
+                id = true;
+            } else if (key == "class" && !classes) {
+                words.second = value.substr(0, kMaxAttributeBytes);
+                classes = true;
+            }
+        }
+        return words;
+    }
+
+    long addToTree(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
+        auto [id, classes] = treeWords(attributes);
+        return tree_.add(treeIndex_.empty() ? body_ : treeIndex_.back(), name, std::move(id), std::move(classes));
+    }
+
+    // The ::before (and, at the element's end, ::after) the renderer may
+    // make an element with generated content: elements of their own, with
+    // the generated words and spaces as their children.
+    void addGeneratedElements(long index, std::size_t boxes, bool afterLater = false) {
+        tree_.addChildren(tree_.add(index, "::before", "", ""), boxes);
+        if (!afterLater) tree_.addChildren(tree_.add(index, "::after", "", ""), boxes);
     }
 
     // Bounds a cell's spans as browsers do, follows the part into its
@@ -425,7 +489,7 @@ private:
             // Inside style, title or textarea: written as it came, since the
             // parser reads it up to the same end tag.
             pendingRaw_ = false;
-            if (!spend(1)) return;
+            if (!spendText(1)) return;
             // A text area shows its text as a page does, without markup.
             if (top() == "textarea") {
                 writeText(text, false, true);
@@ -455,7 +519,10 @@ private:
             // ("</tit\0le>"): the parser would end the element there and take
             // what follows for markup that nothing here counted.
             written.resize(std::min(written.size(), endTagIn(written, top())));
-            if (top() == "style") sheets_.addSheet(written);
+            if (top() == "style") {
+                sheets_.addSheet(written);
+                sheetSpans_.push_back({out_.size(), written.size()});
+            }
             out_ += written;
             return;
         }
@@ -493,7 +560,7 @@ private:
             const char c = text[at];
             const std::size_t length = utf8Length(text, at);
             if (isSpace(c) || isIdeograph(text, at)) {
-                if (!spend(1)) return;
+                if (!spendText(1)) return;
                 wordBytes = 0;
             } else {
                 // A byte that is not UTF-8 reaches the renderer as a
@@ -513,7 +580,7 @@ private:
                 // A character reference may stand for an ideograph, a box of its own.
                 const bool startsReference = c == '&' && !literal;
                 const std::size_t cost = boxes + (startsReference ? 1 : 0);
-                if (cost > 0 && !spend(cost)) return;
+                if (cost > 0 && !spendText(cost)) return;
                 wordBytes += bytes;
             }
             const bool referencePart = std::isalnum(static_cast<unsigned char>(c)) || c == '#';
@@ -546,6 +613,8 @@ private:
             if (stack_.empty() && !bodySeen_ && spend(1 + generated("body", token.attributes))) {
                 bodySeen_ = true;
                 writeTag("body", token.attributes);
+                const auto words = treeWords(token.attributes);
+                tree_.setWords(body_, words.first, words.second);
                 keepContentStyle(token.attributes, 0);
             }
             return;
@@ -708,6 +777,13 @@ private:
     std::vector<std::size_t> contentStyleDepths_;
     std::string out_;
     std::vector<std::string> stack_;
+    // For each open element, its place in the tree and whether an ::after
+    // follows its children there.
+    std::vector<long> treeIndex_;
+    std::vector<char> afterPending_;
+    HtmlElementTree tree_;
+    long body_ = -1;
+    std::vector<SheetSpan> sheetSpans_;
     // For each open element, the boxes a tap's :hover and :active rules may
     // add along the chain from the document down to it; those of the
     // document's own elements; and the most any chain written may add.
@@ -735,10 +811,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Leaves out of the written sheets the rules whose matching would pass
+// what is left of the page's selector work once the renderer's own sheet
+// is counted: the page's other rules and its content still show.
+BoundedHtml withinSelectorWork(Builder& builder, const HtmlLimits& limits) {
+    const auto& spans = builder.sheetSpans();
+    if (spans.empty()) return builder.result();
+    const HtmlElementTree& tree = builder.tree();
+    double budget = limits.maxSelectorWork - htmlSheetWork(htmlMasterStyle(), tree);
+    std::string& markup = builder.markup();
+    std::string written;
+    written.reserve(markup.size());
+    std::size_t copied = 0;
+    bool left = false;
+    for (const auto& span : spans) {
+        written.append(markup, copied, span.at - copied);
+        written += htmlSheetWithinWork(std::string_view(markup).substr(span.at, span.length), tree, budget, left);
+        copied = span.at + span.length;
+    }
+    written.append(markup, copied);
+    markup = std::move(written);
+    if (left) builder.setTrimmed();
+    return builder.result();
+}
+
+}  // namespace
+
 BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
     Builder builder(limits, html.size(), nullptr);
     builder.run(html);
-    if (!builder.sheets().hasRules()) return builder.result();
+    if (!builder.sheets().hasRules()) return withinSelectorWork(builder, limits);
     // The page's sheets make the renderer build text of its own, or tables
     // of elements, and give elements rules to match at each tap: bounded
     // again, counting them. The sheets this pass writes are those of the
@@ -746,7 +850,7 @@ BoundedHtml boundHtml(std::string_view html, HtmlLimits limits) {
     const HtmlGeneratedContent& generated = builder.sheets();
     Builder counted(limits, html.size(), &generated);
     counted.run(html);
-    return counted.result();
+    return withinSelectorWork(counted, limits);
 }
 
 }  // namespace platform

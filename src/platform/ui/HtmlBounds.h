@@ -58,6 +58,18 @@ struct HtmlLimits {
     // 5 000 items each using a dozen rules fits; 8 KB of "*:hover" rules,
     // which every element uses, leave room for a few hundred elements.
     double maxStyleMatches = 120000;
+    // The renderer's work matching the page's selectors with the elements
+    // (HtmlSelectorWork: tests of a compound against an element and steps
+    // over a parent's children, in every pass), its own master sheet's
+    // included. Its combinators backtrack: a few descendant or sibling
+    // combinators over a deep or long page make billions of tries (250
+    // nested divisions and "span div div div div": 3.3e10 units, 209 s of
+    // the page's thread). Rules past the budget are left out, in the
+    // sheets' order, and the page shows without them. At most about a
+    // second of the page's thread (7 ns a unit); a list of 5 000 items with
+    // sibling, :first-child and :last-child rules costs 78 M, the largest of
+    // 506 documentation pages with their own sheets 12 M.
+    double maxSelectorWork = 150e6;
 };
 
 struct BoundedHtml {

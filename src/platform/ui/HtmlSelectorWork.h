@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The renderer matches a selector right to left and backtracks without
+// memory: a descendant combinator tries the compound on its left at every
+// ancestor (and, where the rest of the selector fails there, the next one
+// up), a general sibling combinator at every earlier sibling, each try
+// running the rest of the selector again. So "span div div div div" over 250
+// nested divisions tries every way of picking four of an element's
+// ancestors, billions of tries for a page of 3 KB. This counts, for a
+// written page, an upper bound of those tries before the renderer makes
+// them, so the rules that would cost too much are left out of its sheets.
+//
+// One unit of work is one test of a compound against an element (a call
+// that may go on to the combinator's search); a step of the renderer's walk
+// over a parent's children (to find an element among its siblings, or its
+// place for :first-child, :nth-child and the like) costs kHtmlChildStepWork
+// of one: measured here, a test in a backtracking search about 7 ns, a step
+// 2 ns.
+inline constexpr double kHtmlChildStepWork = 0.25;
+
+// The elements of a page as the bounding pass writes it, in document
+// order (a parent before its children, a sibling before the next).
+class HtmlElementTree {
+public:
+    struct Element {
+        long parent = -1;            // index, -1 for the document's root
+        long previousSibling = -1;   // the element written just before it in the same parent, -1 when none
+        std::size_t childrenBefore = 0;  // the parent's children (elements, words, spaces) written before it
+        std::size_t children = 0;        // its own children, of every kind
+        std::string name;
+        std::string id;     // as written (the first id attribute)
+        std::string classes;  // as written (the first class attribute)
+    };
+
+    // Adds an element under parent; returns its index.
+    long add(long parent, std::string name, std::string id, std::string classes);
+    // Counts children of the element at index (words, spaces, generated boxes).
+    void addChildren(long index, std::size_t count);
+    // The id and class attributes the element was written with.
+    void setWords(long index, std::string id, std::string classes);
+    const std::vector<Element>& elements() const { return elements_; }
+
+private:
+    std::vector<Element> elements_;
+    std::vector<long> lastChild_;  // per element, its last element child
+};
+
+// The renderer's passes over the page's rules: it matches each rule with
+// every element when it applies a sheet, again with the pseudo-classes
+// looked at when the first match depends on one, and twice more when it
+// applies the styles again for the page's media (the layout's
+// media_changed). A tap never restyles (it finds its link in the laid-out
+// tree without the renderer's press), so :hover and :active add no pass.
+inline constexpr double kHtmlSelectorPasses = 4;
+
+// An upper bound of the work of one selector (one of a rule's list, without
+// pseudo-elements' meaning beyond their compound) matched once against
+// every element of the tree.
+double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree);
+
+// An upper bound of the work of every rule of a sheet over the tree, for
+// all passes (what the renderer's own master sheet costs a page).
+double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree);
+
+// Rewrites a sheet (comments already left out) without the rules whose
+// matching over the tree does not fit what is left of budget (counted in
+// units of work for all passes), taking the rules in order and spending
+// the budget on those kept. The result reads, for the renderer, as the
+// sheet without those rules. left is set when a rule was left out.
+std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double& budget, bool& left);
+
+}  // namespace platform
