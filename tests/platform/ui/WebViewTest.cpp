@@ -313,6 +313,61 @@ TEST_F(WebViewTest, AViewClosedWhileItsPageIsLaidOutIsLeftAlone) {
     EXPECT_EQ(recorder->events, std::vector<std::string>{"start"});
 }
 
+// The renderer cannot be stopped inside a layout: a page the user left
+// while it is laid out (held here, as a hostile page's matching would hold
+// it) keeps its thread until it ends, but the next page is laid out beside
+// it and shows at once. The threads left behind are bounded: past them, a
+// new page waits for one to end.
+TEST_F(WebViewTest, APageTheUserLeftNeverKeepsTheNextPageWaiting) {
+    const auto abandoned = [] { return PageLayoutWorker::shared().abandonedThreads(); };
+    ASSERT_TRUE(waitOffTheLoop([&] { return abandoned() == 0; }));
+    testsupport::LayoutJobHold hold;
+    std::size_t held = 0;
+    const auto leaveAPageWhileItIsLaidOut = [&] {
+        auto left = std::make_shared<WebView>(Rect(0, 0, 320, 480));
+        window->addSubview(left);
+        left->loadHTMLString("<title>Left</title><p>the page the user left</p>", "");
+        ASSERT_TRUE(hold.waitUntilHeld(++held));
+        left->removeFromSuperview();
+    };
+    leaveAPageWhileItIsLaidOut();
+    // Held too as it begins: it shows only because it did not wait.
+    web->loadHTMLString("<title>Next</title><p>the next page</p>", "");
+    ASSERT_TRUE(hold.waitUntilHeld(++held)) << "the next page waits behind the page the user left";
+    web->stopLoading();
+    EXPECT_EQ(abandoned(), 1u);
+
+    // Two layouts left behind: the most kept. The next page waits for one.
+    leaveAPageWhileItIsLaidOut();
+    EXPECT_EQ(abandoned(), PageLayoutWorker::kMostAbandoned);
+    web->loadHTMLString("<title>Last</title><p>the last page</p>", "");
+    pumpUntil([] { return false; }, 0.1);
+    EXPECT_EQ(hold.held(), held);
+    EXPECT_FALSE(web->hasPage());
+    EXPECT_EQ(abandoned(), PageLayoutWorker::kMostAbandoned);
+    hold.release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(web->pageText(), "the last page");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "start", "finish Last"}));
+    // The threads left behind end with their jobs.
+    EXPECT_TRUE(waitOffTheLoop([&] { return abandoned() == 0; }));
+}
+
+// The next page is laid out, shown and drawn while the page the user left
+// is still being laid out.
+TEST_F(WebViewTest, ThePageAfterOneTheUserLeftShowsWhileTheLeftOneIsStillLaidOut) {
+    testsupport::LayoutJobHold hold(1);
+    auto left = std::make_shared<WebView>(Rect(0, 0, 320, 480));
+    left->loadHTMLString("<title>Left</title><p>left</p>", "");
+    ASSERT_TRUE(hold.waitUntilHeld(1));
+    left.reset();
+    web->loadHTMLString("<title>Next</title><p>the next page</p>", "");
+    ASSERT_TRUE(settle()) << "the next page waits behind the page the user left";
+    EXPECT_EQ(web->pageText(), "the next page");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Next"}));
+    EXPECT_EQ(hold.held(), 1u);
+}
+
 // A page in another charset, named in its answer's header, reads as it was
 // written: its title and its text.
 TEST_F(WebViewTest, APageInTheCharsetItsHeaderNamesReadsAsWritten) {
