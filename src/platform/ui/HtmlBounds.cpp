@@ -817,24 +817,28 @@ namespace {
 // what is left of the page's selector work once the renderer's own sheet
 // is counted: the page's other rules and its content still show.
 BoundedHtml withinSelectorWork(Builder& builder, const HtmlLimits& limits) {
-    const auto& spans = builder.sheetSpans();
-    if (spans.empty()) return builder.result();
     const HtmlElementTree& tree = builder.tree();
-    double budget = limits.maxSelectorWork - htmlSheetWork(htmlMasterStyle(), tree);
-    std::string& markup = builder.markup();
-    std::string written;
-    written.reserve(markup.size());
-    std::size_t copied = 0;
+    double spent = htmlSheetWork(htmlMasterStyle(), tree);
     bool left = false;
-    for (const auto& span : spans) {
-        written.append(markup, copied, span.at - copied);
-        written += htmlSheetWithinWork(std::string_view(markup).substr(span.at, span.length), tree, budget, left);
-        copied = span.at + span.length;
+    const auto& spans = builder.sheetSpans();
+    if (!spans.empty()) {
+        std::string& markup = builder.markup();
+        std::string written;
+        written.reserve(markup.size());
+        std::size_t copied = 0;
+        for (const auto& span : spans) {
+            written.append(markup, copied, span.at - copied);
+            written += htmlSheetWithinWork(std::string_view(markup).substr(span.at, span.length), tree,
+                                           limits.maxSelectorWork, spent, left);
+            copied = span.at + span.length;
+        }
+        written.append(markup, copied);
+        markup = std::move(written);
     }
-    written.append(markup, copied);
-    markup = std::move(written);
     if (left) builder.setTrimmed();
-    return builder.result();
+    BoundedHtml result = builder.result();
+    result.selectorWork = spent;
+    return result;
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ struct HtmlLimits {
 struct BoundedHtml {
     std::string html;  // canonical markup within the limits
     bool cut = false;  // the page went past a limit and was cut there
+    // The renderer's selector matching work over the written page, with
+    // the rules kept (HtmlSelectorWork), its master sheet's included.
+    double selectorWork = 0;
 };
 
 // Rewrites a page, before the HTML parser sees it, into canonical markup

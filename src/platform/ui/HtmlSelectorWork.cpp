@@ -396,7 +396,8 @@ double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree) 
     return selectorWork(readSelector(selector), tree, keysOf(tree));
 }
 
-std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double& budget, bool& left) {
+std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double most, double& spent,
+                                bool& left) {
     const std::vector<ElementKeys> keys = keysOf(tree);
     std::string out;
     out.reserve(sheet.size());
@@ -405,8 +406,8 @@ std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& t
         double work = 0;
         for (std::string_view selector : selectorsOf(rule.selectors))
             work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
-        if (work <= budget) {
-            budget -= work;
+        if (spent + work <= most) {
+            spent += work;
             continue;
         }
         // Left out, with its declarations: what came before it stays.

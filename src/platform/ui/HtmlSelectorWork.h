@@ -70,10 +70,11 @@ double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree);
 double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree);
 
 // Rewrites a sheet (comments already left out) without the rules whose
-// matching over the tree does not fit what is left of budget (counted in
-// units of work for all passes), taking the rules in order and spending
-// the budget on those kept. The result reads, for the renderer, as the
-// sheet without those rules. left is set when a rule was left out.
-std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double& budget, bool& left);
+// matching over the tree (in units of work, for all passes) would take
+// spent past most, taking the rules in order and adding the work of those
+// kept to spent. The result reads, for the renderer, as the sheet without
+// those rules; left is set when a rule was left out.
+std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double most, double& spent,
+                                bool& left);
 
 }  // namespace platform
