@@ -94,6 +94,31 @@ TEST_F(ActivityViewControllerTest, ADeeplyNestedPageShowsWhatCameBeforeItsLimit)
     EXPECT_EQ(page->webView()->pageText().find("Deep inside"), std::string::npos);
 }
 
+// A page of a few kilobytes whose one style rule would keep the renderer
+// backtracking over its descendants or siblings for hours: it shows without
+// the rule, and the page opened after it, whether the user waited for it
+// or went back at once, shows as soon as its own layout is done.
+TEST_F(ActivityViewControllerTest, ABacktrackingStyleRuleNeverKeepsTheNextPageWaiting) {
+    for (const char* shape : {"descendants", "siblings"}) {
+        SCOPED_TRACE(shape);
+        const std::string address = server->webPages().pageUrl(std::string("selectors.html?shape=") + shape);
+        auto hostile = open(address, "Selectors");
+        ASSERT_TRUE(loaded(hostile));
+        ASSERT_TRUE(hostile->webView()->hasPage());
+        EXPECT_TRUE(hostile->webView()->page()->cut());
+        EXPECT_TRUE(driver->findContainingText("Selectors page"));
+        nav->popViewController(false);
+        settle(1.5);
+        open(address, "Selectors");
+        nav->popViewController(false);
+        auto plain = open(server->webPages().pageUrl("news.html"), "News");
+        ASSERT_TRUE(loaded(plain));
+        EXPECT_TRUE(driver->findContainingText("This message came from the service"));
+        nav->popViewController(false);
+        settle(1.5);
+    }
+}
+
 double mainThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

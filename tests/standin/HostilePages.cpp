@@ -47,6 +47,23 @@ std::string numberedList(long long start, std::size_t items, const std::string& 
     return page(body + "</ol>");
 }
 
+std::string backtrackingSelectors(const std::string& shape) {
+    const bool siblings = shape == "siblings";
+    std::string page = "<html><head><title>Selectors page</title><style>";
+    page += siblings ? "b ~ i ~ i ~ i ~ i ~ i { color: red }" : "span div div div div { color: red }";
+    page += "</style></head><body><p>Selectors page</p>";
+    if (siblings) {
+        page += "<div>";
+        for (int i = 0; i < 2000; ++i) page += "<i></i>";
+        page += "</div>";
+    } else {
+        for (int i = 0; i < 250; ++i) page += "<div>";
+        page += "Deep inside";
+        for (int i = 0; i < 250; ++i) page += "</div>";
+    }
+    return page + "</body></html>";
+}
+
 std::string pick(const std::string& original, std::mt19937_64& random) {
     // Sizes the walk can afford on every page view; the benchmarks and the
     // page tests go further.

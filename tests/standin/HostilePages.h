@@ -26,6 +26,13 @@ std::string manyPictures(std::size_t count, const std::string& pictureAddress);
 // a small page whose numbers are far past what the style can write.
 std::string numberedList(long long start, std::size_t items, const std::string& style);
 
+// A page of a few kilobytes whose one style rule makes a backtracking
+// selector matcher try every way of picking ancestors ("descendants": 250
+// nested divisions and "span div div div div") or earlier siblings
+// ("siblings": 2 000 of them and "b ~ i ~ i ~ i ~ i ~ i"), none of which
+// ever matches. It says "Selectors page" first.
+std::string backtrackingSelectors(const std::string& shape);
+
 // One of the above, picked by `random`, or the original page cut short.
 std::string pick(const std::string& original, std::mt19937_64& random);
 

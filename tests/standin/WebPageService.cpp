@@ -115,6 +115,7 @@ Answer WebPageService::page(const LoggedRequest& request) const {
         long levels = std::strtol(request.queryValue("levels").value_or("1000").c_str(), nullptr, 10);
         return html(deepPage(levels > 0 && levels < 10000000 ? std::size_t(levels) : 1000));
     }
+    if (name == "selectors.html") return html(hostilepages::backtrackingSelectors(request.queryValue("shape").value_or("")));
     if (name == "numbered.html") {
         const long long start = std::strtoll(request.queryValue("start").value_or("1").c_str(), nullptr, 10);
         const long items = std::strtol(request.queryValue("items").value_or("10").c_str(), nullptr, 10);

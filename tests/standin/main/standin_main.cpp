@@ -11,8 +11,10 @@
 #include "common/AppSettings.h"
 #include "platform/foundation/Settings.h"
 #include "standin/DemoCatalogue.h"
+#include "standin/DiscoveryService.h"
 #include "standin/HostileAnswers.h"
 #include "standin/StandinServer.h"
+#include "standin/WebPageService.h"
 
 namespace {
 
@@ -22,7 +24,9 @@ int usage() {
                  "  --settings FILE        the program's settings file, for the keys both sides share\n"
                  "  --demo DIR             serve the catalogue made by scripts/make-demo-catalogue DIR\n"
                  "  --write-settings FILE  write the settings the program needs to use this server\n"
-                 "  --hostile SEED         damage every answer, reproducibly from SEED (see HostileAnswers.h)\n";
+                 "  --hostile SEED         damage every answer, reproducibly from SEED (see HostileAnswers.h)\n"
+                 "  --first-banner PAGE    with --demo: a banner before the others opens this page of the stand-in's\n"
+                 "                         (\"selectors.html?shape=siblings\")\n";
     return 2;
 }
 
@@ -30,7 +34,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     int port = 0;
-    std::optional<std::string> settingsFile, demoDirectory, settingsOut;
+    std::optional<std::string> settingsFile, demoDirectory, settingsOut, firstBanner;
     std::optional<std::uint64_t> hostileSeed;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -44,6 +48,8 @@ int main(int argc, char** argv) {
             settingsFile = argv[++i];
         } else if (argument == "--demo" && hasValue) {
             demoDirectory = argv[++i];
+        } else if (argument == "--first-banner" && hasValue) {
+            firstBanner = argv[++i];
         } else if (argument == "--write-settings" && hasValue) {
             settingsOut = argv[++i];
         } else if (argument == "--hostile" && hasValue) {
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (settingsOut && !demoDirectory) return usage();
+    if ((settingsOut || firstBanner) && !demoDirectory) return usage();
 
     // The recognition service checks requests with the same keys the program
     // holds: its built-in defaults, overridden by the same settings file.
@@ -96,6 +102,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
             demo = std::move(result.loaded);
+            if (firstBanner)
+                server.discovery().addFirstBanner({{"type_id", 2},
+                                                   {"description", "Stand-in page"},
+                                                   {"pic_url", server.webPages().pageUrl("cover.png")},
+                                                   {"content", server.webPages().pageUrl(*firstBanner)}});
         }
         if (hostileSeed) {
             hostile.emplace(*hostileSeed);
