@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/WebPageFetch.h"
 
 namespace platform {
@@ -96,6 +97,13 @@ void PageLayoutWorker::run(unsigned generation) {
         work = {};
         lock.lock();
         if (generation == current_) running_.reset();
+    }
+    // A thread left behind lets go of its text objects under the fonts'
+    // lock; at the program's end, the fonts' lock itself may be gone.
+    if (!stopping_) {
+        lock.unlock();
+        textlayout::releaseThreadText();
+        lock.lock();
     }
     ended_.push_back(generation);
 }

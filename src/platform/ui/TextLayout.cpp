@@ -13,14 +13,19 @@
 #include "platform/ui/FontCacheLock.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextMeasureCache.h"
+#include "platform/ui/TextRun.h"
 
 namespace platform::textlayout {
 
 namespace {
 
-// Font descriptions by (size, weight), made once per thread.
+// Font descriptions by (size, weight), made once per thread; let go of by
+// releaseThreadText.
+thread_local std::map<std::pair<double, bool>, PangoFontDescription*> descriptions;
+thread_local PangoLayout* measuring = nullptr;
+
 PangoFontDescription* describe(const Font& font) {
-    thread_local std::map<std::pair<double, bool>, PangoFontDescription*> cache;
+    auto& cache = descriptions;
     auto key = std::make_pair(font.size, font.bold);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
@@ -151,14 +156,24 @@ void configure(PangoLayout* layout, const std::string& utf8, const Font& font, d
 }
 
 PangoLayout* measuringLayout() {
-    thread_local PangoLayout* layout = [] {
+    if (measuring == nullptr) {
         PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         prepareContext(context);
-        PangoLayout* l = pango_layout_new(context);
+        measuring = pango_layout_new(context);
         g_object_unref(context);
-        return l;
-    }();
-    return layout;
+    }
+    return measuring;
+}
+
+void releaseThreadText() {
+    FontCacheLock fonts;
+    if (measuring != nullptr) g_object_unref(measuring);
+    measuring = nullptr;
+    for (auto& [key, description] : descriptions) pango_font_description_free(description);
+    descriptions.clear();
+    releaseThreadRunFonts();
+    // The thread's own font map, with the fonts it holds.
+    pango_cairo_font_map_set_default(nullptr);
 }
 
 std::optional<std::size_t> characterIndexAt(const std::string& utf8, const Font& font, double maxWidth, Point point) {

@@ -24,6 +24,11 @@ void prepareContext(PangoContext* context);
 
 // A layout for measuring only, one per thread, prepared like the drawing ones.
 PangoLayout* measuringLayout();
+// Lets go of this thread's measuring layout, font descriptions and Pango
+// font map, holding FontCacheLock: what a thread that measured text does
+// before it ends (the font map's own release at the thread's end would let
+// go of fonts without the lock).
+void releaseThreadText();
 // No text is laid out wider or taller than this, in points (the row-height
 // rules measure within 9999): what lies past it is never seen.
 inline constexpr double kLargestTextExtent = 10000;

@@ -22,9 +22,10 @@ const char* families(TextStyle::Family family) {
 }
 
 // Font descriptions by style, made once per thread.
+using Key = std::tuple<int, double, int, bool>;
+thread_local std::map<Key, PangoFontDescription*> cache;
+
 PangoFontDescription* describe(const TextStyle& style) {
-    using Key = std::tuple<int, double, int, bool>;
-    thread_local std::map<Key, PangoFontDescription*> cache;
     Key key{int(style.family), style.size, style.weight, style.italic};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
@@ -39,6 +40,11 @@ PangoFontDescription* describe(const TextStyle& style) {
 }  // namespace
 
 namespace textlayout {
+
+void releaseThreadRunFonts() {
+    for (auto& [key, description] : cache) pango_font_description_free(description);
+    cache.clear();
+}
 
 void configureRun(PangoLayout* layout, const std::string& utf8, const TextStyle& style) {
     pango_layout_set_font_description(layout, describe(style));

@@ -34,6 +34,8 @@ namespace textlayout {
 // Sets a layout up for one unwrapped line in the style; shared by measuring
 // and the renderer so both agree to the point.
 void configureRun(PangoLayout* layout, const std::string& utf8, const TextStyle& style);
+// Lets go of this thread's font descriptions for runs (see releaseThreadText).
+void releaseThreadRunFonts();
 }  // namespace textlayout
 
 }  // namespace platform
