@@ -11,55 +11,57 @@
 
 namespace testsupport {
 
+// What a hold shares with the layout threads it holds, which may still be
+// waking when the hold goes.
+struct LayoutHoldState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t held = 0;
+    bool released = false;
+
+    // On a layout thread: unless most are held already, counts itself held
+    // and waits for the release.
+    void holdHere(std::size_t most = std::size_t(-1)) {
+        std::unique_lock lock(mutex);
+        if (held >= most) return;
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    void release() {
+        std::lock_guard guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
 // Holds the page layout thread until released (or destroyed), so a test can
 // look at the main thread while a page is still being laid out.
 class LayoutThreadHold {
 public:
     LayoutThreadHold() {
-        // Shared with the layout thread, which may still be waking when this goes.
-        platform::PageLayoutWorker::shared().async([state = state_] {
-            std::unique_lock lock(state->mutex);
-            state->held = true;
-            state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->released; });
-        });
+        platform::PageLayoutWorker::shared().async([state = state_] { state->holdHere(); });
         std::unique_lock lock(state_->mutex);
-        state_->changed.wait(lock, [&] { return state_->held; });
+        state_->changed.wait(lock, [&] { return state_->held > 0; });
     }
     ~LayoutThreadHold() { release(); }
     LayoutThreadHold(const LayoutThreadHold&) = delete;
     LayoutThreadHold& operator=(const LayoutThreadHold&) = delete;
 
-    void release() {
-        std::lock_guard guard(state_->mutex);
-        state_->released = true;
-        state_->changed.notify_all();
-    }
+    void release() { state_->release(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false;
-        bool released = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<LayoutHoldState> state_ = std::make_shared<LayoutHoldState>();
 };
 
-// Holds every page layout job as it begins, until released (or destroyed):
-// a job that runs as long as the renderer's work on a hostile page, which
-// its owner may leave while it runs.
+// Holds page layout jobs as they begin, until released (or destroyed): a
+// job that runs as long as the renderer's work on a hostile page, which its
+// owner may leave while it runs.
 class LayoutJobHold {
 public:
     // Holds the first most jobs; those after them run.
     explicit LayoutJobHold(std::size_t most = std::size_t(-1)) {
-        platform::PageLayoutWorker::shared().setJobStartHook([state = state_, most] {
-            std::unique_lock lock(state->mutex);
-            if (state->held >= most) return;
-            ++state->held;
-            state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->released; });
-        });
+        platform::PageLayoutWorker::shared().setJobStartHook([state = state_, most] { state->holdHere(most); });
     }
     ~LayoutJobHold() {
         platform::PageLayoutWorker::shared().setJobStartHook(nullptr);
@@ -78,20 +80,10 @@ public:
         std::lock_guard guard(state_->mutex);
         return state_->held;
     }
-    void release() {
-        std::lock_guard guard(state_->mutex);
-        state_->released = true;
-        state_->changed.notify_all();
-    }
+    void release() { state_->release(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t held = 0;
-        bool released = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<LayoutHoldState> state_ = std::make_shared<LayoutHoldState>();
 };
 
 }  // namespace testsupport

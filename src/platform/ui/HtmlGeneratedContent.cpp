@@ -4,35 +4,11 @@
 #include <cctype>
 
 #include "platform/ui/HtmlBounds.h"
+#include "platform/ui/HtmlSheetText.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::string_view kSpaces = " \n\r\t\f";
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kSpaces);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
-}
-
-// Where the bracket opened at open closes, counting nested ones as the
-// renderer does; npos when it never does.
-std::size_t closingBracket(std::string_view text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t at = open; at < text.size(); ++at) {
-        if (text[at] == '{') ++depth;
-        if (text[at] == '}' && --depth == 0) return at;
-    }
-    return std::string_view::npos;
-}
 
 // Splits at a delimiter outside quotes, as the renderer splits declarations
 // and selectors.
@@ -81,42 +57,12 @@ std::size_t HtmlGeneratedContent::textBoxes(std::string_view text) {
     return boxes;
 }
 
-bool HtmlGeneratedContent::mayNameContent(std::string_view style) { return lower(style).find("content") != std::string::npos; }
+bool HtmlGeneratedContent::mayNameContent(std::string_view style) {
+    return cssLower(style).find("content") != std::string::npos;
+}
 
 void HtmlGeneratedContent::addSheet(std::string_view sheet) {
-    // Read as the renderer reads a sheet: an at-rule runs to its first ";"
-    // or over its block (whose rules are read as a sheet of their own, as
-    // a media block's are); a rule's selectors run to its first "{", its
-    // declarations to its first "}".
-    std::vector<std::string_view> sheets{sheet};
-    while (!sheets.empty()) {
-        const std::string_view text = sheets.back();
-        sheets.pop_back();
-        std::size_t at = text.find_first_not_of(kSpaces);
-        while (at != std::string_view::npos && at < text.size()) {
-            if (text[at] == '@') {
-                const std::size_t end = text.find_first_of("{;", at);
-                if (end == std::string_view::npos) break;
-                if (text[end] == ';') {
-                    at = text.find_first_not_of(kSpaces, end + 1);
-                    continue;
-                }
-                const std::size_t close = closingBracket(text, end);
-                sheets.push_back(text.substr(end + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                                        : close - end - 1));
-                if (close == std::string_view::npos) break;
-                at = text.find_first_not_of(kSpaces, close + 1);
-                continue;
-            }
-            const std::size_t open = text.find('{', at);
-            const std::size_t close = text.find('}', at);
-            if (open == std::string_view::npos || close == std::string_view::npos) break;
-            // A "}" before the "{" leaves the renderer the rest of the sheet as declarations.
-            addRule(text.substr(at, open - at),
-                    text.substr(open + 1, close > open ? close - open - 1 : std::string_view::npos));
-            at = text.find_first_not_of(kSpaces, close + 1);
-        }
-    }
+    for (const CssRuleText& rule : cssRules(sheet)) addRule(rule.selectors(sheet), rule.declarations(sheet));
 }
 
 void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view block) {
@@ -124,8 +70,8 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
     bool named = false;
     for (std::string_view declaration : split(block, ';')) {
         const std::size_t colon = declaration.find(':');
-        if (colon == std::string_view::npos || lower(trimmed(declaration.substr(0, colon))) != "content") continue;
-        const std::string_view value = trimmed(declaration.substr(colon + 1));
+        if (colon == std::string_view::npos || cssLower(cssTrimmed(declaration.substr(0, colon))) != "content") continue;
+        const std::string_view value = cssTrimmed(declaration.substr(colon + 1));
         // Of several, the renderer keeps one: the largest is counted.
         if (!named) contents_.emplace_back(value);
         else if (value.size() > contents_.back().size()) contents_.back() = std::string(value);
@@ -134,10 +80,10 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
     // A rule that may make what it matches (or its ::before or ::after) a
     // table or a part of one: the renderer wraps such an element in boxes
     // of its own.
-    const bool table = lower(block).find("table") != std::string::npos;
+    const bool table = cssLower(block).find("table") != std::string::npos;
     for (std::string_view part : split(selectors, ',')) {
-        const std::string_view selector = trimmed(part);
-        const std::string text = lower(selector);
+        const std::string_view selector = cssTrimmed(part);
+        const std::string text = cssLower(selector);
         Rule rule;
         rule.before = text.find(":before") != std::string::npos;
         rule.after = text.find(":after") != std::string::npos;
@@ -157,59 +103,25 @@ void HtmlGeneratedContent::addRule(std::string_view selectors, std::string_view 
                 ++depth;
             } else if ((c == ']' || c == ')') && depth > 0) {
                 --depth;
-            } else if (depth == 0 && (kSpaces.find(c) != std::string_view::npos || c == '>' || c == '+' || c == '~')) {
+            } else if (depth == 0 && (kCssSpaces.find(c) != std::string_view::npos || c == '>' || c == '+' || c == '~')) {
                 start = at + 1;
             }
         }
         const std::string_view compound = selector.substr(start);
         // Its name, ids and classes; what follows a ":" or stands in
         // brackets tests more and is not needed for a count that may only
-        // be larger. A name the renderer would read with an escape matches
-        // anything here.
-        const auto identifierEnd = [&](std::size_t from) {
-            std::size_t end = from;
-            while (end < compound.size() && std::string_view(".#[:*").find(compound[end]) == std::string_view::npos)
-                ++end;
-            return end;
-        };
-        bool any = false;
-        std::size_t at = 0;
-        if (at < compound.size() && compound[at] != '.' && compound[at] != '#' && compound[at] != '[' &&
-            compound[at] != ':') {
-            const std::size_t end = compound[at] == '*' ? at + 1 : identifierEnd(at);
-            const std::string_view name = compound.substr(at, end - at);
-            if (name != "*") rule.subject.name = lower(name);
-            any = any || name.find('\\') != std::string_view::npos;
-            at = end;
-        }
-        while (at < compound.size()) {
-            const char c = compound[at];
-            if (c == '.' || c == '#') {
-                const std::size_t end = identifierEnd(at + 1);
-                const std::string_view name = compound.substr(at + 1, end - at - 1);
-                any = any || name.find('\\') != std::string_view::npos;
-                (c == '.' ? rule.subject.classes : rule.subject.ids).push_back(lower(name));
-                at = end;
-            } else if (c == '[' || c == '(') {
-                int open = 0;
-                for (; at < compound.size(); ++at) {
-                    if (compound[at] == '[' || compound[at] == '(') ++open;
-                    if ((compound[at] == ']' || compound[at] == ')') && --open == 0) break;
-                }
-                ++at;
-            } else {
-                const std::size_t from = at;
-                ++at;  // ":", "*" and the letters of a pseudo-class
-                while (at < compound.size() && std::string_view(".#[:(").find(compound[at]) == std::string_view::npos)
-                    ++at;
-                // Only outside brackets: ":not(:hover)" matches all the others.
-                const std::string pseudo = lower(compound.substr(from, at - from));
+        // be larger. A compound the renderer would read with an escape
+        // matches anything here, and is counted for every element: the
+        // escape may hide a ":" in a name.
+        const CssCompound read = readCssCompound(compound);
+        if (!read.escaped) {
+            rule.subject.name = read.name;
+            rule.subject.ids = read.ids;
+            rule.subject.classes = read.classes;
+            // Only outside brackets: ":not(:hover)" matches all the others.
+            for (const std::string& pseudo : read.pseudo)
                 if (pseudo == ":hover" || pseudo == ":active") rule.tapped = true;
-            }
         }
-        if (any) rule.subject = {};
-        // An escape may hide a ":" in a name: such a rule is counted for every element.
-        if (compound.find('\\') != std::string_view::npos) rule.tapped = false;
         // Filed under one thing an element must have to use it.
         ++everyRule_;
         const Subject& subject = rule.subject;
@@ -258,9 +170,9 @@ std::size_t HtmlGeneratedContent::contentBoxes(std::string_view value, const Att
             const std::size_t end = value.find(')', at + 1);
             const std::string_view parameters =
                 value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
-            const std::string name = lower(trimmed(function));
+            const std::string name = cssLower(cssTrimmed(function));
             if (name == "attr") {
-                if (const std::string* found = attribute(attributes, lower(trimmed(parameters))))
+                if (const std::string* found = attribute(attributes, cssLower(cssTrimmed(parameters))))
                     boxes += textBoxes(*found);
             } else if (name == "url") {
                 ++boxes;
@@ -290,11 +202,11 @@ HtmlGeneratedContent::ElementWords HtmlGeneratedContent::elementWords(const Attr
         std::vector<std::string> words;
         const std::string* value = attribute(attributes, key);
         if (value == nullptr) return words;
-        const std::string text = lower(*value);
-        for (std::size_t at = text.find_first_not_of(kSpaces); at != std::string::npos;) {
-            const std::size_t end = std::min(text.find_first_of(kSpaces, at), text.size());
+        const std::string text = cssLower(*value);
+        for (std::size_t at = text.find_first_not_of(kCssSpaces); at != std::string::npos;) {
+            const std::size_t end = std::min(text.find_first_of(kCssSpaces, at), text.size());
             words.push_back(text.substr(at, end - at));
-            at = text.find_first_not_of(kSpaces, end);
+            at = text.find_first_not_of(kCssSpaces, end);
         }
         return words;
     };
@@ -345,7 +257,7 @@ HtmlGeneratedContent::Boxes HtmlGeneratedContent::boxesFor(const std::string& na
         std::size_t& boxes = read[rule.content];
         if (boxes == kUnread) {
             const std::string& content = contents_[rule.content];
-            if (lower(content).find("inherit") == std::string::npos) {
+            if (cssLower(content).find("inherit") == std::string::npos) {
                 boxes = contentBoxes(content, attributes);
             } else {
                 if (inherited == kUnread) inherited = inheritedBoxes(attributes, ancestorStyles);

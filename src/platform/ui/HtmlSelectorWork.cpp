@@ -1,26 +1,19 @@
 #include "platform/ui/HtmlSelectorWork.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/ui/HtmlSheetText.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::string_view kSpaces = " \n\r\t\f";
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> out;
-    for (std::size_t at = text.find_first_not_of(kSpaces); at != std::string_view::npos;) {
-        const std::size_t end = std::min(text.find_first_of(kSpaces, at), text.size());
+    for (std::size_t at = text.find_first_not_of(kCssSpaces); at != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_of(kCssSpaces, at), text.size());
         out.emplace_back(text.substr(at, end - at));
-        at = text.find_first_not_of(kSpaces, end);
+        at = text.find_first_not_of(kCssSpaces, end);
     }
     return out;
 }
@@ -59,52 +52,25 @@ std::size_t occurrences(const std::string& text, std::string_view part) {
 }
 
 Compound readCompound(std::string_view text) {
+    CssCompound read = readCssCompound(text);
     Compound compound;
-    const std::string low = lower(text);
+    const std::string low = cssLower(text);
     compound.walksToIt = double(occurrences(low, "first-") + occurrences(low, "nth-child") + occurrences(low, "nth-of-type"));
     compound.walksFromTheEnd = double(occurrences(low, "last-"));
     compound.walksAll = double(occurrences(low, "only-"));
-    compound.any = text.find('\\') != std::string_view::npos;
-    compound.exact = !compound.any && text.find_first_of("[:(\"'") == std::string_view::npos;
-    const auto identifierEnd = [&](std::size_t from) {
-        std::size_t end = from;
-        while (end < text.size() && std::string_view(".#[:*(").find(text[end]) == std::string_view::npos) ++end;
-        return end;
-    };
-    std::size_t at = 0;
-    if (at < text.size() && std::string_view(".#[:").find(text[at]) == std::string_view::npos) {
-        const std::size_t end = text[at] == '*' ? at + 1 : identifierEnd(at);
-        const std::string_view name = text.substr(at, end - at);
-        if (name != "*") {
-            compound.name = lower(name);
-            compound.exactName = std::string(name);
-            // The page's elements are written with lower-case names.
-            if (compound.exactName != compound.name) compound.exact = false;
-        }
-        at = end;
-    }
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c == '.' || c == '#') {
-            const std::size_t end = identifierEnd(at + 1);
-            const std::string_view word = text.substr(at + 1, end - at - 1);
+    compound.any = read.escaped;
+    // The page's elements are written with lower-case names.
+    compound.exact = !read.escaped && !read.bracketed && read.pseudo.empty() && read.writtenName == read.name &&
+                     text.find_first_of("\"'") == std::string_view::npos;
+    for (const auto* words : {&read.writtenIds, &read.writtenClasses})
+        for (const auto& word : *words)
             if (word.empty()) compound.exact = false;
-            (c == '.' ? compound.classes : compound.ids).push_back(lower(word));
-            (c == '.' ? compound.exactClasses : compound.exactIds).emplace_back(word);
-            at = end;
-        } else if (c == '[' || c == '(') {
-            int open = 0;
-            for (; at < text.size(); ++at) {
-                if (text[at] == '[' || text[at] == '(') ++open;
-                if ((text[at] == ']' || text[at] == ')') && --open == 0) break;
-            }
-            ++at;
-        } else {
-            // A pseudo-class or "*" further on: tests more, needs nothing here.
-            ++at;
-            while (at < text.size() && std::string_view(".#[:(").find(text[at]) == std::string_view::npos) ++at;
-        }
-    }
+    compound.name = std::move(read.name);
+    compound.ids = std::move(read.ids);
+    compound.classes = std::move(read.classes);
+    compound.exactName = std::move(read.writtenName);
+    compound.exactIds = std::move(read.writtenIds);
+    compound.exactClasses = std::move(read.writtenClasses);
     return compound;
 }
 
@@ -133,11 +99,11 @@ std::vector<Compound> readSelector(std::string_view selector) {
         const char c = selector[at];
         if (c == '[' || c == '(') ++depth;
         if ((c == ']' || c == ')') && depth > 0) --depth;
-        const bool separator = depth == 0 && (kSpaces.find(c) != std::string_view::npos || c == '>' || c == '+' || c == '~');
+        const bool separator = depth == 0 && (kCssSpaces.find(c) != std::string_view::npos || c == '>' || c == '+' || c == '~');
         if (separator) {
             if (!gap) take(at);
             gap = true;
-            if (c != ' ' && kSpaces.find(c) == std::string_view::npos) combinator = c;
+            if (c != ' ' && kCssSpaces.find(c) == std::string_view::npos) combinator = c;
             start = at + 1;
         } else {
             gap = false;
@@ -160,8 +126,8 @@ std::vector<ElementKeys> keysOf(const HtmlElementTree& tree) {
     keys.reserve(tree.elements().size());
     for (const auto& element : tree.elements()) {
         ElementKeys k;
-        k.ids = words(lower(element.id));
-        k.classes = words(lower(element.classes));
+        k.ids = words(cssLower(element.id));
+        k.classes = words(cssLower(element.classes));
         k.exactClasses = words(element.classes);
         k.exactId = &element.id;
         k.referenced = element.id.find('&') != std::string::npos || element.classes.find('&') != std::string::npos;
@@ -292,63 +258,10 @@ std::vector<std::string_view> selectorsOf(std::string_view text) {
     return parts;
 }
 
-std::size_t closingBracket(std::string_view text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t at = open; at < text.size(); ++at) {
-        if (text[at] == '{') ++depth;
-        if (text[at] == '}' && --depth == 0) return at;
-    }
-    return std::string_view::npos;
-}
-
-struct RuleSpan {
-    std::size_t begin = 0, end = 0;  // the rule's text, its selectors to its "}"
-    std::string_view selectors;
-};
-
-// The rules of a sheet, in order, read as the renderer reads a sheet: an
-// at-rule runs to its first ";" or over its block (whose rules are read as
-// a sheet of their own), a rule's selectors run to its first "{", its
-// declarations to its first "}".
-std::vector<RuleSpan> rulesOf(std::string_view sheet) {
-    std::vector<RuleSpan> rules;
-    std::vector<std::pair<std::size_t, std::size_t>> blocks{{0, sheet.size()}};
-    while (!blocks.empty()) {
-        const auto [from, to] = blocks.back();
-        blocks.pop_back();
-        const std::string_view text = sheet.substr(0, to);
-        std::size_t at = text.find_first_not_of(kSpaces, from);
-        while (at != std::string_view::npos && at < text.size()) {
-            if (text[at] == '@') {
-                const std::size_t end = text.find_first_of("{;", at);
-                if (end == std::string_view::npos) break;
-                if (text[end] == ';') {
-                    at = text.find_first_not_of(kSpaces, end + 1);
-                    continue;
-                }
-                const std::size_t close = closingBracket(text, end);
-                blocks.emplace_back(end + 1, close == std::string_view::npos ? text.size() : close);
-                if (close == std::string_view::npos) break;
-                at = text.find_first_not_of(kSpaces, close + 1);
-                continue;
-            }
-            const std::size_t open = text.find('{', at);
-            const std::size_t close = text.find('}', at);
-            if (open == std::string_view::npos || close == std::string_view::npos) {
-                // What the renderer may still read of an unended rule.
-                rules.push_back({at, text.size(), text.substr(at, open == std::string_view::npos ? text.size() - at : open - at)});
-                break;
-            }
-            // A "}" before the "{" leaves the renderer the rest as declarations.
-            if (close < open) {
-                rules.push_back({at, text.size(), text.substr(at, open - at)});
-                break;
-            }
-            rules.push_back({at, close + 1, text.substr(at, open - at)});
-            at = text.find_first_not_of(kSpaces, close + 1);
-        }
-    }
-    std::sort(rules.begin(), rules.end(), [](const RuleSpan& a, const RuleSpan& b) { return a.begin < b.begin; });
+// The sheet's rules in the order they are written.
+std::vector<CssRuleText> rulesInOrder(std::string_view sheet) {
+    std::vector<CssRuleText> rules = cssRules(sheet);
+    std::sort(rules.begin(), rules.end(), [](const CssRuleText& a, const CssRuleText& b) { return a.begin < b.begin; });
     return rules;
 }
 
@@ -386,8 +299,8 @@ void HtmlElementTree::setWords(long index, std::string id, std::string classes) 
 double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree) {
     const std::vector<ElementKeys> keys = keysOf(tree);
     double work = 0;
-    for (const RuleSpan& rule : rulesOf(sheet))
-        for (std::string_view selector : selectorsOf(rule.selectors))
+    for (const CssRuleText& rule : rulesInOrder(sheet))
+        for (std::string_view selector : selectorsOf(rule.selectors(sheet)))
             work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
     return work;
 }
@@ -402,9 +315,11 @@ std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& t
     std::string out;
     out.reserve(sheet.size());
     std::size_t copied = 0;
-    for (const RuleSpan& rule : rulesOf(sheet)) {
+    for (const CssRuleText& rule : rulesInOrder(sheet)) {
+        // Inside a rule already left out (one whose "}" came before its "{").
+        if (rule.begin < copied) continue;
         double work = 0;
-        for (std::string_view selector : selectorsOf(rule.selectors))
+        for (std::string_view selector : selectorsOf(rule.selectors(sheet)))
             work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
         if (spent + work <= most) {
             spent += work;
