@@ -29,9 +29,52 @@ class DatabaseQueue;
 // program, read-only) is left as it is; the import ends there and a later
 // start resumes it.
 //
+// One import per data root: a start, a restored user or a sign-in while it
+// runs joins it (its done runs at the import's end) instead of starting
+// another. Every old row goes to one owner, the one a single-block import
+// gave it: the account current when the import began, or, when none was,
+// the account that signs in next. The owner is kept with the mark, so an
+// import resumed after the program's end or a kill gives the rest to the
+// same owner, whoever is signed in then. Rows stored before an owner was
+// known are noted in the mark by their rowids; the owner's sign-in gives
+// them its id (VelmoDatabase::updateUserID), and the import's own steps
+// give it to any left (a user restored, not signed in, while it runs);
+// another account's sign-in never takes them.
+//
+// States: N none (no mark, no import running); U running without an owner
+// (rows stored with none, their rowids in the mark); O(a) running for a,
+// kept in the mark; G(a) every old row moved, rows stored before a was
+// known still waiting for a's id (a step gives it to a few hundred at a
+// time, then N). Against every operation that reaches them:
+//
+// operation                    | N            | U                 | O(a)            | G(a)
+// -----------------------------+--------------+-------------------+-----------------+----------------
+// start, nobody signed in      | U            | joins             | joins           | joins
+// start or restore as a        | O(a)         | O(a), mark at once| joins           | joins
+// sign-in as a (login)         | -            | O(a); a's sign-in | joins; b's      | joins; b's
+//                              |              | gives a the rows  | sign-in leaves  | sign-in leaves
+//                              |              | stored so far     | a's rows        | a's rows
+// sign-out                     | -            | U                 | O(a), rows a's  | G(a)
+// another account b signs in   | -            | O(b) (b is next)  | O(a)            | G(a)
+// program's end / SIGTERM      | -            | the queued step   | the queued step | the queued step
+//                              |              | runs; U resumes   | runs; O(a)      | runs; G(a)
+//                              |              | at the next start | resumes, for a  | resumes, for a
+// kill -9                      | -            | the last committed step's mark stands: the next start
+//                              |              | resumes it (rows in both files removed from the old)
+// store refuses (full, locked, | -            | the step rolls back, mark unchanged; the import ends
+//  read-only: either file)     |              | there, the next start resumes it with its owner
+// service refuses, late, lost  | no service in the import; a push sends the rows under their owner only
+// user removes a row, records  | -            | a removed row keeps no owner (as a sign-in's);
+//  signed out meanwhile        |              | one recorded signed out among U's rowids goes to U's owner
+// second computer of the user  | the old file is this computer's; its rows reach others by the push
+// busy machine (load 50+)      | steps are bounded by rows (kRowsAStep), never by the clock
+// old file replaced meanwhile  | -            | a mark of another file is ignored: its rows move whole, to
+//                              |              | the mark's owner
+//
 // Threads: started and finished on the main thread; the steps run on the
-// main database's queue. Several imports may run at once (a start and a
-// sign-in): each step reads the committed mark, so none stores a row twice.
+// main database's queue. The owner is read by the steps and set by a
+// sign-in under the import's own lock; each step reads the committed mark,
+// so none stores a row twice.
 class OldHistoryImport {
 public:
     // Rows one step takes from the old file: a step ends well within 50 ms
@@ -39,9 +82,14 @@ public:
     // thread's time, measured at 100,000 rows).
     static constexpr int kRowsAStep = 500;
 
-    // done runs on the main queue with the rows this import stored.
+    // uid: the account current now (a start, a restore or a sign-in). done
+    // runs on the main queue with the rows the import stored.
     static void start(std::shared_ptr<DatabaseQueue> mainQueue, std::optional<std::string> uid,
                       std::function<void(std::size_t stored)> done);
+
+    // Tests' relaunch in place: the import is resumed from its mark, as at
+    // a new start; the one running stops at its next step's end.
+    static void forgetForRelaunch();
 
     // Imports started and not yet finished (main thread).
     static int running();
