@@ -138,14 +138,20 @@ bool stampUnowned(SQLite::Database& db, Mark& mark) {
 void step(SQLite::Database& db, bool& rollback, Owner& owner, std::optional<std::int64_t> after, StepOutcome& outcome) {
     auto access = OldGenerationFile::lockAccess();
     std::optional<Mark> mark;
+    // Read once: a sign-in while this step runs gives its owner to the next
+    // step, which then first gives it to the rows stored without one.
+    std::optional<std::string> uid;
     try {
         mark = Mark::read(db);
         // The owner stored with the mark is the one the import began with:
         // no sign-in since then decides whose rows these are.
-        if (mark && mark->owner)
-            owner.set(mark->owner);
-        else if (mark)
-            mark->owner = owner.get();
+        if (mark && mark->owner) {
+            uid = mark->owner;
+            owner.set(uid);
+        } else {
+            uid = owner.get();
+            if (mark) mark->owner = uid;
+        }
         if (mark && stampUnowned(db, *mark)) {
             Mark::write(db, mark);
             outcome.more = true;
@@ -167,7 +173,6 @@ void step(SQLite::Database& db, bool& rollback, Owner& owner, std::optional<std:
         // can keep its commit from being made.
         takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
         if (mark) removeMarkedRows(*old, *mark);
-        const auto uid = owner.get();
         SQLite::Statement rows(*old, std::string(kRowColumns) + (after ? " WHERE rowid > ?2" : "") +
                                          " ORDER BY rowid LIMIT ?1");
         rows.bind(1, OldHistoryImport::kRowsAStep);
@@ -206,10 +211,6 @@ void step(SQLite::Database& db, bool& rollback, Owner& owner, std::optional<std:
             if (!row.executeStep()) throw SQLite::Exception("the file's last row went", SQLITE_CORRUPT);
             next.lastID = lastID;
             next.digest = digestOf(row);
-            last = next;
-        } else if (uid && next.unownedFrom) {
-            // Every old row is here; the ones stored before the owner was
-            // known still wait for its id.
             last = next;
         }
         Mark::write(db, last);

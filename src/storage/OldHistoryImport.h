@@ -43,33 +43,39 @@ class DatabaseQueue;
 //
 // States: N none (no mark, no import running); U running without an owner
 // (rows stored with none, their rowids in the mark); O(a) running for a,
-// kept in the mark; G(a) every old row moved, rows stored before a was
-// known still waiting for a's id (a step gives it to a few hundred at a
-// time, then N). Against every operation that reaches them:
+// kept in the mark. Each step reads the owner once, at its start; a step
+// that finds an owner and rows stored without one gives it to a few
+// hundred of them before it takes more from the old file, so the old
+// file's last rows never go while rows wait for the owner's id. Against
+// every operation that reaches them:
 //
-// operation                    | N            | U                 | O(a)            | G(a)
-// -----------------------------+--------------+-------------------+-----------------+----------------
-// start, nobody signed in      | U            | joins             | joins           | joins
-// start or restore as a        | O(a)         | O(a), mark at once| joins           | joins
-// sign-in as a (login)         | -            | O(a); a's sign-in | joins; b's      | joins; b's
-//                              |              | gives a the rows  | sign-in leaves  | sign-in leaves
-//                              |              | stored so far     | a's rows        | a's rows
-// sign-out                     | -            | U                 | O(a), rows a's  | G(a)
-// another account b signs in   | -            | O(b) (b is next)  | O(a)            | G(a)
-// program's end / SIGTERM      | -            | the queued step   | the queued step | the queued step
-//                              |              | runs; U resumes   | runs; O(a)      | runs; G(a)
-//                              |              | at the next start | resumes, for a  | resumes, for a
-// kill -9                      | -            | the last committed step's mark stands: the next start
-//                              |              | resumes it (rows in both files removed from the old)
-// store refuses (full, locked, | -            | the step rolls back, mark unchanged; the import ends
-//  read-only: either file)     |              | there, the next start resumes it with its owner
-// service refuses, late, lost  | no service in the import; a push sends the rows under their owner only
-// user removes a row, records  | -            | a removed row keeps no owner (as a sign-in's);
-//  signed out meanwhile        |              | one recorded signed out among U's rowids goes to U's owner
+// operation                    | N            | U                        | O(a)
+// -----------------------------+--------------+--------------------------+---------------------------
+// start, nobody signed in      | U            | joins                    | joins
+// start or restore as a        | O(a)         | O(a), kept with the mark | joins
+//                              |              | at once; the steps give  |
+//                              |              | a the rows stored so far |
+// sign-in as a (login)         | -            | as a restore; a's own    | joins; no row changes
+//                              |              | sign-in gives a the rows | owner
+//                              |              | stored so far at once    |
+// sign-out                     | -            | U                        | O(a): the rows go on to a
+// another account b signs in   | -            | O(b) (b is the next)     | O(a); b's sign-in leaves
+//                              |              |                          | the rows waiting for a's id
+// program's end / SIGTERM      | -            | the queued step runs; the import resumes at the next
+//                              |              | start, from the mark, for the mark's owner
+// kill -9                      | -            | the last committed step's mark stands; the next start
+//                              |              | resumes it for its owner (rows found in both files are
+//                              |              | removed from the old one, never stored twice)
+// store refuses (full, locked, | -            | the step rolls back, the mark stays as it was; the
+//  read-only: either file)     |              | import ends there and a later start resumes it
+// service refuses, late, lost  | no service in the import; a push sends the rows only under their owner
+// user removes a row meanwhile | -            | a removed row gets no owner (as at a sign-in)
+// user records signed out      | -            | a row among U's rowids goes to U's owner (as the
+//  meanwhile                   |              | sign-in would give it)
 // second computer of the user  | the old file is this computer's; its rows reach others by the push
 // busy machine (load 50+)      | steps are bounded by rows (kRowsAStep), never by the clock
-// old file replaced meanwhile  | -            | a mark of another file is ignored: its rows move whole, to
-//                              |              | the mark's owner
+// another file in the old      | -            | its mark is ignored for removal: its rows move whole,
+//  one's place                 |              | to the mark's owner
 //
 // Threads: started and finished on the main thread; the steps run on the
 // main database's queue. The owner is read by the steps and set by a

@@ -169,4 +169,31 @@ TEST_F(OldHistoryImportOwnerTest, RowsStoredBeforeARestoredOwnerCameAreItsOwnWha
     expectAllRowsOf("a");
 }
 
+// A mark the last version left (no owner kept with it) is read and
+// resumed: the rows it covered stay as they were stored, none is stored
+// twice, and the rest go to the account current at the resumed start.
+TEST_F(OldHistoryImportOwnerTest, AMarkKeptWithoutAnOwnerResumesForTheAccountCurrentThen) {
+    launch("a");
+    runSteps(2);
+    kill();
+    users_.clear();
+    VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("CREATE TABLE lastversion (name TEXT PRIMARY KEY, lastid INTEGER, digest TEXT);"
+                "INSERT INTO lastversion SELECT name, lastid, digest FROM oldgenerationmark;"
+                "DROP TABLE oldgenerationmark; ALTER TABLE lastversion RENAME TO oldgenerationmark;");
+    });
+    kill();
+    const long long before = rowsOf("a");
+    launch("b");
+    finishOldHistoryImports();
+    EXPECT_EQ(rowsOf("a"), before);
+    EXPECT_EQ(rowsOf("b"), kRows - before);
+    EXPECT_EQ(rowsOf(std::nullopt), 0);
+    long long distinct = 0;
+    VelmoDatabase::queue()->inDatabase(
+        [&](SQLite::Database& db) { distinct = db.execAndGet("SELECT count(DISTINCT result) FROM history2m").getInt64(); });
+    EXPECT_EQ(distinct, kRows) << "a row stored twice";
+    EXPECT_FALSE(OldGenerationFile::exists());
+}
+
 }  // namespace
