@@ -271,10 +271,15 @@ std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getPushableHistoryF
     return pushable;
 }
 
-bool DBHistory2Item::updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue) {
+bool DBHistory2Item::updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue,
+                                         std::int64_t keptFrom, std::int64_t keptTo) {
     return runOn(queue, table, "UPDATE ",
-                 " SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL",
-                 [&](SQLite::Statement& stmt) { stmt.bind(1, userID); });
+                 " SET userid = ? WHERE removed = 0 AND serverid = 0 AND userid IS NULL AND rowid NOT BETWEEN ? AND ?",
+                 [&](SQLite::Statement& stmt) {
+                     stmt.bind(1, userID);
+                     stmt.bind(2, static_cast<std::int64_t>(keptFrom));
+                     stmt.bind(3, static_cast<std::int64_t>(keptTo));
+                 });
 }
 
 std::string DBHistory2Item::getMaxServerID(std::string_view table, const std::string& userID, DatabaseQueue& queue) {

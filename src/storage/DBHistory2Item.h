@@ -197,8 +197,11 @@ struct DBHistory2Item : platform::Object {
                                                                                     std::int64_t afterID, int limit,
                                                                                     std::int64_t& lastID,
                                                                                     SQLite::Database& db);
-    // Gives rows written while signed out (not removed, never sent) to userID.
-    static bool updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue);
+    // Gives rows written while signed out (not removed, never sent) to userID,
+    // except the rowids from keptFrom to keptTo (rows held for another
+    // account: an empty range when keptFrom > keptTo).
+    static bool updateUserIDInTable(std::string_view table, const std::string& userID, DatabaseQueue& queue,
+                                    std::int64_t keptFrom = 1, std::int64_t keptTo = 0);
     // The highest serverid among the user's rows of the table as decimal
     // text; "0" when none is positive. Another account's ids say nothing of
     // what the service holds for this one.

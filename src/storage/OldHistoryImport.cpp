@@ -1,6 +1,7 @@
 #include "storage/OldHistoryImport.h"
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
@@ -14,13 +15,13 @@
 #include "storage/DBHistory2Item.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/LegacyTime.h"
+#include "storage/OldHistoryImportMark.h"
 #include "storage/OldGenerationFile.h"
 #include "storage/SqlUtils.h"
 
 namespace {
 
-constexpr const char* kMarkTable = "oldgenerationmark";
-constexpr const char* kMarkName = "history";
+using Mark = OldHistoryImportMark;
 
 struct Chain;
 
@@ -36,9 +37,37 @@ std::vector<std::weak_ptr<Chain>>& runningChains() {
     return chains;
 }
 
-struct Mark {
-    std::int64_t id = 0;
-    std::string digest;
+// The one import of this data root (main thread): a start or a sign-in
+// while it runs joins it instead of starting another.
+std::weak_ptr<Chain>& currentChain() {
+    static std::weak_ptr<Chain> chain;
+    return chain;
+}
+
+// Whose rows the import writes: read by the steps on the queue's thread,
+// set there from the mark and on the main thread by a sign-in.
+class Owner {
+public:
+    explicit Owner(std::optional<std::string> uid) : uid_(std::move(uid)) {}
+    std::optional<std::string> get() const {
+        std::lock_guard guard(mutex_);
+        return uid_;
+    }
+    void set(const std::optional<std::string>& uid) {
+        std::lock_guard guard(mutex_);
+        uid_ = uid;
+    }
+    // True when uid became the owner (there was none).
+    bool adopt(const std::string& uid) {
+        std::lock_guard guard(mutex_);
+        if (uid_) return false;
+        uid_ = uid;
+        return true;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::string> uid_;
 };
 
 // What identifies one old row: its id and every value the import reads.
@@ -53,39 +82,16 @@ std::string digestOf(SQLite::Statement& row) {
 
 constexpr const char* kRowColumns = "SELECT rowid, resultStr, date, datetime, searchtype FROM history";
 
-std::optional<Mark> readMark(SQLite::Database& db) {
-    SqlUtils::execQuietly(db, std::string("CREATE TABLE IF NOT EXISTS ") + kMarkTable +
-                                  " (name TEXT PRIMARY KEY, lastid INTEGER, digest TEXT)");
-    SQLite::Statement stmt(db, std::string("SELECT lastid, digest FROM ") + kMarkTable + " WHERE name = ?");
-    stmt.bind(1, kMarkName);
-    if (!stmt.executeStep()) return std::nullopt;
-    return Mark{stmt.getColumn(0).getInt64(), stmt.getColumn(1).getString()};
-}
-
-void writeMark(SQLite::Database& db, const std::optional<Mark>& mark) {
-    if (!mark) {
-        SQLite::Statement clear(db, std::string("DELETE FROM ") + kMarkTable + " WHERE name = ?");
-        clear.bind(1, kMarkName);
-        clear.exec();
-        return;
-    }
-    SQLite::Statement put(db, std::string("INSERT OR REPLACE INTO ") + kMarkTable +
-                                  " (name, lastid, digest) VALUES (?, ?, ?)");
-    put.bind(1, kMarkName);
-    put.bind(2, static_cast<std::int64_t>(mark->id));
-    put.bind(3, mark->digest);
-    put.exec();
-}
-
 // The rows an earlier step stored leave the old file, when the mark is of
 // this file's rows: its row is still there, unchanged (the step's removal
 // was not committed), or gone with them.
 void removeMarkedRows(SQLite::Database& old, const Mark& mark) {
+    if (!mark.lastID) return;
     SQLite::Statement row(old, std::string(kRowColumns) + " WHERE rowid = ?");
-    row.bind(1, static_cast<std::int64_t>(mark.id));
+    row.bind(1, static_cast<std::int64_t>(*mark.lastID));
     if (!row.executeStep() || digestOf(row) != mark.digest) return;
     SQLite::Statement remove(old, "DELETE FROM history WHERE rowid <= ?");
-    remove.bind(1, static_cast<std::int64_t>(mark.id));
+    remove.bind(1, static_cast<std::int64_t>(*mark.lastID));
     remove.exec();
 }
 
@@ -94,14 +100,69 @@ struct StepOutcome {
     bool more = false;
     // The old file's last row id this step took: the chain's next step
     // takes only rows after it, so an import always ends, whatever the
-    // old file does between steps.
+    // old file does between steps. None for a step that took no old rows.
     std::optional<std::int64_t> lastID;
 };
 
+// Gives the owner's id to a step's worth of the rows stored before the owner
+// was known (the ones a sign-in has not taken already). True when the mark
+// had such rows, so this was the step's work.
+bool stampUnowned(SQLite::Database& db, Mark& mark) {
+    if (!mark.owner || !mark.unownedFrom || !mark.unownedTo) return false;
+    SQLite::Statement last(db, std::string("SELECT max(rowid) FROM (SELECT rowid FROM ") + DBHistory2Item::kManualTable +
+                                   " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid LIMIT ?3)");
+    last.bind(1, static_cast<std::int64_t>(*mark.unownedFrom));
+    last.bind(2, static_cast<std::int64_t>(*mark.unownedTo));
+    last.bind(3, OldHistoryImport::kRowsAStep);
+    std::optional<std::int64_t> upTo;
+    if (last.executeStep() && !last.getColumn(0).isNull()) upTo = last.getColumn(0).getInt64();
+    if (upTo) {
+        SQLite::Statement stamp(db, std::string("UPDATE ") + DBHistory2Item::kManualTable +
+                                        " SET userid = ?1 WHERE rowid BETWEEN ?2 AND ?3 AND userid IS NULL"
+                                        " AND removed = 0 AND serverid = 0");
+        stamp.bind(1, *mark.owner);
+        stamp.bind(2, static_cast<std::int64_t>(*mark.unownedFrom));
+        stamp.bind(3, static_cast<std::int64_t>(*upTo));
+        stamp.exec();
+    }
+    if (upTo && *upTo < *mark.unownedTo) {
+        mark.unownedFrom = *upTo + 1;
+    } else {
+        mark.unownedFrom.reset();
+        mark.unownedTo.reset();
+    }
+    return true;
+}
+
 // One step, inside the main database's transaction on its queue.
-void step(SQLite::Database& db, bool& rollback, const std::optional<std::string>& uid, std::optional<std::int64_t> after,
-          StepOutcome& outcome) {
+void step(SQLite::Database& db, bool& rollback, Owner& owner, std::optional<std::int64_t> after, StepOutcome& outcome) {
     auto access = OldGenerationFile::lockAccess();
+    std::optional<Mark> mark;
+    // Read once: a sign-in while this step runs gives its owner to the next
+    // step, which then first gives it to the rows stored without one.
+    std::optional<std::string> uid;
+    try {
+        mark = Mark::read(db);
+        // The owner stored with the mark is the one the import began with:
+        // no sign-in since then decides whose rows these are.
+        if (mark && mark->owner) {
+            uid = mark->owner;
+            owner.set(uid);
+        } else {
+            uid = owner.get();
+            if (mark) mark->owner = uid;
+        }
+        if (mark && stampUnowned(db, *mark)) {
+            Mark::write(db, mark);
+            outcome.more = true;
+            return;
+        }
+    } catch (const SQLite::Exception& e) {
+        std::fprintf(stderr, "previous-generation history import's mark unreadable: %s\n", e.what());
+        rollback = true;
+        outcome = {};
+        return;
+    }
     auto old = OldGenerationFile::openForImport();
     if (!old || !SqlUtils::tableExists(*old, "history")) return;
     std::optional<SQLite::Transaction> takenOut;
@@ -111,7 +172,6 @@ void step(SQLite::Database& db, bool& rollback, const std::optional<std::string>
         // Exclusive from the start, so no reader that comes during the step
         // can keep its commit from being made.
         takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
-        auto mark = readMark(db);
         if (mark) removeMarkedRows(*old, *mark);
         SQLite::Statement rows(*old, std::string(kRowColumns) + (after ? " WHERE rowid > ?2" : "") +
                                          " ORDER BY rowid LIMIT ?1");
@@ -121,6 +181,12 @@ void step(SQLite::Database& db, bool& rollback, const std::optional<std::string>
                                          " (time, path, result, recognized, removed, serverid, userid)"
                                          " VALUES (?, '', ?, 1, 0, 0, ?)");
         std::optional<std::int64_t> lastID;
+        Mark next;
+        next.owner = uid;
+        if (mark) {
+            next.unownedFrom = mark->unownedFrom;
+            next.unownedTo = mark->unownedTo;
+        }
         while (rows.executeStep()) {
             lastID = rows.getColumn(0).getInt64();
             const auto searchType = rows.getColumn(4);
@@ -131,15 +197,23 @@ void step(SQLite::Database& db, bool& rollback, const std::optional<std::string>
             SqlUtils::bindText(insert, 3, uid);
             insert.exec();
             ++outcome.stored;
+            if (!uid) {
+                // Kept so the owner's id reaches them once one signs in.
+                const auto stored = db.getLastInsertRowid();
+                if (!next.unownedFrom) next.unownedFrom = stored;
+                next.unownedTo = stored;
+            }
         }
         std::optional<Mark> last;
         if (lastID) {
             SQLite::Statement row(*old, std::string(kRowColumns) + " WHERE rowid = ?");
             row.bind(1, *lastID);
             if (!row.executeStep()) throw SQLite::Exception("the file's last row went", SQLITE_CORRUPT);
-            last = Mark{*lastID, digestOf(row)};
+            next.lastID = lastID;
+            next.digest = digestOf(row);
+            last = next;
         }
-        writeMark(db, last);
+        Mark::write(db, last);
         // Removes only what earlier steps stored and committed here.
         takenOut->commit();
         outcome.more = last.has_value();
@@ -162,32 +236,48 @@ void step(SQLite::Database& db, bool& rollback, const std::optional<std::string>
 
 struct Chain : std::enable_shared_from_this<Chain> {
     std::shared_ptr<DatabaseQueue> queue;
-    std::optional<std::string> uid;
-    std::function<void(std::size_t)> done;
+    std::shared_ptr<Owner> owner;
+    std::vector<std::function<void(std::size_t)>> dones;
     std::size_t stored = 0;
     std::optional<std::int64_t> after;
+    bool finished = false;
 
     void next() {
         auto outcome = std::make_shared<StepOutcome>();
         DatabaseQueue::inTransactionAsync(
             queue,
-            [uid = uid, after = after, outcome](SQLite::Database& db, bool& rollback) {
-                step(db, rollback, uid, after, *outcome);
+            [owner = owner, after = after, outcome](SQLite::Database& db, bool& rollback) {
+                step(db, rollback, *owner, after, *outcome);
             },
             [self = shared_from_this(), outcome](bool committed) {
                 ++endedSteps();
                 if (committed) {
                     self->stored += outcome->stored;
-                    self->after = outcome->lastID;
+                    if (outcome->lastID) self->after = outcome->lastID;
                 }
-                if (committed && outcome->more) return self->next();
+                // A chain another took over from (its queue was closed and
+                // opened again) goes no further.
+                const bool superseded = currentChain().lock() != self;
+                if (committed && outcome->more && !superseded) return self->next();
                 self->finish();
             });
     }
+    // A sign-in while the import has no owner: every row it stores from now
+    // on, and those it stored without one, are this account's. The owner is
+    // kept with the mark at once, ahead of anything the sign-in hands the
+    // queue after this, so a kill after the sign-in's own writes keeps it.
+    void adopt(const std::string& uid) {
+        if (!owner->adopt(uid)) return;
+        DatabaseQueue::inTransactionAsync(
+            queue, [uid](SQLite::Database& db, bool&) { OldHistoryImportMark::adopt(db, uid); }, nullptr);
+    }
     void finish() {
+        if (finished) return;
+        finished = true;
         auto& chains = runningChains();
         std::erase_if(chains, [this](const auto& chain) { return chain.expired() || chain.lock().get() == this; });
-        if (done) done(stored);
+        for (auto& done : dones)
+            if (done) done(stored);
     }
 };
 
@@ -195,11 +285,17 @@ struct Chain : std::enable_shared_from_this<Chain> {
 
 void OldHistoryImport::start(std::shared_ptr<DatabaseQueue> mainQueue, std::optional<std::string> uid,
                              std::function<void(std::size_t)> done) {
+    if (auto running = currentChain().lock(); running && !running->finished && running->queue == mainQueue) {
+        if (uid) running->adopt(*uid);
+        running->dones.push_back(std::move(done));
+        return;
+    }
     auto chain = std::make_shared<Chain>();
     runningChains().push_back(chain);
+    currentChain() = chain;
     chain->queue = std::move(mainQueue);
-    chain->uid = std::move(uid);
-    chain->done = std::move(done);
+    chain->owner = std::make_shared<Owner>(std::move(uid));
+    chain->dones.push_back(std::move(done));
     if (!OldGenerationFile::exists()) {
         // Nothing to import, the common case at every start: no step.
         platform::DispatchQueue::main()->async([chain] { chain->finish(); });
@@ -207,6 +303,8 @@ void OldHistoryImport::start(std::shared_ptr<DatabaseQueue> mainQueue, std::opti
     }
     chain->next();
 }
+
+void OldHistoryImport::forgetForRelaunch() { currentChain().reset(); }
 
 int OldHistoryImport::running() {
     auto& chains = runningChains();

@@ -106,8 +106,10 @@ void SocialDatabase::importOldFavorites() {
     if (!queue_->isOpen() || !OldGenerationFile::exists()) return;
     // The old file also holds history for the main database. When a user is
     // restored at launch this runs before the main database's import, so
-    // the history's move starts here too, with this user's id; the file
-    // goes when the last of the two finds both tables empty.
+    // the history's move starts here too, with this user's id; a sign-in
+    // while it runs joins it, and gives it this user as its owner only when
+    // it has none. The file goes when the last of the two finds both tables
+    // empty.
     OldHistoryImport::start(VelmoDatabase::queue(), userID_, nullptr);
     if (!OldGenerationFile::importFavorites([this](const auto& favorites) { return addFavorites(favorites); })) return;
     OldGenerationFile::removeIfConsumed();

@@ -14,6 +14,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/MainDatabaseMigration.h"
 #include "storage/OldHistoryImport.h"
+#include "storage/OldHistoryImportMark.h"
 #include "storage/PulledHistoryRows.h"
 
 namespace {
@@ -62,10 +63,14 @@ std::optional<std::string> VelmoDatabase::openError() {
 }
 
 void VelmoDatabase::closeForRelaunch() {
-    auto& s = state();
-    std::lock_guard guard(s.mutex);
-    s.queue.reset();
-    s.openedPath.clear();
+    {
+        auto& s = state();
+        std::lock_guard guard(s.mutex);
+        s.queue.reset();
+        s.openedPath.clear();
+    }
+    // As after the program's end: the import resumes from its mark alone.
+    OldHistoryImport::forgetForRelaunch();
 }
 
 void VelmoDatabase::setCurrentUserIDProvider(UserIDProvider provider) {
@@ -165,7 +170,11 @@ RemovableHistory VelmoDatabase::getAllRemovableHistoryFromTable(const std::strin
 
 void VelmoDatabase::updateUserID(const std::string& userID) {
     auto q = queue();
-    DBHistory2Item::updateUserIDInTable(DBHistory2Item::kManualTable, userID, *q);
+    // The previous generation's rows an import stored before its owner was
+    // known, and has not yet given that owner's id, stay that owner's.
+    std::pair<std::int64_t, std::int64_t> kept{1, 0};
+    q->inDatabase([&](SQLite::Database& db) { kept = OldHistoryImportMark::rowsKeptFromAnotherAccount(db, userID); });
+    DBHistory2Item::updateUserIDInTable(DBHistory2Item::kManualTable, userID, *q, kept.first, kept.second);
     DBHistory2Item::updateUserIDInTable(DBHistory2Item::kAutoTable, userID, *q);
     DBDownloadItem::updateDownloadItemUserID(userID);
 }
