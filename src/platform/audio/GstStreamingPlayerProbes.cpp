@@ -3,12 +3,14 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/audio/ContainerTrackCount.h"
+#include "platform/audio/OggStreamCount.h"
 #include "platform/audio/PipelineBounds.h"
 
 // The probes and handlers GStreamer runs on its own threads for a stream:
@@ -154,7 +156,7 @@ struct DemuxerReads {
     const ReadCheck check;
     std::mutex mutex;
     std::optional<ContainerTrackCount> container;
-    bool wholeFileWalked = false;  // on the demuxer's streaming thread only
+    std::atomic<bool> wholeFileJudged{false};
 };
 
 enum class WholeFile { Within, PastTheBound, Unread };
@@ -224,16 +226,19 @@ GstPadProbeReturn checkTheDemuxersRead(GstPad* pad, GstPadProbeInfo* info, gpoin
         for (guint i = 0, n = gst_buffer_list_length(list); i < n; ++i) read(gst_buffer_list_get(list, i));
     }
     if (within && reads->check == ReadCheck::Ogg && (info->type & GST_PAD_PROBE_TYPE_PULL) &&
-        !reads->wholeFileWalked && watch->oggAnotherLinkBegun()) {
-        reads->wholeFileWalked = true;
+        !reads->wholeFileJudged.load() && watch->oggAnotherLinkBegun()) {
         switch (walkTheWholeFile(pad, watch->maxStreams())) {
         case WholeFile::Within:
+            reads->wholeFileJudged.store(true);
             break;
         case WholeFile::PastTheBound:
+            reads->wholeFileJudged.store(true);
             within = false;
             break;
         case WholeFile::Unread:
-            // Whoever failed the walk's read said why (or the pipeline stops).
+            // Whoever failed the walk's read said why, or the pipeline is
+            // flushing (a seek, a stop): the demuxer's read fails with it,
+            // and the file is walked again when its scan starts over.
             return failTheRead(info, GST_FLOW_ERROR);
         }
     }
