@@ -13,6 +13,7 @@
 #include "platform/services/AudioTagReader.h"
 #include "support/HeapMeasure.h"
 #include "support/PlatformTest.h"
+#include "support/RealTimeBound.h"
 
 namespace {
 
@@ -32,12 +33,15 @@ protected:
 // as a pulling demuxer may hold is read with its length. The demuxer scans
 // the chain for its links' bounds, asking for the same ranges many times
 // over: counted as bytes read, a chain of 1,000 half-second links passed
-// the song's 48 MB and was refused.
+// the song's 48 MB and was refused. The reader gives a file 5 s: the
+// demuxer's scan of the longest chain takes some 1.5 s on a loaded machine
+// and more than 5 s in a sanitizer build, which reads the shorter one only.
 TEST_F(ChainedOggTagsTest, AChainOfAsManyLinksAsADemuxerMayHoldIsRead) {
     const std::string song = audiotest::encodedOggSong(dataRoot / "link.ogg", "opusenc", 5);
     ASSERT_FALSE(song.empty());
     platform::AudioTagReader reader;
-    for (int links : {1000, int(platform::OggStreamCount::kMaxHeldStreams)}) {
+    const int longest = testsupport::kSlowBuildFactor > 1 ? 1000 : int(platform::OggStreamCount::kMaxHeldStreams);
+    for (int links : {1000, longest}) {
         SCOPED_TRACE(links);
         const auto reading = reader.examine(chainFile(song, links));
         EXPECT_EQ(int(reading.outcome), int(Outcome::Read));
