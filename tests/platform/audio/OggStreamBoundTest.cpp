@@ -337,6 +337,19 @@ TEST_F(OggStreamBoundTest, AFileOfMoreLinksThanAPullingDemuxerMayHoldIsRefused) 
         stream.stop();
         platform::waitForPipelineTeardowns();
     }
+    // The longest chain a pulling demuxer may hold plays: judged whole
+    // within the bound, its scan goes on and its first link is heard.
+    {
+        const std::string longest = writeFile("longest.ogg", audiotest::chainOf(song, int(platform::OggStreamCount::kMaxHeldStreams)));
+        GstStreamingPlayer stream(longest, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        EXPECT_TRUE(recorder.waitFor(StreamStatus::Playing, testsupport::realTimeBound(std::chrono::seconds(300))));
+        EXPECT_FALSE(stream.error());
+        EXPECT_EQ(stream.refusedOggReads(), 0u);
+        stream.stop();
+        platform::waitForPipelineTeardowns();
+    }
     if (testsupport::heapIsMeasured()) {
         const std::size_t heap = testsupport::heapInUse();
         for (int again = 0; again < 3; ++again) {
