@@ -3,12 +3,14 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/audio/ContainerTrackCount.h"
+#include "platform/audio/OggStreamCount.h"
 #include "platform/audio/PipelineBounds.h"
 
 // The probes and handlers GStreamer runs on its own threads for a stream:
@@ -26,6 +28,28 @@ void tellTheBus(GstPad* pad, const char* name) {
     gst_object_unref(element);
 }
 
+// Fails the read a probe found past a bound, pushed or pulled. What the
+// probe may do with the buffer follows who owns it. Pushed, a probe that
+// answers HANDLED owns the buffer: it lets it go, and the push answers the
+// flow it sets (the pusher stops its work there). Pulled, the buffer is
+// never the probe's: it is the puller's own when the puller brought one to
+// read into (a demuxer's reader does), which the puller lets go when the
+// pull fails, or else the pad's, which lets it go itself when a probe stops
+// the pull; letting it go here was a second release (a use after free), and
+// taking it out of the probe's hands made the pad release nothing. The pull
+// answers a probe's HANDLED with GST_FLOW_CUSTOM_SUCCESS_1 whatever flow is
+// set (a pulled read has no error of its own to give): no puller goes on
+// with a read that did not answer GST_FLOW_OK, and none takes it for the
+// file's end and asks again, as a dropped pull (GST_FLOW_EOS) is taken.
+GstPadProbeReturn failTheRead(GstPadProbeInfo* info, GstFlowReturn pushed) {
+    if (!(info->type & GST_PAD_PROBE_TYPE_PULL)) {
+        gst_mini_object_unref(GST_MINI_OBJECT(info->data));
+        info->data = nullptr;
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = pushed;
+    }
+    return GST_PAD_PROBE_HANDLED;
+}
+
 gsize bytesIn(GstPadProbeInfo* info) {
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) return gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
@@ -35,23 +59,28 @@ gsize bytesIn(GstPadProbeInfo* info) {
 
 }  // namespace
 
-// On the source's streaming thread. Every byte read counts, a range read
-// again after a seek included: what has arrived stays in the download
-// buffer, so a song within the limit is read about once. The bytes past the
-// limit go no further and the source stops reading (a flushing answer
-// pauses it without an error of its own); the bus thread refuses the stream.
+// On the source's streaming thread. Every byte a source pushes counts, a
+// range read again after a seek included: what has arrived stays in the
+// download buffer, so a song within the limit is read about once. A source
+// pulled from (a local file the tag reader reads) is read where its puller
+// asks, a demuxer scanning a chained file asking for the same ranges many
+// times over: what counts there is how far into the file the reads reach.
+// The bytes past the limit go no further and the source stops reading (a
+// flushing answer pauses a pushing source without an error of its own; a
+// pull fails); the bus thread refuses the stream.
 // The probe and this handler reach nothing but the watch they hold.
 void GstStreamingPlayer::countWhatTheSourceReads(GstElement*, GstElement* source, void* watch) {
     GstPad* pad = gst_element_get_static_pad(source, "src");
     if (!pad) return;
     auto onBytesRead = [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         PipelineWatch::Use watch(data);
-        if (watch->countBytes(std::int64_t(bytesIn(info)))) return GST_PAD_PROBE_OK;
+        const std::int64_t bytes = std::int64_t(bytesIn(info));
+        const bool within = (info->type & GST_PAD_PROBE_TYPE_PULL)
+                                ? watch->reachBytes(std::int64_t(info->offset) + bytes)
+                                : watch->countBytes(bytes);
+        if (within) return GST_PAD_PROBE_OK;
         if (watch->firstPastByteLimit()) tellTheBus(pad, kReadPastLimitMessage);
-        gst_mini_object_unref(GST_MINI_OBJECT(info->data));
-        info->data = nullptr;
-        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_FLUSHING;
-        return GST_PAD_PROBE_HANDLED;
+        return failTheRead(info, GST_FLOW_FLUSHING);
     };
     PipelineWatch::Use held(watch);
     gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onBytesRead,
@@ -127,7 +156,50 @@ struct DemuxerReads {
     const ReadCheck check;
     std::mutex mutex;
     std::optional<ContainerTrackCount> container;
+    std::atomic<bool> wholeFileJudged{false};
 };
+
+enum class WholeFile { Within, PastTheBound, Unread };
+
+// The whole file a pulling Ogg demuxer reads, walked for pages as its reader
+// walks them, before its scan for the links' bounds goes on. The scan is
+// depth first, one link's state built a step deeper each, and whatever ends
+// it before its last link drops every link's state built so far unreleased
+// (some 35 KB a stream: a refusal at the held bound's last link left 140 MB
+// for good). So the streams the whole file begins are counted while the
+// demuxer has built its first link only: the read that showed a second link
+// is refused when the file is past the bound, and the scan never begins.
+// Read through the pad the demuxer pulls from, in the demuxer's own thread
+// (its reads wait meanwhile); a read that fails (a pipeline stopping, a
+// source past its byte limit) leaves the file unread.
+WholeFile walkTheWholeFile(GstPad* demuxerSink, std::size_t maxStreams) {
+    constexpr guint kChunk = 64 * 1024;
+    GstPad* peer = gst_pad_get_peer(demuxerSink);
+    if (!peer) return WholeFile::Unread;
+    OggStreamCount whole(maxStreams);
+    WholeFile verdict = WholeFile::Within;
+    for (std::uint64_t offset = 0; verdict == WholeFile::Within;) {
+        GstBuffer* buffer = nullptr;
+        const GstFlowReturn flow = gst_pad_get_range(peer, offset, kChunk, &buffer);
+        if (flow == GST_FLOW_EOS) break;
+        if (flow != GST_FLOW_OK || !buffer) {
+            verdict = WholeFile::Unread;
+            break;
+        }
+        GstMapInfo map;
+        gsize size = 0;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            size = map.size;
+            if (!whole.read(map.data, map.size, offset, true)) verdict = WholeFile::PastTheBound;
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_buffer_unref(buffer);
+        if (size == 0) break;
+        offset += size;
+    }
+    gst_object_unref(peer);
+    return verdict;
+}
 
 GstPadProbeReturn checkTheDemuxersRead(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     auto* reads = static_cast<DemuxerReads*>(data);
@@ -153,6 +225,23 @@ GstPadProbeReturn checkTheDemuxersRead(GstPad* pad, GstPadProbeInfo* info, gpoin
         GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
         for (guint i = 0, n = gst_buffer_list_length(list); i < n; ++i) read(gst_buffer_list_get(list, i));
     }
+    if (within && reads->check == ReadCheck::Ogg && (info->type & GST_PAD_PROBE_TYPE_PULL) &&
+        !reads->wholeFileJudged.load() && watch->oggAnotherLinkBegun()) {
+        switch (walkTheWholeFile(pad, watch->maxStreams())) {
+        case WholeFile::Within:
+            reads->wholeFileJudged.store(true);
+            break;
+        case WholeFile::PastTheBound:
+            reads->wholeFileJudged.store(true);
+            within = false;
+            break;
+        case WholeFile::Unread:
+            // Whoever failed the walk's read said why, or the pipeline is
+            // flushing (a seek, a stop): the demuxer's read fails with it,
+            // and the file is walked again when its scan starts over.
+            return failTheRead(info, GST_FLOW_ERROR);
+        }
+    }
     if (within) return GST_PAD_PROBE_OK;
     watch->countRefusedRead();
     if (watch->firstPastStreamLimit())
@@ -161,15 +250,8 @@ GstPadProbeReturn checkTheDemuxersRead(GstPad* pad, GstPadProbeInfo* info, gpoin
     // The read fails, pushed or pulled: the demuxer (or what pushes to
     // it) stops its work there and asks no more. A pull merely dropped
     // is answered as the file's end, and a demuxer looking for its
-    // links' bounds asks for the same bytes again without end. A pulled
-    // buffer stays its puller's (the demuxer reads into its own); a
-    // pushed one is ours to let go.
-    if (!(info->type & GST_PAD_PROBE_TYPE_PULL)) {
-        gst_mini_object_unref(GST_MINI_OBJECT(info->data));
-        info->data = nullptr;
-    }
-    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
-    return GST_PAD_PROBE_HANDLED;
+    // links' bounds asks for the same bytes again without end.
+    return failTheRead(info, GST_FLOW_ERROR);
 }
 
 }  // namespace

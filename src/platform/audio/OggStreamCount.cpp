@@ -42,9 +42,13 @@ void OggStreamCount::take(const std::uint8_t* page, std::uint64_t at) {
     // next page that begins one opens the next link.
     if (!(page[5] & kBeginsStream)) {
         link_.clear();
+        if (at != kUnknownOffset) firstDataPage_ = std::min(firstDataPage_, at);
         return;
     }
-    if (at != kUnknownOffset) held_.insert(at);
+    if (at != kUnknownOffset) {
+        held_.insert(at);
+        if (at > firstDataPage_) anotherLinkBegun_ = true;
+    }
     const std::uint32_t serial = littleEndian32(page + 14);
     if (std::find(link_.begin(), link_.end(), serial) == link_.end()) link_.push_back(serial);
     mostInALink_ = std::max(mostInALink_, link_.size());

@@ -53,6 +53,10 @@ public:
     // The most streams one link has opened (at most the bound and one).
     std::size_t streams() const { return mostInALink_; }
     bool overBound() const { return mostInALink_ > maxStreams_ || held_.size() > maxHeldStreams_; }
+    // Whether pulled reads have shown a page beginning a stream after the
+    // place where a page beginning none was seen: the file holds more than
+    // its first link's opening, and a pulling demuxer scans it link by link.
+    bool anotherLinkBegun() const { return anotherLinkBegun_; }
 
 private:
     // Takes the whole pages of data; how many of its bytes were used up (the
@@ -64,6 +68,8 @@ private:
     std::size_t maxStreams_;
     std::size_t maxHeldStreams_;
     std::set<std::uint64_t> held_;  // where the pulled pages that begin streams are, at most maxHeldStreams_ + 1
+    std::uint64_t firstDataPage_ = kUnknownOffset;  // the first place a pulled page beginning no stream was seen
+    bool anotherLinkBegun_ = false;
     std::size_t mostInALink_ = 0;
     std::vector<std::uint32_t> link_;  // the serials the current link has opened, at most maxStreams_ + 1
     // The bytes of a read that may begin a page, kept until the next read

@@ -1,5 +1,6 @@
 #include "platform/audio/PipelineWatch.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -28,9 +29,21 @@ void PipelineWatch::releaseClosure(gpointer watch, GClosure*) { release(watch); 
 
 bool PipelineWatch::countBytes(std::int64_t bytes) { return bytesRead_.fetch_add(bytes) + bytes <= maxBytes_; }
 
+bool PipelineWatch::reachBytes(std::int64_t end) {
+    std::int64_t furthest = furthestRead_.load();
+    while (end > furthest && !furthestRead_.compare_exchange_weak(furthest, end)) {
+    }
+    return std::max(furthest, end) <= maxBytes_;
+}
+
 bool PipelineWatch::readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset, bool pulled) {
     std::lock_guard guard(oggMutex_);
     return ogg_.read(data, size, offset, pulled);
+}
+
+bool PipelineWatch::oggAnotherLinkBegun() {
+    std::lock_guard guard(oggMutex_);
+    return ogg_.anotherLinkBegun();
 }
 
 }  // namespace platform

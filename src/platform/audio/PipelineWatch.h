@@ -40,10 +40,17 @@ public:
 
     // Counts bytes the source read; false once they passed the limit.
     bool countBytes(std::int64_t bytes);
+    // A read pulled from the source up to `end` in its file: the file is
+    // read once however often its puller asks for a range again, so what
+    // counts is how far into it the reads reached; false once one reached
+    // past the limit.
+    bool reachBytes(std::int64_t end);
     // True the first time only: who tells the player the limit was passed.
     bool firstPastByteLimit() { return !pastByteLimit_.exchange(true); }
     // The demuxer's next read; false once the song opened too many streams.
     bool readOgg(const std::uint8_t* data, std::size_t size, std::uint64_t offset, bool pulled);
+    // Whether the demuxer's pulled reads have reached a second link (OggStreamCount::anotherLinkBegun).
+    bool oggAnotherLinkBegun();
     bool firstPastStreamLimit() { return !pastStreamLimit_.exchange(true); }
     // A read of the demuxer's answered with a refusal; how many were.
     void countRefusedRead() { refusedReads_.fetch_add(1); }
@@ -76,6 +83,7 @@ private:
     const std::int64_t maxBytes_;
     const std::size_t maxStreams_;
     std::atomic<std::int64_t> bytesRead_{0};
+    std::atomic<std::int64_t> furthestRead_{0};
     std::atomic<bool> pastByteLimit_{false};
     std::mutex oggMutex_;  // the demuxer's reads may come on one thread, then on another
     OggStreamCount ogg_;

@@ -18,6 +18,8 @@ namespace {
 constexpr guint kPlayFlagAudio = 1 << 1;
 // How often a wait for the pipeline looks whether the caller stopped it.
 constexpr GstClockTime kStopLook = 50 * GST_MSECOND;
+// How often a pipeline's change to NULL is asked again when it failed.
+constexpr int kNullTries = 20;
 
 // A tag's text, trimmed; absent when missing or blank.
 std::optional<std::string> tagText(const GstTagList* tags, const char* tag) {
@@ -152,8 +154,18 @@ ended:
         }
     }
     // The streaming threads end here, on the caller's worker; a demuxer
-    // refused has been stopped in its first read past the bound.
-    gst_element_set_state(playbin.get(), GST_STATE_NULL);
+    // refused has been stopped in its first read past the bound. A refusal
+    // in a demuxer's first read comes while the decoding bin may still be
+    // bringing that demuxer up from its streaming thread: the change to
+    // NULL then fails there and the pipeline is left in READY, its
+    // elements never let go. Asked again, it goes through.
+    for (int tries = 0; gst_element_set_state(playbin.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE; ++tries) {
+        if (tries == kNullTries) {
+            g_warning("a tag reader's pipeline did not stop");
+            break;
+        }
+        gst_element_get_state(playbin.get(), nullptr, nullptr, kStopLook);
+    }
     return reading;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/audio/StreamRecorder.h"
 #include "platform/services/TaggedAudio.h"
 #include "standin/StandinServer.h"
+#include "support/HeapMeasure.h"
 #include "support/HeapPeakSampler.h"
 #include "support/PlatformTest.h"
 #include "support/RealTimeBound.h"
@@ -304,7 +305,11 @@ TEST_F(OggStreamBoundTest, ARefusedLinkEndsTheDemuxersWorkAtOnce) {
 // it plays: a file of thousands of tiny links, each within the bound, held
 // some 35 KB a link (hundreds of MB, and GB for a 48 MB file, scanned for
 // minutes). Pulled, the streams begun anywhere in the file are bounded: one
-// past the held bound is refused with the read that begins it.
+// past the held bound is refused, and the refusal leaves nothing of the
+// file behind. The file is judged whole once a read shows its second link,
+// before the demuxer's scan builds the links' state: refused later in its
+// scan, the demuxer dropped every link it had built unreleased, some 140 MB
+// a refusal.
 TEST_F(OggStreamBoundTest, AFileOfMoreLinksThanAPullingDemuxerMayHoldIsRefused) {
     const std::string song = audiotest::encodedOggSong(dataRoot / "link.ogg", "opusenc", 1);
     ASSERT_FALSE(song.empty());
@@ -331,6 +336,33 @@ TEST_F(OggStreamBoundTest, AFileOfMoreLinksThanAPullingDemuxerMayHoldIsRefused) 
         EXPECT_EQ(stream.refusedOggReads(), 1u);
         stream.stop();
         platform::waitForPipelineTeardowns();
+    }
+    // The longest chain a pulling demuxer may hold plays: judged whole
+    // within the bound, its scan goes on and its first link is heard.
+    {
+        const std::string longest = writeFile("longest.ogg", audiotest::chainOf(song, int(platform::OggStreamCount::kMaxHeldStreams)));
+        GstStreamingPlayer stream(longest, GstRuntime::Output::Null);
+        audiotest::StreamRecorder recorder(stream);
+        stream.play();
+        EXPECT_TRUE(recorder.waitFor(StreamStatus::Playing, testsupport::realTimeBound(std::chrono::seconds(300))));
+        EXPECT_FALSE(stream.error());
+        EXPECT_EQ(stream.refusedOggReads(), 0u);
+        stream.stop();
+        platform::waitForPipelineTeardowns();
+    }
+    if (testsupport::heapIsMeasured()) {
+        const std::size_t heap = testsupport::heapInUse();
+        for (int again = 0; again < 3; ++again) {
+            GstStreamingPlayer stream(addresses[0].second, GstRuntime::Output::Null);
+            audiotest::StreamRecorder recorder(stream);
+            stream.play();
+            ASSERT_TRUE(recorder.waitFor(StreamStatus::Error, testsupport::realTimeBound(std::chrono::seconds(300))));
+            stream.stop();
+        }
+        platform::waitForPipelineTeardowns();
+        std::cout << "[ figures ] three more refusals of the file: the heap from " << heap << " to "
+                  << testsupport::heapInUse() << " bytes\n";
+        EXPECT_LE(testsupport::heapInUse(), heap + (std::size_t(8) << 20)) << "a refusal left the demuxer's links";
     }
 }
 

@@ -37,4 +37,20 @@ TEST(PipelineWatchTest, TheReadThatCrossesTheByteLimitIsRefusedAndOneThatReaches
     EXPECT_TRUE(exactly.get()->countBytes(10)) << "the read that reaches the limit exactly is taken";
 }
 
+// A source pulled from (a local file the tag reader reads) is read where its
+// puller asks: a demuxer scanning a chained file asks for the same ranges
+// many times over. What counts is how far into the file the reads reach: a
+// file within the limit is taken however often its ranges are read again
+// (summed, a chain of 1,000 short links passed the limit in its scan and was
+// refused), the read that reaches past the limit is refused, and every read
+// after it.
+TEST(PipelineWatchTest, PulledReadsCountHowFarIntoTheFileTheyReach) {
+    constexpr std::int64_t kLimit = 1000;
+    PipelineWatchRef watch(PipelineWatch::make(kLimit, 16));
+    for (int again = 0; again < 50; ++again) EXPECT_TRUE(watch.get()->reachBytes(kLimit / 2)) << again;
+    EXPECT_TRUE(watch.get()->reachBytes(kLimit)) << "the read that reaches the limit exactly is taken";
+    EXPECT_FALSE(watch.get()->reachBytes(kLimit + 1));
+    EXPECT_FALSE(watch.get()->reachBytes(10)) << "a read after the one past the limit is refused too";
+}
+
 }  // namespace
