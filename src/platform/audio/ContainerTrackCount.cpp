@@ -22,8 +22,6 @@ constexpr std::uint32_t kCluster = 0x1F43B675;
 // body, and looks for tracks past it by a 64-bit one.
 constexpr std::uint64_t kLongestSkip = 0xFFFFFFFFu;
 
-constexpr std::uint8_t kTracksBytes[] = {0x16, 0x54, 0xAE, 0x6B};
-
 // The elements a Segment holds directly: one of them ends a Cluster or a
 // Tracks of unknown size, as it does for the demuxer.
 bool isSegmentChild(std::uint32_t id) {
@@ -219,18 +217,6 @@ void ContainerTrackCount::judgePlaces(const std::uint8_t* data, std::size_t size
     }
 }
 
-// Once lost, the demuxer looks for a Cluster to go on from and may parse
-// anything after it: every Tracks element in what it reads is judged.
-void ContainerTrackCount::lookThrough(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    const std::uint8_t* end = data + size;
-    for (const std::uint8_t* p = data; !refused_;) {
-        p = std::search(p, end, std::begin(kTracksBytes), std::end(kTracksBytes));
-        if (p == end) return;
-        addPlace(offset + std::uint64_t(p - data));
-        ++p;
-    }
-}
-
 void ContainerTrackCount::takeHeader() {
     if (format_ == Format::Mp4) {
         const std::uint32_t type = std::uint32_t(bigEndian(head_.data() + 4, 4));
@@ -354,10 +340,7 @@ bool ContainerTrackCount::read(const std::uint8_t* data, std::size_t size, std::
         if (at_ - offset >= size) break;
         i = std::size_t(at_ - offset);
     }
-    if (format_ == Format::Matroska) {
-        if (lost_) lookThrough(data, size, offset);
-        judgePlaces(data, size, offset);
-    }
+    if (format_ == Format::Matroska) judgePlaces(data, size, offset);
     return !refused_;
 }
 

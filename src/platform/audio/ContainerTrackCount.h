@@ -26,15 +26,13 @@ namespace platform {
 // header can be, or one compressed (`cmov`, which the demuxer inflates into
 // a header of any size), is refused from its box header.
 //
-// The Matroska demuxer reads more than its walk: it follows each SeekHead
-// entry at once, parsing the element found there wherever it lies (inside
-// a Void the walk passes over, say), and after bytes it cannot read it
-// looks for the next Cluster and parses on from there. So every SeekHead
-// is read for the places it names, and the Tracks or SeekHead found at
-// each is judged in whatever read holds it; once the walk is lost, every
-// Tracks element in the bytes read is judged. Its skips are 32-bit where
-// other reads of its are not: an element of 4 GiB or more, which no song
-// holds, is refused rather than walked either way.
+// The Matroska demuxer reads more than its walk: when it pulls, it follows
+// each SeekHead entry at once, parsing the element found there wherever it
+// lies (inside a Void the walk passes over, say). So every SeekHead is read
+// for the places it names, and the Tracks or SeekHead found at each is
+// judged in whatever read holds it. Its skips are 32-bit where its look
+// for Tracks past a Cluster is not: an element of 4 GiB or more, which no
+// song holds, is refused rather than walked either way.
 //
 // Reads come in the order the demuxer asks for them: in sequence when the
 // song is pushed to it, anywhere in the file when it pulls. The walk takes
@@ -66,8 +64,7 @@ public:
     std::size_t tracks() const { return tracks_; }
     bool refused() const { return refused_; }
     // Whether the walk lost the container's structure (bytes no demuxer
-    // takes for one): a Matroska song's reads are looked through for Tracks
-    // elements from then on, an MP4 song's no further.
+    // takes for one, before which it stops): nothing more is walked then.
     bool lost() const { return lost_; }
 
 private:
@@ -98,7 +95,6 @@ private:
     void addPlace(std::uint64_t at);
     void judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
     void judge(const std::uint8_t* element, std::size_t available, std::uint64_t at);
-    void lookThrough(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
     std::uint64_t innerEnd() const;
 
     Format format_;

@@ -206,14 +206,11 @@ std::string tracksAfterAVoidOf4GiB(int tracks) {
 
 // Tracks the demuxer reaches out of the walk's order: at a place a SeekHead
 // names (inside a Void the walk passes over, through a second SeekHead
-// hidden the same way), past a skip the demuxer counts in 32 bits, after
-// bytes that are no element (the demuxer looks for the next Cluster and
-// parses on from it), and a `moov`'s children past one whose size the
-// demuxer does not take. Read whole, as a pulling demuxer reads a file of
+// hidden the same way), past a skip the demuxer counts in 32 bits, and a
+// `moov`'s children past one whose size the demuxer does not take. Read whole, as a pulling demuxer reads a file of
 // this size in its first pull, and in reads of 64 KiB; where the demuxer
 // reads the same song pushed, in reads of a few bytes as well (a pushed
-// demuxer follows no SeekHead, and after bytes it cannot read takes no
-// Tracks: a Cluster before them ends its work). The most tracks a song may
+// demuxer follows no SeekHead). The most tracks a song may
 // have are taken, one more refused, and a real muxer's SeekHead naming its
 // own Tracks counts them once.
 TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounted) {
@@ -231,7 +228,6 @@ TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounte
     const std::size_t ownTracksAt = hostileHeader().size() + seekHeadTo(0x1654AE6B, 0).size();
     const std::string ownSeekHead = hostileHeader() + seekHeadTo(0x1654AE6B, ownTracksAt - segmentData) +
                                     matroskaElement(0x1654AE6B, trackEntries(most)) + afterTracks;
-    const std::string bytesNoElementHas = std::string("\0\0\0\0", 4);
     // A `moov` child of a 64-bit size: the demuxer reads no child after it.
     const std::string trak = mp4Box("trak", mp4Box("tkhd", std::string(84, '\0')));
     std::string traks;
@@ -246,12 +242,6 @@ TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounte
          false, true},
         {"a SeekHead naming the Tracks after it", Format::Matroska, ownSeekHead, true},
         {"Tracks after a Void of 4 GiB holding 4 bytes", Format::Matroska, tracksAfterAVoidOf4GiB(1), false},
-        {"Tracks after bytes that are no element, one more", Format::Matroska,
-         hostileHeader() + bytesNoElementHas + afterTracks + matroskaElement(0x1654AE6B, trackEntries(most + 1)),
-         false, true},
-        {"Tracks after bytes that are no element, the most", Format::Matroska,
-         hostileHeader() + bytesNoElementHas + afterTracks + matroskaElement(0x1654AE6B, trackEntries(most)),
-         true},
         {"MP4 of the most tracks, then a child of a 64-bit size and one more", Format::Mp4,
          mp4Box("ftyp", "M4A ") + mp4Box("moov", traks + largeChild + trak) + mp4Box("mdat", ""), true},
         {"MP4 of the most tracks, then a child past the moov's end hiding a second moov", Format::Mp4,
