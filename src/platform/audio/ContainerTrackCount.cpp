@@ -135,7 +135,7 @@ void ContainerTrackCount::passOver(std::uint64_t bodySize) {
 ContainerTrackCount::TracksAt* ContainerTrackCount::tracksAt(std::uint64_t at) {
     for (auto& tracks : tracksAt_)
         if (tracks.at == at) return &tracks;
-    if (tracksAt_.size() >= kMaxPlaces) {
+    if (tracksAt_.size() >= kMaxTracksElements) {
         refused_ = true;
         return nullptr;
     }
@@ -164,7 +164,7 @@ void ContainerTrackCount::countEntry(std::uint64_t at) {
 
 void ContainerTrackCount::addPlace(std::uint64_t at) {
     if (std::find(places_.begin(), places_.end(), at) != places_.end()) return;
-    if (places_.size() >= kMaxPlaces) {
+    if (places_.size() >= kMaxPlacesAhead) {
         refused_ = true;
         return;
     }
@@ -172,10 +172,13 @@ void ContainerTrackCount::addPlace(std::uint64_t at) {
 }
 
 // The element the demuxer parses at a place it jumps to, as far as this
-// read holds it: a Tracks element's entries, a SeekHead's places.
-void ContainerTrackCount::judge(const std::uint8_t* element, std::size_t available, std::uint64_t at) {
+// read holds it: a Tracks element's entries, a SeekHead's places. Whether
+// the read held all of it (or no element is there).
+bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t available, std::uint64_t at) {
     const Element e = elementAt(element, available);
-    if (e.read != Element::Read::Whole) return;
+    if (e.read == Element::Read::NoHeader) return true;
+    if (e.read == Element::Read::Cut) return false;
+    const bool whole = !e.unknownSize && e.size <= available - e.headerBytes;
     std::size_t held = available - e.headerBytes;
     if (!e.unknownSize && e.size < held) held = std::size_t(e.size);
     const std::uint8_t* body = element + e.headerBytes;
@@ -188,9 +191,9 @@ void ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
             tracks->judged = std::max(tracks->judged, entries);
             recount();
         }
-        return;
+        return whole;
     }
-    if (e.id != kSeekHead) return;
+    if (e.id != kSeekHead) return true;
     forEachChild(body, held, [&](const Element& seek, const std::uint8_t* seekBody, std::size_t seekHeld) {
         if (seek.id != kSeek || seek.unknownSize || seek.size > seekHeld) return;
         std::uint64_t id = 0;
@@ -201,19 +204,27 @@ void ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
             if (value.id == kSeekId) id = bigEndian(bytes, std::size_t(value.size));
             if (value.id == kSeekPosition) position = bigEndian(bytes, std::size_t(value.size));
         });
-        // A Cluster's place is only noted for seeking; every other the
-        // demuxer reads at once.
-        if (id == kCluster || position == kUnknownOffset || segmentStart_ + position < segmentStart_) return;
+        // The demuxer reads the element at a place at once, and parses it
+        // only when it is of the kind the entry names: of those, Tracks
+        // and SeekHead matter here (a Cluster's place is only noted).
+        if ((id != kTracks && id != kSeekHead) || position == kUnknownOffset ||
+            segmentStart_ + position < segmentStart_)
+            return;
         addPlace(segmentStart_ + position);
     });
+    return whole;
 }
 
 void ContainerTrackCount::judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    // Judging a SeekHead may name more places: each is judged once a read.
-    for (std::size_t i = 0; i < places_.size() && !refused_; ++i) {
+    // Judging a SeekHead may name more places: each is judged once a read,
+    // and let go once a read held it whole.
+    for (std::size_t i = 0; i < places_.size() && !refused_;) {
         const std::uint64_t at = places_[i];
-        if (at < offset || at - offset >= size) continue;
-        judge(data + (at - offset), std::size_t(size - (at - offset)), at);
+        if (at < offset || at - offset >= size || !judge(data + (at - offset), std::size_t(size - (at - offset)), at)) {
+            ++i;
+            continue;
+        }
+        places_.erase(places_.begin() + std::ptrdiff_t(i));
     }
 }
 

@@ -50,9 +50,11 @@ public:
     // 8 bytes a frame of its tracks. A song of the 48 MB a song may hold,
     // in frames as small as an encoder writes them, needs a few MB.
     static constexpr std::uint64_t kMaxMoovBytes = 16u << 20;
-    // The places a Segment's SeekHeads name and its Tracks elements: a song
-    // has a handful.
-    static constexpr std::size_t kMaxPlaces = 64;
+    // A Segment's Tracks elements: a song has one.
+    static constexpr std::size_t kMaxTracksElements = 64;
+    // The places SeekHeads name for Tracks or SeekHeads not yet read whole:
+    // a song has one or two a Segment.
+    static constexpr std::size_t kMaxPlacesAhead = 1024;
 
     ContainerTrackCount(Format format, std::size_t maxTracks, std::uint64_t maxMoovBytes = kMaxMoovBytes)
         : format_(format), maxTracks_(maxTracks), maxMoovBytes_(maxMoovBytes) {}
@@ -94,7 +96,7 @@ private:
     void recount();
     void addPlace(std::uint64_t at);
     void judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
-    void judge(const std::uint8_t* element, std::size_t available, std::uint64_t at);
+    bool judge(const std::uint8_t* element, std::size_t available, std::uint64_t at);
     std::uint64_t innerEnd() const;
 
     Format format_;
@@ -110,7 +112,7 @@ private:
     std::vector<Open> open_;      // the elements the walk is inside, at most three
     std::uint64_t segmentStart_ = 0;  // where SeekHead positions count from
     std::uint64_t headerStart_ = 0;   // where the header in head_ begins
-    std::vector<std::uint64_t> places_;  // the places SeekHeads name, and the SeekHeads
+    std::vector<std::uint64_t> places_;  // the places SeekHeads name, and the SeekHeads, not yet read whole
     std::vector<TracksAt> tracksAt_;     // this Segment's Tracks elements
 };
 

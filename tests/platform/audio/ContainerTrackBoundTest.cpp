@@ -59,7 +59,9 @@ protected:
 // A Matroska or MP4 song declaring 100 000 tracks (a few MB of repeated
 // track headers) is refused in the read that declares one track more than
 // a song may have: its demuxer never builds the list, so the song costs
-// nothing once refused, however often it is tried. Without the count the
+// nothing once refused, however often it is tried. So is a Matroska song
+// whose tracks the demuxer reaches out of the walk's order: named by a
+// SeekHead inside a Void, or past a Void the demuxer skips in 32 bits. Without the count the
 // demuxer built every track after the refusal (its pads were only left
 // unlinked): tens of seconds of CPU a try, memory rising, its thread still
 // running when the user had left.
@@ -67,7 +69,16 @@ TEST_F(ContainerTrackBoundTest, ASongDeclaringThousandsOfTracksIsRefusedBeforeTh
     constexpr int kTracks = 100000;
     const std::string matroska = audiotest::matroskaWithTracks(kTracks);
     const std::string mp4 = audiotest::mp4WithTracks(kTracks);
+    // Tracks the walk from element to element does not meet: named by a
+    // SeekHead inside a Void, and past a Void whose size the demuxer skips
+    // in 32 bits.
+    const std::string hidden = audiotest::matroskaTracksHiddenInAVoid(kTracks);
+    const std::string past4GiB = audiotest::matroskaTracksAfterAVoidOf4GiB(kTracks);
     standin::StandinServer server;
+    server.route("GET", "/audio/hidden.mkv",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(hidden, "video/x-matroska"); });
+    server.route("GET", "/audio/past4GiB.mkv",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(past4GiB, "video/x-matroska"); });
     server.route("GET", "/audio/many.mkv",
                  [&](const standin::LoggedRequest&) { return standin::Answer::text(matroska, "video/x-matroska"); });
     server.route("GET", "/audio/many.m4a",
@@ -77,6 +88,10 @@ TEST_F(ContainerTrackBoundTest, ASongDeclaringThousandsOfTracksIsRefusedBeforeTh
         {"Matroska, streamed", server.url("audio/many.mkv")},
         {"MP4, a file", writeFile("many.m4a", mp4)},
         {"MP4, streamed", server.url("audio/many.m4a")},
+        {"Matroska of tracks hidden in a Void, a file", writeFile("hidden.mkv", hidden)},
+        {"Matroska of tracks hidden in a Void, streamed", server.url("audio/hidden.mkv")},
+        {"Matroska of tracks past a Void of 4 GiB, a file", writeFile("past4GiB.mkv", past4GiB)},
+        {"Matroska of tracks past a Void of 4 GiB, streamed", server.url("audio/past4GiB.mkv")},
     };
     platform::waitForPipelineTeardowns();
     const std::size_t threadsBefore = threadsNow();

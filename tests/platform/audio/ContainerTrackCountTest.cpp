@@ -157,53 +157,6 @@ TEST(ContainerTrackCountTest, PulledReadsAreWalkedFromThePlaceTheCountReached) {
     }
 }
 
-// A Matroska file whose Tracks the demuxer reaches other than by walking
-// the Segment's children one after another.
-std::string hostileHeader() {
-    return ebmlHeader() + unknownSize(0x18538067) +
-           matroskaElement(0x1549A966, audiotest::matroskaUnsigned(0x2AD7B1, 1000000));
-}
-
-// A SeekHead naming a place (counted from the Segment's data) for an element.
-std::string seekHeadTo(std::uint32_t id, std::uint64_t place) {
-    return matroskaElement(0x114D9B74,
-                           matroskaElement(0x4DBB, matroskaElement(0x53AB, audiotest::matroskaBigEndian(id, 4)) +
-                                                       audiotest::matroskaUnsigned(0x53AC, place)));
-}
-
-// A Tracks element hidden inside a Void, named by a SeekHead before it: the
-// demuxer jumps there at once and builds the tracks; the walk passes over
-// the Void. With `seekHeads` > 1 the SeekHead names a second SeekHead,
-// hidden the same way, that names the Tracks.
-std::string tracksHiddenInAVoid(int tracks, int seekHeads) {
-    const std::string header = hostileHeader();
-    const std::size_t segmentData = ebmlHeader().size() + 12;
-    const std::size_t seekHeadBytes = seekHeadTo(0x1654AE6B, 0).size();
-    const std::size_t voidAt = header.size() + seekHeadBytes;
-    const std::size_t insideVoid = voidAt + 9;  // a Void's header of an 8-byte size
-    std::string hidden;
-    std::string first;
-    if (seekHeads == 1) {
-        hidden = matroskaElement(0x1654AE6B, trackEntries(tracks));
-        first = seekHeadTo(0x1654AE6B, insideVoid - segmentData);
-    } else {
-        const std::size_t tracksAt = insideVoid + seekHeadBytes;
-        hidden = seekHeadTo(0x1654AE6B, tracksAt - segmentData) + matroskaElement(0x1654AE6B, trackEntries(tracks));
-        first = seekHeadTo(0x114D9B74, insideVoid - segmentData);
-    }
-    return header + first + matroskaElement(0xEC, hidden) + matroskaElement(0x1654AE6B, trackEntries(1)) +
-           unknownSize(0x1F43B675) + matroskaElement(0xE7, std::string(1, '\0'));
-}
-
-// A Void declaring 2^32 + 4 bytes that holds 4: the demuxer skips it by a
-// 32-bit count of its bytes (13) and parses the Tracks after it.
-std::string tracksAfterAVoidOf4GiB(int tracks) {
-    const std::string voidOf4GiB =
-        std::string("\xEC\x01", 2) + audiotest::matroskaBigEndian((std::uint64_t(1) << 32) + 4, 7) + "\0\0\0\0";
-    return hostileHeader() + voidOf4GiB + matroskaElement(0x1654AE6B, trackEntries(tracks)) +
-           unknownSize(0x1F43B675) + matroskaElement(0xE7, std::string(1, '\0'));
-}
-
 // Tracks the demuxer reaches out of the walk's order: at a place a SeekHead
 // names (inside a Void the walk passes over, through a second SeekHead
 // hidden the same way), past a skip the demuxer counts in 32 bits, and a
@@ -222,26 +175,34 @@ TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounte
         bool pulledOnly = false;
     };
     const int most = int(kBound);
-    const std::string afterTracks = unknownSize(0x1F43B675) + matroskaElement(0xE7, std::string(1, '\0'));
     // A SeekHead naming the Tracks right after it, as a muxer writes it.
-    const std::size_t segmentData = ebmlHeader().size() + 12;
-    const std::size_t ownTracksAt = hostileHeader().size() + seekHeadTo(0x1654AE6B, 0).size();
-    const std::string ownSeekHead = hostileHeader() + seekHeadTo(0x1654AE6B, ownTracksAt - segmentData) +
-                                    matroskaElement(0x1654AE6B, trackEntries(most)) + afterTracks;
+    const std::string header = audiotest::matroskaFileHeader() + audiotest::matroskaSegmentOfUnknownSize();
+    const std::string ownSeekHead =
+        header + audiotest::matroskaSeekHead(0x1654AE6B, audiotest::matroskaSeekHead(0x1654AE6B, 0).size()) +
+        matroskaElement(0x1654AE6B, trackEntries(most)) + audiotest::matroskaCluster();
+    std::string segmentsWithOwnSeekHeads;
+    for (int i = 0; i < 200; ++i) segmentsWithOwnSeekHeads += ownSeekHead;
     // A `moov` child of a 64-bit size: the demuxer reads no child after it.
     const std::string trak = mp4Box("trak", mp4Box("tkhd", std::string(84, '\0')));
     std::string traks;
     for (int i = 0; i < most; ++i) traks += trak;
     const std::string largeChild = std::string("\0\0\0\1free", 8) + audiotest::matroskaBigEndian(16, 8);
     const Case cases[] = {
-        {"Tracks in a Void named by a SeekHead, the most", Format::Matroska, tracksHiddenInAVoid(most - 1, 1), true},
-        {"Tracks in a Void named by a SeekHead, one more", Format::Matroska, tracksHiddenInAVoid(most, 1), false, true},
-        {"Tracks of thousands in a Void named by a SeekHead", Format::Matroska, tracksHiddenInAVoid(3000, 1),
-         false, true},
-        {"a SeekHead in a Void naming Tracks in it, one more", Format::Matroska, tracksHiddenInAVoid(most, 2),
-         false, true},
+        // The hidden tracks and the one the walk meets.
+        {"Tracks in a Void named by a SeekHead, the most", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most - 1), true},
+        {"Tracks in a Void named by a SeekHead, one more", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most), false, true},
+        {"Tracks of thousands in a Void named by a SeekHead", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(3000), false, true},
+        {"a SeekHead in a Void naming Tracks in it, the most", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most - 1, true), true},
+        {"a SeekHead in a Void naming Tracks in it, one more", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most, true), false, true},
         {"a SeekHead naming the Tracks after it", Format::Matroska, ownSeekHead, true},
-        {"Tracks after a Void of 4 GiB holding 4 bytes", Format::Matroska, tracksAfterAVoidOf4GiB(1), false},
+        {"a stream of 200 such Segments", Format::Matroska, segmentsWithOwnSeekHeads, true},
+        {"Tracks after a Void of 4 GiB holding 4 bytes", Format::Matroska,
+         audiotest::matroskaTracksAfterAVoidOf4GiB(1), false},
         {"MP4 of the most tracks, then a child of a 64-bit size and one more", Format::Mp4,
          mp4Box("ftyp", "M4A ") + mp4Box("moov", traks + largeChild + trak) + mp4Box("mdat", ""), true},
         {"MP4 of the most tracks, then a child past the moov's end hiding a second moov", Format::Mp4,
