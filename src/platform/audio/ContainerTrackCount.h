@@ -16,14 +16,23 @@ namespace platform {
 //
 // The container is walked as the demuxer walks it, element by element from
 // the file's start, the body of every element not looked into passed over
-// by its size (so bytes of audio are never taken for a header): Matroska's
-// EBML header and its Segment (of a known size or not, read on past the
-// size it declares as the demuxer reads it, one after another in a
-// stream), the Segment's Tracks and their TrackEntry elements, a Cluster
-// of unknown size ended by the next element of the Segment's own; MP4's
-// top-level boxes and the `trak` boxes of its `moov`. A `moov` larger than
-// a song's header can be, or one compressed (`cmov`, which the demuxer
-// inflates into a header of any size), is refused from its box header.
+// by the bytes the demuxer skips (so bytes of audio are never taken for a
+// header): Matroska's EBML header and its Segment (of a known size or not,
+// read on past the size it declares as the demuxer reads it, one after
+// another in a stream), the Segment's Tracks and their TrackEntry elements,
+// a Cluster of unknown size ended by the next element of the Segment's own;
+// MP4's top-level boxes and the `trak` boxes of its `moov`, whose children
+// end where the demuxer stops reading them. A `moov` larger than a song's
+// header can be, or one compressed (`cmov`, which the demuxer inflates into
+// a header of any size), is refused from its box header.
+//
+// The Matroska demuxer reads more than its walk: when it pulls, it follows
+// each SeekHead entry at once, parsing the element found there wherever it
+// lies (inside a Void the walk passes over, say). So every SeekHead is read
+// for the places it names, and the Tracks or SeekHead found at each is
+// judged in whatever read holds it. Its skips are 32-bit where its look
+// for Tracks past a Cluster is not: an element of 4 GiB or more, which no
+// song holds, is refused rather than walked either way.
 //
 // Reads come in the order the demuxer asks for them: in sequence when the
 // song is pushed to it, anywhere in the file when it pulls. The walk takes
@@ -31,7 +40,8 @@ namespace platform {
 // otherwise (the demuxer looks at the file's end, or skips an element's
 // body, and comes back); a header cut between two reads is kept whole.
 // Tracks count for their Segment (a stream of Segments one after another
-// plays each with its own); boxes for the file.
+// plays each with its own), a Tracks element reached twice once; boxes for
+// the file.
 class ContainerTrackCount {
 public:
     enum class Format { Matroska, Mp4 };
@@ -40,6 +50,11 @@ public:
     // 8 bytes a frame of its tracks. A song of the 48 MB a song may hold,
     // in frames as small as an encoder writes them, needs a few MB.
     static constexpr std::uint64_t kMaxMoovBytes = 16u << 20;
+    // A Segment's Tracks elements: a song has one.
+    static constexpr std::size_t kMaxTracksElements = 64;
+    // The places SeekHeads name for Tracks or SeekHeads not yet read whole:
+    // a song has one or two a Segment.
+    static constexpr std::size_t kMaxPlacesAhead = 1024;
 
     ContainerTrackCount(Format format, std::size_t maxTracks, std::uint64_t maxMoovBytes = kMaxMoovBytes)
         : format_(format), maxTracks_(maxTracks), maxMoovBytes_(maxMoovBytes) {}
@@ -51,14 +66,22 @@ public:
     std::size_t tracks() const { return tracks_; }
     bool refused() const { return refused_; }
     // Whether the walk lost the container's structure (bytes no demuxer
-    // takes for one): nothing more is counted then.
+    // takes for one, before which it stops): nothing more is walked then.
     bool lost() const { return lost_; }
 
 private:
     enum class Kind { Segment, Tracks, Cluster, Moov };
     struct Open {
         Kind kind;
-        std::uint64_t end;  // kUnknownOffset: of unknown size
+        std::uint64_t end;    // kUnknownOffset: of unknown size
+        std::uint64_t start;  // where its header begins
+    };
+    // A Tracks element's entries, as the walk counted them and as a whole
+    // read of it showed them: the larger counts.
+    struct TracksAt {
+        std::uint64_t at;
+        std::size_t walked;
+        std::size_t judged;
     };
 
     // How long the header begun in head_ is, once enough of it is there to
@@ -68,7 +91,13 @@ private:
     void takeMatroska(std::uint32_t id, std::uint64_t bodySize, bool unknownSize);
     void takeBox(std::uint32_t type, std::uint64_t boxSize, std::size_t headerBytes);
     void passOver(std::uint64_t bodySize);
-    void count();
+    void countEntry(std::uint64_t tracksAt);
+    TracksAt* tracksAt(std::uint64_t at);
+    void recount();
+    void addPlace(std::uint64_t at);
+    void judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+    bool judge(const std::uint8_t* element, std::size_t available, std::uint64_t at);
+    std::uint64_t innerEnd() const;
 
     Format format_;
     std::size_t maxTracks_;
@@ -81,6 +110,10 @@ private:
     std::uint64_t lastEnd_ = 0;   // where the last read ended
     std::vector<std::uint8_t> head_;  // the header begun before at_ (at most 16 bytes)
     std::vector<Open> open_;      // the elements the walk is inside, at most three
+    std::uint64_t segmentStart_ = 0;  // where SeekHead positions count from
+    std::uint64_t headerStart_ = 0;   // where the header in head_ begins
+    std::vector<std::uint64_t> places_;  // the places SeekHeads name, and the SeekHeads, not yet read whole
+    std::vector<TracksAt> tracksAt_;     // this Segment's Tracks elements
 };
 
 }  // namespace platform

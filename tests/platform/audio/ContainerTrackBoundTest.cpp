@@ -10,6 +10,7 @@
 #include "MatroskaTracks.h"
 #include "Mp4Boxes.h"
 #include "ProcessThreads.h"
+#include "platform/audio/ContainerTrackCount.h"
 #include "platform/audio/GstStreamingPlayer.h"
 #include "platform/audio/PipelineTeardown.h"
 #include "platform/audio/StreamRecorder.h"
@@ -59,7 +60,9 @@ protected:
 // A Matroska or MP4 song declaring 100 000 tracks (a few MB of repeated
 // track headers) is refused in the read that declares one track more than
 // a song may have: its demuxer never builds the list, so the song costs
-// nothing once refused, however often it is tried. Without the count the
+// nothing once refused, however often it is tried. So is a Matroska song
+// whose tracks the demuxer reaches out of the walk's order: named by a
+// SeekHead inside a Void, or past a Void the demuxer skips in 32 bits. Without the count the
 // demuxer built every track after the refusal (its pads were only left
 // unlinked): tens of seconds of CPU a try, memory rising, its thread still
 // running when the user had left.
@@ -67,7 +70,16 @@ TEST_F(ContainerTrackBoundTest, ASongDeclaringThousandsOfTracksIsRefusedBeforeTh
     constexpr int kTracks = 100000;
     const std::string matroska = audiotest::matroskaWithTracks(kTracks);
     const std::string mp4 = audiotest::mp4WithTracks(kTracks);
+    // Tracks the walk from element to element does not meet: named by a
+    // SeekHead inside a Void, and past a Void whose size the demuxer skips
+    // in 32 bits.
+    const std::string hidden = audiotest::matroskaTracksHiddenInAVoid(kTracks);
+    const std::string past4GiB = audiotest::matroskaTracksAfterAVoidOf4GiB(kTracks);
     standin::StandinServer server;
+    server.route("GET", "/audio/hidden.mkv",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(hidden, "video/x-matroska"); });
+    server.route("GET", "/audio/past4GiB.mkv",
+                 [&](const standin::LoggedRequest&) { return standin::Answer::text(past4GiB, "video/x-matroska"); });
     server.route("GET", "/audio/many.mkv",
                  [&](const standin::LoggedRequest&) { return standin::Answer::text(matroska, "video/x-matroska"); });
     server.route("GET", "/audio/many.m4a",
@@ -77,6 +89,10 @@ TEST_F(ContainerTrackBoundTest, ASongDeclaringThousandsOfTracksIsRefusedBeforeTh
         {"Matroska, streamed", server.url("audio/many.mkv")},
         {"MP4, a file", writeFile("many.m4a", mp4)},
         {"MP4, streamed", server.url("audio/many.m4a")},
+        {"Matroska of tracks hidden in a Void, a file", writeFile("hidden.mkv", hidden)},
+        {"Matroska of tracks hidden in a Void, streamed", server.url("audio/hidden.mkv")},
+        {"Matroska of tracks past a Void of 4 GiB, a file", writeFile("past4GiB.mkv", past4GiB)},
+        {"Matroska of tracks past a Void of 4 GiB, streamed", server.url("audio/past4GiB.mkv")},
     };
     platform::waitForPipelineTeardowns();
     const std::size_t threadsBefore = threadsNow();
@@ -101,6 +117,86 @@ TEST_F(ContainerTrackBoundTest, ASongDeclaringThousandsOfTracksIsRefusedBeforeTh
         // those after one (the stand-in's and GStreamer's pools kept).
         EXPECT_LE(threadsNow(), threadsAfterOne + 1);
         EXPECT_LE(threadsNow(), threadsBefore + 16);
+    }
+}
+
+// Chapters for a muxer named "mux": three of a tenth of a second, titled.
+void addChapters(GstElement* pipeline) {
+    GstElement* mux = gst_bin_get_by_name(GST_BIN(pipeline), "mux");
+    GstToc* toc = gst_toc_new(GST_TOC_SCOPE_GLOBAL);
+    GstTocEntry* edition = gst_toc_entry_new(GST_TOC_ENTRY_TYPE_EDITION, "edition");
+    for (int i = 0; i < 3; ++i) {
+        GstTocEntry* chapter = gst_toc_entry_new(GST_TOC_ENTRY_TYPE_CHAPTER, ("chapter" + std::to_string(i)).c_str());
+        gst_toc_entry_set_start_stop_times(chapter, i * 100 * GST_MSECOND, (i + 1) * 100 * GST_MSECOND);
+        gst_toc_entry_set_tags(chapter, gst_tag_list_new(GST_TAG_TITLE, ("Part " + std::to_string(i)).c_str(), nullptr));
+        gst_toc_entry_append_sub_entry(edition, chapter);
+    }
+    gst_toc_append_entry(toc, edition);
+    gst_toc_setter_set_toc(GST_TOC_SETTER(mux), toc);
+    gst_toc_unref(toc);
+    gst_object_unref(mux);
+}
+
+// Whether the count takes the song read in sequence in reads of `cut` bytes.
+bool countTakes(platform::ContainerTrackCount::Format format, const std::string& song, std::size_t cut) {
+    platform::ContainerTrackCount count(format, GstStreamingPlayer::kMaxOggStreams);
+    bool within = true;
+    for (std::size_t at = 0; at < song.size() && within; at += cut)
+        within = count.read(reinterpret_cast<const std::uint8_t*>(song.data()) + at, std::min(cut, song.size() - at), at);
+    return within;
+}
+
+// The layouts real muxers write, the largest legitimate inputs of the
+// count's walk and of the places it follows: Matroska with chapters, tags
+// and cues after the clusters, named by a SeekHead before them; Matroska of
+// unknown sizes as a live muxer writes it; MP4 with its header first or
+// last, and fragmented into some 2 000 fragments. Each is taken read whole,
+// in 4 KiB and in 64 KiB reads, and the short ones play to their end from a
+// file.
+TEST_F(ContainerTrackBoundTest, RealMuxersLayoutsAreTakenAndPlay) {
+    using Format = platform::ContainerTrackCount::Format;
+    const std::string tone = " audiotestsrc num-buffers=5 samplesperbuffer=4800 ! audio/x-raw,rate=48000,channels=1 ! "
+                             "audioconvert ! ";
+    struct Case {
+        const char* what;
+        std::string description;
+        Format format;
+        bool chapters;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"Matroska with chapters, tags and cues, two tracks",
+         "matroskamux name=mux ! filesink name=out" + tone + "vorbisenc ! mux." + tone +
+             "taginject tags=\"title=Harbour,artist=Wren\" ! vorbisenc ! mux.",
+         Format::Matroska, true, true},
+        {"Matroska of unknown sizes", "matroskamux name=mux streamable=true ! filesink name=out" + tone + "opusenc ! mux.",
+         Format::Matroska, false, true},
+        {"MP4, its header first", "mp4mux name=mux faststart=true ! filesink name=out" + tone + "lamemp3enc ! mux.",
+         Format::Mp4, false, true},
+        {"MP4, its header last", "mp4mux name=mux ! filesink name=out" + tone + "lamemp3enc ! mux.", Format::Mp4,
+         false, true},
+        {"MP4 of some 2 000 fragments",
+         "mp4mux name=mux fragment-duration=1 ! filesink name=out audiotestsrc num-buffers=200 samplesperbuffer=11520 ! "
+         "audio/x-raw,rate=48000,channels=1 ! audioconvert ! lamemp3enc ! mux.",
+         Format::Mp4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string song = audiotest::encodedByGst(dataRoot / "made", c.description, 60,
+                                                         c.chapters ? addChapters : std::function<void(GstElement*)>{});
+        ASSERT_FALSE(song.empty());
+        if (c.chapters) {
+            EXPECT_NE(song.find(std::string("\x10\x43\xA7\x70", 4)), std::string::npos) << "no chapters";
+            EXPECT_NE(song.find(std::string("\x1C\x53\xBB\x6B", 4)), std::string::npos) << "no cues";
+        }
+        if (!c.plays) {
+            std::size_t fragments = 0;
+            for (std::size_t at = song.find("moof"); at != std::string::npos; at = song.find("moof", at + 4)) ++fragments;
+            EXPECT_GE(fragments, 1900u);
+        }
+        for (std::size_t cut : {song.size(), std::size_t(4096), std::size_t(65536)})
+            EXPECT_TRUE(countTakes(c.format, song, cut)) << "reads of " << cut;
+        if (c.plays) EXPECT_FALSE(play(writeFile("song", song)));
     }
 }
 

@@ -157,4 +157,65 @@ TEST(ContainerTrackCountTest, PulledReadsAreWalkedFromThePlaceTheCountReached) {
     }
 }
 
+// Tracks the demuxer reaches out of the walk's order: at a place a SeekHead
+// names (inside a Void the walk passes over, through a second SeekHead
+// hidden the same way), past a skip the demuxer counts in 32 bits, and a
+// `moov`'s children past one whose size the demuxer does not take. Read whole, as a pulling demuxer reads a file of
+// this size in its first pull, and in reads of 64 KiB; where the demuxer
+// reads the same song pushed, in reads of a few bytes as well (a pushed
+// demuxer follows no SeekHead). The most tracks a song may
+// have are taken, one more refused, and a real muxer's SeekHead naming its
+// own Tracks counts them once.
+TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounted) {
+    struct Case {
+        const char* name;
+        Format format;
+        std::string song;
+        bool taken;
+        bool pulledOnly = false;
+    };
+    const int most = int(kBound);
+    // A SeekHead naming the Tracks right after it, as a muxer writes it.
+    const std::string header = audiotest::matroskaFileHeader() + audiotest::matroskaSegmentOfUnknownSize();
+    const std::string ownSeekHead =
+        header + audiotest::matroskaSeekHead(0x1654AE6B, audiotest::matroskaSeekHead(0x1654AE6B, 0).size()) +
+        matroskaElement(0x1654AE6B, trackEntries(most)) + audiotest::matroskaCluster();
+    std::string segmentsWithOwnSeekHeads;
+    for (int i = 0; i < 200; ++i) segmentsWithOwnSeekHeads += ownSeekHead;
+    // A `moov` child of a 64-bit size: the demuxer reads no child after it.
+    const std::string trak = mp4Box("trak", mp4Box("tkhd", std::string(84, '\0')));
+    std::string traks;
+    for (int i = 0; i < most; ++i) traks += trak;
+    const std::string largeChild = std::string("\0\0\0\1free", 8) + audiotest::matroskaBigEndian(16, 8);
+    const Case cases[] = {
+        // The hidden tracks and the one the walk meets.
+        {"Tracks in a Void named by a SeekHead, the most", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most - 1), true},
+        {"Tracks in a Void named by a SeekHead, one more", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most), false, true},
+        {"Tracks of thousands in a Void named by a SeekHead", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(3000), false, true},
+        {"a SeekHead in a Void naming Tracks in it, the most", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most - 1, true), true},
+        {"a SeekHead in a Void naming Tracks in it, one more", Format::Matroska,
+         audiotest::matroskaTracksHiddenInAVoid(most, true), false, true},
+        {"a SeekHead naming the Tracks after it", Format::Matroska, ownSeekHead, true},
+        {"a stream of 200 such Segments", Format::Matroska, segmentsWithOwnSeekHeads, true},
+        {"Tracks after a Void of 4 GiB holding 4 bytes", Format::Matroska,
+         audiotest::matroskaTracksAfterAVoidOf4GiB(1), false},
+        {"MP4 of the most tracks, then a child of a 64-bit size and one more", Format::Mp4,
+         mp4Box("ftyp", "M4A ") + mp4Box("moov", traks + largeChild + trak) + mp4Box("mdat", ""), true},
+        {"MP4 of the most tracks, then a child past the moov's end hiding a second moov", Format::Mp4,
+         mp4Box("ftyp", "M4A ") + mp4Box("moov", traks + mp4BoxHeader("free", 4096)) + mp4Box("moof", "") +
+             mp4Box("moov", trak),
+         false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(65536)}) {
+            if (c.pulledOnly && cut != 0 && cut != 65536) continue;
+            EXPECT_EQ(taken(c.format, c.song, cut), c.taken) << c.name << ", reads of " << cut;
+        }
+    }
+}
+
 }  // namespace

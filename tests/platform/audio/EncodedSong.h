@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -12,9 +13,11 @@
 namespace audiotest {
 
 // Runs a GStreamer description whose sink is "filesink name=out" into the
-// file at path and gives back the file's bytes; empty when it could not be made.
+// file at path and gives back the file's bytes; empty when it could not be
+// made. `prepare` is given the pipeline before it starts (a muxer's
+// chapters, say).
 inline std::string encodedByGst(const std::filesystem::path& path, const std::string& description,
-                                int timeoutSeconds) {
+                                int timeoutSeconds, const std::function<void(GstElement*)>& prepare = {}) {
     platform::gst::ensureInitialized();
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
@@ -23,6 +26,7 @@ inline std::string encodedByGst(const std::filesystem::path& path, const std::st
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     g_object_set(out, "location", path.c_str(), nullptr);
     gst_object_unref(out);
+    if (prepare) prepare(pipeline);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* done = gst_bus_timed_pop_filtered(bus, GstClockTime(timeoutSeconds) * GST_SECOND,
