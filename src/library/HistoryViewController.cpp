@@ -1,6 +1,7 @@
 #include "library/HistoryViewController.h"
 
 #include <ctime>
+#include <utility>
 #include <iomanip>
 #include <sstream>
 
@@ -151,21 +152,31 @@ void HistoryViewController::viewDidLoad() {
     }));
     loading_ = true;
     indicator_->startAnimating();
-    platform::DispatchQueue::global()->async([weak] {
-        auto manual = VelmoDatabase::readDisplayableHistorys(kManual);
-        auto automatic = VelmoDatabase::readDisplayableHistorys(kAuto);
-        platform::DispatchQueue::main()->async([weak, manual, automatic] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->showRead(false, manual);
-            screen->showRead(true, automatic);
-            screen->loading_ = false;
-            screen->indicator_->stopAnimating();
-            screen->normalTable_->reloadData();
-            screen->autoTable_->reloadData();
-            screen->setEmptyViews();
-        });
-    });
+    startRead(false);
+    startRead(true);
+}
+
+void HistoryViewController::startRead(bool automatic) {
+    auto& read = automatic ? autoRead_ : normalRead_;
+    if (read) read->stop();
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    read = HistoryListRead::start(VelmoDatabase::queue(), automatic ? kAuto : kManual,
+                                  [weak, automatic](std::optional<Rows> rows) {
+                                      auto screen = weak.lock();
+                                      if (!screen) return;
+                                      screen->showRead(automatic, rows);
+                                      screen->table(automatic)->reloadData();
+                                      if (screen->loading_ && !screen->isReading(!automatic)) {
+                                          screen->loading_ = false;
+                                          screen->indicator_->stopAnimating();
+                                      }
+                                      screen->setEmptyViews();
+                                  });
+}
+
+bool HistoryViewController::isReading(bool automatic) const {
+    const auto& read = readOf(automatic);
+    return read && read->isReading();
 }
 
 void HistoryViewController::viewDidAppear(bool animated) {
@@ -175,6 +186,11 @@ void HistoryViewController::viewDidAppear(bool animated) {
 
 void HistoryViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
+    // Leaving the screen ends its reads; another screen over it (a result)
+    // or another tab lets them go on.
+    if (isMovingFromParentViewController())
+        for (auto* read : {&normalRead_, &autoRead_})
+            if (*read) std::exchange(*read, nullptr)->stop();
     AnalyticsUtils::endPage(kPageName);
 }
 
@@ -186,23 +202,12 @@ void HistoryViewController::showRead(bool automatic, const std::optional<Rows>& 
 }
 
 void HistoryViewController::setEmptyViews() {
-    normalEmpty_->setHidden(!normalHistorys_.empty() || normalUnread_);
-    autoEmpty_->setHidden(!autoHistorys_.empty() || autoUnread_);
+    // A list whose read is on its way says nothing of what is stored yet.
+    normalEmpty_->setHidden(!normalHistorys_.empty() || normalUnread_ || isReading(false));
+    autoEmpty_->setHidden(!autoHistorys_.empty() || autoUnread_ || isReading(true));
 }
 
-void HistoryViewController::readManualList() {
-    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    platform::DispatchQueue::global()->async([weak] {
-        auto manual = VelmoDatabase::readDisplayableHistorys(kManual);
-        platform::DispatchQueue::main()->async([weak, manual] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->showRead(false, manual);
-            screen->normalTable_->reloadData();
-            screen->setEmptyViews();
-        });
-    });
-}
+void HistoryViewController::readManualList() { startRead(false); }
 
 void HistoryViewController::onNewAutoResults() {
     if (autoHistorys_.empty()) return;
