@@ -58,6 +58,20 @@ std::shared_ptr<HistoryViewController> HistoryViewController::goToHistory(bool s
     return screen;
 }
 
+HistoryViewController::~HistoryViewController() { letGoOnAWorker(std::move(normalHistorys_), std::move(autoHistorys_)); }
+
+void HistoryViewController::letGoOnAWorker(Rows first, Rows second) {
+    // A heavy history is hundreds of thousands of small objects: freeing
+    // them took a tenth of a second of the window's turn that closed the
+    // screen (or showed a list read again). A worker lets them go.
+    if (first.empty() && second.empty()) return;
+    auto rows = std::make_shared<std::pair<Rows, Rows>>(std::move(first), std::move(second));
+    platform::DispatchQueue::global()->async([rows] {
+        rows->first.clear();
+        rows->second.clear();
+    });
+}
+
 void HistoryViewController::loadView() {
     const double width = platform::Device::screenWidth();
     const double height = platform::Device::screenHeight();
@@ -164,7 +178,7 @@ void HistoryViewController::startRead(bool automatic) {
                                   [weak, automatic](std::optional<Rows> rows) {
                                       auto screen = weak.lock();
                                       if (!screen) return;
-                                      screen->showRead(automatic, rows);
+                                      screen->showRead(automatic, std::move(rows));
                                       screen->table(automatic)->reloadData();
                                       if (screen->loading_ && !screen->isReading(!automatic)) {
                                           screen->loading_ = false;
@@ -194,11 +208,13 @@ void HistoryViewController::viewDidDisappear(bool animated) {
     AnalyticsUtils::endPage(kPageName);
 }
 
-void HistoryViewController::showRead(bool automatic, const std::optional<Rows>& read) {
+void HistoryViewController::showRead(bool automatic, std::optional<Rows> read) {
     // A refused read leaves the list as it was, and says nothing of what is
     // stored: the "no history" page waits for a read that answered.
-    if (read) rowsOf(automatic) = *read;
     (automatic ? autoUnread_ : normalUnread_) = !read && rowsOf(automatic).empty();
+    if (!read) return;
+    std::swap(rowsOf(automatic), *read);
+    letGoOnAWorker(std::move(*read), {});
 }
 
 void HistoryViewController::setEmptyViews() {

@@ -53,6 +53,8 @@ public:
     bool showAutoFirst() const { return showAutoFirst_; }
     void setHistoryViewDelegate(std::weak_ptr<HistoryViewDelegate> d) { delegate_ = std::move(d); }
 
+    ~HistoryViewController() override;
+
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -103,7 +105,8 @@ private:
     using Rows = std::vector<std::shared_ptr<DBHistory2Item>>;
     Rows& rowsOf(bool automatic) { return automatic ? autoHistorys_ : normalHistorys_; }
     bool isAutoTable(const platform::TableView& table) const { return &table == autoTable_.get(); }
-    void showRead(bool automatic, const std::optional<Rows>& read);
+    void showRead(bool automatic, std::optional<Rows> read);
+    static void letGoOnAWorker(Rows first, Rows second);
     void setEmptyViews();
     void refreshDeleteCount();
     void leaveEditMode();

@@ -158,7 +158,9 @@ TEST_F(HistoryListReadTest, ARowRemovedWhileTheListIsReadAgainStaysOutUnlessTheS
                                              [](const auto& a, const auto& b) { return a->historyID < b->historyID; });
         const auto row = int(lowest - screen->normalHistorys().begin());
         const auto id = (*lowest)->historyID;
-        if (c.refused) ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE UPDATE", "history2m"));
+        if (c.refused) {
+            ASSERT_TRUE(testsupport::refuseChanges(*VelmoDatabase::queue(), "BEFORE UPDATE", "history2m"));
+        }
         platform::NotificationCenter::defaultCenter().post(HistoryViewController::kUnrecognizedNewResultNotification);
         auto read = screen->readOf(false);
         ASSERT_TRUE(pumpUntil([&] { return read->stepsRead() >= 1; }));
