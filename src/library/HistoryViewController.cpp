@@ -174,18 +174,24 @@ void HistoryViewController::startRead(bool automatic) {
     auto& read = automatic ? autoRead_ : normalRead_;
     if (read) read->stop();
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    read = HistoryListRead::start(VelmoDatabase::queue(), automatic ? kAuto : kManual,
-                                  [weak, automatic](std::optional<Rows> rows) {
-                                      auto screen = weak.lock();
-                                      if (!screen) return;
-                                      screen->showRead(automatic, std::move(rows));
-                                      screen->table(automatic)->reloadData();
-                                      if (screen->loading_ && !screen->isReading(!automatic)) {
-                                          screen->loading_ = false;
-                                          screen->indicator_->stopAnimating();
-                                      }
-                                      screen->setEmptyViews();
-                                  });
+    read = HistoryListRead::make(VelmoDatabase::queue(), automatic ? kAuto : kManual,
+                                 [weak, automatic](std::optional<Rows> rows) {
+                                     auto screen = weak.lock();
+                                     if (!screen) return;
+                                     screen->showRead(automatic, std::move(rows));
+                                     screen->table(automatic)->reloadData();
+                                     if (screen->loading_ && !screen->isReading(!automatic)) {
+                                         screen->loading_ = false;
+                                         screen->indicator_->stopAnimating();
+                                     }
+                                     screen->setEmptyViews();
+                                     // The other list's read waited for this one.
+                                     if (auto other = screen->readOf(!automatic)) other->begin();
+                                 });
+    // One read's steps on the queue at a time: a read the window makes
+    // meanwhile waits behind one step, not one of each list.
+    auto other = readOf(!automatic);
+    if (!(other && other->hasBegun() && other->isReading())) read->begin();
 }
 
 bool HistoryViewController::isReading(bool automatic) const {

@@ -28,7 +28,8 @@
 //
 // Each list is read in steps (HistoryListRead, whose header holds the
 // read's table against every operation): the screen shows it once the last
-// step is read and sorted, and a list whose read is on its way is not
+// step is read and sorted (one list's read at a time, the second begun when
+// the first ends), and a list whose read is on its way is not
 // shown as empty. Leaving the screen stops both reads; a re-read replaces
 // the one on its way; a removal made meanwhile is left out of what the read
 // brings (and taken back when the store refused it).

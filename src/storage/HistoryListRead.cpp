@@ -18,15 +18,21 @@ void newestFirst(HistoryListRead::Rows& rows) {
 
 }  // namespace
 
-HistoryListRead::HistoryListRead(Private, std::string table, std::function<void(std::optional<Rows>)> done)
-    : table_(std::move(table)), done_(std::move(done)) {}
+HistoryListRead::HistoryListRead(Private, std::shared_ptr<DatabaseQueue> queue, std::string table,
+                                 std::function<void(std::optional<Rows>)> done)
+    : queue_(std::move(queue)), table_(std::move(table)), done_(std::move(done)) {}
 
-std::shared_ptr<HistoryListRead> HistoryListRead::start(std::shared_ptr<DatabaseQueue> queue, std::string_view table,
-                                                        std::function<void(std::optional<Rows>)> done) {
-    auto read = std::make_shared<HistoryListRead>(Private{}, std::string(table), std::move(done));
-    std::weak_ptr<HistoryListRead> weak = read;
+std::shared_ptr<HistoryListRead> HistoryListRead::make(std::shared_ptr<DatabaseQueue> queue, std::string_view table,
+                                                       std::function<void(std::optional<Rows>)> done) {
+    return std::make_shared<HistoryListRead>(Private{}, std::move(queue), std::string(table), std::move(done));
+}
+
+void HistoryListRead::begin() {
+    if (begun_ || stopped_) return;
+    begun_ = true;
+    std::weak_ptr<HistoryListRead> weak = weak_from_this();
     DatabaseSteps::run(
-        std::move(queue),
+        queue_,
         [weak](SQLite::Database& db, bool&) {
             auto self = weak.lock();
             if (!self || self->stopped_) return false;
@@ -35,7 +41,6 @@ std::shared_ptr<HistoryListRead> HistoryListRead::start(std::shared_ptr<Database
         [weak](bool finished) {
             if (auto self = weak.lock()) self->finish(finished);
         });
-    return read;
 }
 
 bool HistoryListRead::step(SQLite::Database& db) {

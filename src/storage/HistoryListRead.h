@@ -47,6 +47,8 @@ class DatabaseQueue;
 //                     brings (leaveOut), and takes them back if the removal
 //                     was refused (takeBack).
 //   tap again         a new read replaces the old one, which stops.
+//   the other list's  begins after this one ends (the owner's rule): the
+//   read              queue never holds a step of each.
 //   busy machine      each step's work is bounded by its rows, not by time:
 //                     a slow machine takes more time, never more rows.
 class HistoryListRead : public std::enable_shared_from_this<HistoryListRead> {
@@ -57,10 +59,15 @@ public:
     // each answer parsed, measured at 400,000 rows).
     static constexpr int kRowsAStep = 1000;
 
-    // Starts the read of table on queue; done runs on the main queue with
-    // the rows in the list's order, or nothing when the store refused.
-    static std::shared_ptr<HistoryListRead> start(std::shared_ptr<DatabaseQueue> queue, std::string_view table,
-                                                  std::function<void(std::optional<Rows>)> done);
+    // A read of table on queue, not yet begun; done runs on the main queue
+    // with the rows in the list's order, or nothing when the store refused.
+    static std::shared_ptr<HistoryListRead> make(std::shared_ptr<DatabaseQueue> queue, std::string_view table,
+                                                 std::function<void(std::optional<Rows>)> done);
+    // Hands the first step to the queue (once; nothing after a stop). An
+    // owner of two lists begins the second read once the first has ended,
+    // so one step at most is ahead of a read the main thread makes.
+    void begin();
+    bool hasBegun() const { return begun_; }
 
     // No further step, and done never runs. Main thread.
     void stop();
@@ -74,19 +81,22 @@ public:
     std::size_t stepsRead() const { return stepsRead_.load(); }
 
     struct Private {};
-    HistoryListRead(Private, std::string table, std::function<void(std::optional<Rows>)> done);
+    HistoryListRead(Private, std::shared_ptr<DatabaseQueue> queue, std::string table,
+                    std::function<void(std::optional<Rows>)> done);
 
 private:
     bool step(SQLite::Database& db);
     void finish(bool finished);
     void deliver(Rows rows);
 
+    std::shared_ptr<DatabaseQueue> queue_;
     const std::string table_;
     std::function<void(std::optional<Rows>)> done_;
     std::int64_t position_ = 0;  // the last id read
     Rows waiting_, answered_;
     std::vector<std::int64_t> leftOut_;
-    bool reading_ = true;
+    bool reading_ = true;  // from its making until done or a stop
+    bool begun_ = false;
     std::atomic<bool> stopped_{false};  // set on the main thread, read by the steps
     std::atomic<std::size_t> stepsRead_{0};
 };

@@ -130,9 +130,13 @@ TEST_F(HistoryListReadTest, LeavingTheScreenWhileItReadsEndsTheRead) {
     screen->clickBackButton();
     advance(1);
     const auto stepsAtTheBack = read->stepsRead();
-    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database&) {}));  // the step on its way has run
+    // A step the queue had begun as the user left may end its rows; none
+    // is handed over after it.
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database&) {}));
+    const auto stepsOnTheirWay = read->stepsRead();
+    EXPECT_LE(stepsOnTheirWay, stepsAtTheBack + 1);
     pumpUntil([] { return false; }, 0.3);
-    EXPECT_EQ(read->stepsRead(), stepsAtTheBack) << "a step read after the screen was left";
+    EXPECT_EQ(read->stepsRead(), stepsOnTheirWay) << "a step read after the screen was left";
     EXPECT_FALSE(screen->readOf(false));
     EXPECT_TRUE(screen->normalHistorys().empty());
 }
