@@ -52,12 +52,17 @@ void HistoryViewController::removeInBackground(bool automatic, Rows removed, std
     std::vector<std::int64_t> ids;
     ids.reserve(removed.size());
     for (const auto& item : removed) ids.push_back(item->historyID);
+    // A read of the list on its way may have passed these rows already.
+    std::weak_ptr<HistoryListRead> read = readOf(automatic);
+    if (auto reading = read.lock()) reading->leaveOut(ids);
     DatabaseQueue::inTransactionAsync(
         VelmoDatabase::queue(),
-        [table, ids = std::move(ids)](SQLite::Database& db, bool& rollback) {
+        [table, ids](SQLite::Database& db, bool& rollback) {
             if (!DBHistory2Item::markRemovedInTable(table, ids, 1, db)) rollback = true;
         },
-        [weak, automatic, removed = std::move(removed), taken = std::move(taken)](bool committed) {
+        [weak, automatic, ids, read, removed = std::move(removed), taken = std::move(taken)](bool committed) {
+            if (!committed)
+                if (auto reading = read.lock()) reading->takeBack(ids);
             if (committed) {
                 // The recordings go once their rows are kept removed; the
                 // files are the worker's, the service is told from here.

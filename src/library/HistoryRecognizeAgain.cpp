@@ -55,9 +55,8 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
         HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
         // The recording goes only with its row.
         if (VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1)) item->removeLocalFile();
-        normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
-        normalTable_->reloadData();
-        setEmptyViews();
+        // The list is read again in steps: a heavy history is no block.
+        startRead(false);
         return;
     }
     // A refused result keeps the row unrecognised with its recording; the answer is shown all the same.
@@ -65,9 +64,7 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
         item->removeLocalFile();
     else
         NotKeptAlert::history(view());
-    normalHistorys_ = VelmoDatabase::getAllDisplayableHistorys(kManual);
-    normalTable_->reloadData();
-    setEmptyViews();
+    startRead(false);
     if (auto delegate = delegate_.lock()) {
         if (tracks.size() == 1)
             delegate->goSingleResult(*answer);

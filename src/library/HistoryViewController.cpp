@@ -1,6 +1,7 @@
 #include "library/HistoryViewController.h"
 
 #include <ctime>
+#include <utility>
 #include <iomanip>
 #include <sstream>
 
@@ -55,6 +56,20 @@ std::shared_ptr<HistoryViewController> HistoryViewController::goToHistory(bool s
     VLController::sharedInstance().pushViewController(screen, false);
     slide(screen->view(), platform::Device::screenHeight(), 0);
     return screen;
+}
+
+HistoryViewController::~HistoryViewController() { letGoOnAWorker(std::move(normalHistorys_), std::move(autoHistorys_)); }
+
+void HistoryViewController::letGoOnAWorker(Rows first, Rows second) {
+    // A heavy history is hundreds of thousands of small objects: freeing
+    // them took a tenth of a second of the window's turn that closed the
+    // screen (or showed a list read again). A worker lets them go.
+    if (first.empty() && second.empty()) return;
+    auto rows = std::make_shared<std::pair<Rows, Rows>>(std::move(first), std::move(second));
+    platform::DispatchQueue::global()->async([rows] {
+        rows->first.clear();
+        rows->second.clear();
+    });
 }
 
 void HistoryViewController::loadView() {
@@ -151,21 +166,37 @@ void HistoryViewController::viewDidLoad() {
     }));
     loading_ = true;
     indicator_->startAnimating();
-    platform::DispatchQueue::global()->async([weak] {
-        auto manual = VelmoDatabase::readDisplayableHistorys(kManual);
-        auto automatic = VelmoDatabase::readDisplayableHistorys(kAuto);
-        platform::DispatchQueue::main()->async([weak, manual, automatic] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->showRead(false, manual);
-            screen->showRead(true, automatic);
-            screen->loading_ = false;
-            screen->indicator_->stopAnimating();
-            screen->normalTable_->reloadData();
-            screen->autoTable_->reloadData();
-            screen->setEmptyViews();
-        });
-    });
+    startRead(false);
+    startRead(true);
+}
+
+void HistoryViewController::startRead(bool automatic) {
+    auto& read = automatic ? autoRead_ : normalRead_;
+    if (read) read->stop();
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    read = HistoryListRead::make(VelmoDatabase::queue(), automatic ? kAuto : kManual,
+                                 [weak, automatic](std::optional<Rows> rows) {
+                                     auto screen = weak.lock();
+                                     if (!screen) return;
+                                     screen->showRead(automatic, std::move(rows));
+                                     screen->table(automatic)->reloadData();
+                                     if (screen->loading_ && !screen->isReading(!automatic)) {
+                                         screen->loading_ = false;
+                                         screen->indicator_->stopAnimating();
+                                     }
+                                     screen->setEmptyViews();
+                                     // The other list's read waited for this one.
+                                     if (auto other = screen->readOf(!automatic)) other->begin();
+                                 });
+    // One read's steps on the queue at a time: a read the window makes
+    // meanwhile waits behind one step, not one of each list.
+    auto other = readOf(!automatic);
+    if (!(other && other->hasBegun() && other->isReading())) read->begin();
+}
+
+bool HistoryViewController::isReading(bool automatic) const {
+    const auto& read = readOf(automatic);
+    return read && read->isReading();
 }
 
 void HistoryViewController::viewDidAppear(bool animated) {
@@ -175,34 +206,30 @@ void HistoryViewController::viewDidAppear(bool animated) {
 
 void HistoryViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
+    // Leaving the screen ends its reads; another screen over it (a result)
+    // or another tab lets them go on.
+    if (isMovingFromParentViewController())
+        for (auto* read : {&normalRead_, &autoRead_})
+            if (*read) std::exchange(*read, nullptr)->stop();
     AnalyticsUtils::endPage(kPageName);
 }
 
-void HistoryViewController::showRead(bool automatic, const std::optional<Rows>& read) {
+void HistoryViewController::showRead(bool automatic, std::optional<Rows> read) {
     // A refused read leaves the list as it was, and says nothing of what is
     // stored: the "no history" page waits for a read that answered.
-    if (read) rowsOf(automatic) = *read;
     (automatic ? autoUnread_ : normalUnread_) = !read && rowsOf(automatic).empty();
+    if (!read) return;
+    std::swap(rowsOf(automatic), *read);
+    letGoOnAWorker(std::move(*read), {});
 }
 
 void HistoryViewController::setEmptyViews() {
-    normalEmpty_->setHidden(!normalHistorys_.empty() || normalUnread_);
-    autoEmpty_->setHidden(!autoHistorys_.empty() || autoUnread_);
+    // A list whose read is on its way says nothing of what is stored yet.
+    normalEmpty_->setHidden(!normalHistorys_.empty() || normalUnread_ || isReading(false));
+    autoEmpty_->setHidden(!autoHistorys_.empty() || autoUnread_ || isReading(true));
 }
 
-void HistoryViewController::readManualList() {
-    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    platform::DispatchQueue::global()->async([weak] {
-        auto manual = VelmoDatabase::readDisplayableHistorys(kManual);
-        platform::DispatchQueue::main()->async([weak, manual] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->showRead(false, manual);
-            screen->normalTable_->reloadData();
-            screen->setEmptyViews();
-        });
-    });
-}
+void HistoryViewController::readManualList() { startRead(false); }
 
 void HistoryViewController::onNewAutoResults() {
     if (autoHistorys_.empty()) return;

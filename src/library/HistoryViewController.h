@@ -19,11 +19,20 @@
 #include "recognition/RecorderDelegate.h"
 #include "services/HistoryViewDelegate.h"
 #include "storage/DBHistory2Item.h"
+#include "storage/HistoryListRead.h"
 
 // The recognition history: manual recognitions and automatic ones side by
 // side under a two-segment control. Opens a stored answer through its
 // delegate, recognises a stored recording again, and deletes entries (the
 // deletions reach the service through the history synchronisation).
+//
+// Each list is read in steps (HistoryListRead, whose header holds the
+// read's table against every operation): the screen shows it once the last
+// step is read and sorted (one list's read at a time, the second begun when
+// the first ends), and a list whose read is on its way is not
+// shown as empty. Leaving the screen stops both reads; a re-read replaces
+// the one on its way; a removal made meanwhile is left out of what the read
+// brings (and taken back when the store refused it).
 class HistoryViewController : public platform::ViewController,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate,
@@ -44,6 +53,8 @@ public:
     void setShowAutoFirst(bool show) { showAutoFirst_ = show; }
     bool showAutoFirst() const { return showAutoFirst_; }
     void setHistoryViewDelegate(std::weak_ptr<HistoryViewDelegate> d) { delegate_ = std::move(d); }
+
+    ~HistoryViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -74,6 +85,8 @@ public:
 
     bool isEditMode() const { return editing_; }
     bool isLoading() const { return loading_; }
+    // The read of a list on its way, or null (main thread).
+    std::shared_ptr<HistoryListRead> readOf(bool automatic) const { return automatic ? autoRead_ : normalRead_; }
     bool isRecognizing() const { return recognizing_; }
     // True from a removal until its rows are marked in the background and
     // handed to the history synchronisation (whose requests may still run).
@@ -93,11 +106,14 @@ private:
     using Rows = std::vector<std::shared_ptr<DBHistory2Item>>;
     Rows& rowsOf(bool automatic) { return automatic ? autoHistorys_ : normalHistorys_; }
     bool isAutoTable(const platform::TableView& table) const { return &table == autoTable_.get(); }
-    void showRead(bool automatic, const std::optional<Rows>& read);
+    void showRead(bool automatic, std::optional<Rows> read);
+    static void letGoOnAWorker(Rows first, Rows second);
     void setEmptyViews();
     void refreshDeleteCount();
     void leaveEditMode();
     void readManualList();
+    void startRead(bool automatic);
+    bool isReading(bool automatic) const;
     void onNewAutoResults();
     void recognizeAgain(int row);
     // A row taken from a list and the place it had there.
@@ -124,6 +140,7 @@ private:
     std::shared_ptr<platform::AlertView> alert_;
     std::shared_ptr<platform::Overlay> progress_;
     std::vector<std::shared_ptr<platform::ObserverToken>> observers_;
+    std::shared_ptr<HistoryListRead> normalRead_, autoRead_;
     int curIndex_ = -1;
     // A list whose read was refused and that holds no row: not shown as empty.
     bool normalUnread_ = false, autoUnread_ = false;

@@ -22,6 +22,7 @@
 #include "player/Track.h"
 #include "player/VelmoPlayer.h"
 #include "kit/VLController.h"
+#include "storage/DatabaseQueue.h"
 #include "storage/VelmoDatabase.h"
 
 using platform::Rect;
@@ -389,22 +390,52 @@ void LocalListViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
     tableView_->reloadData();
 }
 
-void LocalListViewController::onDeleteButtonClicked(VLDeleteMenu&) {
-    int chosen = 0;
-    int removed = 0;
-    for (const auto& song : songs_) {
-        if (!song->deleteChecked) continue;
-        ++chosen;
-        if (VelmoDatabase::removeSongFromLocal(song->md5sum)) ++removed;
+void LocalListViewController::putBack(const std::vector<Placed>& taken) {
+    for (const auto& placed : taken) {
+        placed.item->deleteChecked = false;
+        // A song listed again meanwhile (a re-read) is not doubled.
+        bool listed = std::any_of(songs_.begin(), songs_.end(),
+                                  [&](const auto& song) { return song->md5sum == placed.item->md5sum; });
+        if (listed) continue;
+        songs_.insert(songs_.begin() + std::ptrdiff_t(std::min(placed.index, songs_.size())), placed.item);
     }
-    if (chosen == 0) {
+}
+
+void LocalListViewController::onDeleteButtonClicked(VLDeleteMenu&) {
+    std::vector<Placed> taken;
+    std::vector<std::optional<std::string>> md5sums;
+    for (size_t i = 0; i < songs_.size(); ++i)
+        if (songs_[i]->deleteChecked) {
+            // Each song's place in the whole list: put back in this order,
+            // every song lands where it was.
+            taken.push_back({i, songs_[i]});
+            md5sums.push_back(songs_[i]->md5sum);
+        }
+    if (taken.empty()) {
         alert(localized("label_nothing_selected"));
         return;
     }
-    // Said once for the lot; the rows the store kept stay listed and marked.
-    if (removed < chosen) NotKeptAlert::change(view());
-    if (removed == 0) return;
-    readSongs();
+    // The songs go from the list at once; their rows are one transaction on
+    // the database's queue, all removed or none, which the main thread does
+    // not wait for.
+    songs_.erase(std::remove_if(songs_.begin(), songs_.end(), [](const auto& song) { return song->deleteChecked; }),
+                 songs_.end());
     tableView_->reloadData();
     leaveEditMode();
+    std::weak_ptr<LocalListViewController> weak = std::static_pointer_cast<LocalListViewController>(shared_from_this());
+    DatabaseQueue::inTransactionAsync(
+        VelmoDatabase::queue(),
+        [md5sums = std::move(md5sums)](SQLite::Database& db, bool& rollback) {
+            if (!DBLocalItem::removeSongsFromLocal(md5sums, db)) rollback = true;
+        },
+        [weak, taken = std::move(taken)](bool kept) {
+            auto screen = weak.lock();
+            if (kept || !screen || !screen->isViewLoaded()) return;
+            // Said once for the lot. The songs go back where they were from
+            // memory: a re-read now may be refused as well, and a refused
+            // read is no news that none is stored.
+            NotKeptAlert::change(screen->view());
+            screen->putBack(taken);
+            screen->tableView_->reloadData();
+        });
 }

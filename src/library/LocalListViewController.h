@@ -26,6 +26,28 @@ class TrackList;
 // library and downloaded files. Imports both into the table, plays the list,
 // offers a more menu for downloaded songs, downloads a missing file again,
 // and removes songs from the list.
+//
+// A removal in flight: the songs chosen in edit mode (select all, delete)
+// leave the list at once and are removed from table "local" in one
+// transaction handed to the database's queue, which the main thread does
+// not wait for (all of them or none); its end puts them back on a refusal.
+// The removal does nothing to files: a downloaded song's file is the
+// download list's. While it waits on the queue:
+//   program's end   the end runs what the queues hold: the rows are removed.
+//   kill -9         one transaction: all of the rows are removed or none, and
+//                   a start shows what is stored.
+//   store refusing  nothing is removed; the rows go back to their places,
+//                   unmarked, and the user hears it once.
+//   tap again       a second removal (or a swipe of one row) is a write
+//                   handed over after the first: each all or none by itself.
+//   a re-read       (a scan's end, a download's change) reads behind the
+//                   removal on the serial queue: what it finds is what is
+//                   stored; rows put back after it are not listed twice.
+//   leaving         the removal goes on; its end finds no screen to tell.
+//   sign-out,       the list is the device's, not an account's: nothing.
+//   sign-in
+//   busy machine    the main thread waits for nothing; the rows are gone
+//                   from the list at the tap.
 class LocalListViewController : public BaseViewController,
                                 public platform::TableViewDataSource,
                                 public platform::TableViewDelegate,
@@ -102,6 +124,12 @@ private:
     void leaveEditMode();
     void alert(const std::string& text);
     std::optional<MenuSong> currentSong() const;
+    // A song taken from the list by a removal and the place it had there.
+    struct Placed {
+        std::size_t index;
+        std::shared_ptr<DBLocalItem> item;
+    };
+    void putBack(const std::vector<Placed>& taken);
 
     std::vector<std::shared_ptr<DBLocalItem>> songs_;
     std::shared_ptr<platform::TableView> tableView_;

@@ -168,6 +168,27 @@ std::optional<std::vector<std::shared_ptr<DBHistory2Item>>> DBHistory2Item::read
     return items;
 }
 
+int DBHistory2Item::readShownShare(std::string_view table, std::int64_t afterID, int limit, std::int64_t& lastID,
+                                   Items& waiting, Items& answered, SQLite::Database& db) {
+    const auto name = tableName(table);
+    if (name.empty()) return 0;
+    // A removed row's answer is neither read nor parsed.
+    SQLite::Statement stmt(db, "SELECT id, time, path, recognized, removed, serverid, userid, "
+                               "CASE WHEN removed = 0 AND recognized = 1 THEN result END AS result FROM " +
+                                   name + " WHERE id > ? ORDER BY id LIMIT ?");
+    stmt.bind(1, static_cast<std::int64_t>(afterID));
+    stmt.bind(2, limit);
+    int read = 0;
+    while (stmt.executeStep()) {
+        ++read;
+        lastID = SqlUtils::integer(stmt, "id");
+        if (SqlUtils::integer(stmt, "removed") != 0) continue;
+        const bool recognized = SqlUtils::integer(stmt, "recognized") != 0;
+        (recognized ? answered : waiting).push_back(readRow(stmt, recognized));
+    }
+    return read;
+}
+
 std::vector<std::shared_ptr<DBHistory2Item>> DBHistory2Item::getMoreDisplayableHistoryFromTable(
     std::string_view table, std::int64_t afterID, DatabaseQueue& queue) {
     Items items;

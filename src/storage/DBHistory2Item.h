@@ -162,6 +162,13 @@ struct DBHistory2Item : platform::Object {
     // another program): a refusal is not an empty history.
     static std::optional<std::vector<std::shared_ptr<DBHistory2Item>>> readDisplayableHistoryFromTable(
         std::string_view table, DatabaseQueue& queue);
+    // A share of the list's read in steps (HistoryListRead): at most limit
+    // rows after the row afterID, by id, whatever they hold; the shown ones
+    // go to waiting (no answer) or answered (its answer parsed), and lastID
+    // is the last row read. Answers how many rows were read.
+    static int readShownShare(std::string_view table, std::int64_t afterID, int limit, std::int64_t& lastID,
+                              std::vector<std::shared_ptr<DBHistory2Item>>& waiting,
+                              std::vector<std::shared_ptr<DBHistory2Item>>& answered, SQLite::Database& db);
     // Visible answered rows with an id above afterID, newest first.
     static std::vector<std::shared_ptr<DBHistory2Item>> getMoreDisplayableHistoryFromTable(
         std::string_view table, std::int64_t afterID, DatabaseQueue& queue);

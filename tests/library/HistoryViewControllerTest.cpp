@@ -169,6 +169,11 @@ TEST_F(HistoryViewControllerTest, AStoredRecordingIsRecognisedAgain) {
         ASSERT_EQ(screen->normalHistorys().size(), 1u) << c.what;
         ASSERT_TRUE(driver->tap(screen->table(false)->cellForRow({0, 0})).ok) << c.what;
         ASSERT_TRUE(pumpUntil([&] { return !screen->isRecognizing(); })) << c.what;
+        // The list is read again in steps after the answer.
+        ASSERT_TRUE(pumpUntil([&] {
+            auto read = screen->readOf(false);
+            return !read || !read->isReading();
+        })) << c.what;
         EXPECT_EQ(screen->normalHistorys().size(), c.rowsAfter) << c.what;
         EXPECT_EQ(std::filesystem::exists(recording), c.fileAfter) << c.what;
         EXPECT_EQ(opened->single.size(), c.singles) << c.what;

@@ -9,6 +9,7 @@
 #include "library/DownloadViewController.h"
 #include "library/FavoriteViewController.h"
 #include "library/HistoryViewController.h"
+#include "library/LocalListViewController.h"
 #include "services/UserManager.h"
 #include "shell/AreaWiring.h"
 #include "storage/DatabaseQueue.h"
@@ -124,6 +125,8 @@ protected:
         std::function<long long()> removedInStore;
         const char* table;
         std::function<DatabaseQueue&()> store = [] () -> DatabaseQueue& { return *VelmoDatabase::queue(); };
+        // What a store that refuses the removal refuses.
+        const char* refused = "BEFORE UPDATE";
     };
     std::vector<List> lists() {
         return {
@@ -161,7 +164,38 @@ protected:
              [this] { return liked->songs().size(); },
              [this] { return count(social(), "SELECT count(*) FROM feedfavorite WHERE isCollected = 0"); },
              "feedfavorite", [this]() -> DatabaseQueue& { return social(); }},
+            {"local music", [this](int n) { localRows(n); },
+             [this] {
+                 local = LocalListViewController::goToLocalMusic();
+                 advance(1);
+                 return local->songs().size();
+             },
+             [this] {
+                 ASSERT_TRUE(driver->tap(local->editButton()).ok);
+                 advance(1);
+                 local->onSelectAllButtonClicked(*local->deleteMenu());
+                 ASSERT_TRUE(driver->tap(local->deleteMenu()->deleteButton()).ok);
+             },
+             [this] { return local->songs().size(); },
+             [this] { return seededLocal - count("SELECT count(*) FROM local"); }, "local",
+             [] () -> DatabaseQueue& { return *VelmoDatabase::queue(); }, "BEFORE DELETE"},
         };
+    }
+    // Songs of the device's library and downloaded files in the local list.
+    void localRows(int n) {
+        ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
+            SQLite::Statement insert(db, "INSERT INTO local (md5sum, isFromItunes, album, title, artist, path) "
+                                         "VALUES (?, ?, '', ?, 'A', ?)");
+            for (int i = 0; i < n; ++i) {
+                insert.reset();
+                insert.bind(1, "l" + std::to_string(i));
+                insert.bind(2, i % 2);
+                insert.bind(3, "Song " + std::to_string(i));
+                insert.bind(4, "song-" + std::to_string(i) + ".mp3");
+                insert.exec();
+            }
+        }));
+        seededLocal = n;
     }
 
     std::size_t openDownloads(int page) {
@@ -178,6 +212,8 @@ protected:
     std::shared_ptr<HistoryViewController> history;
     std::shared_ptr<DownloadViewController> downloads;
     std::shared_ptr<FavoriteViewController> liked;
+    std::shared_ptr<LocalListViewController> local;
+    long long seededLocal = 0;
 };
 
 // Thousands of rows removed at once: gone from the list at once, no write
@@ -201,6 +237,25 @@ TEST_F(MultiRemovalTest, ThousandsOfRowsRemovedAtOnceAreOneWriteOffTheMainThread
     }
 }
 
+// The program ends right after the tap: the removal handed to the queue is
+// run by the end (every queue holding the user's writes is), so no row of
+// it comes back at the next start.
+TEST_F(MultiRemovalTest, ARemovalIsKeptWhenTheProgramEndsRightAfterTheTap) {
+    constexpr int kRows = 300;
+    for (const auto& list : lists()) {
+        SCOPED_TRACE(list.what);
+        ASSERT_TRUE(list.store().inDatabase(
+            [&](SQLite::Database& db) { db.exec(std::string("DELETE FROM ") + list.table); }));
+        list.seed(kRows);
+        ASSERT_EQ(list.open(), std::size_t(kRows));
+        list.deleteAll();
+        DatabaseQueue::finishAll();
+        EXPECT_EQ(list.removedInStore(), kRows) << "rows the user removed would come back";
+        nav->popToRootViewController(false);
+        advance(2);
+    }
+}
+
 // One row of the removal is refused part-way: no row of it is removed, the
 // list shows every row again, and the user hears it once.
 TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
@@ -211,7 +266,7 @@ TEST_F(MultiRemovalTest, ARemovalRefusedPartWayRemovesNoneOfItsRows) {
         ASSERT_TRUE(list.store().inDatabase([&](SQLite::Database& db) { db.exec("DELETE FROM " + table); }));
         list.seed(kRows);
         ASSERT_EQ(list.open(), std::size_t(kRows));
-        ASSERT_TRUE(testsupport::refuseChangesOfRows(list.store(), "BEFORE UPDATE", table,
+        ASSERT_TRUE(testsupport::refuseChangesOfRows(list.store(), list.refused, table,
                                                      "OLD.rowid = (SELECT max(rowid) FROM " + table + ") - 20"));
         testing::internal::CaptureStderr();
         list.deleteAll();

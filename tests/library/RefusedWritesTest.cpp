@@ -150,8 +150,8 @@ TEST_F(RefusedWritesTest, ARefusedChangeIsLoggedSaidOnceAndWhatWasStoredStays) {
              deleteEverythingInEditMode(*local);
          },
          [&] {
-             EXPECT_TRUE(local->isEditMode()) << "nothing went: the marks stay for another try";
-             EXPECT_EQ(local->songs().size(), 1u);
+             EXPECT_FALSE(local->isEditMode()) << "the edit ended at the tap, as in the other lists";
+             EXPECT_EQ(local->songs().size(), 1u) << "the row is back in the list";
              EXPECT_EQ(VelmoDatabase::getLocalCount(), 1);
          }},
         {"history row removed by a swipe",
