@@ -32,6 +32,11 @@ protected:
     bool pump(const std::function<bool()>& until) {
         return platform::RunLoop::main().runUntil(until, std::chrono::seconds(120));
     }
+    // Runs work as a task of the main loop's next turn, and that turn.
+    static void inATurn(const std::function<void()>& work) {
+        platform::RunLoop::main().post(work);
+        platform::RunLoop::main().runOnce();
+    }
     long long rows() {
         long long n = 0;
         queue->inDatabase([&](SQLite::Database& db) { n = db.execAndGet("SELECT count(*) FROM t").getInt64(); });
@@ -127,17 +132,21 @@ TEST_F(DatabaseStepsTest, ShortWaitsAddingUpInOneTurnAndALongBlockNoWaitMeetsAre
         const char* reported;  // a word of the report, or nullptr: none
     };
     const Case cases[] = {
-        {"twenty short reads in one turn",
+        {"twenty short reads in one task of the loop",
          [&] {
-             for (int i = 0; i < 20; ++i) shortRead();
+             inATurn([&] {
+                 for (int i = 0; i < 20; ++i) shortRead();
+             });
          },
          "one turn of the main loop waited"},
         {"the same reads, one a turn",
          [&] {
-             for (int i = 0; i < 20; ++i) {
-                 shortRead();
-                 platform::RunLoop::main().runOnce();
-             }
+             for (int i = 0; i < 20; ++i) inATurn(shortRead);
+         },
+         nullptr},
+        {"the same reads made by the test between two turns",
+         [&] {
+             for (int i = 0; i < 20; ++i) shortRead();
          },
          nullptr},
         {"a long block handed over, met by no wait",

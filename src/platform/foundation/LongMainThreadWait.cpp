@@ -9,6 +9,7 @@ std::atomic<platform::LongMainThreadWait::Reporter> reporter{nullptr};
 
 // The main thread's own: the waits of the turn running now.
 struct Turn {
+    int handling = 0;  // InTurn scopes open
     std::chrono::nanoseconds work{};
     long long waits = 0;
     bool reported = false;
@@ -41,6 +42,7 @@ void platform::LongMainThreadWait::report(const std::string& what) {
 void platform::LongMainThreadWait::addWaitToTurn(std::chrono::nanoseconds work, std::chrono::nanoseconds longest,
                                                  const std::string& where) {
     auto& now = turn();
+    if (now.handling == 0) return;
     now.work += work;
     ++now.waits;
     longestTurnSoFar() = std::max(longestTurnSoFar(), now.work);
@@ -51,7 +53,16 @@ void platform::LongMainThreadWait::addWaitToTurn(std::chrono::nanoseconds work, 
            std::to_string(wholeMs(longest)) + " ms): hand the loop to the queue as one block, off the main thread");
 }
 
-void platform::LongMainThreadWait::turnEnded() { turn() = Turn{}; }
+platform::LongMainThreadWait::InTurn::InTurn() { ++turn().handling; }
+
+platform::LongMainThreadWait::InTurn::~InTurn() { --turn().handling; }
+
+void platform::LongMainThreadWait::turnEnded() {
+    const int handling = turn().handling;
+    turn() = Turn{};
+    // A turn pumped from inside a task (a modal wait) ends inside it.
+    turn().handling = handling;
+}
 
 std::chrono::nanoseconds platform::LongMainThreadWait::longestTurn() { return longestTurnSoFar(); }
 

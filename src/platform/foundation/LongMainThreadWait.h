@@ -26,10 +26,22 @@ using Reporter = void (*)(const std::string& what);
 Reporter setReporter(Reporter reporter);
 void report(const std::string& what);
 
+// The main thread handles a turn's work while one lives: a task or a timer
+// of the loop, an input event. A wait made outside one (a test's own calls
+// between two turns, the program's start) belongs to no turn.
+class InTurn {
+public:
+    InTurn();
+    ~InTurn();
+    InTurn(const InTurn&) = delete;
+    InTurn& operator=(const InTurn&) = delete;
+};
+
 // On the main thread, after a synchronous wait on another thread's work:
 // adds the work the wait covered (its own and what ran ahead of it) to the
 // turn of the main loop running now, and reports the turn once when its
-// waits add up past longest. where names what was waited on.
+// waits add up past longest. where names what was waited on. A wait made
+// outside any turn's work (InTurn) is not counted.
 void addWaitToTurn(std::chrono::nanoseconds work, std::chrono::nanoseconds longest, const std::string& where);
 // The main loop's turn ended (RunLoop::runOnce, or a loop reset): the
 // window draws and takes input again, and the next turn's sum begins.

@@ -162,6 +162,7 @@ bool RunLoop::runDueTimer() {
 
 void RunLoop::runStep(Task& task) {
     const Duration started = threadCpuTime();
+    LongMainThreadWait::InTurn turn;
     task();
     const Duration took = threadCpuTime() - started;
     std::lock_guard guard(mutex_);
