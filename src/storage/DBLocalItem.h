@@ -42,6 +42,9 @@ struct DBLocalItem : platform::Object {
 
     // Each callback runs on the database queue, inside the transaction, once
     // per row actually inserted; it must not submit work to that queue.
+    // Called off the main thread: the songs are stored kSongsAStep a
+    // transaction, each well within the queue's longest step.
+    static constexpr std::size_t kSongsAStep = 500;
     static void addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,
                                     const std::function<void()>& block, DatabaseQueue& queue);
     static void scanDownloadedItemInLocal(const std::function<void()>& block, DatabaseQueue& queue);
