@@ -188,7 +188,10 @@ TEST_F(DatabaseStepsTest, ShortWaitsAddingUpInOneTurnAndALongBlockNoWaitMeetsAre
             EXPECT_TRUE(said.empty()) << said.front();
             continue;
         }
-        ASSERT_EQ(said.size(), 1u) << "reported once";
+        if (said.size() != 1u) {
+            ADD_FAILURE() << "reported " << said.size() << " times, not once";
+            continue;
+        }
         EXPECT_NE(said.front().find(c.reported), std::string::npos) << said.front();
     }
 }
