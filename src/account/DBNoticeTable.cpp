@@ -109,9 +109,19 @@ bool DBNoticeTable::removeNotices(const std::vector<std::shared_ptr<DBNoticeItem
     return committed && every;
 }
 
+namespace {
+
+constexpr const char* kMarkAllRead = "UPDATE notice SET \"read\" = 1 WHERE \"read\" = 0 AND pulled = 1";
+
+}  // namespace
+
 bool DBNoticeTable::markAllNoticeRead(DatabaseQueue& queue) {
-    return queue.inDatabase(
-        [](SQLite::Database& db) { db.exec("UPDATE notice SET \"read\" = 1 WHERE \"read\" = 0 AND pulled = 1"); });
+    return queue.inDatabase([](SQLite::Database& db) { db.exec(kMarkAllRead); });
+}
+
+void DBNoticeTable::markAllNoticeReadWithoutWaiting(const std::shared_ptr<DatabaseQueue>& queue) {
+    DatabaseQueue::inTransactionAsync(
+        queue, [](SQLite::Database& db, bool&) { db.exec(kMarkAllRead); }, nullptr);
 }
 
 bool DBNoticeTable::markNoticeRead(DatabaseQueue& queue, std::int32_t type) {

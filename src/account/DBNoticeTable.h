@@ -34,6 +34,10 @@ public:
     // false when any of them was refused (the others still go).
     static bool removeNotices(const std::vector<std::shared_ptr<DBNoticeItem>>& notices, DatabaseQueue& queue);
     static bool markAllNoticeRead(DatabaseQueue& queue);
+    // The same, handed to the queue without waiting: what is handed over
+    // after it sees it (a heavy user's thousands of notices are marked
+    // without holding the window).
+    static void markAllNoticeReadWithoutWaiting(const std::shared_ptr<DatabaseQueue>& queue);
     static bool markNoticeRead(DatabaseQueue& queue, std::int32_t type);
     static bool hasUnreadNotice(DatabaseQueue& queue);
 };

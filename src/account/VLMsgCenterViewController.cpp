@@ -202,7 +202,10 @@ void VLMsgCenterViewController::loadLists() {
     auto user = UserManager::currentUser();
     if (!user || !user->socialDatabase()) return;
     auto database = user->socialDatabase();
-    DBNoticeTable::markAllNoticeRead(*database->queue());
+    // Handed to the queue, not waited for: the reads below follow it on the
+    // same queue and see it, and a heavy user's notices are marked without
+    // holding the window.
+    DBNoticeTable::markAllNoticeReadWithoutWaiting(database->queue());
     std::weak_ptr<VLMsgCenterViewController> weak = self();
     const std::string uid = user->userID();
     const auto lettersRead = ++lettersRead_;

@@ -1,5 +1,6 @@
 #include "storage/DBLocalItem.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <SQLiteCpp/Exception.h>
@@ -54,16 +55,25 @@ void DBLocalItem::createTable(SQLite::Database& db) {
 
 void DBLocalItem::addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,
                                       const std::function<void()>& block, DatabaseQueue& queue) {
-    queue.inTransaction([&](SQLite::Database& db, bool&) {
-        for (const auto& collection : collections)
-            for (const auto& item : collection) {
+    std::vector<const LocalMediaItem*> songs;
+    for (const auto& collection : collections)
+        for (const auto& item : collection) songs.push_back(&item);
+    // A share of the songs a transaction: a folder of ten thousand songs in
+    // one block held every read of the screen behind it. A scan ended
+    // half-way keeps the shares it stored, and the next one skips them.
+    for (std::size_t first = 0; first < songs.size(); first += kSongsAStep) {
+        const std::size_t end = std::min(songs.size(), first + kSongsAStep);
+        queue.inTransaction([&](SQLite::Database& db, bool&) {
+            for (std::size_t i = first; i < end; ++i) {
+                const auto& item = *songs[i];
                 // A song already listed fails on its key and is skipped.
                 if (insertRow(db, std::to_string(item.persistentID), true, item.albumTitle.value_or(""),
                               item.title.value_or(""), item.artist.value_or(""), item.assetURL.value_or("")) &&
                     block)
                     block();
             }
-    });
+        });
+    }
 }
 
 void DBLocalItem::scanDownloadedItemInLocal(const std::function<void()>& block, DatabaseQueue& queue) {

@@ -42,6 +42,18 @@ struct DBLocalItem : platform::Object {
 
     // Each callback runs on the database queue, inside the transaction, once
     // per row actually inserted; it must not submit work to that queue.
+    // Called off the main thread: the songs are stored kSongsAStep a
+    // transaction, each well within the queue's longest step, the next
+    // handed over when the previous one is kept. Between two shares:
+    //   program's end, kill -9  the shares kept stay; the next scan adds
+    //                           the rest and skips the kept by their key
+    //   store refusing          that share is rolled back, the others kept
+    //   cancel meanwhile        what was stored stays (as for a cancel
+    //                           after the query)
+    //   sign-out, sign-in       the list is the device's, not an account's
+    //   a read of the list      waits behind one share at most
+    //   busy machine            a share is bounded by its rows, not time
+    static constexpr std::size_t kSongsAStep = 500;
     static void addtoLocalWithItems(const std::vector<LocalMediaCollection>& collections,
                                     const std::function<void()>& block, DatabaseQueue& queue);
     static void scanDownloadedItemInLocal(const std::function<void()>& block, DatabaseQueue& queue);

@@ -189,7 +189,9 @@ public:
     // Made on the waiting thread, before the block is handed over.
     explicit MainThreadWriteCount(DatabaseQueue& queue)
         : queue_(queue), fromMain_(platform::RunLoop::main().isMainThread()),
-          workBefore_(fromMain_ ? queue.workDoneNs_.load() : 0), blocksBefore_(fromMain_ ? queue.blocksDone_.load() : 0) {}
+          workBefore_(fromMain_ ? queue.workDoneNs_.load() : 0), blocksBefore_(fromMain_ ? queue.blocksDone_.load() : 0) {
+        if (fromMain_) queue_.readByMainThread();
+    }
     // Both on the queue's thread, around the block.
     void before() {
         if (!fromMain_) return;
@@ -208,6 +210,10 @@ public:
     // On the waiting thread, once the block has run.
     void waited() {
         if (!fromMain_) return;
+        // Everything the queue ran from the hand-over to the end of its own
+        // block held the main thread, and the turn it waited in.
+        platform::LongMainThreadWait::addWaitToTurn(std::chrono::nanoseconds(queue_.workDoneNs_.load() - workBefore_),
+                                                    kLongestStep, "database " + queue_.path_.filename().string());
         if (workAhead_ > queue_.mainThreadLongestWaitBehindNs_.load())
             queue_.mainThreadLongestWaitBehindNs_.store(workAhead_);
         if (std::chrono::nanoseconds(workAhead_) > kLongestStep)
@@ -228,11 +234,40 @@ private:
     sqlite3_int64 changes_ = 0;
 };
 
+namespace {
+
+long long wholeMs(long long ns) { return ns / 1'000'000; }
+
+void reportLongBlock(const std::filesystem::path& path, long long ns) {
+    platform::LongMainThreadWait::report(
+        "a block on database " + path.filename().string() + ", a queue the main thread reads, ran " +
+        std::to_string(wholeMs(ns)) + " ms of work, past the longest step (" +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(DatabaseQueue::kLongestStep).count()) +
+        " ms): a read the main thread made then would have waited for it; cut the job into steps");
+}
+
+}  // namespace
+
 void DatabaseQueue::blockEnded() {
     const long long spent = budget_.spent().count();
     workDoneNs_.fetch_add(spent);
     blocksDone_.fetch_add(1);
     if (spent > longestBlockNs_.load()) longestBlockNs_.store(spent);
+    if (std::chrono::nanoseconds(spent) <= kLongestStep) return;
+    if (readByMainThread_.load()) {
+        reportLongBlock(path_, spent);
+        return;
+    }
+    // Not read yet: the main thread's first read says it (a long start
+    // before the screen reads the file is a long block all the same).
+    long long seen = longBlockBeforeMainRead_.load();
+    while (spent > seen && !longBlockBeforeMainRead_.compare_exchange_weak(seen, spent)) {
+    }
+}
+
+void DatabaseQueue::readByMainThread() {
+    if (readByMainThread_.exchange(true)) return;
+    if (const long long ns = longBlockBeforeMainRead_.exchange(0); ns > 0) reportLongBlock(path_, ns);
 }
 
 void DatabaseQueue::runSync(const std::function<void()>& work) {

@@ -47,10 +47,16 @@ class DispatchQueue;
 // transaction unless the user's one action needs all or none, keeping the
 // position it resumes from (a rowid), the next one handed over only from
 // the previous one's done on the main queue. So at the program's end at
-// most one step is queued and nothing further starts. Each main-thread
-// wait measures the work of the blocks that ran ahead of it; one past
-// kLongestStep is reported (platform::LongMainThreadWait), which fails the
-// running test.
+// most one step is queued and nothing further starts. The test build sees
+// each way the window can be held here (platform::LongMainThreadWait, which
+// fails the running test), all counted in work, never the wall clock:
+//   - a main-thread wait behind more than kLongestStep of other blocks;
+//   - a block past kLongestStep on a queue the main thread reads (one it has
+//     ever waited on; a long block before its first wait is reported then),
+//     whether or not a wait met it: queues only workers use are not bounded;
+//   - a turn of the main loop whose waits, on every queue, add up past
+//     kLongestStep (each wait counting the work from its hand-over to the
+//     end of its own block): a loop of short waits is one long wait.
 //
 // There is at most one open handle per file in the process: opening a path
 // that is already open hands back the same queue.
@@ -149,8 +155,13 @@ private:
     // BEGIN, block, COMMIT (or ROLLBACK); on the queue's thread.
     bool transact(const TransactionBlock& block);
     bool runTransaction(const TransactionBlock& block);
-    // Adds the block's work to the queue's; on the queue's thread.
+    // Adds the block's work to the queue's, and reports it when it ran past
+    // the longest step on a queue the main thread reads; on the queue's
+    // thread.
     void blockEnded();
+    // The main thread waits on this queue: from now on it is one the main
+    // thread reads, and a long block is reported as it ends.
+    void readByMainThread();
 
     std::filesystem::path path_;
     std::unique_ptr<SQLite::Database> db_;
@@ -165,4 +176,8 @@ private:
     std::atomic<long long> blocksDone_{0};
     std::atomic<long long> longestBlockNs_{0};
     std::atomic<long long> mainThreadLongestWaitBehindNs_{0};
+    // Whether the main thread ever waited on the queue; the longest block
+    // past the step that ran before it first did (nanoseconds, 0: none).
+    std::atomic<bool> readByMainThread_{false};
+    std::atomic<long long> longBlockBeforeMainRead_{0};
 };

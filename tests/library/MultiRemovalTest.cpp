@@ -16,6 +16,7 @@
 #include "storage/SocialDatabase.h"
 #include "support/RealTimeBound.h"
 #include "support/RefusingStore.h"
+#include "support/ExcusedLongWaits.h"
 
 namespace {
 
@@ -224,7 +225,10 @@ TEST_F(MultiRemovalTest, ThousandsOfRowsRemovedAtOnceAreOneWriteOffTheMainThread
         SCOPED_TRACE(list.what);
         ASSERT_TRUE(list.store().inDatabase(
             [&](SQLite::Database& db) { db.exec(std::string("DELETE FROM ") + list.table); }));
-        list.seed(kRows);
+        {
+            testsupport::ExcusedLongWaits setUp("the test's own rows, as a previous run left them");
+            list.seed(kRows);
+        }
         ASSERT_EQ(list.open(), std::size_t(kRows));
         const auto writes = list.store().mainThreadWrites();
         list.deleteAll();

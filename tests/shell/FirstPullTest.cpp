@@ -12,6 +12,7 @@
 #include "storage/DatabaseQueue.h"
 #include "support/AnswersHandled.h"
 #include "support/EmailSignIn.h"
+#include "support/ExcusedLongWaits.h"
 
 namespace {
 
@@ -322,6 +323,8 @@ TEST_F(FirstPullTest, ListsMarkedUnderTheEarlierRuleAreReadToTheirEndOnce) {
     long long pageEnd = 0;
     for (const auto& entry : server.historySync().entries("101", "active_search"))
         if (entry.md5sum == "m98") pageEnd = entry.id;
+    {
+    testsupport::ExcusedLongWaits setUp("the test's own rows, as a previous run left them");
     VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
         for (int i = 0; i < 99; ++i) {
             const std::string song = "m" + std::to_string(i);
@@ -334,6 +337,7 @@ TEST_F(FirstPullTest, ListsMarkedUnderTheEarlierRuleAreReadToTheirEndOnce) {
         }
         db.exec("DROP TABLE sync_pull_position");
     });
+    }
     ASSERT_EQ(rowsOf("101"), (Rows{100, 1, 1}));
 
     startAgain(3, 3);

@@ -15,6 +15,7 @@
 #include "storage/VLSyncTest.h"
 #include "support/AnswersHandled.h"
 #include "support/RealTimeBound.h"
+#include "support/ExcusedLongWaits.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ protected:
     // n answered recognitions of the user never pushed (a long offline use,
     // an old generation's import), written in one transaction.
     void recognitionsNeverPushed(int n, const std::string& songs = "h") {
+        testsupport::ExcusedLongWaits setUp("the test's own rows, as a previous run left them");
         ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n, songs](SQLite::Database& db, bool&) {
             SQLite::Statement insert(db,
                                      "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "

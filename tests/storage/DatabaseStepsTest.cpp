@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/LongMainThreadWait.h"
+#include "platform/foundation/RunLoop.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/DatabaseSteps.h"
 #include "storage/ForeignSchema.h"
@@ -26,6 +32,11 @@ protected:
     bool pump(const std::function<bool()>& until) {
         return platform::RunLoop::main().runUntil(until, std::chrono::seconds(120));
     }
+    // Runs work as a task of the main loop's next turn, and that turn.
+    static void inATurn(const std::function<void()>& work) {
+        platform::RunLoop::main().post(work);
+        platform::RunLoop::main().runOnce();
+    }
     long long rows() {
         long long n = 0;
         queue->inDatabase([&](SQLite::Database& db) { n = db.execAndGet("SELECT count(*) FROM t").getInt64(); });
@@ -40,9 +51,28 @@ protected:
     std::shared_ptr<DatabaseQueue> queue;
 };
 
-// What the check that fails a test heard.
+// What the check that fails a test heard (a queue's thread reports its own
+// long block).
+std::mutex heardMutex;
 std::vector<std::string> heard;
-void hear(const std::string& what) { heard.push_back(what); }
+void hear(const std::string& what) {
+    std::lock_guard guard(heardMutex);
+    heard.push_back(what);
+}
+std::vector<std::string> takeHeard() {
+    std::lock_guard guard(heardMutex);
+    return std::exchange(heard, {});
+}
+
+// Hears the reports instead of failing the test, for as long as it lives.
+class Hearing {
+public:
+    Hearing() : before_(platform::LongMainThreadWait::setReporter(&hear)) { takeHeard(); }
+    ~Hearing() { platform::LongMainThreadWait::setReporter(before_); }
+
+private:
+    platform::LongMainThreadWait::Reporter before_;
+};
 
 // Each wait of the main thread measures the work of the blocks that ran
 // ahead of its own; past the longest step it is reported (in the tests, a
@@ -59,7 +89,6 @@ TEST_F(DatabaseStepsTest, AMainThreadWaitBehindMoreThanAStepOfOtherWorkIsReporte
                           Case{"behind a short step", step / 10, {}, false},
                           Case{"its own long read, nothing ahead", {}, 2 * step, false}}) {
         SCOPED_TRACE(c.what);
-        heard.clear();
         queue->resetLongestWork();
         bool ran = false;
         if (c.ahead.count() > 0)
@@ -67,16 +96,120 @@ TEST_F(DatabaseStepsTest, AMainThreadWaitBehindMoreThanAStepOfOtherWorkIsReporte
                 queue, [ahead = c.ahead](SQLite::Database&, bool&) { compute(ahead); }, [&](bool) { ran = true; });
         else
             ran = true;
-        const auto before = platform::LongMainThreadWait::setReporter(&hear);
-        queue->inDatabase([own = c.own](SQLite::Database& db) {
-            compute(own);
-            db.exec("SELECT 1");
+        std::vector<std::string> said;
+        {
+            Hearing hearing;
+            queue->inDatabase([own = c.own](SQLite::Database& db) {
+                compute(own);
+                db.exec("SELECT 1");
+            });
+            said = takeHeard();
+        }
+        const bool behind = std::any_of(said.begin(), said.end(), [](const std::string& what) {
+            return what.find("behind") != std::string::npos;
         });
-        platform::LongMainThreadWait::setReporter(before);
-        EXPECT_EQ(!heard.empty(), c.reported);
+        EXPECT_EQ(behind, c.reported);
         EXPECT_EQ(queue->mainThreadLongestWaitBehind() >= c.ahead, true);
         ASSERT_TRUE(pump([&] { return ran; }));
     }
+}
+
+// The window is held as long by many short waits in one turn of the main
+// loop as by one long wait, and by a long block on a queue it reads whether
+// or not a wait met it; a job of short steps read between its steps, or the
+// same short waits one a turn, hold it for a step at most.
+TEST_F(DatabaseStepsTest, ShortWaitsAddingUpInOneTurnAndALongBlockNoWaitMeetsAreReported) {
+    const auto step = DatabaseQueue::kLongestStep;
+    auto shortRead = [this, step] {
+        queue->inDatabase([step](SQLite::Database& db) {
+            compute(step / 10);
+            db.exec("SELECT 1");
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* reported;  // a word of the report, or nullptr: none
+    };
+    const Case cases[] = {
+        {"twenty short reads in one task of the loop",
+         [&] {
+             inATurn([&] {
+                 for (int i = 0; i < 20; ++i) shortRead();
+             });
+         },
+         "one turn of the main loop waited"},
+        {"the same reads, one a turn",
+         [&] {
+             for (int i = 0; i < 20; ++i) inATurn(shortRead);
+         },
+         nullptr},
+        {"the same reads made by the test between two turns",
+         [&] {
+             for (int i = 0; i < 20; ++i) shortRead();
+         },
+         nullptr},
+        {"a long block handed over, met by no wait",
+         [&] {
+             bool ran = false;
+             DatabaseQueue::inTransactionAsync(
+                 queue, [step](SQLite::Database&, bool&) { compute(2 * step); }, [&](bool) { ran = true; });
+             ASSERT_TRUE(pump([&] { return ran; }));
+         },
+         "a block on database steps.db"},
+        {"a chain of short steps, read between its steps",
+         [&] {
+             auto steps = std::make_shared<int>(0);
+             bool finished = false;
+             DatabaseSteps::run(
+                 queue,
+                 [steps, step](SQLite::Database&, bool&) {
+                     compute(step / 5);
+                     return ++*steps < 20;
+                 },
+                 [&](bool) { finished = true; });
+             ASSERT_TRUE(pump([&] {
+                 rows();
+                 return finished;
+             }));
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::RunLoop::main().runOnce();
+        std::vector<std::string> said;
+        {
+            Hearing hearing;
+            c.act();
+            said = takeHeard();
+        }
+        if (!c.reported) {
+            EXPECT_TRUE(said.empty()) << said.front();
+            continue;
+        }
+        if (said.size() != 1u) {
+            ADD_FAILURE() << "reported " << said.size() << " times, not once";
+            continue;
+        }
+        EXPECT_NE(said.front().find(c.reported), std::string::npos) << said.front();
+    }
+}
+
+// Only a queue the main thread reads is bounded: one only workers use may
+// run long blocks, until the main thread first waits on it.
+TEST_F(DatabaseStepsTest, ALongBlockOnAQueueOnlyWorkersUseIsReportedOnlyOnceTheMainThreadReadsIt) {
+    Hearing hearing;
+    auto workers = DatabaseQueue::open(documents() / "workers.db");
+    std::thread worker([&] {
+        workers->inDatabase([](SQLite::Database&) { compute(2 * DatabaseQueue::kLongestStep); });
+    });
+    worker.join();
+    EXPECT_TRUE(takeHeard().empty());
+    workers->inDatabase([](SQLite::Database& db) { db.exec("SELECT 1"); });
+    const auto said = takeHeard();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said.front().find("a block on database workers.db"), std::string::npos) << said.front();
 }
 
 // A job of steps: each step its own transaction, the next one handed over

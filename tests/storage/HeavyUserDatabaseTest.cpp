@@ -11,6 +11,7 @@
 #include "storage/SocialDatabase.h"
 #include "storage/StorageTest.h"
 #include "storage/VelmoDatabase.h"
+#include "support/ExcusedLongWaits.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ class HeavyUserDatabaseTest : public storagetest::StorageTest {};
 // new table, is gone from the old file, and the first start's look-ups over
 // it (the rows to push, the highest id, the list shown) read every row.
 TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
+    // Known: the old generation's import and the history's reads of every
+    // row each run as one block on the main database's queue.
+    testsupport::ExcusedLongWaits known("a heavy history imported and read in one block each");
     signIn("me");
     writeDatabase(OldGenerationFile::path(),
                   "CREATE TABLE history (ID INTEGER PRIMARY KEY, resultStr TEXT, date TEXT, datetime TEXT, "
@@ -71,6 +75,9 @@ TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
 TEST_F(HeavyUserDatabaseTest, AHeavyUsersLettersAreMovedToTheNewKeyWhole) {
     auto queue = SocialDatabase::openQueueForUser("me");
     ASSERT_TRUE(queue);
+    // Known: an earlier file's letters move to the new key in one block,
+    // all or none, once.
+    testsupport::ExcusedLongWaits known("an earlier file's letters moved to the new key in one block");
     ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) {
         db.exec("CREATE TABLE msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, username TEXT, "
                 "usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");

@@ -17,6 +17,7 @@
 #include "storage/DatabaseQueue.h"
 #include "storage/RemovableHistoryLook.h"
 #include "storage/VLSyncTest.h"
+#include "support/ExcusedLongWaits.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ protected:
     // The rows of a heavy history: shown recognitions pushed from here (the
     // service knows them), one song each, in one transaction.
     void shownRows(int n) {
+        testsupport::ExcusedLongWaits setUp("the test's own rows, as a previous run left them");
         ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
             SQLite::Statement insert(db,
                                      "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "
@@ -150,6 +152,7 @@ namespace {
 class OwedRemovalAmongNeverKnownTest : public OwedRemovalLookTest {
 protected:
     void neverKnownRemovedRows(int n) {
+        testsupport::ExcusedLongWaits setUp("the test's own rows, as a previous run left them");
         ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([n](SQLite::Database& db, bool&) {
             SQLite::Statement insert(db,
                                      "INSERT INTO history2m (time, path, result, recognized, removed, serverid, userid) "

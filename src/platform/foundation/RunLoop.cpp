@@ -4,6 +4,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/foundation/LongMainThreadWait.h"
+
 namespace platform {
 
 namespace {
@@ -160,6 +162,7 @@ bool RunLoop::runDueTimer() {
 
 void RunLoop::runStep(Task& task) {
     const Duration started = threadCpuTime();
+    LongMainThreadWait::InTurn turn;
     task();
     const Duration took = threadCpuTime() - started;
     std::lock_guard guard(mutex_);
@@ -201,6 +204,9 @@ bool RunLoop::runOnce() {
         observer = turnObserver_;
     }
     if (observer) (*observer)(ran);
+    // The window draws and takes input between two turns: what the main
+    // thread waited for before this point held this turn, not the next.
+    if (isMainThread()) LongMainThreadWait::turnEnded();
     return ran;
 }
 
@@ -279,6 +285,7 @@ void RunLoop::reset() {
         stopRequested_ = false;
         longestStep_ = {};
     }
+    if (isMainThread()) LongMainThreadWait::turnEnded();
 }
 
 }  // namespace platform

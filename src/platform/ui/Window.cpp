@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/LongMainThreadWait.h"
+
 #include <vector>
 
 #include "platform/foundation/Device.h"
@@ -55,10 +57,24 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
     if (visible_) root_->endAppearanceTransition();
 }
 
-void Window::touchDown(Point p) { touches_->down(p); }
-void Window::touchMove(Point p) { touches_->move(p); }
-void Window::touchUp(Point p) { touches_->up(p); }
-void Window::touchCancel() { touches_->cancel(); }
+// A touch is handled in the main loop's turn, between two runs of its
+// tasks: what the handler waits for holds the window that turn.
+void Window::touchDown(Point p) {
+    LongMainThreadWait::InTurn turn;
+    touches_->down(p);
+}
+void Window::touchMove(Point p) {
+    LongMainThreadWait::InTurn turn;
+    touches_->move(p);
+}
+void Window::touchUp(Point p) {
+    LongMainThreadWait::InTurn turn;
+    touches_->up(p);
+}
+void Window::touchCancel() {
+    LongMainThreadWait::InTurn turn;
+    touches_->cancel();
+}
 bool Window::isTouching() const { return touches_->active(); }
 
 void Window::layoutSubviews() {}
