@@ -40,7 +40,6 @@ class HeavyUserDatabaseTest : public storagetest::StorageTest {};
 TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
     // Known: the old generation's import and the history's reads of every
     // row each run as one block on the main database's queue.
-    testsupport::ExcusedLongWaits known("a heavy history imported and read in one block each");
     signIn("me");
     writeDatabase(OldGenerationFile::path(),
                   "CREATE TABLE history (ID INTEGER PRIMARY KEY, resultStr TEXT, date TEXT, datetime TEXT, "
@@ -57,6 +56,7 @@ TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
     std::printf("[ measure ] %d old rows imported in %.1f s\n", kHistoryRows, secondsSince(began));
     EXPECT_FALSE(OldGenerationFile::exists()) << "the old rows are removed once they stand in the new table";
 
+    testsupport::ExcusedLongWaits known("a heavy history read in one block each");
     began = std::chrono::steady_clock::now();
     EXPECT_EQ(VelmoDatabase::getAllPushableHistorys("history2m", "me").size(), std::size_t(kHistoryRows));
     EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID("history2m", "me"), "0");
