@@ -8,6 +8,7 @@
 #include "library/HistoryViewController.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/HistoryListRead.h"
+#include "support/ExcusedLongWaits.h"
 #include "support/RefusingStore.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
     // rows rows in table: every tenth removed, every seventh a waiting
     // recording, times repeating (rows of one time keep the order written).
     static void historyRows(const char* table, int rows) {
+        testsupport::ExcusedLongWaits setUp("the test's own rows, as a previous run left them");
         ASSERT_TRUE(VelmoDatabase::queue()->inTransaction([&](SQLite::Database& db, bool&) {
             SQLite::Statement insert(db, std::string("INSERT INTO ") + table +
                                              " (time, path, result, recognized, removed, serverid) "
@@ -54,6 +56,7 @@ protected:
     // The ids of the shown rows as the one statement that read the list gave them.
     static std::vector<std::int64_t> shownInOrder(const char* table) {
         std::vector<std::int64_t> ids;
+        testsupport::ExcusedLongWaits reference("the one-statement read the steps are held against");
         VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
             for (const char* recognized : {"0", "1"}) {
                 SQLite::Statement stmt(db, std::string("SELECT id FROM ") + table +
