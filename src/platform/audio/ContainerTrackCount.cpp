@@ -191,6 +191,7 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
             tracks->judged = std::max(tracks->judged, entries);
             recount();
         }
+        if (whole && e.headerBytes + e.size <= kMostTakenBytes) tracksParsed_ = true;
         return whole;
     }
     if (e.id != kSeekHead) return true;
@@ -201,7 +202,8 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
         forEachChild(seekBody, std::size_t(seek.size), [&](const Element& value, const std::uint8_t* bytes,
                                                            std::size_t valueHeld) {
             if (value.unknownSize || value.size > valueHeld || value.size > 8) return;
-            if (value.id == kSeekId) id = bigEndian(bytes, std::size_t(value.size));
+            // The demuxer keeps an ID's low 32 bits, whatever its length.
+            if (value.id == kSeekId) id = std::uint32_t(bigEndian(bytes, std::size_t(value.size)));
             if (value.id == kSeekPosition) position = bigEndian(bytes, std::size_t(value.size));
         });
         // The demuxer reads the element at a place at once, and parses it
@@ -210,9 +212,40 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
         if ((id != kTracks && id != kSeekHead) || position == kUnknownOffset ||
             segmentStart_ + position < segmentStart_)
             return;
+        if (id == kSeekHead && !linkSeekHeads(at, segmentStart_ + position)) return;
         addPlace(segmentStart_ + position);
     });
     return whole;
+}
+
+bool ContainerTrackCount::leadsTo(std::uint64_t from, std::uint64_t to) const {
+    std::vector<std::uint64_t> next{from};
+    std::vector<std::uint64_t> seen;
+    while (!next.empty()) {
+        const std::uint64_t at = next.back();
+        next.pop_back();
+        if (at == to) return true;
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
+        seen.push_back(at);
+        for (const auto& link : seekHeadLinks_)
+            if (link.from == at) next.push_back(link.to);
+    }
+    return false;
+}
+
+// A SeekHead naming another: the demuxer parses the one named inside the
+// one naming it, so one named back (or itself) is parsed without end and
+// the demuxer's stack overflows; so does a chain deeper than songs have.
+// Whether the place is new to judge (a link seen before names nothing new).
+bool ContainerTrackCount::linkSeekHeads(std::uint64_t from, std::uint64_t to) {
+    for (const auto& link : seekHeadLinks_)
+        if (link.from == from && link.to == to) return false;
+    if (leadsTo(to, from) || seekHeadLinks_.size() >= kMaxSeekHeadsNamed) {
+        refused_ = true;
+        return false;
+    }
+    seekHeadLinks_.push_back({from, to});
+    return true;
 }
 
 void ContainerTrackCount::judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
@@ -253,6 +286,7 @@ void ContainerTrackCount::takeMatroska(std::uint32_t id, std::uint64_t bodySize,
     const Kind* in = open_.empty() ? nullptr : &open_.back().kind;
     if (!in && id == kSegment) {
         tracksAt_.clear();  // a new Segment plays with its own tracks
+        seekHeadLinks_.clear();
         tracks_ = 0;
         segmentStart_ = at_;
         // The demuxer reads on past the size a Segment declares, taking
@@ -333,6 +367,8 @@ bool ContainerTrackCount::read(const std::uint8_t* data, std::size_t size, std::
         // An element read whole ends where it says: a header begun before
         // its end and cut by it is none.
         while (!open_.empty() && open_.back().end != kUnknownOffset && open_.back().end <= at_) {
+            if (open_.back().kind == Kind::Tracks && open_.back().end - open_.back().start <= kMostTakenBytes)
+                tracksParsed_ = true;
             open_.pop_back();
             head_.clear();
         }
@@ -352,6 +388,11 @@ bool ContainerTrackCount::read(const std::uint8_t* data, std::size_t size, std::
         i = std::size_t(at_ - offset);
     }
     if (format_ == Format::Matroska) judgePlaces(data, size, offset);
+    // Past bytes it cannot read as an element, the demuxer looks on for a
+    // Cluster (or, pushed, a Cluster's first child) and goes on from there,
+    // parsing what follows as the Segment's: a Tracks the walk no longer
+    // sees, if it has parsed none yet. After one, it builds no more.
+    if (format_ == Format::Matroska && lost_ && !tracksParsed_) refused_ = true;
     return !refused_;
 }
 

@@ -218,4 +218,76 @@ TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounte
     }
 }
 
+// A SeekHead whose one entry names `place` by an ID written in `idBytes`
+// (the demuxer keeps an ID's low 32 bits, however long it is written).
+std::string seekHeadNaming(const std::string& idBytes, std::uint64_t place) {
+    return matroskaElement(0x114D9B74, matroskaElement(0x4DBB, matroskaElement(0x53AB, idBytes) +
+                                                                   audiotest::matroskaUnsigned(0x53AC, place)));
+}
+
+// What the demuxer parses past the walk's reach: after bytes it cannot read
+// as an element it looks on for a Cluster (pulled: one followed by another,
+// then the Tracks after them) or a Cluster's first child (pushed) and goes
+// on from there, building the first Tracks it meets if it has parsed none;
+// a SeekHead named by one it names (or by itself) it follows without end
+// until its stack overflows; a SeekHead's ID of 5 to 8 bytes it reads by
+// its low 32 bits. The most tracks are taken where the demuxer parsed its
+// Tracks before the bytes it cannot read; the rest refused, and each
+// verdict given at once.
+TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
+    struct Case {
+        const char* name;
+        std::string song;
+        bool taken;
+        bool pulledOnly = false;
+    };
+    const int most = int(kBound);
+    const std::string header = audiotest::matroskaFileHeader() + audiotest::matroskaSegmentOfUnknownSize();
+    const std::string segmentData = header + audiotest::matroskaInfo();
+    const std::size_t first = audiotest::matroskaInfo().size();  // where a SeekHead after the Info lies
+    const std::string unreadable(8, '\0');
+    const std::string manyTracks = matroskaElement(0x1654AE6B, trackEntries(most + 1));
+    const std::string selfNaming = seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first);
+    const std::size_t seekHeadBytes = selfNaming.size();
+    const std::string longTracksId("\0\0\0\x01\x16\x54\xAE\x6B", 8);
+    const std::size_t insideVoid = first + seekHeadNaming(longTracksId, 0).size() + 9;
+    const Case cases[] = {
+        {"unreadable bytes, then two Clusters and Tracks past the bound",
+         segmentData + unreadable + audiotest::matroskaCluster() + audiotest::matroskaCluster() + manyTracks, false},
+        {"unreadable bytes, then a Cluster's time and Tracks past the bound",
+         segmentData + unreadable + audiotest::matroskaUnsigned(0xE7, 0) + manyTracks, false},
+        {"Tracks of the most, then unreadable bytes and Tracks past the bound",
+         segmentData + matroskaElement(0x1654AE6B, trackEntries(most)) + unreadable +
+             audiotest::matroskaUnsigned(0xE7, 0) + manyTracks,
+         true},
+        {"a SeekHead naming itself", segmentData + selfNaming + audiotest::matroskaCluster(), false, true},
+        {"two SeekHeads naming each other",
+         segmentData + seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first + seekHeadBytes) +
+             seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first) + audiotest::matroskaCluster(),
+         false, true},
+        {"a SeekHead naming a second one after the Tracks, as muxers write",
+         segmentData + seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first + seekHeadBytes +
+                                      matroskaElement(0x1654AE6B, trackEntries(most)).size()) +
+             matroskaElement(0x1654AE6B, trackEntries(most)) +
+             seekHeadNaming(std::string("\x1C\x53\xBB\x6B", 4), 0) + audiotest::matroskaCluster(),
+         true},
+        {"Tracks in a Void named by an ID of 8 bytes, the most",
+         segmentData + seekHeadNaming(longTracksId, insideVoid) +
+             matroskaElement(0xEC, matroskaElement(0x1654AE6B, audiotest::matroskaTrackEntries(most - 1, 2))) +
+             matroskaElement(0x1654AE6B, trackEntries(1)),
+         true},
+        {"Tracks in a Void named by an ID of 8 bytes, one more",
+         segmentData + seekHeadNaming(longTracksId, insideVoid) +
+             matroskaElement(0xEC, matroskaElement(0x1654AE6B, audiotest::matroskaTrackEntries(most, 2))) +
+             matroskaElement(0x1654AE6B, trackEntries(1)),
+         false, true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(5), std::size_t(65536)}) {
+            if (c.pulledOnly && cut != 0 && cut != 65536) continue;
+            EXPECT_EQ(taken(Format::Matroska, c.song, cut), c.taken) << c.name << ", reads of " << cut;
+        }
+    }
+}
+
 }  // namespace
