@@ -303,7 +303,10 @@ void ContainerTrackCount::takeMatroska(std::uint32_t id, std::uint64_t bodySize,
     // The demuxer parses a SeekHead wherever its walk meets one, and reads
     // the places it names there and then.
     if (inSegmentsLevel && id == kSeekHead) addPlace(headerStart_);
-    if (in && *in == Kind::Segment && id == kTracks) {
+    // Past a Segment's end too: a pulling demuxer that meets a Cluster
+    // before any Tracks looks on for one from element to element, whatever
+    // lies between (a new stream's EBML header among them).
+    if ((!in || *in == Kind::Segment) && id == kTracks) {
         open_.push_back({Kind::Tracks, end, headerStart_});
         return;
     }
@@ -367,7 +370,10 @@ bool ContainerTrackCount::read(const std::uint8_t* data, std::size_t size, std::
         // An element read whole ends where it says: a header begun before
         // its end and cut by it is none.
         while (!open_.empty() && open_.back().end != kUnknownOffset && open_.back().end <= at_) {
-            if (open_.back().kind == Kind::Tracks && open_.back().end - open_.back().start <= kMostTakenBytes)
+            // A Segment's Tracks read whole is one the demuxer parsed (one
+            // outside a Segment it passes over, unless it looks for one).
+            const Open& ending = open_.back();
+            if (ending.kind == Kind::Tracks && open_.size() > 1 && ending.end - ending.start <= kMostTakenBytes)
                 tracksParsed_ = true;
             open_.pop_back();
             head_.clear();

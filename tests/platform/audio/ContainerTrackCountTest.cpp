@@ -229,6 +229,8 @@ std::string seekHeadNaming(const std::string& idBytes, std::uint64_t place) {
 // as an element it looks on for a Cluster (pulled: one followed by another,
 // then the Tracks after them) or a Cluster's first child (pushed) and goes
 // on from there, building the first Tracks it meets if it has parsed none;
+// pulled, from a Cluster met before any Tracks it looks on for one from
+// element to element, past a new stream's EBML header too;
 // a SeekHead named by one it names (or by itself) it follows without end
 // until its stack overflows; a SeekHead's ID of 5 to 8 bytes it reads by
 // its low 32 bits. The most tracks are taken where the demuxer parsed its
@@ -260,6 +262,12 @@ TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
          segmentData + matroskaElement(0x1654AE6B, trackEntries(most)) + unreadable +
              audiotest::matroskaUnsigned(0xE7, 0) + manyTracks,
          true},
+        {"a Cluster, then a new stream's EBML header and Tracks past the bound",
+         segmentData + audiotest::matroskaCluster() + audiotest::matroskaFileHeader() + manyTracks, false},
+        {"Tracks outside a Segment, then unreadable bytes, a Segment and Tracks past the bound",
+         audiotest::matroskaFileHeader() + matroskaElement(0x1654AE6B, trackEntries(1)) + unreadable + segmentData +
+             audiotest::matroskaUnsigned(0xE7, 0) + manyTracks,
+         false},
         {"a SeekHead naming itself", segmentData + selfNaming + audiotest::matroskaCluster(), false, true},
         {"two SeekHeads naming each other",
          segmentData + seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first + seekHeadBytes) +
