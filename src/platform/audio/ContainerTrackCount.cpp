@@ -87,18 +87,24 @@ Element elementAt(const std::uint8_t* p, std::size_t available) {
 }
 
 // Calls each(child, its bytes held) for the children of a body held up to
-// `available` bytes, as far as they are held and their sizes say.
+// `available` bytes, as far as they are held and their sizes say. false at
+// a child of 4 GiB or more: the demuxer reads an element's children by a
+// 32-bit count of their bytes (a child of 2^32 + 32 bytes as one of 32,
+// the rest of it taken for the next children), so nothing after it says
+// what the demuxer reads.
 template <typename Each>
-void forEachChild(const std::uint8_t* body, std::size_t available, Each each) {
+bool forEachChild(const std::uint8_t* body, std::size_t available, Each each) {
     std::size_t at = 0;
     while (at < available) {
         const Element child = elementAt(body + at, available - at);
-        if (child.read != Element::Read::Whole) return;
+        if (child.read != Element::Read::Whole) return true;
+        if (!child.unknownSize && child.size + child.headerBytes > kLongestSkip) return false;
         const std::size_t held = available - at - child.headerBytes;
         each(child, body + at + child.headerBytes, held);
-        if (child.unknownSize || child.size > held) return;
+        if (child.unknownSize || child.size > held) return true;
         at += child.headerBytes + std::size_t(child.size);
     }
+    return true;
 }
 
 }  // namespace
@@ -184,9 +190,10 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
     const std::uint8_t* body = element + e.headerBytes;
     if (e.id == kTracks) {
         std::size_t entries = 0;
-        forEachChild(body, held, [&](const Element& child, const std::uint8_t*, std::size_t) {
-            if (child.id == kTrackEntry) ++entries;
-        });
+        if (!forEachChild(body, held, [&](const Element& child, const std::uint8_t*, std::size_t) {
+                if (child.id == kTrackEntry) ++entries;
+            }))
+            refused_ = true;
         if (TracksAt* tracks = tracksAt(at)) {
             tracks->judged = std::max(tracks->judged, entries);
             recount();
@@ -195,17 +202,21 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
         return whole;
     }
     if (e.id != kSeekHead) return true;
-    forEachChild(body, held, [&](const Element& seek, const std::uint8_t* seekBody, std::size_t seekHeld) {
+    const bool readable = forEachChild(body, held, [&](const Element& seek, const std::uint8_t* seekBody,
+                                                       std::size_t seekHeld) {
         if (seek.id != kSeek || seek.unknownSize || seek.size > seekHeld) return;
         std::uint64_t id = 0;
         std::uint64_t position = kUnknownOffset;
-        forEachChild(seekBody, std::size_t(seek.size), [&](const Element& value, const std::uint8_t* bytes,
-                                                           std::size_t valueHeld) {
+        if (!forEachChild(seekBody, std::size_t(seek.size), [&](const Element& value, const std::uint8_t* bytes,
+                                                                std::size_t valueHeld) {
             if (value.unknownSize || value.size > valueHeld || value.size > 8) return;
             // The demuxer keeps an ID's low 32 bits, whatever its length.
             if (value.id == kSeekId) id = std::uint32_t(bigEndian(bytes, std::size_t(value.size)));
             if (value.id == kSeekPosition) position = bigEndian(bytes, std::size_t(value.size));
-        });
+        })) {
+            refused_ = true;
+            return;
+        }
         // The demuxer reads the element at a place at once, and parses it
         // only when it is of the kind the entry names: of those, Tracks
         // and SeekHead matter here (a Cluster's place is only noted).
@@ -215,6 +226,7 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
         if (id == kSeekHead && !linkSeekHeads(at, segmentStart_ + position)) return;
         addPlace(segmentStart_ + position);
     });
+    if (!readable) refused_ = true;
     return whole;
 }
 

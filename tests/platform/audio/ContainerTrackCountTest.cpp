@@ -233,7 +233,8 @@ std::string seekHeadNaming(const std::string& idBytes, std::uint64_t place) {
 // element to element, past a new stream's EBML header too;
 // a SeekHead named by one it names (or by itself) it follows without end
 // until its stack overflows; a SeekHead's ID of 5 to 8 bytes it reads by
-// its low 32 bits. The most tracks are taken where the demuxer parsed its
+// its low 32 bits; an element's children it reads by a 32-bit count of
+// their bytes. The most tracks are taken where the demuxer parsed its
 // Tracks before the bytes it cannot read; the rest refused, and each
 // verdict given at once.
 TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
@@ -253,7 +254,24 @@ TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
     const std::size_t seekHeadBytes = selfNaming.size();
     const std::string longTracksId("\0\0\0\x01\x16\x54\xAE\x6B", 8);
     const std::size_t insideVoid = first + seekHeadNaming(longTracksId, 0).size() + 9;
+    // A child declaring 2^32 + 4 bytes that holds 4: the demuxer reads
+    // children by a 32-bit count of their bytes, and what follows it too.
+    const std::string childOf4GiB =
+        std::string("\xEC\x01", 2) + audiotest::matroskaBigEndian((std::uint64_t(1) << 32) + 4, 7) + std::string(4, '\0');
+    const std::size_t insideVoidAfterASeekHead = first + audiotest::matroskaSeekHead(0x1654AE6B, 0).size() + 9;
+    // A Seek declaring 2^32 + its size: the demuxer reads it as its size.
+    const std::string seekBody = matroskaElement(0x53AB, std::string("\x11\x4D\x9B\x74", 4)) +
+                                 audiotest::matroskaUnsigned(0x53AC, first);
+    const std::string seekOf4GiB = std::string("\x4D\xBB\x01", 3) +
+                                   audiotest::matroskaBigEndian((std::uint64_t(1) << 32) + seekBody.size(), 7) + seekBody;
     const Case cases[] = {
+        {"hidden Tracks holding a child of 4 GiB, then entries past the bound",
+         segmentData + audiotest::matroskaSeekHead(0x1654AE6B, insideVoidAfterASeekHead) +
+             matroskaElement(0xEC, matroskaElement(0x1654AE6B, childOf4GiB + audiotest::matroskaTrackEntries(most, 2))) +
+             matroskaElement(0x1654AE6B, trackEntries(1)),
+         false, true},
+        {"a SeekHead naming itself in a Seek of 4 GiB",
+         segmentData + matroskaElement(0x114D9B74, seekOf4GiB) + audiotest::matroskaCluster(), false, true},
         {"unreadable bytes, then two Clusters and Tracks past the bound",
          segmentData + unreadable + audiotest::matroskaCluster() + audiotest::matroskaCluster() + manyTracks, false},
         {"unreadable bytes, then a Cluster's time and Tracks past the bound",
