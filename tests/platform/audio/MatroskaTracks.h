@@ -140,4 +140,27 @@ inline std::string matroskaWithAttachmentsAndCuesFirst(std::size_t attachmentByt
     return matroskaFileHeader() + matroskaElement(0x18538067, body);
 }
 
+// A Tracks of `tracks` after bytes no demuxer reads as an element and two
+// Clusters: past the bytes, a pulling demuxer looks for a Cluster followed
+// by another, then (having met no Tracks yet) looks on for a Tracks.
+inline std::string matroskaTracksPastUnreadableBytes(int tracks) {
+    return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() + std::string(8, '\0') +
+           matroskaCluster() + matroskaCluster() + matroskaElement(0x1654AE6B, matroskaTrackEntries(tracks)) +
+           matroskaCluster();
+}
+
+// A Tracks of `tracks` past a new stream's EBML header after a Cluster: a
+// pulling demuxer that meets the Cluster before any Tracks looks on for one.
+inline std::string matroskaTracksPastANewEbmlHeader(int tracks) {
+    return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() + matroskaCluster() +
+           matroskaFileHeader() + matroskaElement(0x1654AE6B, matroskaTrackEntries(tracks)) + matroskaCluster();
+}
+
+// A SeekHead naming itself: a pulling demuxer follows it without end.
+inline std::string matroskaSeekHeadNamingItself() {
+    return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() +
+           matroskaSeekHead(0x114D9B74, matroskaInfo().size()) + matroskaElement(0x1654AE6B, matroskaTrackEntries(1)) +
+           matroskaCluster();
+}
+
 }  // namespace audiotest
