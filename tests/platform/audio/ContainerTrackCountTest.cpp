@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MatroskaTracks.h"
 #include "Mp4Boxes.h"
@@ -234,7 +235,8 @@ std::string seekHeadNaming(const std::string& idBytes, std::uint64_t place) {
 // a SeekHead named by one it names (or by itself) it follows without end
 // until its stack overflows; a SeekHead's ID of 5 to 8 bytes it reads by
 // its low 32 bits; an element's children it reads by a 32-bit count of
-// their bytes. The most tracks are taken where the demuxer parsed its
+// their bytes; a Tracks larger than it takes into memory it passes over
+// when it pulls. The most tracks are taken where the demuxer parsed its
 // Tracks before the bytes it cannot read; the rest refused, and each
 // verdict given at once.
 TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
@@ -286,6 +288,12 @@ TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
          audiotest::matroskaFileHeader() + matroskaElement(0x1654AE6B, trackEntries(1)) + unreadable + segmentData +
              audiotest::matroskaUnsigned(0xE7, 0) + manyTracks,
          false},
+        {"Tracks of the most too large for the demuxer to take, then unreadable bytes and Tracks past the bound",
+         segmentData +
+             matroskaElement(0x1654AE6B, matroskaElement(0xEC, std::string(ContainerTrackCount::kMostTakenBytes, '\0')) +
+                                             trackEntries(most)) +
+             unreadable + audiotest::matroskaCluster() + audiotest::matroskaCluster() + manyTracks,
+         false, true},
         {"a SeekHead naming itself", segmentData + selfNaming + audiotest::matroskaCluster(), false, true},
         {"two SeekHeads naming each other",
          segmentData + seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first + seekHeadBytes) +
@@ -313,6 +321,56 @@ TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
             if (c.pulledOnly && cut != 0 && cut != 65536) continue;
             EXPECT_EQ(taken(Format::Matroska, c.song, cut), c.taken) << c.name << ", reads of " << cut;
         }
+    }
+}
+
+// A SeekHead of entries naming Tracks at `places`, counted from the
+// Segment's data.
+std::string seekHeadNamingTracksAt(const std::vector<std::uint64_t>& places) {
+    std::string entries;
+    for (std::uint64_t place : places)
+        entries += matroskaElement(0x4DBB, matroskaElement(0x53AB, std::string("\x16\x54\xAE\x6B", 4)) +
+                                               audiotest::matroskaUnsigned(0x53AC, place));
+    return matroskaElement(0x114D9B74, entries);
+}
+
+// What the count keeps while it reads is bounded, each bound taken at its
+// largest and refused one past it: the places SeekHeads name that no read
+// has held whole yet (here past the file's end), the Tracks elements of a
+// Segment (here empty ones, each at a place a SeekHead names) and the
+// SeekHeads SeekHeads name. Without
+// them a file of SeekHead entries kept a list growing with the file, each
+// new place compared with all before it.
+TEST(ContainerTrackCountTest, WhatTheCountKeepsIsBoundedAtTheLargestASongHas) {
+    const std::string segmentData =
+        audiotest::matroskaFileHeader() + audiotest::matroskaSegmentOfUnknownSize() + audiotest::matroskaInfo();
+    const std::size_t first = audiotest::matroskaInfo().size();
+    for (std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        std::vector<std::uint64_t> ahead;
+        // The SeekHead read holds a place of its own while it is read.
+        for (std::size_t i = 0; i + 1 < ContainerTrackCount::kMaxPlacesAhead + extra; ++i)
+            ahead.push_back(1000000000 + i);
+        EXPECT_EQ(taken(Format::Matroska, segmentData + seekHeadNamingTracksAt(ahead), 0), extra == 0)
+            << "places ahead, one more: " << extra;
+
+        const std::size_t elements = ContainerTrackCount::kMaxTracksElements + extra;
+        const std::string empty = matroskaElement(0x1654AE6B, "");
+        std::vector<std::uint64_t> places(elements, 0);
+        const std::size_t after = first + seekHeadNamingTracksAt(places).size();
+        for (std::size_t i = 0; i < elements; ++i) places[i] = after + i * empty.size();
+        std::string song = segmentData + seekHeadNamingTracksAt(places);
+        for (std::size_t i = 0; i < elements; ++i) song += empty;
+        EXPECT_EQ(taken(Format::Matroska, song, 0), extra == 0) << "Tracks elements, one more: " << extra;
+
+        // A chain of SeekHeads each naming the next: the demuxer follows
+        // it inside itself, as deep as it goes.
+        const std::size_t links = ContainerTrackCount::kMaxSeekHeadsNamed + extra;
+        const std::size_t seekHeadBytes = audiotest::matroskaSeekHead(0x114D9B74, 0).size();
+        std::string chain = segmentData;
+        for (std::size_t i = 0; i < links; ++i)
+            chain += audiotest::matroskaSeekHead(0x114D9B74, first + (i + 1) * seekHeadBytes);
+        chain += audiotest::matroskaSeekHead(0x1C53BB6B, 0) + audiotest::matroskaCluster();
+        EXPECT_EQ(taken(Format::Matroska, chain, 0), extra == 0) << "SeekHeads named, one more: " << extra;
     }
 }
 
