@@ -149,6 +149,26 @@ TEST_F(LocalListViewControllerTest, AHostileFileInTheMusicFolderIsLeftOutAndTheS
     EXPECT_EQ(titles, (std::vector<std::string>{"Lantern Harbour", "One"}));
 }
 
+// Matroska layouts whose tracks the demuxer reaches past the element walk
+// (past unreadable bytes, past a new stream's header after a Cluster, 100 000
+// tracks each) and a SeekHead naming itself (the demuxer followed it until
+// its stack overflowed, ending the program), beside a real song: each left
+// out, the scan ends with the real song.
+TEST_F(LocalListViewControllerTest, LayoutsTheDemuxerReadsPastTheWalkAreLeftOutAndTheScanEnds) {
+    std::filesystem::create_directories(music);
+    ASSERT_TRUE(servicestest::writeOggVorbis(music / "real.ogg", {"Lantern Harbour", "The Paper Kites", "Night"}));
+    writeFile(music / "Past - Bytes.ogg", audiotest::matroskaTracksPastUnreadableBytes(100000));
+    writeFile(music / "Past - Header.m4a", audiotest::matroskaTracksPastANewEbmlHeader(100000));
+    writeFile(music / "Seek - Loop.ogg", audiotest::matroskaSeekHeadNamingItself());
+    auto screen = open();
+    ASSERT_TRUE(driver->tap(screen->scanButton()).ok);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); }));
+    EXPECT_EQ(screen->scanState(), LocalListViewController::kScanFinished);
+    std::vector<std::string> titles;
+    for (const auto& song : screen->songs()) titles.push_back(song->title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Lantern Harbour"}));
+}
+
 TEST_F(LocalListViewControllerTest, PlayingTakesThePlayableRowsAndAMissingFileOffersADownload) {
     writeFile(music / "A - Device.mp3", "x");
     finishedDownload("d1", "Present", true);

@@ -87,18 +87,24 @@ Element elementAt(const std::uint8_t* p, std::size_t available) {
 }
 
 // Calls each(child, its bytes held) for the children of a body held up to
-// `available` bytes, as far as they are held and their sizes say.
+// `available` bytes, as far as they are held and their sizes say. false at
+// a child of 4 GiB or more: the demuxer reads an element's children by a
+// 32-bit count of their bytes (a child of 2^32 + 32 bytes as one of 32,
+// the rest of it taken for the next children), so nothing after it says
+// what the demuxer reads.
 template <typename Each>
-void forEachChild(const std::uint8_t* body, std::size_t available, Each each) {
+bool forEachChild(const std::uint8_t* body, std::size_t available, Each each) {
     std::size_t at = 0;
     while (at < available) {
         const Element child = elementAt(body + at, available - at);
-        if (child.read != Element::Read::Whole) return;
+        if (child.read != Element::Read::Whole) return true;
+        if (!child.unknownSize && child.size + child.headerBytes > kLongestSkip) return false;
         const std::size_t held = available - at - child.headerBytes;
         each(child, body + at + child.headerBytes, held);
-        if (child.unknownSize || child.size > held) return;
+        if (child.unknownSize || child.size > held) return true;
         at += child.headerBytes + std::size_t(child.size);
     }
+    return true;
 }
 
 }  // namespace
@@ -184,35 +190,74 @@ bool ContainerTrackCount::judge(const std::uint8_t* element, std::size_t availab
     const std::uint8_t* body = element + e.headerBytes;
     if (e.id == kTracks) {
         std::size_t entries = 0;
-        forEachChild(body, held, [&](const Element& child, const std::uint8_t*, std::size_t) {
-            if (child.id == kTrackEntry) ++entries;
-        });
+        if (!forEachChild(body, held, [&](const Element& child, const std::uint8_t*, std::size_t) {
+                if (child.id == kTrackEntry) ++entries;
+            }))
+            refused_ = true;
         if (TracksAt* tracks = tracksAt(at)) {
             tracks->judged = std::max(tracks->judged, entries);
             recount();
         }
+        if (whole && e.headerBytes + e.size <= kMostTakenBytes) tracksParsed_ = true;
         return whole;
     }
     if (e.id != kSeekHead) return true;
-    forEachChild(body, held, [&](const Element& seek, const std::uint8_t* seekBody, std::size_t seekHeld) {
+    const bool readable = forEachChild(body, held, [&](const Element& seek, const std::uint8_t* seekBody,
+                                                       std::size_t seekHeld) {
         if (seek.id != kSeek || seek.unknownSize || seek.size > seekHeld) return;
         std::uint64_t id = 0;
         std::uint64_t position = kUnknownOffset;
-        forEachChild(seekBody, std::size_t(seek.size), [&](const Element& value, const std::uint8_t* bytes,
-                                                           std::size_t valueHeld) {
+        if (!forEachChild(seekBody, std::size_t(seek.size), [&](const Element& value, const std::uint8_t* bytes,
+                                                                std::size_t valueHeld) {
             if (value.unknownSize || value.size > valueHeld || value.size > 8) return;
-            if (value.id == kSeekId) id = bigEndian(bytes, std::size_t(value.size));
+            // The demuxer keeps an ID's low 32 bits, whatever its length.
+            if (value.id == kSeekId) id = std::uint32_t(bigEndian(bytes, std::size_t(value.size)));
             if (value.id == kSeekPosition) position = bigEndian(bytes, std::size_t(value.size));
-        });
+        })) {
+            refused_ = true;
+            return;
+        }
         // The demuxer reads the element at a place at once, and parses it
         // only when it is of the kind the entry names: of those, Tracks
         // and SeekHead matter here (a Cluster's place is only noted).
         if ((id != kTracks && id != kSeekHead) || position == kUnknownOffset ||
             segmentStart_ + position < segmentStart_)
             return;
+        if (id == kSeekHead && !linkSeekHeads(at, segmentStart_ + position)) return;
         addPlace(segmentStart_ + position);
     });
+    if (!readable) refused_ = true;
     return whole;
+}
+
+bool ContainerTrackCount::leadsTo(std::uint64_t from, std::uint64_t to) const {
+    std::vector<std::uint64_t> next{from};
+    std::vector<std::uint64_t> seen;
+    while (!next.empty()) {
+        const std::uint64_t at = next.back();
+        next.pop_back();
+        if (at == to) return true;
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
+        seen.push_back(at);
+        for (const auto& link : seekHeadLinks_)
+            if (link.from == at) next.push_back(link.to);
+    }
+    return false;
+}
+
+// A SeekHead naming another: the demuxer parses the one named inside the
+// one naming it, so one named back (or itself) is parsed without end and
+// the demuxer's stack overflows; so does a chain deeper than songs have.
+// Whether the place is new to judge (a link seen before names nothing new).
+bool ContainerTrackCount::linkSeekHeads(std::uint64_t from, std::uint64_t to) {
+    for (const auto& link : seekHeadLinks_)
+        if (link.from == from && link.to == to) return false;
+    if (leadsTo(to, from) || seekHeadLinks_.size() >= kMaxSeekHeadsNamed) {
+        refused_ = true;
+        return false;
+    }
+    seekHeadLinks_.push_back({from, to});
+    return true;
 }
 
 void ContainerTrackCount::judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
@@ -253,6 +298,7 @@ void ContainerTrackCount::takeMatroska(std::uint32_t id, std::uint64_t bodySize,
     const Kind* in = open_.empty() ? nullptr : &open_.back().kind;
     if (!in && id == kSegment) {
         tracksAt_.clear();  // a new Segment plays with its own tracks
+        seekHeadLinks_.clear();
         tracks_ = 0;
         segmentStart_ = at_;
         // The demuxer reads on past the size a Segment declares, taking
@@ -269,7 +315,10 @@ void ContainerTrackCount::takeMatroska(std::uint32_t id, std::uint64_t bodySize,
     // The demuxer parses a SeekHead wherever its walk meets one, and reads
     // the places it names there and then.
     if (inSegmentsLevel && id == kSeekHead) addPlace(headerStart_);
-    if (in && *in == Kind::Segment && id == kTracks) {
+    // Past a Segment's end too: a pulling demuxer that meets a Cluster
+    // before any Tracks looks on for one from element to element, whatever
+    // lies between (a new stream's EBML header among them).
+    if ((!in || *in == Kind::Segment) && id == kTracks) {
         open_.push_back({Kind::Tracks, end, headerStart_});
         return;
     }
@@ -333,6 +382,11 @@ bool ContainerTrackCount::read(const std::uint8_t* data, std::size_t size, std::
         // An element read whole ends where it says: a header begun before
         // its end and cut by it is none.
         while (!open_.empty() && open_.back().end != kUnknownOffset && open_.back().end <= at_) {
+            // A Segment's Tracks read whole is one the demuxer parsed (one
+            // outside a Segment it passes over, unless it looks for one).
+            const Open& ending = open_.back();
+            if (ending.kind == Kind::Tracks && open_.size() > 1 && ending.end - ending.start <= kMostTakenBytes)
+                tracksParsed_ = true;
             open_.pop_back();
             head_.clear();
         }
@@ -352,6 +406,11 @@ bool ContainerTrackCount::read(const std::uint8_t* data, std::size_t size, std::
         i = std::size_t(at_ - offset);
     }
     if (format_ == Format::Matroska) judgePlaces(data, size, offset);
+    // Past bytes it cannot read as an element, the demuxer looks on for a
+    // Cluster (or, pushed, a Cluster's first child) and goes on from there,
+    // parsing what follows as the Segment's: a Tracks the walk no longer
+    // sees, if it has parsed none yet. After one, it builds no more.
+    if (format_ == Format::Matroska && lost_ && !tracksParsed_) refused_ = true;
     return !refused_;
 }
 

@@ -55,6 +55,15 @@ public:
     // The places SeekHeads name for Tracks or SeekHeads not yet read whole:
     // a song has one or two a Segment.
     static constexpr std::size_t kMaxPlacesAhead = 1024;
+    // The SeekHeads a Segment's SeekHeads name: a song has one or two. The
+    // demuxer follows each at once, inside the one that names it, and
+    // never asks whether it has been there: a SeekHead named again (by
+    // itself, or by one it names) is followed without end until the
+    // demuxer's stack overflows, and a long chain of them as deep.
+    static constexpr std::size_t kMaxSeekHeadsNamed = 16;
+    // The largest element the demuxer reads into memory to parse; a larger
+    // one (a Tracks too) it passes over when it pulls.
+    static constexpr std::uint64_t kMostTakenBytes = 15u << 20;
 
     ContainerTrackCount(Format format, std::size_t maxTracks, std::uint64_t maxMoovBytes = kMaxMoovBytes)
         : format_(format), maxTracks_(maxTracks), maxMoovBytes_(maxMoovBytes) {}
@@ -97,6 +106,8 @@ private:
     void addPlace(std::uint64_t at);
     void judgePlaces(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
     bool judge(const std::uint8_t* element, std::size_t available, std::uint64_t at);
+    bool linkSeekHeads(std::uint64_t from, std::uint64_t to);
+    bool leadsTo(std::uint64_t from, std::uint64_t to) const;
     std::uint64_t innerEnd() const;
 
     Format format_;
@@ -114,6 +125,14 @@ private:
     std::uint64_t headerStart_ = 0;   // where the header in head_ begins
     std::vector<std::uint64_t> places_;  // the places SeekHeads name, and the SeekHeads, not yet read whole
     std::vector<TracksAt> tracksAt_;     // this Segment's Tracks elements
+    struct SeekHeadLink {
+        std::uint64_t from;  // the SeekHead whose entry names
+        std::uint64_t to;    // the SeekHead it names
+    };
+    std::vector<SeekHeadLink> seekHeadLinks_;  // this Segment's SeekHeads naming SeekHeads
+    // A Tracks element was read whole, as the demuxer parses it: the
+    // demuxer builds tracks from the first it parses, and from no other.
+    bool tracksParsed_ = false;
 };
 
 }  // namespace platform

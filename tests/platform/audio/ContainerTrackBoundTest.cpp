@@ -198,6 +198,12 @@ TEST_F(ContainerTrackBoundTest, RealMuxersLayoutsAreTakenAndPlay) {
             EXPECT_TRUE(countTakes(c.format, song, cut)) << "reads of " << cut;
         if (c.plays) EXPECT_FALSE(play(writeFile("song", song)));
     }
+    // Attachments (a cover of 1 MiB) and cues before the tracks and the
+    // clusters, all named by a SeekHead, as other muxers write them.
+    const std::string attached = audiotest::matroskaWithAttachmentsAndCuesFirst(1 << 20);
+    for (std::size_t cut : {attached.size(), std::size_t(4096), std::size_t(65536)})
+        EXPECT_TRUE(countTakes(Format::Matroska, attached, cut)) << "attachments first, reads of " << cut;
+    EXPECT_FALSE(play(writeFile("attached", attached)));
 }
 
 // The largest legitimate songs: real encoders' Matroska, WebM and M4A files

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MatroskaTracks.h"
 #include "Mp4Boxes.h"
@@ -215,6 +216,161 @@ TEST(ContainerTrackCountTest, TracksTheDemuxerReachesOutOfTheWalksOrderAreCounte
             if (c.pulledOnly && cut != 0 && cut != 65536) continue;
             EXPECT_EQ(taken(c.format, c.song, cut), c.taken) << c.name << ", reads of " << cut;
         }
+    }
+}
+
+// A SeekHead whose one entry names `place` by an ID written in `idBytes`
+// (the demuxer keeps an ID's low 32 bits, however long it is written).
+std::string seekHeadNaming(const std::string& idBytes, std::uint64_t place) {
+    return matroskaElement(0x114D9B74, matroskaElement(0x4DBB, matroskaElement(0x53AB, idBytes) +
+                                                                   audiotest::matroskaUnsigned(0x53AC, place)));
+}
+
+// What the demuxer parses past the walk's reach: after bytes it cannot read
+// as an element it looks on for a Cluster (pulled: one followed by another,
+// then the Tracks after them) or a Cluster's first child (pushed) and goes
+// on from there, building the first Tracks it meets if it has parsed none;
+// pulled, from a Cluster met before any Tracks it looks on for one from
+// element to element, past a new stream's EBML header too;
+// a SeekHead named by one it names (or by itself) it follows without end
+// until its stack overflows; a SeekHead's ID of 5 to 8 bytes it reads by
+// its low 32 bits; an element's children it reads by a 32-bit count of
+// their bytes; a Tracks larger than it takes into memory it passes over
+// when it pulls. The most tracks are taken where the demuxer parsed its
+// Tracks before the bytes it cannot read; the rest refused, and each
+// verdict given at once.
+TEST(ContainerTrackCountTest, WhatTheDemuxerParsesPastTheWalksReachIsCounted) {
+    struct Case {
+        const char* name;
+        std::string song;
+        bool taken;
+        bool pulledOnly = false;
+    };
+    const int most = int(kBound);
+    const std::string header = audiotest::matroskaFileHeader() + audiotest::matroskaSegmentOfUnknownSize();
+    const std::string segmentData = header + audiotest::matroskaInfo();
+    const std::size_t first = audiotest::matroskaInfo().size();  // where a SeekHead after the Info lies
+    const std::string unreadable(8, '\0');
+    const std::string manyTracks = matroskaElement(0x1654AE6B, trackEntries(most + 1));
+    const std::string selfNaming = seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first);
+    const std::size_t seekHeadBytes = selfNaming.size();
+    const std::string longTracksId("\0\0\0\x01\x16\x54\xAE\x6B", 8);
+    const std::size_t insideVoid = first + seekHeadNaming(longTracksId, 0).size() + 9;
+    // A child declaring 2^32 + 4 bytes that holds 4: the demuxer reads
+    // children by a 32-bit count of their bytes, and what follows it too.
+    const std::string childOf4GiB =
+        std::string("\xEC\x01", 2) + audiotest::matroskaBigEndian((std::uint64_t(1) << 32) + 4, 7) + std::string(4, '\0');
+    const std::size_t insideVoidAfterASeekHead = first + audiotest::matroskaSeekHead(0x1654AE6B, 0).size() + 9;
+    // A Seek declaring 2^32 + its size: the demuxer reads it as its size.
+    const std::string seekBody = matroskaElement(0x53AB, std::string("\x11\x4D\x9B\x74", 4)) +
+                                 audiotest::matroskaUnsigned(0x53AC, first);
+    const std::string seekOf4GiB = std::string("\x4D\xBB\x01", 3) +
+                                   audiotest::matroskaBigEndian((std::uint64_t(1) << 32) + seekBody.size(), 7) + seekBody;
+    const Case cases[] = {
+        {"hidden Tracks holding a child of 4 GiB, then entries past the bound",
+         segmentData + audiotest::matroskaSeekHead(0x1654AE6B, insideVoidAfterASeekHead) +
+             matroskaElement(0xEC, matroskaElement(0x1654AE6B, childOf4GiB + audiotest::matroskaTrackEntries(most, 2))) +
+             matroskaElement(0x1654AE6B, trackEntries(1)),
+         false, true},
+        {"a SeekHead naming itself in a Seek of 4 GiB",
+         segmentData + matroskaElement(0x114D9B74, seekOf4GiB) + audiotest::matroskaCluster(), false, true},
+        {"unreadable bytes, then two Clusters and Tracks past the bound",
+         segmentData + unreadable + audiotest::matroskaCluster() + audiotest::matroskaCluster() + manyTracks, false},
+        {"unreadable bytes, then a Cluster's time and Tracks past the bound",
+         segmentData + unreadable + audiotest::matroskaUnsigned(0xE7, 0) + manyTracks, false},
+        {"Tracks of the most, then unreadable bytes and Tracks past the bound",
+         segmentData + matroskaElement(0x1654AE6B, trackEntries(most)) + unreadable +
+             audiotest::matroskaUnsigned(0xE7, 0) + manyTracks,
+         true},
+        {"a Cluster, then a new stream's EBML header and Tracks past the bound",
+         segmentData + audiotest::matroskaCluster() + audiotest::matroskaFileHeader() + manyTracks, false},
+        {"Tracks outside a Segment, then unreadable bytes, a Segment and Tracks past the bound",
+         audiotest::matroskaFileHeader() + matroskaElement(0x1654AE6B, trackEntries(1)) + unreadable + segmentData +
+             audiotest::matroskaUnsigned(0xE7, 0) + manyTracks,
+         false},
+        {"Tracks of the most too large for the demuxer to take, then unreadable bytes and Tracks past the bound",
+         segmentData +
+             matroskaElement(0x1654AE6B, matroskaElement(0xEC, std::string(ContainerTrackCount::kMostTakenBytes, '\0')) +
+                                             trackEntries(most)) +
+             unreadable + audiotest::matroskaCluster() + audiotest::matroskaCluster() + manyTracks,
+         false, true},
+        {"a SeekHead naming itself", segmentData + selfNaming + audiotest::matroskaCluster(), false, true},
+        {"two SeekHeads naming each other",
+         segmentData + seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first + seekHeadBytes) +
+             seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first) + audiotest::matroskaCluster(),
+         false, true},
+        {"a SeekHead naming a second one after the Tracks, as muxers write",
+         segmentData + seekHeadNaming(std::string("\x11\x4D\x9B\x74", 4), first + seekHeadBytes +
+                                      matroskaElement(0x1654AE6B, trackEntries(most)).size()) +
+             matroskaElement(0x1654AE6B, trackEntries(most)) +
+             seekHeadNaming(std::string("\x1C\x53\xBB\x6B", 4), 0) + audiotest::matroskaCluster(),
+         true},
+        {"Tracks in a Void named by an ID of 8 bytes, the most",
+         segmentData + seekHeadNaming(longTracksId, insideVoid) +
+             matroskaElement(0xEC, matroskaElement(0x1654AE6B, audiotest::matroskaTrackEntries(most - 1, 2))) +
+             matroskaElement(0x1654AE6B, trackEntries(1)),
+         true},
+        {"Tracks in a Void named by an ID of 8 bytes, one more",
+         segmentData + seekHeadNaming(longTracksId, insideVoid) +
+             matroskaElement(0xEC, matroskaElement(0x1654AE6B, audiotest::matroskaTrackEntries(most, 2))) +
+             matroskaElement(0x1654AE6B, trackEntries(1)),
+         false, true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(5), std::size_t(65536)}) {
+            if (c.pulledOnly && cut != 0 && cut != 65536) continue;
+            EXPECT_EQ(taken(Format::Matroska, c.song, cut), c.taken) << c.name << ", reads of " << cut;
+        }
+    }
+}
+
+// A SeekHead of entries naming Tracks at `places`, counted from the
+// Segment's data.
+std::string seekHeadNamingTracksAt(const std::vector<std::uint64_t>& places) {
+    std::string entries;
+    for (std::uint64_t place : places)
+        entries += matroskaElement(0x4DBB, matroskaElement(0x53AB, std::string("\x16\x54\xAE\x6B", 4)) +
+                                               audiotest::matroskaUnsigned(0x53AC, place));
+    return matroskaElement(0x114D9B74, entries);
+}
+
+// What the count keeps while it reads is bounded, each bound taken at its
+// largest and refused one past it: the places SeekHeads name that no read
+// has held whole yet (here past the file's end), the Tracks elements of a
+// Segment (here empty ones, each at a place a SeekHead names) and the
+// SeekHeads SeekHeads name. Without
+// them a file of SeekHead entries kept a list growing with the file, each
+// new place compared with all before it.
+TEST(ContainerTrackCountTest, WhatTheCountKeepsIsBoundedAtTheLargestASongHas) {
+    const std::string segmentData =
+        audiotest::matroskaFileHeader() + audiotest::matroskaSegmentOfUnknownSize() + audiotest::matroskaInfo();
+    const std::size_t first = audiotest::matroskaInfo().size();
+    for (std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        std::vector<std::uint64_t> ahead;
+        // The SeekHead read holds a place of its own while it is read.
+        for (std::size_t i = 0; i + 1 < ContainerTrackCount::kMaxPlacesAhead + extra; ++i)
+            ahead.push_back(1000000000 + i);
+        EXPECT_EQ(taken(Format::Matroska, segmentData + seekHeadNamingTracksAt(ahead), 0), extra == 0)
+            << "places ahead, one more: " << extra;
+
+        const std::size_t elements = ContainerTrackCount::kMaxTracksElements + extra;
+        const std::string empty = matroskaElement(0x1654AE6B, "");
+        std::vector<std::uint64_t> places(elements, 0);
+        const std::size_t after = first + seekHeadNamingTracksAt(places).size();
+        for (std::size_t i = 0; i < elements; ++i) places[i] = after + i * empty.size();
+        std::string song = segmentData + seekHeadNamingTracksAt(places);
+        for (std::size_t i = 0; i < elements; ++i) song += empty;
+        EXPECT_EQ(taken(Format::Matroska, song, 0), extra == 0) << "Tracks elements, one more: " << extra;
+
+        // A chain of SeekHeads each naming the next: the demuxer follows
+        // it inside itself, as deep as it goes.
+        const std::size_t links = ContainerTrackCount::kMaxSeekHeadsNamed + extra;
+        const std::size_t seekHeadBytes = audiotest::matroskaSeekHead(0x114D9B74, 0).size();
+        std::string chain = segmentData;
+        for (std::size_t i = 0; i < links; ++i)
+            chain += audiotest::matroskaSeekHead(0x114D9B74, first + (i + 1) * seekHeadBytes);
+        chain += audiotest::matroskaSeekHead(0x1C53BB6B, 0) + audiotest::matroskaCluster();
+        EXPECT_EQ(taken(Format::Matroska, chain, 0), extra == 0) << "SeekHeads named, one more: " << extra;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace audiotest {
 
@@ -107,6 +108,59 @@ inline std::string matroskaTracksAfterAVoidOf4GiB(int tracks) {
         std::string("\xEC\x01", 2) + matroskaBigEndian((std::uint64_t(1) << 32) + 4, 7) + std::string(4, '\0');
     return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() + voidOf4GiB +
            matroskaElement(0x1654AE6B, matroskaTrackEntries(tracks)) + matroskaCluster();
+}
+
+// A song of one track as some muxers lay it out: a SeekHead naming the
+// Info, Attachments of `attachmentBytes` (a font, a cover), Cues and the
+// Tracks, all before the Clusters.
+inline std::string matroskaWithAttachmentsAndCuesFirst(std::size_t attachmentBytes) {
+    const std::string attachments = matroskaElement(
+        0x1941A469, matroskaElement(0x61A7, matroskaElement(0x466E, "cover.jpg") + matroskaElement(0x4660, "image/jpeg") +
+                                                matroskaElement(0x465C, std::string(attachmentBytes, '\x5a')) +
+                                                matroskaUnsigned(0x46AE, 1)));
+    const std::string cues = matroskaElement(
+        0x1C53BB6B, matroskaElement(0xBB, matroskaUnsigned(0xB3, 0) +
+                                              matroskaElement(0xB7, matroskaUnsigned(0xF7, 1) + matroskaUnsigned(0xF1, 0))));
+    const std::pair<std::uint32_t, std::string> parts[] = {{0x1549A966, matroskaInfo()},
+                                                           {0x1941A469, attachments},
+                                                           {0x1C53BB6B, cues},
+                                                           {0x1654AE6B, matroskaElement(0x1654AE6B, matroskaTrackEntries(1))}};
+    auto seekHead = [&](std::uint64_t first) {
+        std::string entries;
+        for (const auto& [id, element] : parts) {
+            entries += matroskaElement(0x4DBB, matroskaElement(0x53AB, matroskaBigEndian(id, 4)) +
+                                                   matroskaUnsigned(0x53AC, first));
+            first += element.size();
+        }
+        return matroskaElement(0x114D9B74, entries);
+    };
+    std::string body = seekHead(seekHead(0).size());
+    for (const auto& part : parts) body += part.second;
+    for (int i = 0; i < 20; ++i) body += matroskaCluster();
+    return matroskaFileHeader() + matroskaElement(0x18538067, body);
+}
+
+// A Tracks of `tracks` after bytes no demuxer reads as an element and two
+// Clusters: past the bytes, a pulling demuxer looks for a Cluster followed
+// by another, then (having met no Tracks yet) looks on for a Tracks.
+inline std::string matroskaTracksPastUnreadableBytes(int tracks) {
+    return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() + std::string(8, '\0') +
+           matroskaCluster() + matroskaCluster() + matroskaElement(0x1654AE6B, matroskaTrackEntries(tracks)) +
+           matroskaCluster();
+}
+
+// A Tracks of `tracks` past a new stream's EBML header after a Cluster: a
+// pulling demuxer that meets the Cluster before any Tracks looks on for one.
+inline std::string matroskaTracksPastANewEbmlHeader(int tracks) {
+    return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() + matroskaCluster() +
+           matroskaFileHeader() + matroskaElement(0x1654AE6B, matroskaTrackEntries(tracks)) + matroskaCluster();
+}
+
+// A SeekHead naming itself: a pulling demuxer follows it without end.
+inline std::string matroskaSeekHeadNamingItself() {
+    return matroskaFileHeader() + matroskaSegmentOfUnknownSize() + matroskaInfo() +
+           matroskaSeekHead(0x114D9B74, matroskaInfo().size()) + matroskaElement(0x1654AE6B, matroskaTrackEntries(1)) +
+           matroskaCluster();
 }
 
 }  // namespace audiotest
