@@ -25,6 +25,16 @@ namespace platform {
 // 2 ns.
 inline constexpr double kHtmlChildStepWork = 0.25;
 
+// A test costs more than one where the renderer does more for it. It
+// compares each class the compound names with every class of the element
+// (about 3 ns a pair). And it reads a pseudo-class's argument (":not(...)",
+// ":nth-child(...)") again at every test, each level of brackets inside
+// once more: up to 500 ns for a ".a" inside ":not()", 90 ns a byte of
+// ":nth-child()"'s; so 2 000 paragraphs and ":not(" nested 1 300 deep took
+// 43 s of the page's thread, counted as 2 000 tests.
+inline constexpr double kHtmlClassCompareWork = 1;
+inline constexpr double kHtmlArgumentByteWork = 64;
+
 // The elements of a page as the bounding pass writes it, in document
 // order (a parent before its children, a sibling before the next).
 class HtmlElementTree {
