@@ -99,7 +99,7 @@ TEST_F(ActivityViewControllerTest, ADeeplyNestedPageShowsWhatCameBeforeItsLimit)
 // the rule, and the page opened after it, whether the user waited for it
 // or went back at once, shows as soon as its own layout is done.
 TEST_F(ActivityViewControllerTest, ABacktrackingStyleRuleNeverKeepsTheNextPageWaiting) {
-    for (const char* shape : {"descendants", "siblings"}) {
+    for (const char* shape : {"descendants", "siblings", "arguments"}) {
         SCOPED_TRACE(shape);
         const std::string address = server->webPages().pageUrl(std::string("selectors.html?shape=") + shape);
         auto hostile = open(address, "Selectors");
