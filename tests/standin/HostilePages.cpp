@@ -50,6 +50,14 @@ std::string numberedList(long long start, std::size_t items, const std::string& 
 std::string backtrackingSelectors(const std::string& shape) {
     const bool siblings = shape == "siblings";
     std::string page = "<html><head><title>Selectors page</title><style>";
+    if (shape == "sheets") {
+        for (int i = 0; i < 600; ++i) page += "a { }</style><style>";
+        page += "</style></head><body><p>Selectors page</p>";
+        std::string words;
+        for (int i = 0; i < 250; ++i) words += " word" + std::to_string(i);
+        for (int i = 0; i < 1000; ++i) page += "<p class=\"" + words + "\">x</p>";
+        return page + "</body></html>";
+    }
     if (shape == "arguments") {
         page += "p";
         for (int i = 0; i < 1300; ++i) page += ":not(";

@@ -31,7 +31,9 @@ std::string numberedList(long long start, std::size_t items, const std::string& 
 // nested divisions and "span div div div div") or earlier siblings
 // ("siblings": 2 000 of them and "b ~ i ~ i ~ i ~ i ~ i"), none of which
 // ever matches, or whose one test reads a long argument again and again
-// ("arguments": 2 000 paragraphs and ":not(" nested 1 300 deep). It says
+// ("arguments": 2 000 paragraphs and ":not(" nested 1 300 deep), or one of
+// 600 small sheets over 2 MB of classes ("sheets": cheap for the renderer,
+// for a count that read the classes again for each sheet minutes). It says
 // "Selectors page" first.
 std::string backtrackingSelectors(const std::string& shape);
 

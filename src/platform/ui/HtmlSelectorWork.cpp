@@ -343,12 +343,20 @@ void HtmlElementTree::setWords(long index, std::string id, std::string classes) 
     elements_[std::size_t(index)].classes = std::move(classes);
 }
 
-double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree) {
-    const std::vector<ElementKeys> keys = keysOf(tree);
+struct HtmlSelectorCount::Keys {
+    std::vector<ElementKeys> elements;
+};
+
+HtmlSelectorCount::HtmlSelectorCount(const HtmlElementTree& tree)
+    : tree_(tree), keys_(std::make_unique<const Keys>(Keys{keysOf(tree)})) {}
+
+HtmlSelectorCount::~HtmlSelectorCount() = default;
+
+double HtmlSelectorCount::sheetWork(std::string_view sheet) const {
     double work = 0;
     for (const CssRuleText& rule : rulesInOrder(sheet))
         for (std::string_view selector : selectorsOf(rule.selectors(sheet)))
-            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
+            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree_, keys_->elements);
     return work;
 }
 
@@ -356,9 +364,7 @@ double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree) 
     return selectorWork(readSelector(selector), tree, keysOf(tree));
 }
 
-std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double most, double& spent,
-                                bool& left) {
-    const std::vector<ElementKeys> keys = keysOf(tree);
+std::string HtmlSelectorCount::sheetWithinWork(std::string_view sheet, double most, double& spent, bool& left) const {
     std::string out;
     out.reserve(sheet.size());
     std::size_t copied = 0;
@@ -367,7 +373,7 @@ std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& t
         if (rule.begin < copied) continue;
         double work = 0;
         for (std::string_view selector : selectorsOf(rule.selectors(sheet)))
-            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
+            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree_, keys_->elements);
         if (spent + work <= most) {
             spent += work;
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,16 +76,31 @@ inline constexpr double kHtmlSelectorPasses = 4;
 // every element of the tree.
 double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree);
 
-// An upper bound of the work of every rule of a sheet over the tree, for
-// all passes (what the renderer's own master sheet costs a page).
-double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree);
+// The count over one written page: its elements' ids and classes are read
+// once, for the renderer's master sheet and every sheet of the page (a page
+// may hold hundreds of small sheets over megabytes of classes).
+class HtmlSelectorCount {
+public:
+    explicit HtmlSelectorCount(const HtmlElementTree& tree);
+    ~HtmlSelectorCount();
+    HtmlSelectorCount(const HtmlSelectorCount&) = delete;
+    HtmlSelectorCount& operator=(const HtmlSelectorCount&) = delete;
 
-// Rewrites a sheet (comments already left out) without the rules whose
-// matching over the tree (in units of work, for all passes) would take
-// spent past most, taking the rules in order and adding the work of those
-// kept to spent. The result reads, for the renderer, as the sheet without
-// those rules; left is set when a rule was left out.
-std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double most, double& spent,
-                                bool& left);
+    // An upper bound of the work of every rule of a sheet over the tree,
+    // for all passes (what the renderer's own master sheet costs a page).
+    double sheetWork(std::string_view sheet) const;
+
+    // Rewrites a sheet (comments already left out) without the rules whose
+    // matching over the tree (in units of work, for all passes) would take
+    // spent past most, taking the rules in order and adding the work of
+    // those kept to spent. The result reads, for the renderer, as the sheet
+    // without those rules; left is set when a rule was left out.
+    std::string sheetWithinWork(std::string_view sheet, double most, double& spent, bool& left) const;
+
+private:
+    struct Keys;
+    const HtmlElementTree& tree_;
+    std::unique_ptr<const Keys> keys_;
+};
 
 }  // namespace platform
