@@ -219,6 +219,10 @@ TEST(HtmlSelectorWorkTest, ARuleThatWouldBacktrackForHoursIsLeftOut) {
         {"2 000 paragraphs, 3 800 classes inside \":not()\" (4 s)",
          "<style>p:not(" + repeated(".a", 3800) + ") { color: red } .kept { color: green }</style>" + repeated("<p>x</p>", 2000),
          "p:not(.a.a"},
+        {"60 paragraphs, \":not(\" nested 1 300 deep (1.3 s)",
+         "<style>p" + repeated(":not(", 1300) + "a" + repeated(")", 1300) + " { color: red } .kept { color: green }</style>" +
+             repeated("<p>x</p>", 60),
+         "p:not(:not("},
         {"120 nested divisions of 1 000 classes each",
          "<style>.q div div { color: red } .kept { color: green }</style>" + repeated("<div class=\"" + classWords(1000) + "\">", 120) +
              repeated("</div>", 120),
@@ -262,6 +266,16 @@ TEST(HtmlSelectorWorkTest, TheCountIsNeverLessThanTheRenderersOwn) {
         {"pseudo-class arguments",
          siblings(200, "i:not(:not(:not(.x))) { color: red } i:nth-child(  2n + 1  ) ~ i:not(:first-child) { color: red } "
                        "div:not(.y) i:nth-last-child(3) { color: red }")},
+        {"siblings among words", "<style>b ~ i ~ i { color: red } i:last-child { color: red }</style><div>" +
+                                     repeated("<i>x</i> " + repeated("word ", 40), 200) + "</div>"},
+        {"a list under rules for classes its items never have",
+         [] {
+             std::string sheet;
+             for (int i = 0; i < 16; ++i)
+                 sheet += ".note" + std::to_string(i) + ":not(:first-child):not(:last-child) { color: red } ";
+             return "<style>" + sheet + "</style><ol>" + repeated("<li>Track</li>\n", 2000) + "</ol>";
+         }()},
+        {"pseudo-elements without content", nested(40, "div::before { color: blue } div::after { color: blue } span * * { color: red }")},
         {"media", "<style>@media (min-width: 100px) { div div span { color: red } }</style>" + nested(30, "", "<span>x</span>")},
     };
     for (const auto& [shape, page] : cases) {
