@@ -52,6 +52,11 @@ struct Compound {
     // (those of guard): each byte once for every bracket around it.
     double argumentWork = 0;
     std::shared_ptr<const Compound> guard;
+    // Its simple selectors after the name, and the first of them when it
+    // is an id or a class (lower case; "" otherwise).
+    double simpleSelectors = 0;
+    char firstKind = 0;  // '#' or '.'
+    std::string firstWord;
 };
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -89,6 +94,14 @@ Compound readCompound(std::string_view text) {
         compound.argumentWork += kHtmlArgumentByteWork * double(parentheses);
         if (c == '.' || (brackets > 0 && kCssSpaces.find(c) != std::string_view::npos)) ++compound.classTests;
         if (c == ':' && brackets == 0 && parentheses == 0 && firstPseudo == std::string_view::npos) firstPseudo = at;
+        if (brackets == 0 && parentheses == 0 && (c == '.' || c == '#' || c == '[' || c == ':')) {
+            if (compound.simpleSelectors == 0 && (c == '.' || c == '#')) {
+                const std::size_t end = std::min(text.find_first_of(".#[:(", at + 1), text.size());
+                compound.firstKind = c;
+                compound.firstWord = cssLower(text.substr(at + 1, end - at - 1));
+            }
+            ++compound.simpleSelectors;
+        }
         if (c == '(') ++parentheses;
         if (c == '[') {
             ++brackets;
@@ -188,7 +201,12 @@ bool mayMatch(const Compound& compound, const HtmlElementTree::Element& element,
 // name first and goes on to the rest only when it matches.
 double testWork(const Compound& compound, const HtmlElementTree::Element& element, const ElementKeys& keys) {
     if (!compound.any && !compound.name.empty() && compound.name != element.name) return 0;
-    double work = compound.classTests * kHtmlClassCompareWork * keys.classWords;
+    // A first id or class the element lacks ends the test.
+    if (compound.firstKind != 0 && !compound.any && !keys.referenced &&
+        !has(compound.firstKind == '#' ? keys.ids : keys.classes, compound.firstWord))
+        return compound.firstKind == '.' ? kHtmlClassCompareWork * keys.classWords : 0;
+    double work = compound.simpleSelectors * kHtmlSimpleSelectorWork +
+                  compound.classTests * kHtmlClassCompareWork * keys.classWords;
     if (compound.guard && mayMatch(*compound.guard, element, keys)) work += compound.argumentWork;
     return work;
 }

@@ -35,6 +35,13 @@ inline constexpr double kHtmlChildStepWork = 0.25;
 // 43 s of the page's thread, counted as 2 000 tests.
 inline constexpr double kHtmlClassCompareWork = 1;
 inline constexpr double kHtmlArgumentByteWork = 64;
+// And it tests the compound's simple selectors (ids, classes, attributes,
+// pseudo-classes) one by one in the order written, up to the first that
+// fails: about 40 ns an id, 15-20 ns an attribute or a pseudo-class; so
+// "div#x#x...#y div div" (3 800 ids) over 120 nested divisions of id "x"
+// took 31 s, counted as 300 000 tests. Only a first id or class the element
+// lacks is known here to end the test at once.
+inline constexpr double kHtmlSimpleSelectorWork = 8;
 
 // The elements of a page as the bounding pass writes it, in document
 // order (a parent before its children, a sibling before the next).

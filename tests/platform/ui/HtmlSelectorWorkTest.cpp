@@ -223,6 +223,10 @@ TEST(HtmlSelectorWorkTest, ARuleThatWouldBacktrackForHoursIsLeftOut) {
          "<style>p" + repeated(":not(", 1300) + "a" + repeated(")", 1300) + " { color: red } .kept { color: green }</style>" +
              repeated("<p>x</p>", 60),
          "p:not(:not("},
+        {"120 nested divisions of one id, 3 800 ids in a compound (31 s)",
+         "<style>div" + repeated("#x", 3800) + "#y div div { color: red } .kept { color: green }</style>" +
+             repeated("<div id=\"x\">", 120) + repeated("</div>", 120),
+         "div#x#x"},
         {"120 nested divisions of 1 000 classes each",
          "<style>.q div div { color: red } .kept { color: green }</style>" + repeated("<div class=\"" + classWords(1000) + "\">", 120) +
              repeated("</div>", 120),
