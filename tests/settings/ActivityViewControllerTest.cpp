@@ -95,17 +95,20 @@ TEST_F(ActivityViewControllerTest, ADeeplyNestedPageShowsWhatCameBeforeItsLimit)
 }
 
 // A page of a few kilobytes whose one style rule would keep the renderer
-// backtracking over its descendants or siblings for hours: it shows without
-// the rule, and the page opened after it, whether the user waited for it
-// or went back at once, shows as soon as its own layout is done.
+// backtracking over its descendants or siblings for hours, or reading a
+// long argument at every test: it shows without the rule, and the page
+// opened after it, whether the user waited for it or went back at once,
+// shows as soon as its own layout is done. A page of hundreds of small
+// sheets shows whole, its count as quick as the renderer.
 TEST_F(ActivityViewControllerTest, ABacktrackingStyleRuleNeverKeepsTheNextPageWaiting) {
-    for (const char* shape : {"descendants", "siblings"}) {
+    for (const std::string shape : {"descendants", "siblings", "arguments", "sheets"}) {
         SCOPED_TRACE(shape);
-        const std::string address = server->webPages().pageUrl(std::string("selectors.html?shape=") + shape);
+        const std::string address = server->webPages().pageUrl("selectors.html?shape=" + shape);
         auto hostile = open(address, "Selectors");
         ASSERT_TRUE(loaded(hostile));
         ASSERT_TRUE(hostile->webView()->hasPage());
-        EXPECT_TRUE(hostile->webView()->page()->cut());
+        // Many small sheets cost the renderer little: the page is whole.
+        EXPECT_EQ(hostile->webView()->page()->cut(), shape != "sheets");
         EXPECT_TRUE(driver->findContainingText("Selectors page"));
         nav->popViewController(false);
         settle(1.5);

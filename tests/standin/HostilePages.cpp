@@ -50,6 +50,23 @@ std::string numberedList(long long start, std::size_t items, const std::string& 
 std::string backtrackingSelectors(const std::string& shape) {
     const bool siblings = shape == "siblings";
     std::string page = "<html><head><title>Selectors page</title><style>";
+    if (shape == "sheets") {
+        for (int i = 0; i < 600; ++i) page += "a { }</style><style>";
+        page += "</style></head><body><p>Selectors page</p>";
+        std::string words;
+        for (int i = 0; i < 250; ++i) words += " word" + std::to_string(i);
+        for (int i = 0; i < 1000; ++i) page += "<p class=\"" + words + "\">x</p>";
+        return page + "</body></html>";
+    }
+    if (shape == "arguments") {
+        page += "p";
+        for (int i = 0; i < 1300; ++i) page += ":not(";
+        page += "a";
+        for (int i = 0; i < 1300; ++i) page += ")";
+        page += " { color: red }</style></head><body><p>Selectors page</p>";
+        for (int i = 0; i < 2000; ++i) page += "<p>x</p>";
+        return page + "</body></html>";
+    }
     page += siblings ? "b ~ i ~ i ~ i ~ i ~ i { color: red }" : "span div div div div { color: red }";
     page += "</style></head><body><p>Selectors page</p>";
     if (siblings) {

@@ -30,7 +30,11 @@ std::string numberedList(long long start, std::size_t items, const std::string& 
 // selector matcher try every way of picking ancestors ("descendants": 250
 // nested divisions and "span div div div div") or earlier siblings
 // ("siblings": 2 000 of them and "b ~ i ~ i ~ i ~ i ~ i"), none of which
-// ever matches. It says "Selectors page" first.
+// ever matches, or whose one test reads a long argument again and again
+// ("arguments": 2 000 paragraphs and ":not(" nested 1 300 deep), or one of
+// 600 small sheets over 2 MB of classes ("sheets": cheap for the renderer,
+// for a count that read the classes again for each sheet minutes). It says
+// "Selectors page" first.
 std::string backtrackingSelectors(const std::string& shape);
 
 // One of the above, picked by `random`, or the original page cut short.

@@ -25,7 +25,9 @@ class StandinServer;
 //   GET pages/hop/N          N redirects in a row (hop/N -> hop/N-1), then more.html's page
 //   GET pages/deep.html?levels=N  a page of N nested div elements (default 1000)
 //   GET pages/numbered.html?start=N&items=M&style=S  an ordered list of M items from N in list style S
-//   GET pages/selectors.html?shape=S  a page whose style rule backtracks over its descendants or siblings (S)
+//   GET pages/selectors.html?shape=S  a page whose style rule backtracks over its descendants or siblings, or reads
+//                            a long pseudo-class argument at every test (S: descendants, siblings, arguments;
+//                            sheets: 600 small sheets over 2 MB of classes)
 //   GET pages/to-file        302 to a file: address
 //   GET pages/cover.png      the picture the demo page shows
 class WebPageService {

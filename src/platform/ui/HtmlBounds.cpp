@@ -817,8 +817,8 @@ namespace {
 // what is left of the page's selector work once the renderer's own sheet
 // is counted: the page's other rules and its content still show.
 BoundedHtml withinSelectorWork(Builder& builder, const HtmlLimits& limits) {
-    const HtmlElementTree& tree = builder.tree();
-    double spent = htmlSheetWork(htmlMasterStyle(), tree);
+    const HtmlSelectorCount count(builder.tree());
+    double spent = count.sheetWork(htmlMasterStyle());
     bool left = false;
     const auto& spans = builder.sheetSpans();
     if (!spans.empty()) {
@@ -828,8 +828,8 @@ BoundedHtml withinSelectorWork(Builder& builder, const HtmlLimits& limits) {
         std::size_t copied = 0;
         for (const auto& span : spans) {
             written.append(markup, copied, span.at - copied);
-            written += htmlSheetWithinWork(std::string_view(markup).substr(span.at, span.length), tree,
-                                           limits.maxSelectorWork, spent, left);
+            written += count.sheetWithinWork(std::string_view(markup).substr(span.at, span.length),
+                                             limits.maxSelectorWork, spent, left);
             copied = span.at + span.length;
         }
         written.append(markup, copied);

@@ -1,6 +1,7 @@
 #include "platform/ui/HtmlSelectorWork.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/ui/HtmlSheetText.h"
 
@@ -43,6 +44,19 @@ struct Compound {
     // (:first-child, :nth-of-type(), ...), from the last back to it
     // (:last-child, :nth-last-child(), ...), or all of them (:only-child).
     double walksToIt = 0, walksFromTheEnd = 0, walksAll = 0;
+    // The classes it compares with the element's (every "." it holds, in
+    // brackets too, and the words an attribute test in brackets names).
+    double classTests = 0;
+    // Its pseudo-classes' arguments, read again at every test where the
+    // simple selectors written before them let the renderer reach them
+    // (those of guard): each byte once for every bracket around it.
+    double argumentWork = 0;
+    std::shared_ptr<const Compound> guard;
+    // Its simple selectors after the name, and the first of them when it
+    // is an id or a class (lower case; "" otherwise).
+    double simpleSelectors = 0;
+    char firstKind = 0;  // '#' or '.'
+    std::string firstWord;
 };
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -71,6 +85,38 @@ Compound readCompound(std::string_view text) {
     compound.exactName = std::move(read.writtenName);
     compound.exactIds = std::move(read.writtenIds);
     compound.exactClasses = std::move(read.writtenClasses);
+    int brackets = 0, parentheses = 0;
+    std::size_t firstPseudo = std::string_view::npos;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ')' && parentheses > 0) --parentheses;
+        if (c == ']' && brackets > 0) --brackets;
+        compound.argumentWork += kHtmlArgumentByteWork * double(parentheses);
+        if (c == '.' || (brackets > 0 && kCssSpaces.find(c) != std::string_view::npos)) ++compound.classTests;
+        if (c == ':' && brackets == 0 && parentheses == 0 && firstPseudo == std::string_view::npos) firstPseudo = at;
+        if (brackets == 0 && parentheses == 0 && (c == '.' || c == '#' || c == '[' || c == ':')) {
+            if (compound.simpleSelectors == 0 && (c == '.' || c == '#')) {
+                const std::size_t end = std::min(text.find_first_of(".#[:(", at + 1), text.size());
+                compound.firstKind = c;
+                compound.firstWord = cssLower(text.substr(at + 1, end - at - 1));
+            }
+            ++compound.simpleSelectors;
+        }
+        if (c == '(') ++parentheses;
+        if (c == '[') {
+            ++brackets;
+            ++compound.classTests;
+        }
+    }
+    if (compound.argumentWork > 0) {
+        CssCompound before = readCssCompound(text.substr(0, firstPseudo));
+        auto guard = std::make_shared<Compound>();
+        guard->any = compound.any;
+        guard->name = std::move(before.name);
+        guard->ids = std::move(before.ids);
+        guard->classes = std::move(before.classes);
+        compound.guard = std::move(guard);
+    }
     return compound;
 }
 
@@ -118,6 +164,9 @@ struct ElementKeys {
     std::vector<std::string> ids, classes;            // lower case
     std::vector<std::string> exactClasses;            // as written
     const std::string* exactId = nullptr;
+    // The words of its class attribute as the renderer may split it (a
+    // character reference may stand for a space).
+    double classWords = 0;
     bool referenced = false;  // an id or class written with a character reference: it may be anything
 };
 
@@ -130,6 +179,7 @@ std::vector<ElementKeys> keysOf(const HtmlElementTree& tree) {
         k.classes = words(cssLower(element.classes));
         k.exactClasses = words(element.classes);
         k.exactId = &element.id;
+        k.classWords = double(k.classes.size() + std::size_t(std::count(element.classes.begin(), element.classes.end(), '&')));
         k.referenced = element.id.find('&') != std::string::npos || element.classes.find('&') != std::string::npos;
         keys.push_back(std::move(k));
     }
@@ -145,6 +195,20 @@ bool mayMatch(const Compound& compound, const HtmlElementTree::Element& element,
     for (const auto& wanted : compound.classes)
         if (!has(keys.classes, wanted)) return false;
     return true;
+}
+
+// The work of one test beyond the first unit: the renderer compares the
+// name first and goes on to the rest only when it matches.
+double testWork(const Compound& compound, const HtmlElementTree::Element& element, const ElementKeys& keys) {
+    if (!compound.any && !compound.name.empty() && compound.name != element.name) return 0;
+    // A first id or class the element lacks ends the test.
+    if (compound.firstKind != 0 && !compound.any && !keys.referenced &&
+        !has(compound.firstKind == '#' ? keys.ids : keys.classes, compound.firstWord))
+        return compound.firstKind == '.' ? kHtmlClassCompareWork * keys.classWords : 0;
+    double work = compound.simpleSelectors * kHtmlSimpleSelectorWork +
+                  compound.classTests * kHtmlClassCompareWork * keys.classWords;
+    if (compound.guard && mayMatch(*compound.guard, element, keys)) work += compound.argumentWork;
+    return work;
 }
 
 bool surelyMatches(const Compound& compound, const HtmlElementTree::Element& element, const ElementKeys& keys) {
@@ -203,7 +267,8 @@ double selectorWork(const std::vector<Compound>& compounds, const HtmlElementTre
             const double walk = double(element.childrenBefore) + 1;
             double cost = 1 + kHtmlChildStepWork * (compound.walksToIt * walk +
                                                     compound.walksFromTheEnd * (siblings - walk + 1) +
-                                                    compound.walksAll * siblings);
+                                                    compound.walksAll * siblings) +
+                          testWork(compound, element, keys[e]);
             bool matched = surelyMatches(compound, element, keys[e]);
             if (i > 0 && mayMatch(compound, element, keys[e]) && parent >= 0) {
                 const long previous = element.previousSibling;
@@ -296,12 +361,20 @@ void HtmlElementTree::setWords(long index, std::string id, std::string classes) 
     elements_[std::size_t(index)].classes = std::move(classes);
 }
 
-double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree) {
-    const std::vector<ElementKeys> keys = keysOf(tree);
+struct HtmlSelectorCount::Keys {
+    std::vector<ElementKeys> elements;
+};
+
+HtmlSelectorCount::HtmlSelectorCount(const HtmlElementTree& tree)
+    : tree_(tree), keys_(std::make_unique<const Keys>(Keys{keysOf(tree)})) {}
+
+HtmlSelectorCount::~HtmlSelectorCount() = default;
+
+double HtmlSelectorCount::sheetWork(std::string_view sheet) const {
     double work = 0;
     for (const CssRuleText& rule : rulesInOrder(sheet))
         for (std::string_view selector : selectorsOf(rule.selectors(sheet)))
-            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
+            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree_, keys_->elements);
     return work;
 }
 
@@ -309,9 +382,7 @@ double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree) 
     return selectorWork(readSelector(selector), tree, keysOf(tree));
 }
 
-std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double most, double& spent,
-                                bool& left) {
-    const std::vector<ElementKeys> keys = keysOf(tree);
+std::string HtmlSelectorCount::sheetWithinWork(std::string_view sheet, double most, double& spent, bool& left) const {
     std::string out;
     out.reserve(sheet.size());
     std::size_t copied = 0;
@@ -320,7 +391,7 @@ std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& t
         if (rule.begin < copied) continue;
         double work = 0;
         for (std::string_view selector : selectorsOf(rule.selectors(sheet)))
-            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree, keys);
+            work += kHtmlSelectorPasses * selectorWork(readSelector(selector), tree_, keys_->elements);
         if (spent + work <= most) {
             spent += work;
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,23 @@ namespace platform {
 // of one: measured here, a test in a backtracking search about 7 ns, a step
 // 2 ns.
 inline constexpr double kHtmlChildStepWork = 0.25;
+
+// A test costs more than one where the renderer does more for it. It
+// compares each class the compound names with every class of the element
+// (about 3 ns a pair). And it reads a pseudo-class's argument (":not(...)",
+// ":nth-child(...)") again at every test, each level of brackets inside
+// once more: up to 500 ns for a ".a" inside ":not()", 90 ns a byte of
+// ":nth-child()"'s; so 2 000 paragraphs and ":not(" nested 1 300 deep took
+// 43 s of the page's thread, counted as 2 000 tests.
+inline constexpr double kHtmlClassCompareWork = 1;
+inline constexpr double kHtmlArgumentByteWork = 64;
+// And it tests the compound's simple selectors (ids, classes, attributes,
+// pseudo-classes) one by one in the order written, up to the first that
+// fails: about 40 ns an id, 15-20 ns an attribute or a pseudo-class; so
+// "div#x#x...#y div div" (3 800 ids) over 120 nested divisions of id "x"
+// took 31 s, counted as 300 000 tests. Only a first id or class the element
+// lacks is known here to end the test at once.
+inline constexpr double kHtmlSimpleSelectorWork = 8;
 
 // The elements of a page as the bounding pass writes it, in document
 // order (a parent before its children, a sibling before the next).
@@ -65,16 +83,31 @@ inline constexpr double kHtmlSelectorPasses = 4;
 // every element of the tree.
 double htmlSelectorWork(std::string_view selector, const HtmlElementTree& tree);
 
-// An upper bound of the work of every rule of a sheet over the tree, for
-// all passes (what the renderer's own master sheet costs a page).
-double htmlSheetWork(std::string_view sheet, const HtmlElementTree& tree);
+// The count over one written page: its elements' ids and classes are read
+// once, for the renderer's master sheet and every sheet of the page (a page
+// may hold hundreds of small sheets over megabytes of classes).
+class HtmlSelectorCount {
+public:
+    explicit HtmlSelectorCount(const HtmlElementTree& tree);
+    ~HtmlSelectorCount();
+    HtmlSelectorCount(const HtmlSelectorCount&) = delete;
+    HtmlSelectorCount& operator=(const HtmlSelectorCount&) = delete;
 
-// Rewrites a sheet (comments already left out) without the rules whose
-// matching over the tree (in units of work, for all passes) would take
-// spent past most, taking the rules in order and adding the work of those
-// kept to spent. The result reads, for the renderer, as the sheet without
-// those rules; left is set when a rule was left out.
-std::string htmlSheetWithinWork(std::string_view sheet, const HtmlElementTree& tree, double most, double& spent,
-                                bool& left);
+    // An upper bound of the work of every rule of a sheet over the tree,
+    // for all passes (what the renderer's own master sheet costs a page).
+    double sheetWork(std::string_view sheet) const;
+
+    // Rewrites a sheet (comments already left out) without the rules whose
+    // matching over the tree (in units of work, for all passes) would take
+    // spent past most, taking the rules in order and adding the work of
+    // those kept to spent. The result reads, for the renderer, as the sheet
+    // without those rules; left is set when a rule was left out.
+    std::string sheetWithinWork(std::string_view sheet, double most, double& spent, bool& left) const;
+
+private:
+    struct Keys;
+    const HtmlElementTree& tree_;
+    std::unique_ptr<const Keys> keys_;
+};
 
 }  // namespace platform

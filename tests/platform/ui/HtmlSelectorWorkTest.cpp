@@ -22,14 +22,21 @@ using namespace platform;
 namespace {
 
 // The renderer's own count of its matching work: its elements, made by the
-// container, count each test of a compound against them and each step the
+// container, count each test of a compound against them, each step the
 // renderer takes over their children (to find an element among its
-// siblings, or its place for :first-child and the like). Only what the
-// renderer does counts here, not what our bound expects it to.
+// siblings, or its place for :first-child and the like), the class words it
+// compares within a test and the pseudo-class arguments it reads again at
+// each (those inside ":not()" counted again by the test it makes of them).
+// Only what the renderer does counts here, not what our bound expects it to.
 struct MatchingWork {
     double tests = 0;
     double steps = 0;
-    double total() const { return tests + kHtmlChildStepWork * steps; }
+    double classCompares = 0;
+    double argumentBytes = 0;
+    double total() const {
+        return tests + kHtmlChildStepWork * steps + kHtmlClassCompareWork * classCompares +
+               kHtmlArgumentByteWork * argumentBytes;
+    }
 };
 
 class CountingTag : public litehtml::html_tag {
@@ -38,6 +45,15 @@ public:
 
     int select(const litehtml::css_element_selector& selector, bool applyPseudo) override {
         ++work_.tests;
+        // The renderer goes past the name only when it matches.
+        if (selector.m_tag.empty() || selector.m_tag == "*" || selector.m_tag == m_tag) {
+            for (const auto& test : selector.m_attrs) {
+                if (test.attribute == "class")
+                    work_.classCompares += double(test.class_val.size() * m_class_values.size());
+                if (applyPseudo && test.condition == litehtml::select_pseudo_class && test.val.find('(') != std::string::npos)
+                    work_.argumentBytes += double(test.val.size());
+            }
+        }
         return html_tag::select(selector, applyPseudo);
     }
     litehtml::element::ptr find_adjacent_sibling(const litehtml::element::ptr& el, const litehtml::css_selector& selector,
@@ -157,6 +173,13 @@ std::string repeated(const std::string& piece, int times) {
     return out;
 }
 
+// Words for a class attribute: "c0 c1 c2 ...".
+std::string classWords(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i ? " c" : "c") + std::to_string(i);
+    return out;
+}
+
 std::string nested(int depth, const std::string& sheet, const std::string& inside = "") {
     return "<style>" + sheet + "</style>" + repeated("<div>", depth) + inside + repeated("</div>", depth);
 }
@@ -187,6 +210,27 @@ TEST(HtmlSelectorWorkTest, ARuleThatWouldBacktrackForHoursIsLeftOut) {
          siblings(2000, "b ~ i ~ i ~ i ~ i ~ i { color: red } .kept { color: green }"), "b ~ i ~ i ~ i ~ i ~ i"},
         {"2 000 siblings, under a descendant too",
          siblings(2000, "u i ~ i ~ i ~ i ~ i { color: red } .kept { color: green }"), "u i ~ i ~ i ~ i ~ i"},
+        // Few tests, each long: the renderer reads a pseudo-class's
+        // argument again at every test, or compares every class word.
+        {"2 000 paragraphs, \":not(\" nested 1 300 deep (43 s)",
+         "<style>p" + repeated(":not(", 1300) + "a" + repeated(")", 1300) + " { color: red } .kept { color: green }</style>" +
+             repeated("<p>x</p>", 2000),
+         "p:not(:not("},
+        {"2 000 paragraphs, 3 800 classes inside \":not()\" (4 s)",
+         "<style>p:not(" + repeated(".a", 3800) + ") { color: red } .kept { color: green }</style>" + repeated("<p>x</p>", 2000),
+         "p:not(.a.a"},
+        {"60 paragraphs, \":not(\" nested 1 300 deep (1.3 s)",
+         "<style>p" + repeated(":not(", 1300) + "a" + repeated(")", 1300) + " { color: red } .kept { color: green }</style>" +
+             repeated("<p>x</p>", 60),
+         "p:not(:not("},
+        {"120 nested divisions of one id, 3 800 ids in a compound (31 s)",
+         "<style>div" + repeated("#x", 3800) + "#y div div { color: red } .kept { color: green }</style>" +
+             repeated("<div id=\"x\">", 120) + repeated("</div>", 120),
+         "div#x#x"},
+        {"120 nested divisions of 1 000 classes each",
+         "<style>.q div div { color: red } .kept { color: green }</style>" + repeated("<div class=\"" + classWords(1000) + "\">", 120) +
+             repeated("</div>", 120),
+         ".q div div"},
     };
     const HtmlLimits limits;
     for (const auto& c : cases) {
@@ -220,6 +264,22 @@ TEST(HtmlSelectorWorkTest, TheCountIsNeverLessThanTheRenderersOwn) {
         {"siblings under pseudo-classes", siblings(200, "i:hover ~ i { color: red } div:hover i + i { color: red }")},
         {"a long list", "<style>li + li { border-top: 1px solid #eee } li:first-child { font-weight: bold } "
                         "ol > li { padding: 1px } li:last-child { font-style: italic } ol li ~ li { margin: 1px }</style>" + items},
+        {"classes on both sides",
+         "<style>.h.g i.a ~ i.b { color: red } div .c.d { color: blue } [class~=\"e\"] i.f { color: red }</style><div>" +
+             repeated("<i class=\"a b c d e f g h\">x</i>\n", 200) + "</div>"},
+        {"pseudo-class arguments",
+         siblings(200, "i:not(:not(:not(.x))) { color: red } i:nth-child(  2n + 1  ) ~ i:not(:first-child) { color: red } "
+                       "div:not(.y) i:nth-last-child(3) { color: red }")},
+        {"siblings among words", "<style>b ~ i ~ i { color: red } i:last-child { color: red }</style><div>" +
+                                     repeated("<i>x</i> " + repeated("word ", 40), 200) + "</div>"},
+        {"a list under rules for classes its items never have",
+         [] {
+             std::string sheet;
+             for (int i = 0; i < 16; ++i)
+                 sheet += ".note" + std::to_string(i) + ":not(:first-child):not(:last-child) { color: red } ";
+             return "<style>" + sheet + "</style><ol>" + repeated("<li>Track</li>\n", 2000) + "</ol>";
+         }()},
+        {"pseudo-elements without content", nested(40, "div::before { color: blue } div::after { color: blue } span * * { color: red }")},
         {"media", "<style>@media (min-width: 100px) { div div span { color: red } }</style>" + nested(30, "", "<span>x</span>")},
     };
     for (const auto& [shape, page] : cases) {
