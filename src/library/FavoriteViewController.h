@@ -7,6 +7,7 @@
 #include "common/HttpUtils.h"
 #include "common/VLDeleteMenu.h"
 #include "common/VLMoreMenu.h"
+#include "library/PlacedSongs.h"
 #include "library/SongMenuActions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
@@ -76,11 +77,7 @@ public:
 
 private:
     std::shared_ptr<SocialDatabase> database() const;
-    // A song taken from the list and the place it had there.
-    struct Placed {
-        std::size_t index;
-        std::shared_ptr<FavoriteItem> item;
-    };
+    using Placed = PlacedSong<FavoriteItem>;
     void readRows();
     void putBack(const std::vector<Placed>& taken);
     void fetchFromService();

@@ -391,14 +391,7 @@ void LocalListViewController::onDeselectAllButtonClicked(VLDeleteMenu&) {
 }
 
 void LocalListViewController::putBack(const std::vector<Placed>& taken) {
-    for (const auto& placed : taken) {
-        placed.item->deleteChecked = false;
-        // A song listed again meanwhile (a re-read) is not doubled.
-        bool listed = std::any_of(songs_.begin(), songs_.end(),
-                                  [&](const auto& song) { return song->md5sum == placed.item->md5sum; });
-        if (listed) continue;
-        songs_.insert(songs_.begin() + std::ptrdiff_t(std::min(placed.index, songs_.size())), placed.item);
-    }
+    putBackPlacedSongs(songs_, taken);
 }
 
 void LocalListViewController::onDeleteButtonClicked(VLDeleteMenu&) {

@@ -8,6 +8,7 @@
 
 #include "common/VLDeleteMenu.h"
 #include "common/VLMoreMenu.h"
+#include "library/PlacedSongs.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -124,11 +125,7 @@ private:
     void leaveEditMode();
     void alert(const std::string& text);
     std::optional<MenuSong> currentSong() const;
-    // A song taken from the list by a removal and the place it had there.
-    struct Placed {
-        std::size_t index;
-        std::shared_ptr<DBLocalItem> item;
-    };
+    using Placed = PlacedSong<DBLocalItem>;
     void putBack(const std::vector<Placed>& taken);
 
     std::vector<std::shared_ptr<DBLocalItem>> songs_;
