@@ -183,6 +183,25 @@ TEST_F(HistoryListReadTest, ARowRemovedWhileTheListIsReadAgainStaysOutUnlessTheS
     }
 }
 
+// Rows whose marks are neither 0 nor 1 (an older version's store, a
+// damaged one): the list shows exactly the rows the one statement that
+// read it before showed, no more.
+TEST_F(HistoryListReadTest, RowsWithMarksNeitherZeroNorOneAreShownAsTheOneStatementShowedThem) {
+    historyRows(DBHistory2Item::kManualTable, 30);
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO history2m (time, path, result, recognized, removed, serverid) VALUES "
+                "('1600000000.000000', '', '[]', NULL, 0, 0), "
+                "('1600000001.000000', '', '[]', 2, 0, 0), "
+                "('1600000002.000000', '', '[]', 1, NULL, 0), "
+                "('1600000003.000000', '', '[]', 1, 'yes', 0), "
+                "('1600000004.000000', 'r.caf', '', 0, NULL, 0), "
+                "('1600000005.000000', '', 'not json', 1, 0, 0)");
+    }));
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(idsOf(screen->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+}
+
 // A list whose read is on its way is not said to be empty.
 TEST_F(HistoryListReadTest, AListBeingReadIsNotShownAsEmpty) {
     historyRows(DBHistory2Item::kManualTable, 10 * HistoryListRead::kRowsAStep);
