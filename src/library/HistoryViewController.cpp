@@ -1,5 +1,6 @@
 #include "library/HistoryViewController.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <iomanip>
@@ -187,6 +188,7 @@ void HistoryViewController::startRead(bool automatic) {
                                      screen->setEmptyViews();
                                      // The other list's read waited for this one.
                                      if (auto other = screen->readOf(!automatic)) other->begin();
+                                     if (automatic && screen->autoNewsWhileReading_) screen->onNewAutoResults();
                                  });
     // One read's steps on the queue at a time: a read the window makes
     // meanwhile waits behind one step, not one of each list.
@@ -232,8 +234,18 @@ void HistoryViewController::setEmptyViews() {
 void HistoryViewController::readManualList() { startRead(false); }
 
 void HistoryViewController::onNewAutoResults() {
-    if (autoHistorys_.empty()) return;
-    std::int64_t after = autoHistorys_.front()->historyID;
+    // The read on its way may have passed the new rows already (they are
+    // stored while its last rows are put in order): the news waits for it.
+    if (isReading(true)) {
+        autoNewsWhileReading_ = true;
+        return;
+    }
+    const bool afterARead = std::exchange(autoNewsWhileReading_, false);
+    if (autoHistorys_.empty() && !afterARead) return;
+    // The rows listed are those up to the highest id read: the newest row
+    // by time need not be the last written (a pulled row, a clock set back).
+    std::int64_t after = 0;
+    for (const auto& row : autoHistorys_) after = std::max(after, row->historyID);
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
     platform::DispatchQueue::global()->async([weak, after] {
         auto more = VelmoDatabase::getMoreDisplayableHistorys(kAuto, after);

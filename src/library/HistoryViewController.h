@@ -144,6 +144,8 @@ private:
     int curIndex_ = -1;
     // A list whose read was refused and that holds no row: not shown as empty.
     bool normalUnread_ = false, autoUnread_ = false;
+    // News of automatic results came while that list's read was on its way.
+    bool autoNewsWhileReading_ = false;
     bool editing_ = false;
     bool loading_ = false;
     bool recognizing_ = false;

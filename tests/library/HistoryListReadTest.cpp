@@ -202,6 +202,36 @@ TEST_F(HistoryListReadTest, RowsWithMarksNeitherZeroNorOneAreShownAsTheOneStatem
     EXPECT_EQ(idsOf(screen->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
 }
 
+// An automatic recognition stored after the read passed the last rows but
+// before the list is shown (its rows are being put in order): the news it
+// brings is not lost, and it comes first, once.
+TEST_F(HistoryListReadTest, AnAutomaticResultStoredAsTheReadEndsIsShownFirstOnce) {
+    historyRows(DBHistory2Item::kAutoTable, 5 * HistoryListRead::kRowsAStep);
+    auto screen = open();
+    auto read = screen->readOf(true);
+    ASSERT_TRUE(read);
+    // The last step reads the rows after the last full one: none.
+    ASSERT_TRUE(pumpUntil([&] { return read->stepsRead() >= 6 || !read->isReading(); }));
+    ASSERT_TRUE(read->isReading()) << "the list was shown before the result could be stored";
+    std::int64_t id = 0;
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        db.exec("INSERT INTO history2a (time, path, result, recognized, removed, serverid) VALUES "
+                "('1900000000.000000', '', '[{\"name\":\"New\",\"artist_name\":\"A\"}]', 1, 0, 0)");
+        id = db.getLastInsertRowid();
+    }));
+    platform::NotificationCenter::defaultCenter().post(HistoryViewController::kAutoNewResultNotification);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    pumpUntil([&] { return !screen->autoHistorys().empty() && screen->autoHistorys().front()->historyID == id; },
+              testsupport::realTimeBound(2));
+    const auto ids = idsOf(screen->autoHistorys());
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), id) << "the new result is not at the top of the list";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1);
+    auto stored = shownInOrder(DBHistory2Item::kAutoTable);
+    std::erase(stored, id);
+    EXPECT_EQ(std::vector<std::int64_t>(ids.begin() + 1, ids.end()), stored) << "the rows read before it";
+}
+
 // A list whose read is on its way is not said to be empty.
 TEST_F(HistoryListReadTest, AListBeingReadIsNotShownAsEmpty) {
     historyRows(DBHistory2Item::kManualTable, 10 * HistoryListRead::kRowsAStep);
