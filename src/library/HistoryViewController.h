@@ -32,7 +32,9 @@
 // the first ends), and a list whose read is on its way is not
 // shown as empty. Leaving the screen stops both reads; a re-read replaces
 // the one on its way; a removal made meanwhile is left out of what the read
-// brings (and taken back when the store refused it).
+// brings (and taken back when the store refused it); news of an automatic
+// result while that list is read waits for the read, then fetches the rows
+// past the highest id listed.
 class HistoryViewController : public platform::ViewController,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate,

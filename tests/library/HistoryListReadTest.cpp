@@ -232,6 +232,60 @@ TEST_F(HistoryListReadTest, AnAutomaticResultStoredAsTheReadEndsIsShownFirstOnce
     EXPECT_EQ(std::vector<std::int64_t>(ids.begin() + 1, ids.end()), stored) << "the rows read before it";
 }
 
+// The store is held by another program part-way through the read: the
+// read ends without a list (never "no history" while rows are stored),
+// the other list is still read, and opening the screen again once the
+// store is free shows every row.
+TEST_F(HistoryListReadTest, AStoreHeldElsewhereMidReadShowsNoEmptyListAndLosesNoRow) {
+    historyRows(DBHistory2Item::kManualTable, 20 * HistoryListRead::kRowsAStep);
+    historyRows(DBHistory2Item::kAutoTable, 300);
+    auto screen = open();
+    auto read = screen->readOf(false);
+    ASSERT_TRUE(pumpUntil([&] { return read->stepsRead() >= 2; }));
+    {
+        SQLite::Database holder(VelmoDatabase::queue()->path().string(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(pumpUntil([&] { return !read->isReading(); }, testsupport::realTimeBound(30)));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(screen->normalHistorys().empty());
+        EXPECT_TRUE(screen->emptyView(false)->isHidden()) << "a refused read said the history is empty";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(30)));
+    EXPECT_EQ(idsOf(screen->autoHistorys()), shownInOrder(DBHistory2Item::kAutoTable));
+    nav->popToRootViewController(false);
+    advance(2);
+    auto again = open();
+    ASSERT_TRUE(pumpUntil([&] { return !again->isLoading(); }, testsupport::realTimeBound(60)));
+    EXPECT_EQ(idsOf(again->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+}
+
+// The screen opened and left many times in a row while a heavy history is
+// read: no read goes on after its screen was left, and the last one shows
+// each row once.
+TEST_F(HistoryListReadTest, OpeningAndLeavingManyTimesLeavesNoReadBehind) {
+    historyRows(DBHistory2Item::kManualTable, 20 * HistoryListRead::kRowsAStep);
+    std::vector<std::shared_ptr<HistoryListRead>> left;
+    for (int i = 0; i < 15; ++i) {
+        auto screen = open();
+        for (bool automatic : {false, true})
+            if (auto read = screen->readOf(automatic)) left.push_back(read);
+        screen->clickBackButton();
+        advance(1);
+    }
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database&) {}));
+    std::vector<std::size_t> steps;
+    for (const auto& read : left) steps.push_back(read->stepsRead());
+    pumpUntil([] { return false; }, 0.3);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_FALSE(left[i]->isReading());
+        EXPECT_EQ(left[i]->stepsRead(), steps[i]) << "a step ran after its screen was left";
+    }
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(60)));
+    EXPECT_EQ(idsOf(screen->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+}
+
 // A list whose read is on its way is not said to be empty.
 TEST_F(HistoryListReadTest, AListBeingReadIsNotShownAsEmpty) {
     historyRows(DBHistory2Item::kManualTable, 10 * HistoryListRead::kRowsAStep);
