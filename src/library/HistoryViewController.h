@@ -118,6 +118,7 @@ private:
     bool isReading(bool automatic) const;
     void onNewAutoResults();
     void recognizeAgain(int row);
+    void dropShownRow(const std::shared_ptr<DBHistory2Item>& item);
     // A row taken from a list and the place it had there.
     struct Placed {
         std::size_t index;
