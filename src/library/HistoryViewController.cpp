@@ -5,6 +5,7 @@
 #include <utility>
 #include <iomanip>
 #include <sstream>
+#include <unordered_set>
 
 #include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
@@ -221,8 +222,17 @@ void HistoryViewController::showRead(bool automatic, std::optional<Rows> read) {
     // stored: the "no history" page waits for a read that answered.
     (automatic ? autoUnread_ : normalUnread_) = !read && rowsOf(automatic).empty();
     if (!read) return;
+    if (editing_) {
+        // Rows the user ticked while the read was on its way keep their ticks.
+        std::unordered_set<std::int64_t> ticked;
+        for (const auto& row : rowsOf(automatic))
+            if (row->checked) ticked.insert(row->historyID);
+        if (!ticked.empty())
+            for (auto& row : *read) row->checked = ticked.count(row->historyID) > 0;
+    }
     std::swap(rowsOf(automatic), *read);
     letGoOnAWorker(std::move(*read), {});
+    if (editing_) refreshDeleteCount();
 }
 
 void HistoryViewController::setEmptyViews() {

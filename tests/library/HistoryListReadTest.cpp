@@ -246,18 +246,20 @@ TEST_F(HistoryListReadTest, AStoreHeldElsewhereMidReadShowsNoEmptyListAndLosesNo
         SQLite::Database holder(VelmoDatabase::queue()->path().string(), SQLite::OPEN_READWRITE);
         holder.exec("BEGIN EXCLUSIVE");
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(pumpUntil([&] { return !read->isReading(); }, testsupport::realTimeBound(30)));
+        // The other list's read begins once this one ended, and is refused too.
+        ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(30)));
         testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(screen->normalHistorys().empty());
-        EXPECT_TRUE(screen->emptyView(false)->isHidden()) << "a refused read said the history is empty";
+        for (bool automatic : {false, true}) {
+            EXPECT_TRUE(automatic ? screen->autoHistorys().empty() : screen->normalHistorys().empty());
+            EXPECT_TRUE(screen->emptyView(automatic)->isHidden()) << "a refused read said the history is empty";
+        }
     }
-    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(30)));
-    EXPECT_EQ(idsOf(screen->autoHistorys()), shownInOrder(DBHistory2Item::kAutoTable));
     nav->popToRootViewController(false);
     advance(2);
     auto again = open();
     ASSERT_TRUE(pumpUntil([&] { return !again->isLoading(); }, testsupport::realTimeBound(60)));
     EXPECT_EQ(idsOf(again->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+    EXPECT_EQ(idsOf(again->autoHistorys()), shownInOrder(DBHistory2Item::kAutoTable));
 }
 
 // The screen opened and left many times in a row while a heavy history is
@@ -284,6 +286,28 @@ TEST_F(HistoryListReadTest, OpeningAndLeavingManyTimesLeavesNoReadBehind) {
     auto screen = open();
     ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(60)));
     EXPECT_EQ(idsOf(screen->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+}
+
+// The user ticks rows (select all) while the list is read again: the rows
+// the read brings keep the ticks the user gave them, and the delete takes
+// them all.
+TEST_F(HistoryListReadTest, RowsTickedWhileTheListIsReadAgainStayTicked) {
+    historyRows(DBHistory2Item::kManualTable, 20 * HistoryListRead::kRowsAStep);
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    const auto shown = screen->normalHistorys().size();
+    platform::NotificationCenter::defaultCenter().post(HistoryViewController::kUnrecognizedNewResultNotification);
+    auto read = screen->readOf(false);
+    ASSERT_TRUE(read->isReading());
+    screen->onEditButtonClicked();
+    screen->onSelectAllButtonClicked(*screen->deleteMenu(false));
+    ASSERT_TRUE(read->isReading()) << "the read ended before the ticks";
+    ASSERT_TRUE(pumpUntil([&] { return readEnded(screen, false); }));
+    ASSERT_TRUE(screen->isEditMode());
+    const auto& rows = screen->normalHistorys();
+    ASSERT_EQ(rows.size(), shown);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }), std::ptrdiff_t(shown))
+        << "the ticks were lost when the read showed its rows";
 }
 
 // A list whose read is on its way is not said to be empty.
