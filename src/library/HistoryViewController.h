@@ -34,7 +34,9 @@
 // the one on its way; a removal made meanwhile is left out of what the read
 // brings (and taken back when the store refused it); news of an automatic
 // result while that list is read waits for the read, then fetches the rows
-// past the highest id listed.
+// past the highest id listed; rows ticked in edit mode meanwhile keep their
+// ticks on the rows the read brings; a recording recognised again whose row
+// changed leaves the shown list at once, until the read shows it again.
 class HistoryViewController : public platform::ViewController,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate,
