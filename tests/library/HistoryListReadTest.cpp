@@ -243,7 +243,9 @@ TEST_F(HistoryListReadTest, AStoreHeldElsewhereMidReadShowsNoEmptyListAndLosesNo
     auto read = screen->readOf(false);
     ASSERT_TRUE(pumpUntil([&] { return read->stepsRead() >= 2; }));
     {
-        SQLite::Database holder(VelmoDatabase::queue()->path().string(), SQLite::OPEN_READWRITE);
+        // A step on the queue may hold a read lock: the holder takes the
+        // store as that step ends.
+        SQLite::Database holder(VelmoDatabase::queue()->path().string(), SQLite::OPEN_READWRITE, 10'000);
         holder.exec("BEGIN EXCLUSIVE");
         testing::internal::CaptureStderr();
         // The other list's read begins once this one ended, and is refused too.
