@@ -54,16 +54,21 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
     if (tracks.empty()) {
         HttpUtils::ShowAlertWithText(localized("label_no_result"), view());
         // The recording goes only with its row.
-        if (VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1)) item->removeLocalFile();
+        if (VelmoDatabase::markHistoryRemovedInTable(kManual, item->historyID, 1)) {
+            item->removeLocalFile();
+            dropShownRow(item);
+        }
         // The list is read again in steps: a heavy history is no block.
         startRead(false);
         return;
     }
     // A refused result keeps the row unrecognised with its recording; the answer is shown all the same.
-    if (VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer))
+    if (VelmoDatabase::updateHistoryResultInTable(kManual, item->historyID, *answer)) {
         item->removeLocalFile();
-    else
+        dropShownRow(item);
+    } else {
         NotKeptAlert::history(view());
+    }
     startRead(false);
     if (auto delegate = delegate_.lock()) {
         if (tracks.size() == 1)
@@ -71,4 +76,13 @@ void HistoryViewController::onResult(const std::optional<std::string>& answer) {
         else
             delegate->goMultiResult(*answer);
     }
+}
+
+void HistoryViewController::dropShownRow(const std::shared_ptr<DBHistory2Item>& item) {
+    // The row is no longer a waiting recording (its file is gone): until the
+    // list's read again in steps shows it where it now belongs, it is not
+    // offered to be recognised again.
+    std::erase(normalHistorys_, item);
+    curIndex_ = -1;
+    normalTable_->reloadData();
 }

@@ -1,9 +1,11 @@
 #include "library/HistoryViewController.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <iomanip>
 #include <sstream>
+#include <unordered_set>
 
 #include "common/AlbumArtAddress.h"
 #include "common/AnalyticsUtils.h"
@@ -187,6 +189,7 @@ void HistoryViewController::startRead(bool automatic) {
                                      screen->setEmptyViews();
                                      // The other list's read waited for this one.
                                      if (auto other = screen->readOf(!automatic)) other->begin();
+                                     if (automatic && screen->autoNewsWhileReading_) screen->onNewAutoResults();
                                  });
     // One read's steps on the queue at a time: a read the window makes
     // meanwhile waits behind one step, not one of each list.
@@ -219,8 +222,17 @@ void HistoryViewController::showRead(bool automatic, std::optional<Rows> read) {
     // stored: the "no history" page waits for a read that answered.
     (automatic ? autoUnread_ : normalUnread_) = !read && rowsOf(automatic).empty();
     if (!read) return;
+    if (editing_) {
+        // Rows the user ticked while the read was on its way keep their ticks.
+        std::unordered_set<std::int64_t> ticked;
+        for (const auto& row : rowsOf(automatic))
+            if (row->checked) ticked.insert(row->historyID);
+        if (!ticked.empty())
+            for (auto& row : *read) row->checked = ticked.count(row->historyID) > 0;
+    }
     std::swap(rowsOf(automatic), *read);
     letGoOnAWorker(std::move(*read), {});
+    if (editing_) refreshDeleteCount();
 }
 
 void HistoryViewController::setEmptyViews() {
@@ -232,8 +244,18 @@ void HistoryViewController::setEmptyViews() {
 void HistoryViewController::readManualList() { startRead(false); }
 
 void HistoryViewController::onNewAutoResults() {
-    if (autoHistorys_.empty()) return;
-    std::int64_t after = autoHistorys_.front()->historyID;
+    // The read on its way may have passed the new rows already (they are
+    // stored while its last rows are put in order): the news waits for it.
+    if (isReading(true)) {
+        autoNewsWhileReading_ = true;
+        return;
+    }
+    const bool afterARead = std::exchange(autoNewsWhileReading_, false);
+    if (autoHistorys_.empty() && !afterARead) return;
+    // The rows listed are those up to the highest id read: the newest row
+    // by time need not be the last written (a pulled row, a clock set back).
+    std::int64_t after = 0;
+    for (const auto& row : autoHistorys_) after = std::max(after, row->historyID);
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
     platform::DispatchQueue::global()->async([weak, after] {
         auto more = VelmoDatabase::getMoreDisplayableHistorys(kAuto, after);

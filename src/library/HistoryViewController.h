@@ -32,7 +32,11 @@
 // the first ends), and a list whose read is on its way is not
 // shown as empty. Leaving the screen stops both reads; a re-read replaces
 // the one on its way; a removal made meanwhile is left out of what the read
-// brings (and taken back when the store refused it).
+// brings (and taken back when the store refused it); news of an automatic
+// result while that list is read waits for the read, then fetches the rows
+// past the highest id listed; rows ticked in edit mode meanwhile keep their
+// ticks on the rows the read brings; a recording recognised again whose row
+// changed leaves the shown list at once, until the read shows it again.
 class HistoryViewController : public platform::ViewController,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate,
@@ -116,6 +120,7 @@ private:
     bool isReading(bool automatic) const;
     void onNewAutoResults();
     void recognizeAgain(int row);
+    void dropShownRow(const std::shared_ptr<DBHistory2Item>& item);
     // A row taken from a list and the place it had there.
     struct Placed {
         std::size_t index;
@@ -144,6 +149,8 @@ private:
     int curIndex_ = -1;
     // A list whose read was refused and that holds no row: not shown as empty.
     bool normalUnread_ = false, autoUnread_ = false;
+    // News of automatic results came while that list's read was on its way.
+    bool autoNewsWhileReading_ = false;
     bool editing_ = false;
     bool loading_ = false;
     bool recognizing_ = false;

@@ -172,8 +172,13 @@ int DBHistory2Item::readShownShare(std::string_view table, std::int64_t afterID,
                                    Items& waiting, Items& answered, SQLite::Database& db) {
     const auto name = tableName(table);
     if (name.empty()) return 0;
-    // A removed row's answer is neither read nor parsed.
+    // A removed row's answer is neither read nor parsed. A row is shown by
+    // the same test the whole list's read makes in SQL (removed = 0 and
+    // recognized = 0 or 1): a mark of another value (NULL, 2, text) from an
+    // older or damaged store is no shown row.
     SQLite::Statement stmt(db, "SELECT id, time, path, recognized, removed, serverid, userid, "
+                               "CASE WHEN removed = 0 AND recognized = 0 THEN 0 "
+                               "WHEN removed = 0 AND recognized = 1 THEN 1 END AS shown, "
                                "CASE WHEN removed = 0 AND recognized = 1 THEN result END AS result FROM " +
                                    name + " WHERE id > ? ORDER BY id LIMIT ?");
     stmt.bind(1, static_cast<std::int64_t>(afterID));
@@ -182,8 +187,8 @@ int DBHistory2Item::readShownShare(std::string_view table, std::int64_t afterID,
     while (stmt.executeStep()) {
         ++read;
         lastID = SqlUtils::integer(stmt, "id");
-        if (SqlUtils::integer(stmt, "removed") != 0) continue;
-        const bool recognized = SqlUtils::integer(stmt, "recognized") != 0;
+        if (stmt.getColumn("shown").isNull()) continue;
+        const bool recognized = SqlUtils::integer(stmt, "shown") == 1;
         (recognized ? answered : waiting).push_back(readRow(stmt, recognized));
     }
     return read;

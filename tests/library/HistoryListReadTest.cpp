@@ -186,6 +186,135 @@ TEST_F(HistoryListReadTest, ARowRemovedWhileTheListIsReadAgainStaysOutUnlessTheS
     }
 }
 
+// Rows whose marks are neither 0 nor 1 (an older version's store, a
+// damaged one): the list shows exactly the rows the one statement that
+// read it before showed, no more.
+TEST_F(HistoryListReadTest, RowsWithMarksNeitherZeroNorOneAreShownAsTheOneStatementShowedThem) {
+    historyRows(DBHistory2Item::kManualTable, 30);
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database& db) {
+        db.exec("INSERT INTO history2m (time, path, result, recognized, removed, serverid) VALUES "
+                "('1600000000.000000', '', '[]', NULL, 0, 0), "
+                "('1600000001.000000', '', '[]', 2, 0, 0), "
+                "('1600000002.000000', '', '[]', 1, NULL, 0), "
+                "('1600000003.000000', '', '[]', 1, 'yes', 0), "
+                "('1600000004.000000', 'r.caf', '', 0, NULL, 0), "
+                "('1600000005.000000', '', 'not json', 1, 0, 0)");
+    }));
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(idsOf(screen->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+}
+
+// An automatic recognition stored after the read passed the last rows but
+// before the list is shown (its rows are being put in order): the news it
+// brings is not lost, and it comes first, once.
+TEST_F(HistoryListReadTest, AnAutomaticResultStoredAsTheReadEndsIsShownFirstOnce) {
+    historyRows(DBHistory2Item::kAutoTable, 5 * HistoryListRead::kRowsAStep);
+    auto screen = open();
+    auto read = screen->readOf(true);
+    ASSERT_TRUE(read);
+    // The last step reads the rows after the last full one: none.
+    ASSERT_TRUE(pumpUntil([&] { return read->stepsRead() >= 6 || !read->isReading(); }));
+    ASSERT_TRUE(read->isReading()) << "the list was shown before the result could be stored";
+    std::int64_t id = 0;
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        db.exec("INSERT INTO history2a (time, path, result, recognized, removed, serverid) VALUES "
+                "('1900000000.000000', '', '[{\"name\":\"New\",\"artist_name\":\"A\"}]', 1, 0, 0)");
+        id = db.getLastInsertRowid();
+    }));
+    platform::NotificationCenter::defaultCenter().post(HistoryViewController::kAutoNewResultNotification);
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    pumpUntil([&] { return !screen->autoHistorys().empty() && screen->autoHistorys().front()->historyID == id; },
+              testsupport::realTimeBound(2));
+    const auto ids = idsOf(screen->autoHistorys());
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), id) << "the new result is not at the top of the list";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1);
+    auto stored = shownInOrder(DBHistory2Item::kAutoTable);
+    std::erase(stored, id);
+    EXPECT_EQ(std::vector<std::int64_t>(ids.begin() + 1, ids.end()), stored) << "the rows read before it";
+}
+
+// The store is held by another program part-way through the read: the
+// read ends without a list (never "no history" while rows are stored),
+// the other list is still read, and opening the screen again once the
+// store is free shows every row.
+TEST_F(HistoryListReadTest, AStoreHeldElsewhereMidReadShowsNoEmptyListAndLosesNoRow) {
+    historyRows(DBHistory2Item::kManualTable, 20 * HistoryListRead::kRowsAStep);
+    historyRows(DBHistory2Item::kAutoTable, 300);
+    auto screen = open();
+    auto read = screen->readOf(false);
+    ASSERT_TRUE(pumpUntil([&] { return read->stepsRead() >= 2; }));
+    {
+        // A step on the queue may hold a read lock: the holder takes the
+        // store as that step ends.
+        SQLite::Database holder(VelmoDatabase::queue()->path().string(), SQLite::OPEN_READWRITE, 10'000);
+        holder.exec("BEGIN EXCLUSIVE");
+        testing::internal::CaptureStderr();
+        // The other list's read begins once this one ended, and is refused too.
+        ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(30)));
+        testing::internal::GetCapturedStderr();
+        for (bool automatic : {false, true}) {
+            EXPECT_TRUE(automatic ? screen->autoHistorys().empty() : screen->normalHistorys().empty());
+            EXPECT_TRUE(screen->emptyView(automatic)->isHidden()) << "a refused read said the history is empty";
+        }
+    }
+    nav->popToRootViewController(false);
+    advance(2);
+    auto again = open();
+    ASSERT_TRUE(pumpUntil([&] { return !again->isLoading(); }, testsupport::realTimeBound(60)));
+    EXPECT_EQ(idsOf(again->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+    EXPECT_EQ(idsOf(again->autoHistorys()), shownInOrder(DBHistory2Item::kAutoTable));
+}
+
+// The screen opened and left many times in a row while a heavy history is
+// read: no read goes on after its screen was left, and the last one shows
+// each row once.
+TEST_F(HistoryListReadTest, OpeningAndLeavingManyTimesLeavesNoReadBehind) {
+    historyRows(DBHistory2Item::kManualTable, 20 * HistoryListRead::kRowsAStep);
+    std::vector<std::shared_ptr<HistoryListRead>> left;
+    for (int i = 0; i < 15; ++i) {
+        auto screen = open();
+        for (bool automatic : {false, true})
+            if (auto read = screen->readOf(automatic)) left.push_back(read);
+        screen->clickBackButton();
+        advance(1);
+    }
+    ASSERT_TRUE(VelmoDatabase::queue()->inDatabase([](SQLite::Database&) {}));
+    std::vector<std::size_t> steps;
+    for (const auto& read : left) steps.push_back(read->stepsRead());
+    pumpUntil([] { return false; }, 0.3);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_FALSE(left[i]->isReading());
+        EXPECT_EQ(left[i]->stepsRead(), steps[i]) << "a step ran after its screen was left";
+    }
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }, testsupport::realTimeBound(60)));
+    EXPECT_EQ(idsOf(screen->normalHistorys()), shownInOrder(DBHistory2Item::kManualTable));
+}
+
+// The user ticks rows (select all) while the list is read again: the rows
+// the read brings keep the ticks the user gave them, and the delete takes
+// them all.
+TEST_F(HistoryListReadTest, RowsTickedWhileTheListIsReadAgainStayTicked) {
+    historyRows(DBHistory2Item::kManualTable, 20 * HistoryListRead::kRowsAStep);
+    auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    const auto shown = screen->normalHistorys().size();
+    platform::NotificationCenter::defaultCenter().post(HistoryViewController::kUnrecognizedNewResultNotification);
+    auto read = screen->readOf(false);
+    ASSERT_TRUE(read->isReading());
+    screen->onEditButtonClicked();
+    screen->onSelectAllButtonClicked(*screen->deleteMenu(false));
+    ASSERT_TRUE(read->isReading()) << "the read ended before the ticks";
+    ASSERT_TRUE(pumpUntil([&] { return readEnded(screen, false); }));
+    ASSERT_TRUE(screen->isEditMode());
+    const auto& rows = screen->normalHistorys();
+    ASSERT_EQ(rows.size(), shown);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->checked; }), std::ptrdiff_t(shown))
+        << "the ticks were lost when the read showed its rows";
+}
+
 // A list whose read is on its way is not said to be empty.
 TEST_F(HistoryListReadTest, AListBeingReadIsNotShownAsEmpty) {
     historyRows(DBHistory2Item::kManualTable, 10 * HistoryListRead::kRowsAStep);

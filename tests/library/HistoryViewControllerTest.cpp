@@ -159,13 +159,19 @@ TEST_F(HistoryViewControllerTest, AStoredRecordingIsRecognisedAgain) {
         writeFile(recording, "pcm");
         add("history2m", recording.string(), std::nullopt);
         std::weak_ptr<RecorderDelegate> asked;
+        std::shared_ptr<HistoryViewController> screen;
+        // Rows still offered as waiting recordings at once after the answer,
+        // before the list's read again has shown it.
+        std::optional<std::size_t> waitingAtOnce;
         library->recognizeLocalData = [&, c](const std::string&, std::weak_ptr<RecorderDelegate> d) {
             if (!c.answer) return;
             platform::DispatchQueue::main()->sync([&] {
                 if (auto delegate = d.lock()) delegate->onResult(c.answer);
+                const auto& rows = screen->normalHistorys();
+                waitingAtOnce = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return !r->recognized; });
             });
         };
-        auto screen = open();
+        screen = open();
         ASSERT_EQ(screen->normalHistorys().size(), 1u) << c.what;
         ASSERT_TRUE(driver->tap(screen->table(false)->cellForRow({0, 0})).ok) << c.what;
         ASSERT_TRUE(pumpUntil([&] { return !screen->isRecognizing(); })) << c.what;
@@ -175,6 +181,8 @@ TEST_F(HistoryViewControllerTest, AStoredRecordingIsRecognisedAgain) {
             return !read || !read->isReading();
         })) << c.what;
         EXPECT_EQ(screen->normalHistorys().size(), c.rowsAfter) << c.what;
+        if (waitingAtOnce)
+            EXPECT_EQ(*waitingAtOnce, c.fileAfter ? 1u : 0u) << c.what << ": a row whose recording is gone is offered";
         EXPECT_EQ(std::filesystem::exists(recording), c.fileAfter) << c.what;
         EXPECT_EQ(opened->single.size(), c.singles) << c.what;
         EXPECT_EQ(VelmoDatabase::getAllDisplayableHistorys("history2m").size(), c.rowsAfter) << c.what;
