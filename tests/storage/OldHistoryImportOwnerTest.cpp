@@ -156,6 +156,61 @@ TEST_F(OldHistoryImportOwnerTest, AResumedImportGivesTheRestToTheOwnerItBeganWit
     }
 }
 
+// Orders of sign-ins and sign-outs around one import that began signed
+// out: whatever follows the first sign-in, every old row is that account's.
+TEST_F(OldHistoryImportOwnerTest, SignInsAfterTheFirstNeverTakeItsRows) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> after;  // after a's sign-in: "out", or an account signing in
+    } cases[] = {
+        {"a signs out and in again, then b", {"out", "a", "out", "b"}},
+        {"b signs in without a sign-out", {"b"}},
+        {"b then c, no sign-out between", {"b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        users_.clear();
+        VelmoDatabase::closeForRelaunch();
+        std::filesystem::remove(documents() / VelmoDatabase::kFileName);
+        std::filesystem::remove(OldGenerationFile::path());
+        writeOldFile();
+        signOut();
+        launch(std::nullopt);
+        runSteps(2);
+        logIn("a");
+        for (const auto& next : c.after) {
+            runSteps(1);
+            if (next == "out")
+                signOut();
+            else
+                logIn(next);
+        }
+        expectAllRowsOf("a");
+        EXPECT_EQ(rowsOf("c"), 0);
+    }
+}
+
+// The old file held by another program when the account signs in: the
+// import stops there, the sign-in gives the account the rows moved so far,
+// and the rest, moved once the file is free, go to the same account
+// whoever signs in then.
+TEST_F(OldHistoryImportOwnerTest, AnAccountSigningInWhileTheOldFileIsHeldKeepsTheRest) {
+    launch(std::nullopt);
+    runSteps(2);
+    {
+        SQLite::Database holder(OldGenerationFile::path().string(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        finishOldHistoryImports();
+        logIn("a");
+        finishOldHistoryImports();
+        holder.exec("ROLLBACK");
+    }
+    ASSERT_GT(rowsOf("a"), 0);
+    signOut();
+    logIn("b");
+    expectAllRowsOf("a");
+}
+
 // A user restored (not signed in through the screen) while an import that
 // began signed out runs: the rows stored before it came get its id from
 // the import's own steps, and a sign-in of another account after a
