@@ -184,6 +184,8 @@ TEST_F(OldHistoryImportOwnerTest, SignInsAfterTheFirstNeverTakeItsRows) {
                 signOut();
             else
                 logIn(next);
+            // A sign-in joins the import running instead of starting another.
+            EXPECT_LE(OldHistoryImport::running(), 1);
         }
         expectAllRowsOf("a");
         EXPECT_EQ(rowsOf("c"), 0);
@@ -209,6 +211,34 @@ TEST_F(OldHistoryImportOwnerTest, AnAccountSigningInWhileTheOldFileIsHeldKeepsTh
     signOut();
     logIn("b");
     expectAllRowsOf("a");
+}
+
+// Another file put in the old one's place while the import runs (a backup
+// of the previous version's data copied back): it moves whole, to the
+// import's owner, its rows before the place the first file had reached as
+// well as those after it.
+TEST_F(OldHistoryImportOwnerTest, AnotherFileInTheOldOnesPlaceMovesWhole) {
+    launch("a");
+    runSteps(3);
+    {
+        const auto held = OldGenerationFile::lockAccess();
+        std::filesystem::remove(OldGenerationFile::path());
+        writeDatabase(OldGenerationFile::path(),
+                      "CREATE TABLE history (ID INTEGER PRIMARY KEY, resultStr TEXT, date TEXT, datetime TEXT, "
+                      "searchtype TEXT);"
+                      "INSERT INTO history (resultStr, date, datetime, searchtype) SELECT '[{\"name\":\"other ' || i "
+                      "|| '\"}]', '2012-06-06', '11:00:00.000', '音乐' FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                      "UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(kRows) + ") SELECT i FROM n);");
+    }
+    finishOldHistoryImports();
+    long long other = 0;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        other = db.execAndGet("SELECT count(*) FROM history2m WHERE result LIKE '%other %' AND userid = 'a'").getInt64();
+    });
+    EXPECT_EQ(other, kRows) << "rows of the other file lost";
+    EXPECT_EQ(rowsOf(std::nullopt), 0);
+    EXPECT_FALSE(OldGenerationFile::exists());
 }
 
 // A user restored (not signed in through the screen) while an import that
