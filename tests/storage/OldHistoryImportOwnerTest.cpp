@@ -201,7 +201,11 @@ TEST_F(OldHistoryImportOwnerTest, AnAccountSigningInWhileTheOldFileIsHeldKeepsTh
     runSteps(2);
     {
         SQLite::Database holder(OldGenerationFile::path().string(), SQLite::OPEN_READWRITE);
-        holder.exec("BEGIN EXCLUSIVE");
+        {
+            // Taken between two steps, never while one holds the file.
+            const auto between = OldGenerationFile::lockAccess();
+            holder.exec("BEGIN EXCLUSIVE");
+        }
         finishOldHistoryImports();
         logIn("a");
         finishOldHistoryImports();
