@@ -84,15 +84,17 @@ constexpr const char* kRowColumns = "SELECT rowid, resultStr, date, datetime, se
 
 // The rows an earlier step stored leave the old file, when the mark is of
 // this file's rows: its row is still there, unchanged (the step's removal
-// was not committed), or gone with them.
-void removeMarkedRows(SQLite::Database& old, const Mark& mark) {
-    if (!mark.lastID) return;
+// was not committed), or gone with them. False when the mark's row is not
+// there as the mark says: another file may be in the old one's place.
+bool removeMarkedRows(SQLite::Database& old, const Mark& mark) {
+    if (!mark.lastID) return true;
     SQLite::Statement row(old, std::string(kRowColumns) + " WHERE rowid = ?");
     row.bind(1, static_cast<std::int64_t>(*mark.lastID));
-    if (!row.executeStep() || digestOf(row) != mark.digest) return;
+    if (!row.executeStep() || digestOf(row) != mark.digest) return false;
     SQLite::Statement remove(old, "DELETE FROM history WHERE rowid <= ?");
     remove.bind(1, static_cast<std::int64_t>(*mark.lastID));
     remove.exec();
+    return true;
 }
 
 struct StepOutcome {
@@ -172,7 +174,12 @@ void step(SQLite::Database& db, bool& rollback, Owner& owner, std::optional<std:
         // Exclusive from the start, so no reader that comes during the step
         // can keep its commit from being made.
         takenOut.emplace(*old, SQLite::TransactionBehavior::EXCLUSIVE);
-        if (mark) removeMarkedRows(*old, *mark);
+        // Within one run the mark's row is always there for the next step:
+        // when it is not, the file is not the one the chain was reading, and
+        // its rows are read from its start, so none before the place the
+        // other file had reached is passed over (and then removed with the
+        // next step's rows).
+        if (mark && !removeMarkedRows(*old, *mark)) after.reset();
         SQLite::Statement rows(*old, std::string(kRowColumns) + (after ? " WHERE rowid > ?2" : "") +
                                          " ORDER BY rowid LIMIT ?1");
         rows.bind(1, OldHistoryImport::kRowsAStep);

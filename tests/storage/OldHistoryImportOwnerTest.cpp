@@ -156,6 +156,95 @@ TEST_F(OldHistoryImportOwnerTest, AResumedImportGivesTheRestToTheOwnerItBeganWit
     }
 }
 
+// Orders of sign-ins and sign-outs around one import that began signed
+// out: whatever follows the first sign-in, every old row is that account's.
+TEST_F(OldHistoryImportOwnerTest, SignInsAfterTheFirstNeverTakeItsRows) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> after;  // after a's sign-in: "out", or an account signing in
+    } cases[] = {
+        {"a signs out and in again, then b", {"out", "a", "out", "b"}},
+        {"b signs in without a sign-out", {"b"}},
+        {"b then c, no sign-out between", {"b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        users_.clear();
+        VelmoDatabase::closeForRelaunch();
+        std::filesystem::remove(documents() / VelmoDatabase::kFileName);
+        std::filesystem::remove(OldGenerationFile::path());
+        writeOldFile();
+        signOut();
+        launch(std::nullopt);
+        runSteps(2);
+        logIn("a");
+        for (const auto& next : c.after) {
+            runSteps(1);
+            if (next == "out")
+                signOut();
+            else
+                logIn(next);
+            // A sign-in joins the import running instead of starting another.
+            EXPECT_LE(OldHistoryImport::running(), 1);
+        }
+        expectAllRowsOf("a");
+        EXPECT_EQ(rowsOf("c"), 0);
+    }
+}
+
+// The old file held by another program when the account signs in: the
+// import stops there, the sign-in gives the account the rows moved so far,
+// and the rest, moved once the file is free, go to the same account
+// whoever signs in then.
+TEST_F(OldHistoryImportOwnerTest, AnAccountSigningInWhileTheOldFileIsHeldKeepsTheRest) {
+    launch(std::nullopt);
+    runSteps(2);
+    {
+        SQLite::Database holder(OldGenerationFile::path().string(), SQLite::OPEN_READWRITE);
+        {
+            // Taken between two steps, never while one holds the file.
+            const auto between = OldGenerationFile::lockAccess();
+            holder.exec("BEGIN EXCLUSIVE");
+        }
+        finishOldHistoryImports();
+        logIn("a");
+        finishOldHistoryImports();
+        holder.exec("ROLLBACK");
+    }
+    ASSERT_GT(rowsOf("a"), 0);
+    signOut();
+    logIn("b");
+    expectAllRowsOf("a");
+}
+
+// Another file put in the old one's place while the import runs (a backup
+// of the previous version's data copied back): it moves whole, to the
+// import's owner, its rows before the place the first file had reached as
+// well as those after it.
+TEST_F(OldHistoryImportOwnerTest, AnotherFileInTheOldOnesPlaceMovesWhole) {
+    launch("a");
+    runSteps(3);
+    {
+        const auto held = OldGenerationFile::lockAccess();
+        std::filesystem::remove(OldGenerationFile::path());
+        writeDatabase(OldGenerationFile::path(),
+                      "CREATE TABLE history (ID INTEGER PRIMARY KEY, resultStr TEXT, date TEXT, datetime TEXT, "
+                      "searchtype TEXT);"
+                      "INSERT INTO history (resultStr, date, datetime, searchtype) SELECT '[{\"name\":\"other ' || i "
+                      "|| '\"}]', '2012-06-06', '11:00:00.000', '音乐' FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                      "UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(kRows) + ") SELECT i FROM n);");
+    }
+    finishOldHistoryImports();
+    long long other = 0;
+    VelmoDatabase::queue()->inDatabase([&](SQLite::Database& db) {
+        other = db.execAndGet("SELECT count(*) FROM history2m WHERE result LIKE '%other %' AND userid = 'a'").getInt64();
+    });
+    EXPECT_EQ(other, kRows) << "rows of the other file lost";
+    EXPECT_EQ(rowsOf(std::nullopt), 0);
+    EXPECT_FALSE(OldGenerationFile::exists());
+}
+
 // A user restored (not signed in through the screen) while an import that
 // began signed out runs: the rows stored before it came get its id from
 // the import's own steps, and a sign-in of another account after a
