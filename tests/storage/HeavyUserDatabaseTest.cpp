@@ -40,7 +40,8 @@ class HeavyUserDatabaseTest : public storagetest::StorageTest {};
 TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
     // Known: the old generation's import and the history's reads of every
     // row each run as one block on the main database's queue.
-    testsupport::ExcusedLongWaits known("a heavy history imported and read in one block each");
+    testsupport::ExcusedLongWaits known("a heavy history imported and read in one block each",
+                                        "a block on database Zorvek.db");
     signIn("me");
     writeDatabase(OldGenerationFile::path(),
                   "CREATE TABLE history (ID INTEGER PRIMARY KEY, resultStr TEXT, date TEXT, datetime TEXT, "
@@ -77,7 +78,8 @@ TEST_F(HeavyUserDatabaseTest, AHeavyUsersLettersAreMovedToTheNewKeyWhole) {
     ASSERT_TRUE(queue);
     // Known: an earlier file's letters move to the new key in one block,
     // all or none, once.
-    testsupport::ExcusedLongWaits known("an earlier file's letters moved to the new key in one block");
+    testsupport::ExcusedLongWaits known("an earlier file's letters moved to the new key in one block",
+                                        "a block on database socialme.db");
     ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) {
         db.exec("CREATE TABLE msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, username TEXT, "
                 "usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");

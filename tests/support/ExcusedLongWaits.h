@@ -13,8 +13,13 @@ namespace testsupport {
 // named by why. A hold mended leaves the scope with nothing to print.
 class ExcusedLongWaits {
 public:
-    explicit ExcusedLongWaits(const char* why) : before_(platform::LongMainThreadWait::setReporter(&print)) {
+    // With only, just the reports that name it are printed (the known
+    // hold's kind and queue); any other still fails the test.
+    explicit ExcusedLongWaits(const char* why, const char* only = nullptr)
+        : before_(platform::LongMainThreadWait::setReporter(&print)) {
         excuse() = why;
+        onlyPart() = only;
+        previous() = before_;
     }
     ~ExcusedLongWaits() {
         platform::LongMainThreadWait::setReporter(before_);
@@ -30,7 +35,21 @@ private:
         static const char* instance = "";
         return instance;
     }
-    static void print(const std::string& what) { std::printf("[ excused: %s ] %s\n", excuse(), what.c_str()); }
+    static const char*& onlyPart() {
+        static const char* instance = nullptr;
+        return instance;
+    }
+    static platform::LongMainThreadWait::Reporter& previous() {
+        static platform::LongMainThreadWait::Reporter instance = nullptr;
+        return instance;
+    }
+    static void print(const std::string& what) {
+        if (onlyPart() && what.find(onlyPart()) == std::string::npos) {
+            if (previous()) previous()(what);
+            return;
+        }
+        std::printf("[ excused: %s ] %s\n", excuse(), what.c_str());
+    }
     platform::LongMainThreadWait::Reporter before_;
 };
 
