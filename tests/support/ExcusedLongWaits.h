@@ -16,12 +16,18 @@ public:
     // With only, just the reports that name it are printed (the known
     // hold's kind and queue); any other still fails the test.
     explicit ExcusedLongWaits(const char* why, const char* only = nullptr)
-        : before_(platform::LongMainThreadWait::setReporter(&print)) {
+        : before_(platform::LongMainThreadWait::setReporter(&print)), outerExcuse_(excuse()),
+          outerOnly_(onlyPart()), outerPrevious_(previous()) {
         excuse() = why;
         onlyPart() = only;
-        previous() = before_;
+        // Inside another excuse, what this one does not excuse goes where
+        // the outer one's would have.
+        if (before_ != &print) previous() = before_;
     }
     ~ExcusedLongWaits() {
+        excuse() = outerExcuse_;
+        onlyPart() = outerOnly_;
+        previous() = outerPrevious_;
         platform::LongMainThreadWait::setReporter(before_);
         // The waits of the excused part do not count against the turn the
         // test goes on in.
@@ -51,6 +57,9 @@ private:
         std::printf("[ excused: %s ] %s\n", excuse(), what.c_str());
     }
     platform::LongMainThreadWait::Reporter before_;
+    const char* outerExcuse_;
+    const char* outerOnly_;
+    platform::LongMainThreadWait::Reporter outerPrevious_;
 };
 
 }  // namespace testsupport
