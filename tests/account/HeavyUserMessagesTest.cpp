@@ -68,16 +68,21 @@ protected:
 
 TEST_F(HeavyUserMessagesTest, TheMessageCentreShowsEveryNoticeAndConversation) {
     startMeasuring();
+    // The notices are marked read on the queue, not by a wait of the window
+    // (which the excuse below would not tell from the known reads).
+    const auto writesBefore = queue().mainThreadWrites();
     auto centre = std::make_shared<VLMsgCenterViewController>();
     {
         // Known: the centre reads both whole tables on a worker, a step
         // each, and a turn whose waits land behind both adds up past one.
-        testsupport::ExcusedLongWaits known("the centre's whole-table reads, a step each, met by two waits of a turn");
+        testsupport::ExcusedLongWaits known("the centre's whole-table reads, a step each, met by two waits of a turn",
+                                            "one turn of the main loop waited");
         inATurn([&] { push(centre); });
         ASSERT_TRUE(pumpUntil([&] { return centre->letterArr().size() == std::size_t(kPeople); },
                               testsupport::realTimeBound(testsupport::kWaitSeconds)));
     }
     EXPECT_EQ(centre->notifyArr().size(), std::size_t(kNotices));
+    EXPECT_EQ(queue().mainThreadWrites(), writesBefore) << "the main thread waited on a write";
     EXPECT_LT(queue().longestBlock(), DatabaseQueue::kLongestStep) << "a block of the social database's queue";
     printMeasures("20,000 letters of 500 people and 5,000 notices in the message centre");
 }

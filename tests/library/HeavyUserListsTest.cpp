@@ -11,6 +11,7 @@
 #include "platform/foundation/LongMainThreadWait.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/DeviceMediaLibrary.h"
+#include "support/RealTimeBound.h"
 #include "storage/DatabaseQueue.h"
 
 namespace {
@@ -57,7 +58,10 @@ TEST_F(HeavyUserListsTest, ThreeThousandSongsScannedThroughTheLocalList) {
     inATurn([&] { screen = LocalListViewController::goToLocalMusic(); });
     advance(1);
     ASSERT_TRUE(driver->tap(screen->scanButton()).ok);
-    ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); }, 120));
+    // Large work: at a load of sixty it took 70-100 s of real time; scaled
+    // as the sanitizer builds scale their time-outs.
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isImporting(); },
+                          testsupport::realTimeBound(2 * testsupport::kLargeWorkWaitSeconds)));
     EXPECT_EQ(screen->songs().size(), std::size_t(kSongs));
     printMeasures("3,000 songs scanned and listed");
 }

@@ -11,6 +11,10 @@
 
 #include "platform/foundation/LongMainThreadWait.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "storage/DatabaseQueue.h"
 #include "storage/DatabaseSteps.h"
 #include "storage/ForeignSchema.h"
@@ -193,6 +197,57 @@ TEST_F(DatabaseStepsTest, ShortWaitsAddingUpInOneTurnAndALongBlockNoWaitMeetsAre
             continue;
         }
         EXPECT_NE(said.front().find(c.reported), std::string::npos) << said.front();
+    }
+}
+
+// What the user's input starts runs in the turn that takes it, as a task
+// of the loop does: a tap, a typed character or a deleted one whose handler
+// makes many short waits holds the window as one long wait does.
+TEST_F(DatabaseStepsTest, ShortWaitsAddingUpInTheHandlingOfInputAreReported) {
+    const auto step = DatabaseQueue::kLongestStep;
+    auto twentyShortReads = [this, step] {
+        for (int i = 0; i < 20; ++i)
+            queue->inDatabase([step](SQLite::Database& db) {
+                compute(step / 10);
+                db.exec("SELECT 1");
+            });
+    };
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    platform::TestDriver driver(window);
+    auto button = std::make_shared<platform::Button>(platform::Rect(10, 100, 120, 40), "Remove");
+    button->addAction(platform::ControlEvent::TouchUpInside,
+                      [&](const std::shared_ptr<platform::Control>&) { twentyShortReads(); });
+    window->addSubview(button);
+    auto field = std::make_shared<platform::TextField>(platform::Rect(10, 200, 300, 40));
+    bool readOnChange = false;
+    field->addAction(platform::ControlEvent::EditingChanged, [&](const std::shared_ptr<platform::Control>&) {
+        if (readOnChange) twentyShortReads();
+    });
+    window->addSubview(field);
+    ASSERT_TRUE(driver.typeText(field, "ab"));
+    readOnChange = true;
+    struct Case {
+        const char* what;
+        std::function<platform::DriverResult()> act;
+    };
+    const Case cases[] = {
+        {"a tap", [&] { return driver.tap(button); }},
+        {"a typed character", [&] { return driver.typeText("c"); }},
+        {"a deleted character", [&] { return driver.deleteBackward(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::RunLoop::main().runOnce();
+        std::vector<std::string> said;
+        {
+            Hearing hearing;
+            EXPECT_TRUE(c.act().ok);
+            platform::RunLoop::main().runOnce();
+            said = takeHeard();
+        }
+        ASSERT_EQ(said.size(), 1u) << "reported " << said.size() << " times, not once";
+        EXPECT_NE(said.front().find("one turn of the main loop waited"), std::string::npos) << said.front();
     }
 }
 

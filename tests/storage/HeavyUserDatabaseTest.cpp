@@ -38,8 +38,6 @@ class HeavyUserDatabaseTest : public storagetest::StorageTest {};
 // new table, is gone from the old file, and the first start's look-ups over
 // it (the rows to push, the highest id, the list shown) read every row.
 TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
-    // Known: the old generation's import and the history's reads of every
-    // row each run as one block on the main database's queue.
     signIn("me");
     writeDatabase(OldGenerationFile::path(),
                   "CREATE TABLE history (ID INTEGER PRIMARY KEY, resultStr TEXT, date TEXT, datetime TEXT, "
@@ -56,7 +54,10 @@ TEST_F(HeavyUserDatabaseTest, AHeavyUsersHistoryIsImportedAndReadWhole) {
     std::printf("[ measure ] %d old rows imported in %.1f s\n", kHistoryRows, secondsSince(began));
     EXPECT_FALSE(OldGenerationFile::exists()) << "the old rows are removed once they stand in the new table";
 
-    testsupport::ExcusedLongWaits known("a heavy history read in one block each");
+    // Known: these whole-list reads (the test's own look, not a screen's)
+    // each run as one block on the main database's queue; the import before
+    // them runs in steps.
+    testsupport::ExcusedLongWaits known("a heavy history read in one block each", "a block on database Zorvek.db");
     began = std::chrono::steady_clock::now();
     EXPECT_EQ(VelmoDatabase::getAllPushableHistorys("history2m", "me").size(), std::size_t(kHistoryRows));
     EXPECT_EQ(VelmoDatabase::getHistoryServerMaxID("history2m", "me"), "0");
@@ -77,7 +78,8 @@ TEST_F(HeavyUserDatabaseTest, AHeavyUsersLettersAreMovedToTheNewKeyWhole) {
     ASSERT_TRUE(queue);
     // Known: an earlier file's letters move to the new key in one block,
     // all or none, once.
-    testsupport::ExcusedLongWaits known("an earlier file's letters moved to the new key in one block");
+    testsupport::ExcusedLongWaits known("an earlier file's letters moved to the new key in one block",
+                                        "a block on database socialme.db");
     ASSERT_TRUE(queue->inDatabase([](SQLite::Database& db) {
         db.exec("CREATE TABLE msg (msgid TEXT PRIMARY KEY, objuid TEXT, sendbyme INTEGER, username TEXT, "
                 "usericonurl TEXT, posttime TEXT, content TEXT, \"read\" INTEGER)");

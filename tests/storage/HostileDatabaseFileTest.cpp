@@ -148,7 +148,8 @@ TEST_F(HostileDatabaseFileTest, AViewWithItsOwnTriggerAndNamesLikeTheProgramsAre
 // without end: past its bound the statement ends as an error, and the
 // queue serves the next block.
 TEST_F(HostileDatabaseFileTest, ABlockThatWouldRunWithoutEndIsEndedAndTheQueueGoesOn) {
-    testsupport::ExcusedLongWaits hostile("a hostile file's block, which its own bound ends");
+    testsupport::ExcusedLongWaits hostile("a hostile file's block, which its own bound ends",
+                                          "a block on database spin.db");
     auto queue = DatabaseQueue::open(documents() / "spin.db");
     ASSERT_TRUE(queue->isOpen());
     bool ran = true;
@@ -268,7 +269,7 @@ std::vector<std::string> openNamelessFiles() {
 // filled one there at 65 MB/s). They are made beside the database, inside
 // the data root, and are gone with the statement.
 TEST_F(HostileDatabaseFileTest, ASortLargerThanMemoryKeepsItsTemporaryFilesInsideTheDataRoot) {
-    testsupport::ExcusedLongWaits hostile("the test's own sort, made to pass memory");
+    testsupport::ExcusedLongWaits hostile("the test's own sort, made to pass memory", "a block on database sort.db");
     auto queue = DatabaseQueue::open(documents() / "sort.db");
     ASSERT_TRUE(queue->isOpen());
     std::vector<std::string> duringTheSort;

@@ -13,10 +13,21 @@ namespace testsupport {
 // named by why. A hold mended leaves the scope with nothing to print.
 class ExcusedLongWaits {
 public:
-    explicit ExcusedLongWaits(const char* why) : before_(platform::LongMainThreadWait::setReporter(&print)) {
+    // With only, just the reports that name it are printed (the known
+    // hold's kind and queue); any other still fails the test.
+    explicit ExcusedLongWaits(const char* why, const char* only = nullptr)
+        : before_(platform::LongMainThreadWait::setReporter(&print)), outerExcuse_(excuse()),
+          outerOnly_(onlyPart()), outerPrevious_(previous()) {
         excuse() = why;
+        onlyPart() = only;
+        // Inside another excuse, what this one does not excuse goes where
+        // the outer one's would have.
+        if (before_ != &print) previous() = before_;
     }
     ~ExcusedLongWaits() {
+        excuse() = outerExcuse_;
+        onlyPart() = outerOnly_;
+        previous() = outerPrevious_;
         platform::LongMainThreadWait::setReporter(before_);
         // The waits of the excused part do not count against the turn the
         // test goes on in.
@@ -30,8 +41,25 @@ private:
         static const char* instance = "";
         return instance;
     }
-    static void print(const std::string& what) { std::printf("[ excused: %s ] %s\n", excuse(), what.c_str()); }
+    static const char*& onlyPart() {
+        static const char* instance = nullptr;
+        return instance;
+    }
+    static platform::LongMainThreadWait::Reporter& previous() {
+        static platform::LongMainThreadWait::Reporter instance = nullptr;
+        return instance;
+    }
+    static void print(const std::string& what) {
+        if (onlyPart() && what.find(onlyPart()) == std::string::npos) {
+            if (previous()) previous()(what);
+            return;
+        }
+        std::printf("[ excused: %s ] %s\n", excuse(), what.c_str());
+    }
     platform::LongMainThreadWait::Reporter before_;
+    const char* outerExcuse_;
+    const char* outerOnly_;
+    platform::LongMainThreadWait::Reporter outerPrevious_;
 };
 
 }  // namespace testsupport

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/LongMainThreadWait.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/FrameCheck.h"
 #include "platform/render/WindowIcon.h"
@@ -182,6 +183,10 @@ void SdlHost::noteWindowChange(const SDL_Event& e) {
 }
 
 void SdlHost::handle(const SDL_Event& e) {
+    // Every input (keys, typed text and the wheel as well as touches) is
+    // handled in the loop's turn: what its handler waits for holds the
+    // window until the turn ends.
+    LongMainThreadWait::InTurn turn;
     dirty_ = true;
     switch (e.type) {
         case SDL_QUIT: quit_ = true; break;

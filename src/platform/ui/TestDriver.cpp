@@ -4,6 +4,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "platform/foundation/LongMainThreadWait.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/SegmentedControl.h"
@@ -175,6 +176,8 @@ DriverResult TestDriver::drag(Point from, Point to, double seconds, int steps) {
     return DriverResult::success();
 }
 
+// Typed and deleted text is input handled in the loop's turn, as a touch is:
+// what its handler waits for holds the window that turn.
 DriverResult TestDriver::typeText(const std::shared_ptr<View>& view, const std::string& text) {
     if (!view) return DriverResult::failure("no such view");
     if (!view->canBecomeFirstResponder()) return DriverResult::failure(describe(*view) + " takes no text");
@@ -183,7 +186,10 @@ DriverResult TestDriver::typeText(const std::shared_ptr<View>& view, const std::
         if (!view->isFirstResponder() && !view->becomeFirstResponder())
             return DriverResult::failure(describe(*view) + " refused the focus");
     }
-    view->insertText(text);
+    {
+        LongMainThreadWait::InTurn turn;
+        view->insertText(text);
+    }
     RunLoop::main().runOnce();
     return DriverResult::success();
 }
@@ -191,7 +197,10 @@ DriverResult TestDriver::typeText(const std::shared_ptr<View>& view, const std::
 DriverResult TestDriver::typeText(const std::string& text) {
     auto focus = window_ ? window_->firstResponder() : nullptr;
     if (!focus) return DriverResult::failure("nothing has the focus");
-    focus->insertText(text);
+    {
+        LongMainThreadWait::InTurn turn;
+        focus->insertText(text);
+    }
     RunLoop::main().runOnce();
     return DriverResult::success();
 }
@@ -199,7 +208,10 @@ DriverResult TestDriver::typeText(const std::string& text) {
 DriverResult TestDriver::deleteBackward(int times) {
     auto focus = window_ ? window_->firstResponder() : nullptr;
     if (!focus) return DriverResult::failure("nothing has the focus");
-    for (int i = 0; i < times; ++i) focus->deleteBackward();
+    {
+        LongMainThreadWait::InTurn turn;
+        for (int i = 0; i < times; ++i) focus->deleteBackward();
+    }
     return DriverResult::success();
 }
 
