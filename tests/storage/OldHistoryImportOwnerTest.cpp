@@ -65,6 +65,16 @@ protected:
         VelmoDatabase::setCurrentUserIDProvider([] { return std::optional<std::string>(); });
         users_.clear();
     }
+    // A data root holding only the old file, nobody signed in: each case of
+    // a table starts from it.
+    void startAgainWithOnlyTheOldFile() {
+        users_.clear();
+        VelmoDatabase::closeForRelaunch();
+        std::filesystem::remove(documents() / VelmoDatabase::kFileName);
+        std::filesystem::remove(OldGenerationFile::path());
+        writeOldFile();
+        signOut();
+    }
     void runSteps(int steps) {
         for (int i = 0; i < steps && OldHistoryImport::running() > 0; ++i) {
             const auto ended = OldHistoryImport::stepsEnded();
@@ -137,12 +147,7 @@ TEST_F(OldHistoryImportOwnerTest, AResumedImportGivesTheRestToTheOwnerItBeganWit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        users_.clear();
-        VelmoDatabase::closeForRelaunch();
-        std::filesystem::remove(documents() / VelmoDatabase::kFileName);
-        std::filesystem::remove(OldGenerationFile::path());
-        writeOldFile();
-        signOut();
+        startAgainWithOnlyTheOldFile();
         launch(c.atStart);
         runSteps(2);
         if (c.signInDuringTheImport) logIn("a");
@@ -169,12 +174,7 @@ TEST_F(OldHistoryImportOwnerTest, SignInsAfterTheFirstNeverTakeItsRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        users_.clear();
-        VelmoDatabase::closeForRelaunch();
-        std::filesystem::remove(documents() / VelmoDatabase::kFileName);
-        std::filesystem::remove(OldGenerationFile::path());
-        writeOldFile();
-        signOut();
+        startAgainWithOnlyTheOldFile();
         launch(std::nullopt);
         runSteps(2);
         logIn("a");
